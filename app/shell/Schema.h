@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+
+namespace SQLite {
+class Database;
+}
+class IniFile;
+
+// The local database's tables, the one-shot flags of [DataBase], the versioned upgrades and the defaults of
+// the `config` row, run by start-up in this order.
+namespace schema {
+
+// Every start-up table, each by CREATE TABLE IF NOT EXISTS, in their order.
+void createStartupTables(SQLite::Database& database);
+// The price list's table with its 22 columns (IF NOT EXISTS).
+void createPriceTable(SQLite::Database& database);
+// The announcements' table (IF NOT EXISTS).
+void createAnnouncementTable(SQLite::Database& database);
+// The rejections' table, created before each rejection load, not at start (IF NOT EXISTS).
+void createRejectionTable(SQLite::Database& database);
+
+// [DataBase] ModifyAnnouncement, then ModifyPrice; each written back as 0 after acting.
+void applyOneShotFlags(SQLite::Database& database, IniFile& config);
+
+// 0 equal, 1 when s1 is later, -1 when earlier, -2 when the part counts differ.
+int CompareVersion(const QString& s1, const QString& s2);
+
+// Adds the columns older databases lack and records the reached dbversion.
+void applyUpgrades(SQLite::Database& database);
+
+// Missing defaults of the `config` row (inserts the row into an empty table). `programDir` ends with "/".
+void fillConfigDefaults(SQLite::Database& database, const QString& programDir);
+
+} // namespace schema
