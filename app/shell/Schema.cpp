@@ -1,0 +1,253 @@
+#include "app/shell/Schema.h"
+
+#include "platform/core/Database.h"
+#include "platform/core/Ini.h"
+
+#include <QStringList>
+
+namespace schema
+{
+
+namespace
+{
+
+// Column lists that several tables share. Types follow the database conventions: texts of any declared
+// length are TEXT (a barcode must stay text), Booleans INTEGER 0/1, dates and times ISO TEXT.
+const char* const kPriceColumns = "code TEXT, name TEXT, producer TEXT, price TEXT, ExpirationDate TEXT, "
+                                  "pack TEXT, balance TEXT, prepacking TEXT, prn TEXT, jv INTEGER, "
+                                  "\"limit\" INTEGER, gr TEXT, pricebs REAL, price_in_pharmacy TEXT, dag TEXT, "
+                                  "dopinfo TEXT, stock TEXT, EAN TEXT, Cold TEXT, mnn TEXT, mark INTEGER, "
+                                  "deficit INTEGER";
+
+// The invoice line's columns up to `gtd`; `storage` keeps exactly these.
+const char* const kBillColumns = "producer TEXT, doc TEXT, data TEXT, code TEXT, name TEXT, manufacturer TEXT, "
+                                 "price REAL, quantity INTEGER, summ REAL, ExpirationDate TEXT, ean TEXT, "
+                                 "serial TEXT, certificate TEXT, gosprice REAL, jnvl INTEGER, "
+                                 "PriceManufacturer REAL, PriceManufacturerNDS REAL, PriceProducer REAL, "
+                                 "nds INTEGER, nds10 REAL, SumWithNDS10 REAL, nds18 REAL, SumWithNDS18 REAL, "
+                                 "summ0 REAL, gtd TEXT";
+
+QString createIfMissing(const char* table, const QString& columns)
+{
+    return QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2)").arg(QLatin1String(table), columns);
+}
+
+void addColumnWhenMissing(SQLite::Database& database, const char* table, const char* column, const char* type,
+                          bool& added)
+{
+    if (db::hasColumn(database, QLatin1String(table), QLatin1String(column)))
+        return;
+    db::exec(database, QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
+                           .arg(QLatin1String(table), QLatin1String(column), QLatin1String(type)));
+    added = true;
+}
+
+QString firstRowText(SQLite::Database& database, const char* column)
+{
+    SQLite::Statement query(database, std::string("SELECT ") + column + " FROM config ORDER BY rowid LIMIT 1");
+    if (!query.executeStep())
+        return {};
+    return db::text(query, 0);
+}
+
+// Unlike CompareVersion (which answers -2 for texts of different part counts) this orders "1.9" below
+// "1.9.36" and "1.9.78" above "1.9", so that recording a reached version never lowers it.
+bool versionBelow(const QString& current, const QString& target)
+{
+    const QStringList a = current.trimmed().isEmpty() ? QStringList() : current.trimmed().split(u'.');
+    const QStringList b = target.split(u'.');
+    for (qsizetype i = 0; i < std::max(a.size(), b.size()); ++i) {
+        const int x = i < a.size() ? a[i].trimmed().toInt() : -1;
+        const int y = i < b.size() ? b[i].trimmed().toInt() : -1;
+        if (x != y)
+            return x < y;
+    }
+    return false;
+}
+
+void recordDbVersion(SQLite::Database& database, const char* reached)
+{
+    if (!versionBelow(firstRowText(database, "dbversion"), QLatin1String(reached)))
+        return;
+    SQLite::Statement update(database,
+                             "UPDATE config SET dbversion = :v WHERE rowid = (SELECT min(rowid) FROM config)");
+    db::bind(update, ":v", QString::fromLatin1(reached));
+    update.exec();
+}
+
+bool isNullInFirstRow(SQLite::Database& database, const char* column)
+{
+    SQLite::Statement query(database, std::string("SELECT ") + column + " FROM config ORDER BY rowid LIMIT 1");
+    return query.executeStep() && query.getColumn(0).isNull();
+}
+
+void updateFirstRow(SQLite::Database& database, const std::string& assignments, const QString& folder = QString())
+{
+    SQLite::Statement update(database,
+                             "UPDATE config SET " + assignments + " WHERE rowid = (SELECT min(rowid) FROM config)");
+    if (!folder.isNull())
+        db::bind(update, ":folder", folder);
+    update.exec();
+}
+
+} // namespace
+
+void createPriceTable(SQLite::Database& database)
+{
+    db::exec(database, createIfMissing("price", QLatin1String(kPriceColumns)));
+}
+
+void createAnnouncementTable(SQLite::Database& database)
+{
+    db::exec(database, createIfMissing("announcement", QStringLiteral("id INTEGER, Message TEXT, Data TEXT, "
+                                                                      "Times TEXT, Topic TEXT, Manager TEXT, "
+                                                                      "Status INTEGER")));
+}
+
+void createRejectionTable(SQLite::Database& database)
+{
+    db::exec(database, createIfMissing("Rejection", QStringLiteral("doc TEXT, code TEXT, data TEXT, name TEXT, "
+                                                                   "manufacturer TEXT, serial TEXT, price REAL, "
+                                                                   "quantity_reject INTEGER, quantity INTEGER, "
+                                                                   "producer TEXT, summ_reject REAL, summ REAL")));
+}
+
+void createStartupTables(SQLite::Database& database)
+{
+    db::exec(database, createIfMissing("LoadOrder", QStringLiteral("code TEXT, quantity TEXT")));
+    db::exec(database,
+             createIfMissing("LoadOrderFromFile", QStringLiteral("code TEXT, name TEXT, EAN TEXT, quantity TEXT")));
+    db::exec(database,
+             createIfMissing("LoadOrderFromFileReject", QStringLiteral("name TEXT, EAN TEXT, quantity TEXT")));
+    db::exec(
+        database,
+        createIfMissing("config", QStringLiteral("RegistrationCode TEXT, PriceNumber TEXT, Region TEXT, m50 INTEGER, "
+                                                 "o50d500 INTEGER, o500 INTEGER, name TEXT, filial TEXT, "
+                                                 "CodFilial INTEGER, Discount REAL, DateOfOrder TEXT, "
+                                                 "TimeOfOrder TEXT, version TEXT, rounding INTEGER, rprice INTEGER, "
+                                                 "percent INTEGER, autojv INTEGER, format INTEGER, jvtype INTEGER, "
+                                                 "pname TEXT, autoprice TEXT, autoimp INTEGER, autoput TEXT, "
+                                                 "autoexp INTEGER, Maneger TEXT, dbversion TEXT, "
+                                                 "Pharmacy_margin REAL")));
+    db::exec(database, createIfMissing("Price_export", QLatin1String(kPriceColumns)));
+    createPriceTable(database);
+    db::exec(database, createIfMissing("ordernow", QStringLiteral("code TEXT, quantity INTEGER, summ REAL")));
+    db::exec(database, createIfMissing("orderlist", QStringLiteral("id INTEGER, OrderDate TEXT, OrderTime TEXT, "
+                                                                   "quantity INTEGER, summ REAL, status TEXT, "
+                                                                   "message TEXT, guid TEXT")));
+    db::exec(database, createIfMissing("orders", QStringLiteral("id INTEGER, Code TEXT, Name TEXT, Producer TEXT, "
+                                                                "ExpirationDate TEXT, Price TEXT, quantity INTEGER, "
+                                                                "summ REAL, pack TEXT, balance TEXT, prepacking TEXT, "
+                                                                "prn TEXT, jv TEXT, lim TEXT, gr TEXT")));
+    db::exec(database,
+             createIfMissing("BillList", QStringLiteral("producer TEXT, doc TEXT, data TEXT, quantity INTEGER, "
+                                                        "summ REAL, contract TEXT, DateContract TEXT, "
+                                                        "DateOfShipment TEXT, PayTime TEXT, filial TEXT")));
+    db::exec(database, createIfMissing("Bills", QLatin1String(kBillColumns) +
+                                                    QStringLiteral(", cennik_counts INTEGER, country TEXT")));
+    db::exec(database, createIfMissing("margin", QStringLiteral("doc TEXT, code TEXT, margin REAL, percent REAL, "
+                                                                "price REAL, profit REAL, income REAL")));
+    db::exec(database,
+             createIfMissing("contractors",
+                             QStringLiteral("id INTEGER, sname TEXT, pname TEXT, address TEXT, CurrentAccount TEXT, "
+                                            "bank TEXT, CorrespondentAccounts TEXT, BIK TEXT, Director TEXT, "
+                                            "BookKeeper TEXT, StorageManager TEXT, Edit INTEGER, Type TEXT, "
+                                            "Filial TEXT")));
+    db::exec(database, createIfMissing("storage", QLatin1String(kBillColumns)));
+    db::exec(database,
+             createIfMissing("export", QStringLiteral("NDOC TEXT, DATEDOC TEXT, CODEPST TEXT, NAME TEXT, QNT TEXT, "
+                                                      "NDS TEXT, PRICE1 TEXT, PRICE1N TEXT, PRICE2 TEXT, "
+                                                      "PRICE2N TEXT, GDATE TEXT, FIRM TEXT, EAN13 TEXT, SER TEXT, "
+                                                      "SERTIF TEXT, GNVLS TEXT, REGPRC TEXT, NUMGTD TEXT, "
+                                                      "SUMPAY TEXT, nds10 TEXT, nds18 TEXT, SumWithNDS10 TEXT, "
+                                                      "SumWithNDS18 TEXT, SUM0 TEXT, DAG TEXT")));
+    createAnnouncementTable(database);
+}
+
+void applyOneShotFlags(SQLite::Database& database, IniFile& config)
+{
+    // A missing key counts as set, so that a settings file that lost the section acts once.
+    if (config.readInteger(QStringLiteral("DataBase"), QStringLiteral("ModifyAnnouncement"), 1) == 1) {
+        createAnnouncementTable(database);
+        config.writeInteger(QStringLiteral("DataBase"), QStringLiteral("ModifyAnnouncement"), 0);
+    }
+    if (config.readInteger(QStringLiteral("DataBase"), QStringLiteral("ModifyPrice"), 1) == 1) {
+        db::exec(database, QStringLiteral("DROP TABLE IF EXISTS price"));
+        createPriceTable(database);
+        config.writeInteger(QStringLiteral("DataBase"), QStringLiteral("ModifyPrice"), 0);
+    }
+}
+
+int CompareVersion(const QString& s1, const QString& s2)
+{
+    if (s1 == s2)
+        return 0;
+    const auto parts = [](const QString& s) {
+        const QString t = s.trimmed();
+        return t.isEmpty() ? QStringList() : t.split(u'.');
+    };
+    const QStringList a = parts(s1);
+    const QStringList b = parts(s2);
+    if (a.size() != b.size())
+        return -2;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        bool ok = false;
+        int x = a[i].trimmed().toInt(&ok, 10);
+        if (!ok)
+            x = 0;
+        int y = b[i].trimmed().toInt(&ok, 10);
+        if (!ok)
+            y = 0;
+        if (x != y)
+            return x > y ? 1 : -1;
+    }
+    return 0;
+}
+
+// Each column is added exactly when it is missing, whatever the stored versions say, so that every older
+// database ends with every column; the reached version is recorded by the step that added one.
+void applyUpgrades(SQLite::Database& database)
+{
+    bool added = false;
+    addColumnWhenMissing(database, "config", "Maneger", "TEXT", added);
+    addColumnWhenMissing(database, "config", "dbversion", "TEXT", added);
+    addColumnWhenMissing(database, "price", "stock", "TEXT", added);
+    if (added)
+        recordDbVersion(database, "1.9");
+
+    added = false;
+    addColumnWhenMissing(database, "Bills", "cennik_counts", "INTEGER", added);
+    if (added)
+        db::exec(database, QStringLiteral("UPDATE Bills SET cennik_counts = 1"));
+
+    added = false;
+    addColumnWhenMissing(database, "Bills", "country", "TEXT", added);
+    if (added)
+        recordDbVersion(database, "1.9.36");
+
+    added = false;
+    addColumnWhenMissing(database, "price", "deficit", "INTEGER", added);
+    if (added)
+        recordDbVersion(database, "1.9.78");
+}
+
+void fillConfigDefaults(SQLite::Database& database, const QString& programDir)
+{
+    const bool empty = [&] {
+        SQLite::Statement count(database, "SELECT count(*) FROM config");
+        count.executeStep();
+        return count.getColumn(0).getInt64() == 0;
+    }();
+    if (empty)
+        db::exec(database, QStringLiteral("INSERT INTO config (autojv) VALUES (1)"));
+    else if (isNullInFirstRow(database, "autojv"))
+        updateFirstRow(database, "autojv = 1");
+    if (isNullInFirstRow(database, "autoimp"))
+        updateFirstRow(database, "autoimp = 0, autoput = :folder", programDir);
+    if (isNullInFirstRow(database, "autoexp"))
+        updateFirstRow(database, "autoexp = 0, autoprice = :folder", programDir);
+    if (isNullInFirstRow(database, "jvtype"))
+        updateFirstRow(database, "jvtype = 3");
+}
+
+} // namespace schema
