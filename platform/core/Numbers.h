@@ -18,7 +18,8 @@ public:
 };
 
 // General form: the exact binary value rounded half away from zero to 15 significant digits,
-// trailing zeros dropped ("0,3" for 0.1 + 0.2, "12,5", "-3", "1E20" style never: plain digits).
+// trailing zeros dropped ("0,3" for 0.1 + 0.2, "12,5", "-3"); a decimal exponent below -4 or from 15 up
+// is written in scientific form ("1E-5", "1,5E20"), as the workstation's general format does.
 QString general(double value);
 
 // Fixed form with two decimals for a value of at most `precision` (7 or 8) significant digits:

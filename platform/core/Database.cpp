@@ -1,0 +1,230 @@
+#include "platform/core/Database.h"
+
+#include <QDate>
+#include <QFile>
+#include <QTime>
+#include <sqlite3.h>
+
+namespace db {
+namespace {
+
+QString argText(sqlite3_value* v)
+{
+    const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+    return p ? QString::fromUtf8(p, sqlite3_value_bytes(v)) : QString();
+}
+
+void resultText(sqlite3_context* ctx, const QString& s)
+{
+    const QByteArray u = s.toUtf8();
+    sqlite3_result_text(ctx, u.constData(), int(u.size()), SQLITE_TRANSIENT);
+}
+
+void upperFn(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL)
+        return sqlite3_result_null(ctx);
+    resultText(ctx, argText(argv[0]).toUpper());
+}
+
+void lowerFn(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL)
+        return sqlite3_result_null(ctx);
+    resultText(ctx, argText(argv[0]).toLower());
+}
+
+// LIKE over case-folded text: "%" any run, "_" one character, an optional escape character.
+bool likeMatch(QStringView pattern, QStringView text, QChar escape)
+{
+    qsizetype p = 0, t = 0, starP = -1, starT = 0;
+    while (t < text.size()) {
+        if (p < pattern.size()) {
+            QChar pc = pattern[p];
+            if (!escape.isNull() && pc == escape && p + 1 < pattern.size()) {
+                if (pattern[p + 1] == text[t]) {
+                    p += 2;
+                    ++t;
+                    continue;
+                }
+            } else if (pc == QLatin1Char('%')) {
+                starP = p++;
+                starT = t;
+                continue;
+            } else if (pc == QLatin1Char('_') || pc == text[t]) {
+                ++p;
+                ++t;
+                continue;
+            }
+        }
+        if (starP < 0)
+            return false;
+        p = starP + 1;
+        t = ++starT;
+    }
+    while (p < pattern.size() && pattern[p] == QLatin1Char('%'))
+        ++p;
+    return p == pattern.size();
+}
+
+void likeFn(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    // like(pattern, text[, escape])
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL)
+        return sqlite3_result_null(ctx);
+    QChar escape;
+    if (argc == 3) {
+        const QString e = argText(argv[2]);
+        if (e.size() != 1) {
+            sqlite3_result_error(ctx, "ESCAPE expression must be a single character", -1);
+            return;
+        }
+        escape = e[0];
+    }
+    const QString pattern = foldKey(argText(argv[0]));
+    const QString text = foldKey(argText(argv[1]));
+    sqlite3_result_int(ctx, likeMatch(pattern, text, escape.isNull() ? QChar() : foldKey(QString(escape))[0]) ? 1 : 0);
+}
+
+int collateRu(void*, int lenA, const void* a, int lenB, const void* b)
+{
+    return compareRu(QString::fromUtf8(static_cast<const char*>(a), lenA),
+                     QString::fromUtf8(static_cast<const char*>(b), lenB));
+}
+
+void registerFunctions(sqlite3* h)
+{
+    const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
+    sqlite3_create_function(h, "upper", 1, flags, nullptr, upperFn, nullptr, nullptr);
+    sqlite3_create_function(h, "lower", 1, flags, nullptr, lowerFn, nullptr, nullptr);
+    sqlite3_create_function(h, "like", 2, flags, nullptr, likeFn, nullptr, nullptr);
+    sqlite3_create_function(h, "like", 3, flags, nullptr, likeFn, nullptr, nullptr);
+    sqlite3_create_collation(h, kCollation, SQLITE_UTF8, nullptr, collateRu);
+}
+
+} // namespace
+
+bool isSqliteFileOrMissing(const QString& path)
+{
+    QFile f(path);
+    if (!f.exists())
+        return true;
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = f.read(16);
+    return head.isEmpty() || head == QByteArray("SQLite format 3\0", 16);
+}
+
+std::unique_ptr<SQLite::Database> open(const QString& path)
+{
+    if (!isSqliteFileOrMissing(path))
+        throw NotSqliteError("The file " + path.toStdString() +
+                             " is not a database of this program; it was left untouched.");
+    auto database = std::make_unique<SQLite::Database>(path.toUtf8().toStdString(),
+                                                       SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    sqlite3* h = database->getHandle();
+    sqlite3_db_config(h, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+    sqlite3_db_config(h, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+    database->setBusyTimeout(5000);
+    database->exec("PRAGMA journal_mode=DELETE");
+    registerFunctions(h);
+    return database;
+}
+
+bool hasTable(SQLite::Database& database, const QString& table)
+{
+    SQLite::Statement q(database, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND lower(name) = lower(:name)");
+    bind(q, ":name", table);
+    return q.executeStep();
+}
+
+bool hasColumn(SQLite::Database& database, const QString& table, const QString& column)
+{
+    SQLite::Statement q(database, "SELECT 1 FROM pragma_table_info(:table) WHERE lower(name) = lower(:column)");
+    bind(q, ":table", table);
+    bind(q, ":column", column);
+    return q.executeStep();
+}
+
+void bind(SQLite::Statement& statement, const char* name, const QVariant& value)
+{
+    const int index = statement.getIndex(name);
+    if (value.isNull() || !value.isValid()) {
+        statement.bind(index);
+        return;
+    }
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        statement.bind(index, value.toBool() ? 1 : 0);
+        break;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Long:
+    case QMetaType::Short:
+        statement.bind(index, static_cast<int64_t>(value.toLongLong()));
+        break;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        statement.bind(index, value.toDouble());
+        break;
+    case QMetaType::QDate:
+        statement.bind(index, value.toDate().toString(Qt::ISODate).toStdString());
+        break;
+    case QMetaType::QTime:
+        statement.bind(index, value.toTime().toString(QStringLiteral("HH:mm:ss")).toStdString());
+        break;
+    case QMetaType::QByteArray: {
+        const QByteArray b = value.toByteArray();
+        statement.bind(index, b.constData(), int(b.size()));
+        break;
+    }
+    default:
+        statement.bind(index, value.toString().toUtf8().toStdString());
+        break;
+    }
+}
+
+QVariant value(const SQLite::Statement& statement, int column)
+{
+    const SQLite::Column c = statement.getColumn(column);
+    switch (c.getType()) {
+    case SQLITE_INTEGER:
+        return QVariant(qlonglong(c.getInt64()));
+    case SQLITE_FLOAT:
+        return QVariant(c.getDouble());
+    case SQLITE_TEXT:
+        return QVariant(QString::fromUtf8(c.getText(), c.getBytes()));
+    case SQLITE_BLOB:
+        return QVariant(QByteArray(static_cast<const char*>(c.getBlob()), c.getBytes()));
+    default:
+        return QVariant();
+    }
+}
+
+QString text(const SQLite::Statement& statement, int column)
+{
+    const SQLite::Column c = statement.getColumn(column);
+    if (c.isNull())
+        return {};
+    return QString::fromUtf8(c.getText(), c.getBytes());
+}
+
+bool isNull(const SQLite::Statement& statement, int column) { return statement.isColumnNull(column); }
+
+QString foldKey(QStringView text)
+{
+    QString out = text.toString().toLower();
+    for (QChar& c : out) {
+        if (c == QChar(0x0451))
+            c = QChar(0x0435);
+    }
+    return out;
+}
+
+int compareRu(QStringView a, QStringView b) { return foldKey(a).compare(foldKey(b)); }
+
+void exec(SQLite::Database& database, const QString& sql) { database.exec(sql.toUtf8().toStdString()); }
+
+} // namespace db

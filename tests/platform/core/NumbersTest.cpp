@@ -1,0 +1,70 @@
+#include "platform/core/Numbers.h"
+
+#include <gtest/gtest.h>
+
+TEST(Numbers, GeneralForm)
+{
+    const struct {
+        double value;
+        const char* text;
+    } cases[] = {
+        {0.1 + 0.2, "0,3"},     {12.5, "12,5"},        {-3.0, "-3"},           {0.0, "0"},
+        {95.0, "95"},           {1.0 / 3.0, "0,333333333333333"},              {2.0 / 3.0, "0,666666666666667"},
+        {123456789.125, "123456789,125"},              {0.0001, "0,0001"},     {0.00001, "1E-5"},
+        {1e15, "1E15"},         {123456789012345.0, "123456789012345"},        {-0.5, "-0,5"},
+        {1234567890123455.0, "1,23456789012346E15"},   {0.15, "0,15"},         {1.005, "1,005"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(num::general(c.value), QString::fromUtf8(c.text)) << c.text;
+}
+
+TEST(Numbers, FixedFormsRoundOnceHalfAwayFromZero)
+{
+    const struct {
+        double value;
+        int precision;
+        const char* text;
+    } cases[] = {
+        {0.625, 7, "0,63"},        {123456.78, 7, "123456,80"}, {1234567.5, 7, "1234568,00"},
+        {12.345, 8, "12,35"},      {12.344999, 8, "12,34"},     {-0.625, 7, "-0,63"},
+        {-0.001, 7, "0,00"},       {0.0, 8, "0,00"},            {95.0, 8, "95,00"},
+        {1.005, 8, "1,00"},        // 1.005 is 1.00499999999999989... in binary
+        {999999.996, 8, "1000000,00"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(num::fixed(c.value, c.precision), QString::fromUtf8(c.text)) << c.text;
+    EXPECT_EQ(num::fixedDecimals(2.5, 0), "3");
+    EXPECT_EQ(num::fixedDecimals(0.125, 2), "0,13");
+    EXPECT_EQ(num::fixedDecimals(0.004, 2), "0,00");
+}
+
+TEST(Numbers, ParseAcceptsCommaOnly)
+{
+    EXPECT_EQ(num::parse(u" 12,5 "), 12.5);
+    EXPECT_EQ(num::parse(u"-3"), -3.0);
+    EXPECT_EQ(num::parse(u",5"), 0.5);
+    EXPECT_EQ(num::parse(u"1,5E2"), 150.0);
+    EXPECT_FALSE(num::parse(u"12.5"));
+    EXPECT_FALSE(num::parse(u""));
+    EXPECT_FALSE(num::parse(u"1,2,3"));
+    EXPECT_THROW(num::toDouble(u"abc"), num::ConversionError);
+    EXPECT_THROW(num::toInt(u"2,5"), num::ConversionError);
+    EXPECT_EQ(num::toInt(u" 42 "), 42);
+}
+
+TEST(Numbers, DatesTimesAndBooleans)
+{
+    EXPECT_EQ(num::showDate(QDate(2026, 3, 5)), "05.03.2026");
+    EXPECT_EQ(num::showTime(QTime(7, 8, 9)), "07:08:09");
+    EXPECT_EQ(num::isoDate(QDate(2026, 3, 5)), "2026-03-05");
+    EXPECT_EQ(num::showIsoDate("2026-03-05"), "05.03.2026");
+    EXPECT_EQ(num::toDate(u"5.3.2026"), QDate(2026, 3, 5));
+    EXPECT_EQ(num::toDate(u"05.03.26"), QDate(2026, 3, 5));
+    EXPECT_THROW(num::toDate(u"31.02.2026"), num::ConversionError);
+    EXPECT_THROW(num::toDate(u"2026-03-05"), num::ConversionError);
+    EXPECT_EQ(num::toTime(u"9:05"), QTime(9, 5, 0));
+    EXPECT_TRUE(num::toBool(u"TRUE"));
+    EXPECT_FALSE(num::toBool(u"false"));
+    EXPECT_TRUE(num::toBool(u"1"));
+    EXPECT_THROW(num::toBool(u"yes"), num::ConversionError);
+}
