@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// Values chosen at installation (servers, accounts, service addresses), kept in one file beside the programs,
+// read by the client and by the updater and written by the zelvano-settings tool. Passwords are kept
+// protected for the user who runs the programs (see secrets::protect); none is built into the programs.
+class InstallSettings
+{
+public:
+    static constexpr const char* kFileName = "Install.ini";
+
+    // `dir`: the installation directory (where the executables lie).
+    explicit InstallSettings(const QString& dir);
+
+    // Every key the programs read, in the order the tool lists them.
+    static const QStringList& knownKeys();
+    static bool isKnown(const QString& key);
+    // Keys whose values are protected (the passwords).
+    static bool isSecret(const QString& key);
+
+    // The value (a password unprotected); "" when missing or when it cannot be unprotected.
+    QString value(const QString& key) const;
+    // True when the key is set (a password: also when it cannot be unprotected by this user).
+    bool isSet(const QString& key) const;
+    // True when a stored password cannot be unprotected by the user running this.
+    bool isUnreadable(const QString& key) const;
+    void setValue(const QString& key, const QString& value);
+
+    const QString& path() const { return path_; }
+
+private:
+    QString path_;
+};
+
+// "host" or "host:port"; an address without a port takes `defaultPort`. An IPv6 address is written "[::1]:21".
+struct HostPort {
+    QString host;
+    int port = 0;
+};
+HostPort splitHostPort(const QString& text, int defaultPort);

@@ -1,0 +1,98 @@
+// Writes and lists the installation settings of the client and the updater. Run it as the operator who
+// uses the client: passwords are protected for the user who runs it.
+#include "platform/core/InstallSettings.h"
+
+#include <QCoreApplication>
+#include <QTextStream>
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+int usage()
+{
+    std::cerr << "usage: zelvano-settings --dir INSTALLDIR set KEY VALUE\n"
+                 "       zelvano-settings --dir INSTALLDIR set KEY        (a password, read from standard input)\n"
+                 "       zelvano-settings --dir INSTALLDIR show\n";
+    return 2;
+}
+
+QString readHiddenLine()
+{
+    const bool tty = isatty(STDIN_FILENO);
+    termios old{};
+    if (tty) {
+        std::cerr << "Password: " << std::flush;
+        tcgetattr(STDIN_FILENO, &old);
+        termios quiet = old;
+        quiet.c_lflag &= ~ECHO;
+        tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
+    }
+    std::string line;
+    std::getline(std::cin, line);
+    if (tty) {
+        tcsetattr(STDIN_FILENO, TCSANOW, &old);
+        std::cerr << "\n";
+    }
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    return QString::fromStdString(line);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QStringList args = app.arguments().mid(1);
+    if (args.size() < 3 || args[0] != QLatin1String("--dir"))
+        return usage();
+    InstallSettings settings(args[1]);
+    const QString command = args[2];
+    QTextStream out(stdout);
+
+    if (command == QLatin1String("show") && args.size() == 3) {
+        for (const QString& key : InstallSettings::knownKeys()) {
+            QString shown;
+            if (InstallSettings::isSecret(key)) {
+                if (!settings.isSet(key))
+                    shown = QString();
+                else if (settings.isUnreadable(key))
+                    shown = QStringLiteral("(set, cannot be unprotected by this user)");
+                else
+                    shown = QStringLiteral("********");
+            } else {
+                shown = settings.value(key);
+            }
+            out << key << " = " << shown << "\n";
+        }
+        return 0;
+    }
+    if (command == QLatin1String("set") && (args.size() == 4 || args.size() == 5)) {
+        const QString key = args[3];
+        if (!InstallSettings::isKnown(key)) {
+            std::cerr << "unknown key: " << key.toStdString() << "\n";
+            return 2;
+        }
+        QString key2 = key;
+        for (const QString& k : InstallSettings::knownKeys())
+            if (k.compare(key, Qt::CaseInsensitive) == 0)
+                key2 = k;
+        if (InstallSettings::isSecret(key2)) {
+            if (args.size() == 5) {
+                std::cerr << "a password is read from standard input, never from the command line\n";
+                return 2;
+            }
+            settings.setValue(key2, readHiddenLine());
+            return 0;
+        }
+        if (args.size() != 5)
+            return usage();
+        settings.setValue(key2, args[4]);
+        return 0;
+    }
+    return usage();
+}
