@@ -1,0 +1,213 @@
+#include "app/shell/Schema.h"
+#include "platform/core/Database.h"
+#include "platform/core/Ini.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+QStringList columnsOf(SQLite::Database& database, const char* table)
+{
+    QStringList names;
+    SQLite::Statement query(database, std::string("PRAGMA table_info(") + table + ")");
+    while (query.executeStep())
+        names << QString::fromStdString(query.getColumn(1).getString());
+    return names;
+}
+
+QVariant firstConfigValue(SQLite::Database& database, const char* column)
+{
+    SQLite::Statement query(database, std::string("SELECT ") + column + " FROM config ORDER BY rowid LIMIT 1");
+    if (!query.executeStep())
+        return {};
+    return db::value(query, 0);
+}
+
+qlonglong countRows(SQLite::Database& database, const char* table)
+{
+    SQLite::Statement query(database, std::string("SELECT count(*) FROM ") + table);
+    query.executeStep();
+    return query.getColumn(0).getInt64();
+}
+
+class SchemaTest : public ::testing::Test
+{
+  protected:
+    TempDir dir;
+    std::unique_ptr<SQLite::Database> database = db::open(dir.file("base.abs"));
+};
+
+TEST(CompareVersionTest, Table)
+{
+    const struct {
+        const char* s1;
+        const char* s2;
+        int expected;
+    } cases[] = {
+        {"1.9.82", "1.9.82", 0}, {"1.9.10", "1.9.9", 1}, {"1.9", "1.9.4", -2},    {"", "1.9.36", -2},
+        {"1.10.0", "1.9.99", 1}, {"1.9.x", "1.9.0", 0},  {"1.9.5", "1.9.23", -1}, {"1.9.04", "1.9.4", 0},
+        {" 1.9.4 ", "1.9.4", 0}, {"1.9.", "1.9.0", 0},   {"1.9.", "1.9", -2},     {"", "", 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(schema::CompareVersion(QString::fromUtf8(c.s1), QString::fromUtf8(c.s2)), c.expected)
+            << c.s1 << " vs " << c.s2;
+}
+
+TEST_F(SchemaTest, FreshDatabaseGetsEveryTableAndNoUpgrade)
+{
+    schema::createStartupTables(*database);
+    for (const char* table :
+         {"LoadOrder", "LoadOrderFromFile", "LoadOrderFromFileReject", "config", "Price_export", "price", "ordernow",
+          "orderlist", "orders", "BillList", "Bills", "margin", "contractors", "storage", "export", "announcement"})
+        EXPECT_TRUE(db::hasTable(*database, QString::fromLatin1(table))) << table;
+    EXPECT_FALSE(db::hasTable(*database, QStringLiteral("Rejection")));
+
+    const QStringList price = columnsOf(*database, "price");
+    EXPECT_EQ(price.size(), 22);
+    EXPECT_EQ(price, columnsOf(*database, "Price_export"));
+    EXPECT_TRUE(price.contains(QStringLiteral("limit")));
+    QStringList bills = columnsOf(*database, "Bills");
+    EXPECT_EQ(bills.size(), 27);
+    bills.removeLast();
+    bills.removeLast();
+    EXPECT_EQ(bills, columnsOf(*database, "storage"));
+    EXPECT_EQ(columnsOf(*database, "config").size(), 27);
+    EXPECT_EQ(columnsOf(*database, "export").size(), 25);
+
+    // A barcode with leading zeros stays text.
+    db::exec(*database, QStringLiteral("INSERT INTO price (code, EAN, \"limit\") VALUES ('007', '0460000000017', 2)"));
+    SQLite::Statement barcode(*database, "SELECT EAN, code FROM price");
+    ASSERT_TRUE(barcode.executeStep());
+    EXPECT_EQ(db::text(barcode, 0), QStringLiteral("0460000000017"));
+    EXPECT_EQ(db::text(barcode, 1), QStringLiteral("007"));
+    barcode.reset();
+
+    const QStringList configBefore = columnsOf(*database, "config");
+    schema::applyUpgrades(*database);
+    schema::fillConfigDefaults(*database, QStringLiteral("/opt/zelvano/"));
+    schema::applyUpgrades(*database);
+    EXPECT_EQ(columnsOf(*database, "config"), configBefore);
+    EXPECT_TRUE(firstConfigValue(*database, "dbversion").isNull());
+
+    // A second start touches nothing.
+    schema::createStartupTables(*database);
+    EXPECT_EQ(countRows(*database, "price"), 1);
+}
+
+TEST_F(SchemaTest, EmptyConfigGetsItsDefaultRow)
+{
+    schema::createStartupTables(*database);
+    schema::fillConfigDefaults(*database, QStringLiteral("/opt/zelvano/"));
+    schema::fillConfigDefaults(*database, QStringLiteral("/elsewhere/"));
+    EXPECT_EQ(countRows(*database, "config"), 1);
+    EXPECT_EQ(firstConfigValue(*database, "autojv").toLongLong(), 1);
+    EXPECT_EQ(firstConfigValue(*database, "autoimp").toLongLong(), 0);
+    EXPECT_EQ(firstConfigValue(*database, "autoexp").toLongLong(), 0);
+    EXPECT_EQ(firstConfigValue(*database, "autoput").toString(), QStringLiteral("/opt/zelvano/"));
+    EXPECT_EQ(firstConfigValue(*database, "autoprice").toString(), QStringLiteral("/opt/zelvano/"));
+    EXPECT_EQ(firstConfigValue(*database, "jvtype").toLongLong(), 3);
+}
+
+TEST_F(SchemaTest, ExistingRowKeepsItsValuesAndGetsOnlyMissingOnes)
+{
+    schema::createStartupTables(*database);
+    db::exec(*database, QStringLiteral("INSERT INTO config (autojv, autoexp, jvtype, RegistrationCode) "
+                                       "VALUES (0, 1, 1, 'A1')"));
+    schema::fillConfigDefaults(*database, QStringLiteral("/p/"));
+    EXPECT_EQ(firstConfigValue(*database, "autojv").toLongLong(), 0);
+    EXPECT_EQ(firstConfigValue(*database, "autoimp").toLongLong(), 0);
+    EXPECT_EQ(firstConfigValue(*database, "autoput").toString(), QStringLiteral("/p/"));
+    EXPECT_EQ(firstConfigValue(*database, "autoexp").toLongLong(), 1);
+    EXPECT_TRUE(firstConfigValue(*database, "autoprice").isNull());
+    EXPECT_EQ(firstConfigValue(*database, "jvtype").toLongLong(), 1);
+    EXPECT_EQ(firstConfigValue(*database, "RegistrationCode").toString(), QStringLiteral("A1"));
+}
+
+// The tables of a client from before the schema versions were recorded.
+void createOldSchema(SQLite::Database& database, const char* version, bool withDbVersion)
+{
+    db::exec(database, QStringLiteral("CREATE TABLE config (RegistrationCode TEXT, version TEXT, autojv INTEGER, "
+                                      "autoimp INTEGER, autoput TEXT, autoexp INTEGER, autoprice TEXT, "
+                                      "jvtype INTEGER%1)")
+                           .arg(withDbVersion ? QStringLiteral(", dbversion TEXT") : QString()));
+    SQLite::Statement insert(database, "INSERT INTO config (RegistrationCode, version) VALUES ('A1', :v)");
+    db::bind(insert, ":v", QString::fromLatin1(version));
+    insert.exec();
+    db::exec(database, QStringLiteral("CREATE TABLE price (code TEXT, name TEXT, \"limit\" INTEGER)"));
+    db::exec(database, QStringLiteral("CREATE TABLE bills (doc TEXT, code TEXT, quantity INTEGER)"));
+    db::exec(database, QStringLiteral("INSERT INTO bills VALUES ('D1', 'C1', 2), ('D1', 'C2', 5)"));
+}
+
+TEST_F(SchemaTest, OldDatabaseEndsWithEveryColumn)
+{
+    createOldSchema(*database, "1.9.3", false);
+    schema::createStartupTables(*database);
+    schema::applyUpgrades(*database);
+
+    for (const char* column : {"Maneger", "dbversion"})
+        EXPECT_TRUE(db::hasColumn(*database, QStringLiteral("config"), QLatin1String(column))) << column;
+    EXPECT_FALSE(db::hasColumn(*database, QStringLiteral("config"), QStringLiteral("Pharmacy_margin")));
+    for (const char* column : {"stock", "deficit"})
+        EXPECT_TRUE(db::hasColumn(*database, QStringLiteral("price"), QLatin1String(column))) << column;
+    for (const char* column : {"cennik_counts", "country"})
+        EXPECT_TRUE(db::hasColumn(*database, QStringLiteral("bills"), QLatin1String(column))) << column;
+    EXPECT_EQ(firstConfigValue(*database, "dbversion").toString(), QStringLiteral("1.9.78"));
+
+    SQLite::Statement counts(*database, "SELECT count(*) FROM bills WHERE cennik_counts = 1");
+    counts.executeStep();
+    EXPECT_EQ(counts.getColumn(0).getInt64(), 2);
+    counts.reset();
+
+    // Every step is guarded: a second start changes nothing and raises nothing.
+    schema::applyUpgrades(*database);
+    EXPECT_EQ(firstConfigValue(*database, "dbversion").toString(), QStringLiteral("1.9.78"));
+}
+
+TEST_F(SchemaTest, RecordedVersionIsNeverLowered)
+{
+    // A newer program's database that lacks columns only a later step adds (the versions said nothing).
+    createOldSchema(*database, "1.9.40", true);
+    db::exec(*database, QStringLiteral("UPDATE config SET dbversion = '1.9.78'"));
+    schema::createStartupTables(*database);
+    schema::applyUpgrades(*database);
+    EXPECT_TRUE(db::hasColumn(*database, QStringLiteral("bills"), QStringLiteral("country")));
+    EXPECT_TRUE(db::hasColumn(*database, QStringLiteral("config"), QStringLiteral("Maneger")));
+    EXPECT_EQ(firstConfigValue(*database, "dbversion").toString(), QStringLiteral("1.9.78"));
+}
+
+TEST_F(SchemaTest, OneShotFlags)
+{
+    schema::createStartupTables(*database);
+    db::exec(*database, QStringLiteral("INSERT INTO price (code, name) VALUES ('1', 'А'), ('2', 'Б')"));
+    db::exec(*database, QStringLiteral("INSERT INTO announcement (id, Status) VALUES (1, 4)"));
+
+    IniFile config(dir.file("Config.ini"));
+    config.writeString(QStringLiteral("Other"), QStringLiteral("x"), QStringLiteral("y"));
+    schema::applyOneShotFlags(*database, config);
+
+    EXPECT_EQ(countRows(*database, "price"), 0);
+    EXPECT_EQ(columnsOf(*database, "price").size(), 22);
+    EXPECT_EQ(countRows(*database, "announcement"), 1);
+    EXPECT_EQ(config.readInteger(QStringLiteral("DataBase"), QStringLiteral("ModifyPrice"), -1), 0);
+    EXPECT_EQ(config.readInteger(QStringLiteral("DataBase"), QStringLiteral("ModifyAnnouncement"), -1), 0);
+
+    // Flags at 0 leave the price list alone.
+    db::exec(*database, QStringLiteral("INSERT INTO price (code) VALUES ('3')"));
+    schema::applyOneShotFlags(*database, config);
+    EXPECT_EQ(countRows(*database, "price"), 1);
+
+    config.writeInteger(QStringLiteral("database"), QStringLiteral("modifyprice"), 1);
+    schema::applyOneShotFlags(*database, config);
+    EXPECT_EQ(countRows(*database, "price"), 0);
+}
+
+TEST_F(SchemaTest, RejectionTableOnDemand)
+{
+    schema::createRejectionTable(*database);
+    schema::createRejectionTable(*database);
+    EXPECT_EQ(columnsOf(*database, "Rejection").size(), 12);
+}
+
+} // namespace
