@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <memory>
+
+class QProcess;
+
+// A real SFTP server (asyncssh, tests/peers/sftp_server.py) on 127.0.0.1 and a free port, with one account
+// whose start directory "." is root(), a directory of the test. Lay files out under root() before or while
+// the server runs; what a client uploads appears there. The host key is made per peer and kept across
+// restart() unless a new one is asked for. Stopped on destruction; every wait is bounded.
+class SshPeer
+{
+  public:
+    enum Method { Password = 1, KeyboardInteractive = 2 };
+
+    struct Options {
+        QString user = QStringLiteral("pharmacy");
+        QString password = QStringLiteral("Secret-42");
+        int methods = Password;                          // Method flags the server offers
+        QString keyType = QStringLiteral("ssh-ed25519"); // or "ssh-rsa", "ecdsa-sha2-nistp256"
+        QString shortUploadMask; // uploads whose file name matches keep only the first half of their bytes
+        QString stallMask;       // reads of files whose name matches never get an answer
+    };
+
+    SshPeer();
+    explicit SshPeer(Options options);
+    ~SshPeer();
+    SshPeer(const SshPeer&) = delete;
+    SshPeer& operator=(const SshPeer&) = delete;
+
+    QString host() const { return QStringLiteral("127.0.0.1"); }
+    int port() const { return port_; }
+    const QString& user() const { return options_.user; }
+    const QString& password() const { return options_.password; }
+
+    QString root() const;                                                 // the account's "." on disk
+    QString path(const QString& relative) const;                          // root() + "/" + relative
+    void write(const QString& relative, const QByteArray& content) const; // makes the directories
+    QByteArray read(const QString& relative) const;                       // empty when missing
+    bool exists(const QString& relative) const;
+
+    // Lines "password <user> ok|fail" and "kbdint <user> ok|fail", one per finished login attempt.
+    QStringList authLog() const;
+
+    // Stops and starts again on the same port with the same tree, presenting a new host key if asked.
+    void restart(bool newHostKey);
+    void stop();
+    bool running() const;
+
+  private:
+    void start();
+
+    Options options_;
+    QTemporaryDir dir_;
+    std::unique_ptr<QProcess> process_;
+    int port_ = 0;
+};
