@@ -1,0 +1,179 @@
+#include "app/documents/PricingStore.h"
+
+#include "platform/core/Database.h"
+#include "platform/core/Numbers.h"
+
+#include <SQLiteCpp/SQLiteCpp.h>
+#include <algorithm>
+
+namespace pricing
+{
+namespace
+{
+
+struct PricedLine {
+    const InvoiceLine* line;
+    MarginValues values;
+};
+
+void bindMargin(SQLite::Statement& statement, const MarginValues& values)
+{
+    db::bind(statement, ":percent", values.percent);
+    db::bind(statement, ":margin", values.margin);
+    db::bind(statement, ":price", values.price);
+    db::bind(statement, ":profit", values.profit);
+    db::bind(statement, ":income", values.income);
+}
+
+} // namespace
+
+void readConfigCaps(SQLite::Database& database, Settings& settings)
+{
+    SQLite::Statement query(database, "SELECT jvtype, m50, o50d500, o500 FROM config LIMIT 1");
+    settings.capColumn = 0;
+    settings.configCaps = {};
+    if (!query.executeStep())
+        return;
+    // A Null `jvtype` reads as item 0, as the window's list shows it.
+    if (const auto column = numberOf(db::value(query, 0)))
+        settings.capColumn = int(*column);
+    for (int i = 0; i < 3; ++i)
+        settings.configCaps[i] = numberOf(db::value(query, i + 1));
+}
+
+std::vector<InvoiceLine> readInvoiceLines(SQLite::Database& database, const QString& doc)
+{
+    SQLite::Statement query(database,
+                            "SELECT s.code, s.doc, s.producer, s.data, s.PriceManufacturer, s.PriceManufacturerNDS, "
+                            "s.PriceProducer, s.price, s.quantity, s.jnvl, a.percent "
+                            "FROM Bills s INNER JOIN margin a ON a.doc = s.doc AND a.code = s.code "
+                            "WHERE s.doc = :doc ORDER BY s.name COLLATE RU");
+    db::bind(query, ":doc", doc);
+    std::vector<InvoiceLine> lines;
+    while (query.executeStep()) {
+        InvoiceLine line;
+        line.code = db::text(query, 0);
+        line.doc = db::text(query, 1);
+        line.producer = db::text(query, 2);
+        line.data = db::text(query, 3);
+        for (int i = 0; i < 4; ++i)
+            line.prices[i] = numberOf(db::value(query, 4 + i));
+        line.quantity = numberOf(db::value(query, 8));
+        line.vital = flagOf(db::value(query, 9));
+        line.percent = numberOf(db::value(query, 10));
+        lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
+void storeMargin(SQLite::Database& database, const QString& code, const QString& doc, const MarginValues& values)
+{
+    SQLite::Statement update(database, "UPDATE margin SET percent = :percent, margin = :margin, price = :price, "
+                                       "profit = :profit, income = :income WHERE code = :code AND doc = :doc");
+    bindMargin(update, values);
+    db::bind(update, ":code", code);
+    db::bind(update, ":doc", doc);
+    update.exec();
+}
+
+void clearMargin(SQLite::Database& database, const QString& code, const QString& doc)
+{
+    SQLite::Statement update(database, "UPDATE margin SET margin = NULL, percent = NULL, price = NULL, "
+                                       "profit = NULL, income = NULL WHERE code = :code AND doc = :doc");
+    db::bind(update, ":code", code);
+    db::bind(update, ":doc", doc);
+    update.exec();
+}
+
+Outcome priceInvoice(SQLite::Database& database, const QString& doc, const Settings& settings)
+{
+    if (!choicesMade(settings))
+        return Outcome::ChoiceMissing;
+    const std::vector<InvoiceLine> lines = readInvoiceLines(database, doc);
+    // Every line is worked out before anything is written, so that a value missing on the tenth line
+    // does not leave the invoice half priced.
+    std::vector<PricedLine> priced;
+    priced.reserve(lines.size());
+    for (const InvoiceLine& line : lines) {
+        if (const auto pricing = priceLine(line, settings))
+            priced.push_back({&line, pricing->stored()});
+    }
+
+    SQLite::Transaction transaction(database);
+    SQLite::Statement update(database, "UPDATE margin SET percent = :percent, margin = :margin, price = :price, "
+                                       "profit = :profit, income = :income WHERE code = :code AND doc = :doc");
+    SQLite::Statement existing(database, "SELECT 1 FROM storage WHERE doc = :doc AND code = :code LIMIT 1");
+    SQLite::Statement insert(database,
+                             "INSERT INTO storage (producer, doc, data, code) VALUES (:producer, :doc, :data, :code)");
+    for (const PricedLine& p : priced) {
+        const InvoiceLine& line = *p.line;
+        update.reset();
+        update.clearBindings();
+        bindMargin(update, p.values);
+        db::bind(update, ":code", line.code);
+        db::bind(update, ":doc", line.doc);
+        update.exec();
+
+        existing.reset();
+        db::bind(existing, ":doc", line.doc);
+        db::bind(existing, ":code", line.code);
+        if (existing.executeStep())
+            continue;
+        insert.reset();
+        db::bind(insert, ":producer", line.producer.isEmpty() ? QVariant() : QVariant(line.producer));
+        db::bind(insert, ":doc", line.doc);
+        db::bind(insert, ":data", line.data.isEmpty() ? QVariant() : QVariant(line.data));
+        db::bind(insert, ":code", line.code);
+        insert.exec();
+    }
+    transaction.commit();
+    return Outcome::Done;
+}
+
+Outcome applyPercentKey(SQLite::Database& database, const InvoiceLine& line, const Settings& settings, PercentKey key,
+                        PercentTyping& typing)
+{
+    if (key.kind == PercentKey::Other)
+        return Outcome::Unchanged;
+    if (!choicesMade(settings))
+        return Outcome::ChoiceMissing;
+    if (key.kind == PercentKey::Clear) {
+        if (!line.percent)
+            return Outcome::Unchanged;
+        clearMargin(database, line.code, line.doc);
+        typing.reset();
+        return Outcome::Done;
+    }
+    const auto pricing = priceLineAtPercent(line, settings, typing.extend(line, key.typed));
+    if (!pricing)
+        return Outcome::Unchanged;
+    storeMargin(database, line.code, line.doc, pricing->stored());
+    typing.stored(line, pricing->texts.percent);
+    return Outcome::Done;
+}
+
+Outcome applyRetailPrice(SQLite::Database& database, const InvoiceLine& line, const Settings& settings,
+                         const QString& enteredPrice)
+{
+    if (!choicesMade(settings))
+        return Outcome::ChoiceMissing;
+    if (enteredPrice.isEmpty())
+        return Outcome::Unchanged;
+    const auto pricing = priceLineAtRetail(line, settings, enteredPrice);
+    if (!pricing)
+        return Outcome::Unchanged;
+    storeMargin(database, line.code, line.doc, pricing->stored());
+    return Outcome::Done;
+}
+
+void setTagCount(SQLite::Database& database, const QString& code, const QString& doc, int count)
+{
+    SQLite::Statement update(database,
+                             "UPDATE Bills SET cennik_counts = :cennik_counts WHERE code = :code AND doc = :doc");
+    db::bind(update, ":cennik_counts", std::max(count, 0));
+    db::bind(update, ":code", code);
+    db::bind(update, ":doc", doc);
+    update.exec();
+}
+
+} // namespace pricing

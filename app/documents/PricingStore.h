@@ -1,0 +1,51 @@
+#pragma once
+
+#include "app/documents/Pricing.h"
+
+#include <QString>
+#include <vector>
+
+namespace SQLite
+{
+class Database;
+}
+
+// The pricing applied to the local database: the invoice-wide pricing of `MarginButton` and the single-line
+// pricing of the invoice grid (typed percent, typed retail price, price-tag count).
+namespace pricing
+{
+
+// Fills `capColumn` (`jvtype`, 0 when Null) and `configCaps` (`m50`, `o50d500`, `o500`) from the `config` row.
+void readConfigCaps(SQLite::Database& database, Settings& settings);
+
+// The lines of the open invoice as its grid shows them: `Bills` joined with `margin`, ordered by name.
+std::vector<InvoiceLine> readInvoiceLines(SQLite::Database& database, const QString& doc);
+
+enum class Outcome {
+    Done,          // the pricing was stored
+    ChoiceMissing, // no rounding or no formula chosen: show kChooseRoundingAndFormula, nothing stored
+    Unchanged,     // nothing to do (a key that types nothing, a cancelled dialog, a line without the mark)
+};
+
+// Prices every line of the invoice `doc`. Every value a line needs is checked first; then all lines are stored
+// in one transaction, with one `storage` row per line that has none. An error (num::ConversionError,
+// PricingError, a database error) leaves the whole invoice as it was.
+Outcome priceInvoice(SQLite::Database& database, const QString& doc, const Settings& settings);
+
+// A key pressed on the current line of the open invoice: Delete/Backspace clears a line's pricing, a digit or
+// the keypad decimal extends its percent and prices it. Errors leave the line as it was.
+Outcome applyPercentKey(SQLite::Database& database, const InvoiceLine& line, const Settings& settings, PercentKey key,
+                        PercentTyping& typing);
+
+// The retail price accepted in the price dialog ("" when it was cancelled) applied to the current line.
+Outcome applyRetailPrice(SQLite::Database& database, const InvoiceLine& line, const Settings& settings,
+                         const QString& enteredPrice);
+
+// The number of price tags of a line (`Bills`.`cennik_counts`); a negative count is stored as 0.
+void setTagCount(SQLite::Database& database, const QString& code, const QString& doc, int count);
+
+// The line's `margin` row (by `code` and `doc`).
+void storeMargin(SQLite::Database& database, const QString& code, const QString& doc, const MarginValues& values);
+void clearMargin(SQLite::Database& database, const QString& code, const QString& doc);
+
+} // namespace pricing
