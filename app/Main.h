@@ -1,0 +1,283 @@
+#pragma once
+
+#include "app/AppPaths.h"
+
+#include <QMainWindow>
+#include <QString>
+#include <memory>
+
+class IniFile;
+namespace SQLite
+{
+class Database;
+}
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPainter;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QSlider;
+class QSpinBox;
+class QTabWidget;
+class QTimer;
+class CategoryPanel;
+class DataGrid;
+class CategoryPanelGroup;
+class MainStatusBar;
+
+// The client's version, shown in the caption and the About box, stored in `config` and compared with the
+// server's "version" file.
+inline const QString ProgramVersion = QStringLiteral("1.9.82");
+
+class TMainForm;
+// The one main window; set by its constructor, cleared by its destructor.
+extern TMainForm* MainForm;
+
+// Creates the client's dialogs, each once, after the main window (in the order the client has always used:
+// OrderForm, InformationForm, InputForm, Arhive, ClientInfoForm, ProgressForm, DbServiceForm, LoadOrderForm,
+// ChangeQntForm, CenCountForm, ProgressSertForm, AttentionForm). Defined in app/MainHooks.cpp.
+void createDialogs(TMainForm* mainForm);
+
+// The main window. Every area of the client adds its members and handlers in its own section below; a member
+// function may be defined in the file of the area it belongs to.
+class TMainForm : public QMainWindow
+{
+    Q_OBJECT
+  public:
+    // Builds the window and runs the whole start-up (FormCreate). A failing start-up step has shown the error
+    // box and ended the start-up there; the window still exists, see startupCompleted().
+    explicit TMainForm(const AppPaths& paths, QWidget* parent = nullptr);
+    ~TMainForm() override;
+
+    // ===================================================================================================
+    // Shell: start-up, main window, local database, settings file
+    // ===================================================================================================
+
+    // --- State that several areas share ---
+    const AppPaths paths;
+    std::unique_ptr<IniFile> ConfigFile;        // Config.ini beside the executable
+    std::unique_ptr<SQLite::Database> DataBase; // base.abs in the working directory
+    bool StartingUp = true;                     // until the show step has loaded the connection settings
+    bool BillOpened = false;                    // the invoices tab shows one invoice's lines
+    bool RejectOpened = false;                  // the rejections tab shows one document's lines
+    bool OrderOpened = false;                   // the orders tab shows one sent order's lines
+    int PriceRecNo = 0;                         // price grid row remembered when a product went into the order
+    QString MainCaption;                        // caption as Configuration last built it
+
+    // True when every step of FormCreate ran.
+    bool startupCompleted() const { return startupCompleted_; }
+
+    // 0 equal, 1 when s1 is the later version, -1 when earlier, -2 when the part counts differ.
+    int CompareVersion(const QString& s1, const QString& s2) const;
+
+    // Status bar panel 1 (panel 0 is the clock).
+    void setStatusText(const QString& text);
+    QString statusText() const;
+    QString clockText() const;
+
+    // Switches the tab as code does: the tab's own show handlers run, PageControl1Change does not (it belongs
+    // to the operator's choice).
+    void setActiveTab(int index);
+
+    // --- Handlers of the window and its window-wide controls ---
+    void FormCreate();
+    void FormShow();
+    void FormClose();
+    void FormResize();
+    void PageControl1Change(int index);
+    void PageControl1Resize();
+    void StatusBarDrawPanel(QPainter& painter, int panel, const QRect& rect);
+    void Timer1Timer();
+    void FontSizeChange();
+    void ControlPanelCollapse();
+    void N2Click(); // "Выход": ends at once, nothing is saved
+    void N4Click(); // "Справка": the About box (app/MainHooks.cpp until the About box exists)
+
+    // --- Controls: window ---
+    QAction* N2 = nullptr; // "Файл" -> "Выход"
+    QAction* N4 = nullptr; // "О программе" -> "Справка"
+    QTabWidget* PageControl1 = nullptr;
+    QWidget* TabSheet1 = nullptr; // 0 "Прайс"
+    QWidget* TabSheet2 = nullptr; // 1 "Заказы"
+    QWidget* TabSheet3 = nullptr; // 2 "Электронные накладные"
+    QWidget* TabSheet6 = nullptr; // 3 "Отказы по заказам"
+    QWidget* TabSheet5 = nullptr; // 4 "Объявления"
+    QWidget* TabSheet4 = nullptr; // 5 "Сервис"
+    MainStatusBar* StatusBar = nullptr;
+    QTimer* Timer1 = nullptr;           // clock, 1000 ms
+    QTimer* Timer2 = nullptr;           // background pass, 300000 ms
+    QTimer* Timer3 = nullptr;           // end of the quick search, 2000 ms, stopped
+    QLineEdit* FiltrTuneEdit = nullptr; // hidden quick-search edit on the window itself
+
+    // --- Controls: tab "Прайс" ---
+    CategoryPanelGroup* CategoryPanelGroup1 = nullptr;
+    CategoryPanel* ControlPanel = nullptr;          // "Управление"
+    CategoryPanel* TypeGoodsPanel = nullptr;        // "Группы товаров", collapsed at start
+    CategoryPanel* DescriptionGoodsPanel = nullptr; // "Описание товара"
+    QPushButton* PriceUpdateButton = nullptr;
+    QPushButton* GetBillButton = nullptr;
+    QPushButton* GetRejectionButton = nullptr;
+    QPushButton* SendOrderButton = nullptr;
+    QProgressBar* OperationProgress = nullptr;
+    QListWidget* TypeOfGoodsList = nullptr; // 13 checkable goods groups
+    QPlainTextEdit* GoodsDescriptionMemo = nullptr;
+    QPlainTextEdit* MoreDescriptionMemo = nullptr;
+    QLabel* Label1 = nullptr;               // "Перейти на наш сайт"
+    QLabel* Label2 = nullptr;               // the web-site label
+    QPlainTextEdit* MoreInfoMemo = nullptr; // comment of the current order
+    QPushButton* OrderNowButton = nullptr;
+    QPushButton* PriceExportButton = nullptr;
+    QPushButton* LoadOrderBtn = nullptr;
+    QLineEdit* FiltrEdit = nullptr;
+    QLabel* Label7 = nullptr;     // new-announcement notice
+    QLabel* Label12 = nullptr;    // rejection notice
+    QLabel* StockLabel = nullptr; // promotion notice
+    DataGrid* PriceTableEh = nullptr;
+
+    // --- Controls: tab "Заказы" ---
+    DataGrid* ZakazyTableEh = nullptr;
+    QDateEdit* OrdersDateTimeStart = nullptr;
+    QDateEdit* OrdersDateTimeEnd = nullptr;
+    QPushButton* BackOrderButton = nullptr;
+    QPushButton* DeleteOrderButton = nullptr;
+    QPushButton* ChangeOrderButton = nullptr;
+    QPushButton* ReSendOrderButton = nullptr;
+    QPushButton* PrintOrderButton = nullptr;
+    QPushButton* ImportOrderButton = nullptr;
+
+    // --- Controls: tab "Электронные накладные" ---
+    DataGrid* NakladnyeTableEh = nullptr;
+    QDateEdit* BillDateTimeStart = nullptr;
+    QDateEdit* BillDateTimeEnd = nullptr;
+    QComboBox* RoundTypeCombo = nullptr;
+    QComboBox* PriceTypeCombo = nullptr;
+    QSpinBox* MarginPercentSpin = nullptr;
+    QPushButton* MarginButton = nullptr; // "Расценить", enabled while an invoice is open
+    QPushButton* BitBtn2 = nullptr;      // "Удалить"
+    QPushButton* BillExportButton = nullptr;
+    QPushButton* BillPrintButton = nullptr;
+    QPushButton* PricelistPrintButton = nullptr;
+    QPushButton* MarginPrintButton = nullptr;
+    QPushButton* BitBtn4 = nullptr; // "Сертификат"
+    QPushButton* BillBackButton = nullptr;
+
+    // --- Controls: tab "Отказы по заказам" ---
+    DataGrid* RejectionTableEh = nullptr;
+    QDateEdit* RejectDateTimeStart = nullptr;
+    QDateEdit* RejectDateTimeEnd = nullptr;
+    QPushButton* RejectBackButton = nullptr;
+
+    // --- Controls: tab "Объявления" ---
+    DataGrid* announcementGridEh = nullptr;
+    QPlainTextEdit* Memo1 = nullptr;
+    QDateEdit* AnnouncementDateStart = nullptr;
+    QDateEdit* AnnouncementDateEnd = nullptr;
+
+    // --- Controls: tab "Сервис" ---
+    // connection panel
+    QCheckBox* CheckBox1 = nullptr; // "Использовать прямой сервер"
+    QCheckBox* CheckBox2 = nullptr; // "Проверка связи"
+    QCheckBox* CheckBox3 = nullptr; // "Активный режим"
+    QCheckBox* SFTPCheckBox = nullptr;
+    QLineEdit* SFtpPortEdit = nullptr;
+    QLineEdit* SFtpAddressEdit = nullptr;
+    QComboBox* ProxyType = nullptr;
+    QComboBox* ProxyAuthType = nullptr;
+    QLineEdit* ProxyServerEdit = nullptr;
+    QLineEdit* ProxyPortEdit = nullptr;
+    QLineEdit* ProxyLoginEdit = nullptr;
+    QLineEdit* ProxyPasswordEdit = nullptr;
+    // client panel
+    QPushButton* ProgrammUpdateButton = nullptr; // "Обновление"
+    QPushButton* HelpButton = nullptr;           // "Помощь"
+    QPushButton* InstructionButton = nullptr;    // "Инструкция"
+    QPushButton* BitBtn1 = nullptr;              // "О клиенте"
+    QPushButton* BitBtn3 = nullptr;              // "База данных"
+    QCheckBox* UpdateCheck = nullptr;
+    QCheckBox* HelpCheck = nullptr;
+    QCheckBox* BillDeleteCheckBox = nullptr;
+    // vital-drug caps panel
+    QLineEdit* MarginJVBefore50Edit = nullptr;
+    QLineEdit* MarginJVOver50Before500Edit = nullptr;
+    QLineEdit* MarginJVOver500Edit = nullptr;
+    QComboBox* PriceTypeForJV = nullptr; // editable: a typed text that matches no item counts
+    QCheckBox* JVControl = nullptr;      // "Автоматический контроль"
+    QLabel* Region = nullptr;            // "Регион:"
+    // import panel
+    QComboBox* ImportType = nullptr;
+    // font panel
+    QSlider* FontSize = nullptr; // 4 to 18
+    QLabel* Label3 = nullptr;    // "-" + the font size
+    // markup panel
+    QLineEdit* MarginBefore50Edit = nullptr;
+    QLineEdit* MarginOver50Before500Edit = nullptr;
+    QLineEdit* MarginOver500Before1000Edit = nullptr;
+    QLineEdit* MarginOver1000Before3000Edit = nullptr;
+    QLineEdit* MarginOver3000Before7000Edit = nullptr;
+    QLineEdit* MarginOver10000Edit = nullptr;
+    QCheckBox* MarginControl = nullptr; // "Включить"
+    QComboBox* KindOfPrice = nullptr;
+
+    // ===================================================================================================
+    // Shell: configuration, price grid, current order, archive
+    // ===================================================================================================
+    // Connects this area's handlers to the controls; called by the constructor before FormCreate, so that
+    // start-up's changes of check boxes and spin edits run them as the operator's would.
+    void connectShellHandlers();
+    // Applies a waiting configuration line and builds the caption; sets MainCaption.
+    void Configuration();
+    // Rebuilds the price grid's query; `FiledName` empty or a field name with " ASC" / " DESC".
+    void GeneratePrice(const QString& FiledName);
+    // Migrates "./b.vt" into the database.
+    void ConvertDataBase();
+
+    // ===================================================================================================
+    // Exchange
+    // ===================================================================================================
+    void connectExchangeHandlers();
+    // Enables and fills the proxy fields for the chosen proxy kind.
+    void ProxyTypeChange();
+
+    // ===================================================================================================
+    // Invoices and documents
+    // ===================================================================================================
+    void connectDocumentHandlers();
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void buildControls();
+    QWidget* buildPriceTab();
+    QWidget* buildOrdersTab();
+    QWidget* buildBillsTab();
+    QWidget* buildRejectionsTab();
+    QWidget* buildAnnouncementsTab();
+    QWidget* buildServiceTab();
+
+    void writeDefaults();
+    void applyConfigRowToControls();
+    void loadBandsIntoControls();
+    void loadProxyIntoControls();
+    void saveProxySettings();
+    void applyColumnLayoutOfActiveTab();
+
+    bool startupCompleted_ = false;
+    bool shown_ = false;
+    bool exitWithoutSaving_ = false;
+    bool changingTabByCode_ = false;
+    // Groups of settings that the show step put into the controls; only those are written back, so that a
+    // failed start never overwrites stored values with empty controls.
+    bool capsLoaded_ = false;
+    bool bandsLoaded_ = false;
+    bool proxyLoaded_ = false;
+};

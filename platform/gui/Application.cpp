@@ -1,0 +1,114 @@
+#include "platform/gui/Application.h"
+
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QMessageBox>
+#include <QTranslator>
+#include <QWidget>
+#include <exception>
+
+namespace
+{
+
+ErrorBoxSink& errorSink()
+{
+    static ErrorBoxSink sink;
+    return sink;
+}
+
+ErrorBoxSink& messageSink()
+{
+    static ErrorBoxSink sink;
+    return sink;
+}
+
+void showBox(QMessageBox::Icon icon, const QString& text)
+{
+    QMessageBox box(icon, QGuiApplication::applicationDisplayName(), text, QMessageBox::Ok,
+                    QApplication::activeWindow());
+    // Error texts may carry names from the server: never read as markup.
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+QString currentExceptionText()
+{
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("Неизвестная ошибка");
+    }
+}
+
+} // namespace
+
+Application::Application(int& argc, char** argv) : QApplication(argc, argv)
+{
+    installRussianTranslations();
+}
+
+Application::~Application() = default;
+
+bool Application::notify(QObject* receiver, QEvent* event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (...) {
+        showErrorBox(currentExceptionText());
+        return false;
+    }
+}
+
+bool installRussianTranslations()
+{
+    if (!QCoreApplication::instance())
+        return false;
+    auto* translator = new QTranslator(QCoreApplication::instance());
+    if (!translator->load(QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("qtbase"), QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete translator;
+        return false;
+    }
+    return QCoreApplication::installTranslator(translator);
+}
+
+void showErrorBox(const QString& text)
+{
+    if (const ErrorBoxSink& sink = errorSink()) {
+        sink(text);
+        return;
+    }
+    showBox(QMessageBox::Critical, text);
+}
+
+void showMessage(const QString& text)
+{
+    if (const ErrorBoxSink& sink = messageSink()) {
+        sink(text);
+        return;
+    }
+    showBox(QMessageBox::Information, text);
+}
+
+void setMessageSink(ErrorBoxSink sink)
+{
+    messageSink() = std::move(sink);
+}
+
+void setErrorBoxSink(ErrorBoxSink sink)
+{
+    errorSink() = std::move(sink);
+}
+
+bool runShowingErrors(const std::function<void()>& step)
+{
+    try {
+        step();
+        return true;
+    } catch (...) {
+        showErrorBox(currentExceptionText());
+        return false;
+    }
+}

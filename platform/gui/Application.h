@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QApplication>
+#include <QString>
+#include <functional>
+
+// The client's application object. No exception crosses the event loop: every handler runs under notify(),
+// which shows the application's standard error box with the error text, and the program goes on.
+// Standard buttons and dialogs speak Russian (Qt's own translations).
+class Application : public QApplication
+{
+    Q_OBJECT
+  public:
+    Application(int& argc, char** argv);
+    ~Application() override;
+
+    bool notify(QObject* receiver, QEvent* event) override;
+};
+
+// Loads Qt's Russian translations into the running application; false when they are not installed.
+bool installRussianTranslations();
+
+// The application's standard error box: the error text, an error icon, "OK"; modal.
+void showErrorBox(const QString& text);
+
+// The application's plain message (an information icon, "OK"); modal.
+void showMessage(const QString& text);
+
+// Where error boxes go instead of the screen (tests, headless runs); an empty function restores the box.
+using ErrorBoxSink = std::function<void(const QString& text)>;
+void setErrorBoxSink(ErrorBoxSink sink);
+// Where plain messages go instead of the screen; an empty function restores the box.
+void setMessageSink(ErrorBoxSink sink);
+
+// Runs `step` and shows its exception, if any, in the error box. True when it ran through.
+bool runShowingErrors(const std::function<void()>& step);
