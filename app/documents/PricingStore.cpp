@@ -1,15 +1,21 @@
 #include "app/documents/PricingStore.h"
 
 #include "platform/core/Database.h"
+#include "platform/core/Ini.h"
 #include "platform/core/Numbers.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <algorithm>
+#include <cmath>
 
 namespace pricing
 {
 namespace
 {
+
+const QString kCalculate = QStringLiteral("Calculate");
+const char* const kBandKeys[6] = {"b50", "f50to500", "f500to1000", "f1000to3000", "f3000to7000", "f10000"};
+const char* const kCapKeys[3] = {"max_b50", "max_f50to500", "max_f500"};
 
 struct PricedLine {
     const InvoiceLine* line;
@@ -174,6 +180,67 @@ void setTagCount(SQLite::Database& database, const QString& code, const QString&
     db::bind(update, ":code", code);
     db::bind(update, ":doc", doc);
     update.exec();
+}
+
+void saveConfigChoice(SQLite::Database& database, ConfigChoice choice, int value)
+{
+    const char* sql = nullptr;
+    switch (choice) {
+    case ConfigChoice::Percent:
+        sql = "UPDATE config SET percent = :value";
+        break;
+    case ConfigChoice::CapColumn:
+        sql = "UPDATE config SET jvtype = :value";
+        break;
+    case ConfigChoice::Rounding:
+        sql = "UPDATE config SET rounding = :value";
+        break;
+    case ConfigChoice::Formula:
+        sql = "UPDATE config SET rprice = :value";
+        break;
+    }
+    // `config` holds a single row.
+    SQLite::Statement update(database, sql);
+    db::bind(update, ":value", value);
+    update.exec();
+}
+
+std::array<QString, 6> readBandTexts(const IniFile& config)
+{
+    std::array<QString, 6> texts;
+    for (int i = 0; i < 6; ++i)
+        texts[i] = config.readString(kCalculate, QLatin1String(kBandKeys[i]), QStringLiteral("20"));
+    return texts;
+}
+
+void writeBandTexts(IniFile& config, const std::array<QString, 6>& texts)
+{
+    for (int i = 0; i < 6; ++i)
+        config.writeString(kCalculate, QLatin1String(kBandKeys[i]), texts[i]);
+}
+
+std::array<QString, 3> readCapTexts(const IniFile& config)
+{
+    std::array<QString, 3> texts;
+    for (int i = 0; i < 3; ++i)
+        texts[i] = config.readString(kCalculate, QLatin1String(kCapKeys[i]), QString());
+    return texts;
+}
+
+void writeCapTexts(IniFile& config, const std::array<QString, 3>& texts)
+{
+    for (int i = 0; i < 3; ++i)
+        config.writeString(kCalculate, QLatin1String(kCapKeys[i]), texts[i]);
+}
+
+std::array<QString, 3> capTextsShown(const std::array<std::optional<double>, 3>& configCaps,
+                                     const std::array<QString, 3>& present)
+{
+    std::array<QString, 3> texts = present;
+    for (int i = 0; i < 3; ++i)
+        if (configCaps[i])
+            texts[i] = QString::number(qlonglong(std::trunc(*configCaps[i])));
+    return texts;
 }
 
 } // namespace pricing

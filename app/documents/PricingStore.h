@@ -3,12 +3,14 @@
 #include "app/documents/Pricing.h"
 
 #include <QString>
+#include <array>
 #include <vector>
 
 namespace SQLite
 {
 class Database;
 }
+class IniFile;
 
 // The pricing applied to the local database: the invoice-wide pricing of `MarginButton` and the single-line
 // pricing of the invoice grid (typed percent, typed retail price, price-tag count).
@@ -47,5 +49,25 @@ void setTagCount(SQLite::Database& database, const QString& code, const QString&
 // The line's `margin` row (by `code` and `doc`).
 void storeMargin(SQLite::Database& database, const QString& code, const QString& doc, const MarginValues& values);
 void clearMargin(SQLite::Database& database, const QString& code, const QString& doc);
+
+// The pricing choices of the `config` row, one column per settings handler.
+enum class ConfigChoice {
+    Percent,   // `percent` := `MarginPercentSpin` (only when its text is not empty)
+    CapColumn, // `jvtype` := `PriceTypeForJV` item (-1 when its text matches no item)
+    Rounding,  // `rounding` := `RoundTypeCombo` item
+    Formula,   // `rprice` := `PriceTypeCombo` item
+};
+void saveConfigChoice(SQLite::Database& database, ConfigChoice choice, int value);
+
+// The band edits in [Calculate] (`b50`, `f50to500`, `f500to1000`, `f1000to3000`, `f3000to7000`, `f10000`;
+// "20" when missing) and the operator's caps (`max_b50`, `max_f50to500`, `max_f500`; empty when missing).
+std::array<QString, 6> readBandTexts(const IniFile& config);
+void writeBandTexts(IniFile& config, const std::array<QString, 6>& texts);
+std::array<QString, 3> readCapTexts(const IniFile& config);
+void writeCapTexts(IniFile& config, const std::array<QString, 3>& texts);
+// What the cap edits show while `JVControl` is ticked: the whole number of each cap of the `config` row,
+// or the edit's present text where that cap is empty.
+std::array<QString, 3> capTextsShown(const std::array<std::optional<double>, 3>& configCaps,
+                                     const std::array<QString, 3>& present);
 
 } // namespace pricing

@@ -2,6 +2,7 @@
 
 #include "app/shell/Schema.h"
 #include "platform/core/Database.h"
+#include "platform/core/Ini.h"
 #include "platform/core/Numbers.h"
 #include "support/TempDir.h"
 
@@ -113,6 +114,7 @@ TEST_F(PricingStoreTest, PricesEveryLineAndKeepsOneStorageRowEach)
 {
     addLine({"D1", "1", "Анальгин", 1, 1, 1, 123.45, 2, 0});
     addLine({"D1", "2", "Бинт", 1, 1, 1, 10.03, 1, 1});
+    addLine({"D1", "2", "Бинт", 1, 1, 1, 10.03, 1, 1}); // the same product twice on one invoice
     addLine({"D2", "1", "Анальгин", 1, 1, 1, 50, 1, 0});
     addLine({"D1", "3", "Вата", 1, 1, 1, 5, 1, 0}, false); // no margin row: not part of the invoice view
 
@@ -305,6 +307,30 @@ TEST_F(PricingStoreTest, RetailPriceAndTagCountOfOneLine)
     EXPECT_EQ(count("SELECT cennik_counts FROM Bills WHERE doc = 'D2' AND code = '1'"), 1);
     setTagCount(*database, "1", "D1", -3);
     EXPECT_EQ(count("SELECT cennik_counts FROM Bills WHERE doc = 'D1' AND code = '1'"), 0);
+}
+
+TEST_F(PricingStoreTest, SettingsOfTheConfigRowAndCalculateSection)
+{
+    db::exec(*database, "INSERT INTO config (percent, jvtype, rounding, rprice) VALUES (20, 3, 0, 3)");
+    saveConfigChoice(*database, ConfigChoice::Percent, -5);
+    saveConfigChoice(*database, ConfigChoice::CapColumn, -1);
+    saveConfigChoice(*database, ConfigChoice::Rounding, 2);
+    saveConfigChoice(*database, ConfigChoice::Formula, 9);
+    SQLite::Statement q(*database, "SELECT percent, jvtype, rounding, rprice FROM config");
+    ASSERT_TRUE(q.executeStep());
+    EXPECT_EQ(QStringList({db::text(q, 0), db::text(q, 1), db::text(q, 2), db::text(q, 3)}),
+              QStringList({"-5", "-1", "2", "9"}));
+
+    IniFile ini(dir.file("Config.ini"));
+    EXPECT_EQ(readBandTexts(ini), (std::array<QString, 6>{"20", "20", "20", "20", "20", "20"}));
+    EXPECT_EQ(readCapTexts(ini), (std::array<QString, 3>{}));
+    writeBandTexts(ini, {"10", "12,5", "", "40", "15", "60"});
+    writeCapTexts(ini, {"25", "", "15"});
+    EXPECT_EQ(ini.readString("calculate", "F3000TO7000", ""), "15");
+    EXPECT_EQ(readBandTexts(ini), (std::array<QString, 6>{"10", "12,5", "", "40", "15", "60"}));
+    EXPECT_EQ(readCapTexts(ini), (std::array<QString, 3>{"25", "", "15"}));
+
+    EXPECT_EQ(capTextsShown({25.0, std::nullopt, 15.7}, {"1", "2", "3"}), (std::array<QString, 3>{"25", "2", "15"}));
 }
 
 } // namespace
