@@ -1,0 +1,240 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QColor>
+#include <QHash>
+#include <QPixmap>
+#include <QStringList>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace SQLite
+{
+class Statement;
+}
+
+// How the values of a column compare when the grid sorts by it.
+enum class SortKind {
+    Auto,         // Number when every non-null value is a number, Text otherwise
+    Text,         // the RU collation: case-insensitive, "Ё" with "Е"
+    Number,       // numbers, and texts written with "," ("95,00"); other texts after them, as Text
+    Date,         // dates dd.MM.yyyy (also d.M.yyyy) or YYYY-MM-DD; other texts after them, as Text
+    NumberOrDate, // a number or a date, each by value (numbers before dates); other texts after them, as Text
+};
+// Null values sort before every other value in ascending order (as SQLite's ORDER BY), after them in descending.
+
+enum class FilterMode {
+    Contains,   // the value contains the text anywhere (a LIKE '%text%')
+    StartsWith, // the value begins with the text
+};
+
+// The width that a column layout gives one column.
+struct ColumnWidth {
+    enum class Kind { Fraction, Pixels, Hidden, Shown };
+    Kind kind = Kind::Shown;
+    double value = 0;
+
+    static ColumnWidth fraction(double f) { return {Kind::Fraction, f}; }
+    static ColumnWidth pixels(int px) { return {Kind::Pixels, double(px)}; }
+    static ColumnWidth hidden() { return {Kind::Hidden, 0}; }
+    // Visible at the grid's default width.
+    static ColumnWidth shown() { return {Kind::Shown, 0}; }
+};
+// Column alias -> width; columns the layout does not name keep their state.
+using ColumnLayout = std::vector<std::pair<QString, ColumnWidth>>;
+
+// A fraction of a width in whole pixels, rounded to the nearest with halves to even (0.5 * 101 -> 50).
+int layoutPixels(double fraction, int width);
+
+// A colour written as the Windows value r + g * 256 + b * 65536.
+QColor winColor(int value);
+
+// What a cell looks like beyond its text; invalid colours keep the grid's own.
+struct CellStyle {
+    QColor background;
+    QColor foreground;
+    bool bold = false;
+};
+
+// Pictures drawn in a cell at x pixels from its left edge (vertically centred), the text moved right by textIndent.
+struct CellIcon {
+    QPixmap pixmap;
+    int x = 0;
+};
+struct CellDecoration {
+    std::vector<CellIcon> icons;
+    int textIndent = 0;
+    bool empty() const { return icons.empty() && textIndent == 0; }
+};
+
+using CellFormatter = std::function<QString(const QVariant&)>;
+
+// The rows of one grid, held in memory: loaded from a statement (one column per result column, named by its
+// alias) or given by code. Filtering, quick search, sorting and footer sums run here, over the rows in memory.
+//
+// Row numbers in this interface are rows as shown (after filter and sort), 0-based, unless a name says "source".
+// Column settings: the title, visibility, footers and the title marker belong to one load and are reset by the
+// next (the columns are rebuilt from the new statement); formatters, sort kinds, alignments and filters are kept
+// by column name across loads.
+class GridModel : public QAbstractTableModel
+{
+    Q_OBJECT
+  public:
+    explicit GridModel(QObject* parent = nullptr);
+    ~GridModel() override;
+
+    // Runs the statement to its end and takes every row; the columns are the statement's result columns.
+    void load(SQLite::Statement& statement);
+    void setRows(const QStringList& columnNames, std::vector<std::vector<QVariant>> rows);
+    void clear();
+    // Counts the loads (load, setRows, clear), so that a view can tell a reload from a filter or sort.
+    quint64 generation() const { return generation_; }
+
+    // Columns
+    int columnCount() const { return int(columns_.size()); }
+    // The first column of that name (compared without regard to case), or -1. Setters given -1 do nothing.
+    int column(const QString& name) const;
+    QString columnName(int column) const;
+    QStringList columnNames() const;
+    void setTitle(int column, const QString& title);
+    QString title(int column) const;
+    void setColumnVisible(int column, bool visible);
+    bool isColumnVisible(int column) const;
+    // Kept by name across loads.
+    void setFormatter(const QString& columnName, CellFormatter formatter);
+    void setSortKind(const QString& columnName, SortKind kind);
+    void setAlignment(const QString& columnName, Qt::Alignment alignment);
+    // Right for numbers, left for everything else, unless set.
+    Qt::Alignment alignment(int column) const;
+
+    // Rows and values
+    int rowCount() const { return int(visible_.size()); }
+    int totalRowCount() const { return int(rows_.size()); }
+    int sourceRow(int row) const;
+    // The row that shows a source row, or -1 when it is filtered out.
+    int rowOfSource(int sourceRow) const;
+    QVariant value(int row, int column) const;
+    QVariant value(int row, const QString& columnName) const;
+    // The stored value as text: "" for null, numbers in the general form with "," ("12,5"), texts as they are.
+    QString text(int row, int column) const;
+    QString text(int row, const QString& columnName) const;
+    // What the cell shows: the column's formatter, or text().
+    QString displayText(int row, int column) const;
+    static QString valueText(const QVariant& value);
+
+    // Filters: one per column, all of them must hold; compared case-insensitively ("ё" as "е").
+    // An active filter with an empty text still leaves out the rows whose value is null, as LIKE '%%' does.
+    void setFilter(const QString& columnName, const QString& text, FilterMode mode = FilterMode::Contains);
+    void setFilter(int column, const QString& text, FilterMode mode = FilterMode::Contains);
+    void clearFilter(const QString& columnName);
+    void clearFilters();
+    // The text of the column's filter, nullopt when it has none.
+    std::optional<QString> filterText(const QString& columnName) const;
+
+    // Sorting, stable: rows of equal keys keep their order of load.
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+    void clearSort();
+    int sortColumn() const { return sortColumn_; }
+    Qt::SortOrder sortOrder() const { return sortOrder_; }
+
+    // Title marker of a sorted column: a bold title, and " V" appended to it when vMarker is set.
+    void setTitleMarker(int column, bool bold, bool vMarker);
+    void clearTitleMarkers();
+    bool isTitleBold(int column) const;
+    // The title as shown: with " V" when the column carries that marker.
+    QString shownTitle(int column) const;
+
+    // Search among the rows as shown, from row `from` on: the first whose value begins with `prefix`
+    // (case-insensitive, "ё" as "е"), or -1.
+    int findPrefix(int column, const QString& prefix, int from = 0) const;
+    // The first row whose text() equals `text` exactly, or -1.
+    int findText(int column, const QString& text) const;
+
+    // Footer: fixed texts and sums of columns over the rows shown.
+    void setFooterText(int column, const QString& text, Qt::Alignment alignment = Qt::AlignHCenter);
+    // The sum of the column's numeric values (numbers, and texts with ","), shown by `format` (general by default).
+    void setFooterSum(int column, CellFormatter format = {}, Qt::Alignment alignment = Qt::AlignRight);
+    void clearFooters();
+    bool hasFooters() const;
+    QString footerText(int column) const;
+    Qt::Alignment footerAlignment(int column) const;
+    double columnSum(int column) const;
+
+    // Looks of rows and cells, asked for each painted cell; the row is a row as shown.
+    void setRowStyler(std::function<void(int row, CellStyle& style)> styler);
+    void setCellStyler(std::function<void(int row, int column, CellStyle& style)> styler);
+    void setCellDecorator(std::function<CellDecoration(int row, int column)> decorator);
+    CellStyle cellStyle(int row, int column) const;
+    CellDecoration cellDecoration(int row, int column) const;
+    // Repaints every cell, for rules that depend on state outside the rows (a chosen formula).
+    void refreshStyles();
+
+    // Row numbers in the vertical header (1, 2, ...); off by default.
+    void setRowNumbers(bool on);
+    bool rowNumbers() const { return rowNumbers_; }
+
+    // QAbstractTableModel
+    int rowCount(const QModelIndex& parent) const override;
+    int columnCount(const QModelIndex& parent) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+  signals:
+    // Titles, visibility or footers changed (not the rows).
+    void columnsChanged();
+    void footerChanged();
+
+  private:
+    struct Column {
+        QString name;
+        QString title;
+        bool visible = true;
+        bool titleBold = false;
+        bool titleV = false;
+        enum class Footer { None, Text, Sum } footer = Footer::None;
+        QString footerText;
+        Qt::Alignment footerAlignment;
+        CellFormatter footerFormat;
+    };
+    struct Preset {
+        CellFormatter formatter;
+        SortKind sortKind = SortKind::Auto;
+        std::optional<Qt::Alignment> alignment;
+    };
+    struct Filter {
+        QString text;   // as given
+        QString folded; // as compared
+        FilterMode mode = FilterMode::Contains;
+    };
+
+    void resetColumns(const QStringList& names);
+    void afterLoad();
+    const Preset* preset(int column) const;
+    const std::vector<QString>& foldedColumn(int column) const;
+    bool passes(int sourceRow) const;
+    void refilter(bool narrowing);
+    void invalidateFooter();
+    static QString foldedName(const QString& name);
+
+    std::vector<Column> columns_;
+    QHash<QString, int> columnIndex_; // folded name -> first column
+    std::vector<std::vector<QVariant>> rows_;
+    std::vector<int> order_;                            // source rows in sort order
+    std::vector<int> visible_;                          // source rows shown, in sort order
+    std::vector<char> pass_;                            // per source row: passes the filters
+    mutable std::vector<std::vector<QString>> folded_;  // per column, built on first use, once per load
+    QHash<QString, Preset> presets_;                    // folded column name -> kept settings
+    QHash<QString, Filter> filters_;                    // folded column name -> filter
+    std::vector<std::pair<int, Filter>> activeFilters_; // resolved for the current columns
+    int sortColumn_ = -1;
+    Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
+    quint64 generation_ = 0;
+    bool rowNumbers_ = false;
+    mutable std::vector<std::optional<double>> sums_; // cached footer sums per column
+    std::vector<char> numericColumn_;                 // per column: its values are numbers
+    std::function<void(int, CellStyle&)> rowStyler_;
+    std::function<void(int, int, CellStyle&)> cellStyler_;
+    std::function<CellDecoration(int, int)> decorator_;
+};

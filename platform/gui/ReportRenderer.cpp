@@ -1,0 +1,148 @@
+#include "platform/gui/ReportRenderer.h"
+
+#include "platform/gui/Report.h"
+
+#include <QFile>
+#include <QPageLayout>
+#include <QPagedPaintDevice>
+#include <QPainter>
+#include <QPdfWriter>
+#include <algorithm>
+
+namespace
+{
+
+// The PDF is written at a resolution fine enough that glyph positions are not rounded to 96-dpi pixels.
+constexpr int kPdfResolution = 1200;
+
+QPageLayout layoutFor(ReportOrientation orientation)
+{
+    return QPageLayout(QPageSize(QPageSize::A4),
+                       orientation == ReportOrientation::Landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+                       QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter, QMarginsF(0, 0, 0, 0));
+}
+
+class PageMapper
+{
+  public:
+    explicit PageMapper(double dpi) : s_(dpi / 96.0) {}
+    double operator()(double v) const { return v * s_; }
+    QRectF rect(double x, double y, double w, double h) const { return {x * s_, y * s_, w * s_, h * s_}; }
+    QPen pen(double width) const
+    {
+        QPen p(Qt::black);
+        p.setWidthF(std::max(width, 0.0) * s_);
+        p.setCapStyle(Qt::FlatCap);
+        p.setJoinStyle(Qt::MiterJoin);
+        return p;
+    }
+
+  private:
+    double s_;
+};
+
+void drawText(QPainter& p, const PageMapper& map, const ReportText& t)
+{
+    const QRectF box = map.rect(t.x, t.y, t.w, t.h);
+    // A small inner gap keeps texts off the frames and lines drawn on the box's edges.
+    const QRectF inner = box.adjusted(map(2), 0, -map(2), 0);
+    p.save();
+    if (t.style.clip)
+        p.setClipRect(box, Qt::IntersectClip);
+    QFont font(t.style.family);
+    // Points are sized by the device itself, which knows its resolution.
+    font.setPointSizeF(t.style.size > 0 ? t.style.size : 10);
+    font.setBold(t.style.bold);
+    font.setStyleStrategy(QFont::PreferOutline);
+    p.setFont(font);
+    p.setPen(Qt::black);
+    int flags = int(t.style.align);
+    if (t.style.wordWrap)
+        flags |= Qt::TextWordWrap;
+    p.drawText(inner, flags, t.text);
+    p.restore();
+    if (t.style.frameWidth > 0) {
+        p.setPen(map.pen(t.style.frameWidth));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(box);
+    }
+}
+
+void drawPicture(QPainter& p, const PageMapper& map, const ReportPicture& pic)
+{
+    if (pic.image.isNull())
+        return;
+    QRectF target = map.rect(pic.x, pic.y, pic.w, pic.h);
+    if (pic.fit == ReportPictureFit::KeepAspect) {
+        const QSizeF size = QSizeF(pic.image.size()).scaled(target.size(), Qt::KeepAspectRatio);
+        target = QRectF(target.x() + (target.width() - size.width()) / 2,
+                        target.y() + (target.height() - size.height()) / 2, size.width(), size.height());
+    }
+    p.drawImage(target, pic.image);
+}
+
+} // namespace
+
+void renderPage(const ReportPage& page, QPainter& painter, double dpi)
+{
+    const PageMapper map(dpi);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    for (const ReportItem& item : page.items()) {
+        if (const auto* t = std::get_if<ReportText>(&item)) {
+            drawText(painter, map, *t);
+        } else if (const auto* r = std::get_if<ReportRect>(&item)) {
+            if (r->frameWidth > 0) {
+                painter.setPen(map.pen(r->frameWidth));
+                painter.setBrush(Qt::NoBrush);
+                painter.drawRect(map.rect(r->x, r->y, r->w, r->h));
+            }
+        } else if (const auto* h = std::get_if<ReportHLine>(&item)) {
+            painter.setPen(map.pen(h->width));
+            painter.drawLine(QPointF(map(h->x), map(h->y)), QPointF(map(h->x + h->length), map(h->y)));
+        } else if (const auto* v = std::get_if<ReportVLine>(&item)) {
+            painter.setPen(map.pen(v->width));
+            painter.drawLine(QPointF(map(v->x), map(v->y)), QPointF(map(v->x), map(v->y + v->height)));
+        } else if (const auto* pic = std::get_if<ReportPicture>(&item)) {
+            drawPicture(painter, map, *pic);
+        }
+    }
+    painter.restore();
+}
+
+bool renderReport(const ReportDocument& document, QPagedPaintDevice& device)
+{
+    const ReportPage blank;
+    const int count = std::max(1, document.pageCount());
+    auto pageAt = [&](int i) -> const ReportPage& { return document.isEmpty() ? blank : document.page(i); };
+
+    device.setPageLayout(layoutFor(pageAt(0).orientation()));
+    QPainter painter;
+    if (!painter.begin(&device))
+        return false;
+    for (int i = 0; i < count; ++i) {
+        if (i > 0) {
+            // A printer keeps one layout while it prints; the PDF writer takes a new one per page.
+            if (pageAt(i).orientation() != pageAt(i - 1).orientation())
+                device.setPageLayout(layoutFor(pageAt(i).orientation()));
+            if (!device.newPage())
+                return false;
+        }
+        renderPage(pageAt(i), painter, device.logicalDpiX());
+    }
+    return painter.end();
+}
+
+bool renderToPdf(const ReportDocument& document, const QString& path)
+{
+    bool ok = false;
+    {
+        QPdfWriter writer(path);
+        writer.setResolution(kPdfResolution);
+        writer.setCreator(QStringLiteral("Zelvano"));
+        ok = renderReport(document, writer);
+    }
+    // QPdfWriter reports a file it could not open only through a painter that does not begin.
+    return ok && QFile::exists(path) && QFile(path).size() > 0;
+}

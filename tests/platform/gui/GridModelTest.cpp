@@ -1,0 +1,308 @@
+#include "platform/gui/GridModel.h"
+#include "platform/core/Database.h"
+#include "support/TempDir.h"
+
+#include <QBrush>
+#include <QFont>
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+#include <random>
+
+namespace
+{
+
+using Rows = std::vector<std::vector<QVariant>>;
+
+QStringList column(const GridModel& m, int c)
+{
+    QStringList out;
+    for (int r = 0; r < m.rowCount(); ++r)
+        out << m.text(r, c);
+    return out;
+}
+
+void fillNames(GridModel& m, const QStringList& names)
+{
+    Rows rows;
+    for (int i = 0; i < names.size(); ++i)
+        rows.push_back({qlonglong(i), names[i].isNull() ? QVariant() : QVariant(names[i])});
+    m.setRows({"id", "Наименование"}, std::move(rows));
+}
+
+} // namespace
+
+TEST(GridModel, LoadsEveryRowOfAStatementUnderItsAliases)
+{
+    TempDir dir;
+    auto database = db::open(dir.file("base.abs"));
+    db::exec(*database, "CREATE TABLE price (code TEXT, name TEXT, price TEXT, balance INTEGER, summ REAL)");
+    db::exec(*database, "INSERT INTO price VALUES ('001', 'АСПИРИН', '95,00', 10, 12.5), "
+                        "('002', 'Бинт', ' ', NULL, 0.1 + 0.2), ('003', NULL, '5', 3, NULL)");
+    SQLite::Statement query(*database, "SELECT code as Код, name as Наименование, price as Цена, balance as Остаток, "
+                                       "summ as \"Мин\\заказ\" FROM price ORDER BY code");
+    GridModel m;
+    m.load(query);
+
+    EXPECT_EQ(m.columnNames(), QStringList({"Код", "Наименование", "Цена", "Остаток", "Мин\\заказ"}));
+    ASSERT_EQ(m.rowCount(), 3);
+    EXPECT_EQ(m.column("наименование"), 1) << "field names compare without regard to case";
+    EXPECT_EQ(m.column("нет такого"), -1);
+    EXPECT_EQ(m.value(0, "Код").toString(), "001");
+    EXPECT_EQ(m.value(0, "Остаток").typeId(), QMetaType::LongLong);
+    EXPECT_TRUE(m.value(1, "Остаток").isNull());
+    EXPECT_EQ(m.text(0, "Мин\\заказ"), "12,5");
+    EXPECT_EQ(m.text(1, "Мин\\заказ"), "0,3");
+    EXPECT_EQ(m.text(2, "Наименование"), "");
+    EXPECT_EQ(m.text(1, "Цена"), " ") << "a single blank is a value of its own";
+    EXPECT_EQ(m.title(2), "Цена");
+    EXPECT_EQ(m.alignment(3), Qt::AlignRight);
+    EXPECT_EQ(m.alignment(1), Qt::AlignLeft);
+
+    // A reload rebuilds the columns from the new statement.
+    SQLite::Statement other(*database, "SELECT name FROM price WHERE code = '002'");
+    m.setTitle(0, "changed");
+    m.load(other);
+    EXPECT_EQ(m.columnNames(), QStringList({"name"}));
+    EXPECT_EQ(m.title(0), "name");
+    EXPECT_EQ(m.rowCount(), 1);
+}
+
+TEST(GridModel, FilterComparesCyrillicWithoutCaseAndYoAsYe)
+{
+    GridModel m;
+    fillNames(m, {"АСПИРИН УПСА", "Аспирин-С", "Парацетамол", "Ёлка", "ЕЛКА тест", QString(), "аскорбинка"});
+    const int name = m.column("Наименование");
+    struct Case {
+        QString text;
+        FilterMode mode;
+        QStringList expected;
+    } cases[] = {
+        {"аспирин", FilterMode::Contains, {"АСПИРИН УПСА", "Аспирин-С"}},
+        {"ЁЛКА", FilterMode::Contains, {"Ёлка", "ЕЛКА тест"}},
+        {"елка", FilterMode::Contains, {"Ёлка", "ЕЛКА тест"}},
+        {"упса", FilterMode::Contains, {"АСПИРИН УПСА"}},
+        {"упса", FilterMode::StartsWith, {}},
+        {"ас", FilterMode::StartsWith, {"АСПИРИН УПСА", "Аспирин-С", "аскорбинка"}},
+        // LIKE '%%' lets through every row that has a name.
+        {"", FilterMode::Contains, {"АСПИРИН УПСА", "Аспирин-С", "Парацетамол", "Ёлка", "ЕЛКА тест", "аскорбинка"}},
+    };
+    for (const Case& c : cases) {
+        m.setFilter("Наименование", c.text, c.mode);
+        EXPECT_EQ(column(m, name), c.expected) << c.text.toStdString();
+    }
+    m.clearFilter("Наименование");
+    EXPECT_EQ(m.rowCount(), 7);
+}
+
+TEST(GridModel, TypedFiltersAgreeWithAFreshFilterAtEveryKeystroke)
+{
+    // Narrowing reuses the rows shown; widening, deleting and other columns must not lose rows.
+    const QStringList syllables = {"ас", "пи", "рин", "ма", "ол", "ЁЛ", "ка", "е"};
+    std::mt19937 rng(7);
+    Rows rows;
+    for (int i = 0; i < 400; ++i) {
+        QString name;
+        for (int k = 0; k < 4; ++k)
+            name += syllables[rng() % syllables.size()];
+        rows.push_back({qlonglong(i), name, QString::number(i % 10)});
+    }
+    GridModel typed;
+    typed.setRows({"id", "name", "grp"}, rows);
+    const QStringList keystrokes = {"а", "ас", "асп", "аспи", "асп", "ас", "е", "ел", "ёлк", "ёлка", "", "к", "ка"};
+    for (const QString& text : keystrokes) {
+        typed.setFilter("name", text);
+        if (text == "ёлк")
+            typed.setFilter("grp", "1");
+        GridModel fresh;
+        fresh.setRows({"id", "name", "grp"}, rows);
+        fresh.setFilter("name", text);
+        if (typed.filterText("grp"))
+            fresh.setFilter("grp", *typed.filterText("grp"));
+        EXPECT_EQ(column(typed, 0), column(fresh, 0)) << text.toStdString();
+    }
+}
+
+TEST(GridModel, FiltersAndFormattersStayWithTheColumnNameAcrossLoads)
+{
+    GridModel m;
+    fillNames(m, {"Аспирин", "Бинт"});
+    m.setFilter("Наименование", "бин");
+    m.setFormatter("id", [](const QVariant& v) { return "#" + v.toString(); });
+    ASSERT_EQ(m.rowCount(), 1);
+
+    m.setRows({"id", "Наименование"}, {{1, "бинт"}, {2, "Вата"}, {3, "Бинты"}});
+    EXPECT_EQ(column(m, 1), QStringList({"бинт", "Бинты"}));
+    EXPECT_EQ(m.displayText(0, 0), "#1");
+    EXPECT_EQ(m.filterText("наименование"), QString("бин"));
+    EXPECT_FALSE(m.filterText("id").has_value());
+}
+
+TEST(GridModel, SortsEachKindByValueWithUnparsableTextsLast)
+{
+    struct Case {
+        const char* label;
+        SortKind kind;
+        std::vector<QVariant> values;
+        QStringList ascending;
+    } cases[] = {
+        {"numbers written with a comma",
+         SortKind::Number,
+         {"95,00", "120,00", "5", "abc", QVariant(), "7,5", "-1"},
+         {"", "-1", "5", "7,5", "95,00", "120,00", "abc"}},
+        {"dates as shown and as stored",
+         SortKind::Date,
+         {"01.02.2024", "15.01.2024", "2023-12-31", "garbage", "3.1.2024", "31.02.2024"},
+         {"2023-12-31", "3.1.2024", "15.01.2024", "01.02.2024", "31.02.2024", "garbage"}},
+        {"numbers before dates",
+         SortKind::NumberOrDate,
+         {"10", "01.01.2020", "2", "xyz", "1,5"},
+         {"1,5", "2", "10", "01.01.2020", "xyz"}},
+        {"names by the Russian collation",
+         SortKind::Text,
+         {"яблоко", "Ёж", "ель", "Апельсин", "ежевика", "АСТРА"},
+         {"Апельсин", "АСТРА", "Ёж", "ежевика", "ель", "яблоко"}},
+        {"stored numbers", SortKind::Auto, {10.5, qlonglong(2), QVariant(), -1.0}, {"", "-1", "2", "10,5"}},
+        {"mixed values fall back to text", SortKind::Auto, {qlonglong(10), "9", qlonglong(100)}, {"10", "100", "9"}},
+    };
+    for (const Case& c : cases) {
+        Rows rows;
+        for (const QVariant& v : c.values)
+            rows.push_back({v});
+        GridModel m;
+        m.setRows({"v"}, rows);
+        m.setSortKind("v", c.kind);
+        m.sort(0, Qt::AscendingOrder);
+        EXPECT_EQ(column(m, 0), c.ascending) << c.label;
+        m.sort(0, Qt::DescendingOrder);
+        QStringList descending = c.ascending;
+        std::reverse(descending.begin(), descending.end());
+        EXPECT_EQ(column(m, 0), descending) << c.label;
+        m.clearSort();
+        EXPECT_EQ(m.value(0, 0), c.values.front()) << c.label;
+    }
+}
+
+TEST(GridModel, TextSortAgreesWithTheDatabaseCollationAndIsStable)
+{
+    const QStringList names = {"Ёж", "еж", "ЕЖ", "ёлка", "Елка", "абв", "АБВ", "ёё", "ее", "Я", "я", "z", "Z", "1"};
+    Rows rows;
+    for (int i = 0; i < names.size(); ++i)
+        rows.push_back({names[i], qlonglong(i)});
+    GridModel m;
+    m.setRows({"name", "id"}, rows);
+    m.sort(0, Qt::AscendingOrder);
+    for (int r = 1; r < m.rowCount(); ++r) {
+        const int cmp = db::compareRu(m.text(r - 1, 0), m.text(r, 0));
+        EXPECT_LE(cmp, 0) << m.text(r - 1, 0).toStdString() << " / " << m.text(r, 0).toStdString();
+        if (cmp == 0) {
+            EXPECT_LT(m.value(r - 1, 1).toLongLong(), m.value(r, 1).toLongLong()) << "equal names keep load order";
+        }
+    }
+    m.sort(0, Qt::DescendingOrder);
+    for (int r = 1; r < m.rowCount(); ++r)
+        if (db::compareRu(m.text(r - 1, 0), m.text(r, 0)) == 0) {
+            EXPECT_LT(m.value(r - 1, 1).toLongLong(), m.value(r, 1).toLongLong()) << "also when descending";
+        }
+}
+
+TEST(GridModel, SortAndFilterCombineInEitherOrder)
+{
+    GridModel m;
+    fillNames(m, {"Бинт 2", "Аспирин", "Бинт 1", "Вата", "бинт 3"});
+    m.sort(1, Qt::DescendingOrder);
+    m.setFilter("Наименование", "бинт");
+    EXPECT_EQ(column(m, 1), QStringList({"бинт 3", "Бинт 2", "Бинт 1"}));
+    m.clearFilters();
+    EXPECT_EQ(column(m, 1), QStringList({"Вата", "бинт 3", "Бинт 2", "Бинт 1", "Аспирин"}));
+    EXPECT_EQ(m.sourceRow(0), 3);
+    EXPECT_EQ(m.rowOfSource(1), 4);
+}
+
+TEST(GridModel, QuickSearchFindsTheFirstRowShownThatBeginsWithTheText)
+{
+    GridModel m;
+    fillNames(m, {"Парацетамол", "АСПИРИН", "аспаркам", "Ёршик", QString(), "Аспирин-С"});
+    m.sort(1, Qt::AscendingOrder); // null, аспаркам, АСПИРИН, Аспирин-С, Ёршик, Парацетамол
+    const int name = 1;
+    EXPECT_EQ(m.text(m.findPrefix(name, "асПИ"), name), "АСПИРИН");
+    EXPECT_EQ(m.text(m.findPrefix(name, "ас"), name), "аспаркам");
+    EXPECT_EQ(m.text(m.findPrefix(name, "ер"), name), "Ёршик");
+    EXPECT_EQ(m.text(m.findPrefix(name, "аспи", m.findPrefix(name, "аспи") + 1), name), "Аспирин-С");
+    EXPECT_EQ(m.findPrefix(name, "цет"), -1) << "a prefix, not a substring";
+    EXPECT_EQ(m.findText(0, "3"), m.findPrefix(name, "ёр"));
+    m.setFilter("Наименование", "с");
+    EXPECT_EQ(m.findPrefix(name, "пара"), -1) << "rows filtered out are not found";
+}
+
+TEST(GridModel, FooterSumsTheRowsShown)
+{
+    GridModel m;
+    m.setRows({"Наименование", "Колво", "Сумма", "Цена"}, {{"Аспирин", qlonglong(2), 10.5, "95,00"},
+                                                           {"Бинт", qlonglong(3), QVariant(), "1,5"},
+                                                           {"Вата", qlonglong(5), 0.25, "нет"},
+                                                           {"Аскорбинка", QVariant(), "12,5", " "}});
+    m.setFooterText(0, "Итого:");
+    m.setFooterSum(1);
+    m.setFooterSum(2, [](const QVariant& v) { return QString::number(v.toDouble(), 'f', 2); });
+    m.setFooterSum(3);
+    QSignalSpy changed(&m, &GridModel::footerChanged);
+
+    EXPECT_EQ(m.footerText(0), "Итого:");
+    EXPECT_EQ(m.footerAlignment(0), Qt::AlignHCenter);
+    EXPECT_EQ(m.footerText(1), "10");
+    EXPECT_EQ(m.footerText(2), "23.25") << "texts with a comma count as numbers";
+    EXPECT_EQ(m.footerText(3), "96,5");
+    EXPECT_EQ(m.footerAlignment(3), Qt::AlignRight);
+    EXPECT_EQ(m.footerText(3 + 1), "");
+
+    m.setFilter("Наименование", "ас");
+    EXPECT_GE(changed.count(), 1);
+    EXPECT_EQ(m.footerText(1), "2");
+    EXPECT_EQ(m.footerText(2), "23.00");
+    m.setFilter("Наименование", "нет такого");
+    EXPECT_EQ(m.footerText(1), "0");
+    EXPECT_TRUE(m.hasFooters());
+    m.clearFooters();
+    EXPECT_FALSE(m.hasFooters());
+}
+
+TEST(GridModel, LayoutFractionsRoundHalvesToEven)
+{
+    struct Case {
+        double fraction;
+        int width;
+        int pixels;
+    } cases[] = {{0.5, 101, 50},   {0.5, 103, 52},    {0.25, 10, 2},     {0.25, 14, 4},     {0.05, 1010, 50},
+                 {0.05, 1030, 52}, {0.36, 1000, 360}, {0.035, 1010, 35}, {0.055, 1000, 55}, {0.0, 500, 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(layoutPixels(c.fraction, c.width), c.pixels) << c.fraction << " x " << c.width;
+}
+
+TEST(GridModel, TitleMarkerAndLooksComeThroughTheRoles)
+{
+    GridModel m;
+    fillNames(m, {"Аспирин", "Бинт"});
+    m.setTitleMarker(1, true, true);
+    EXPECT_EQ(m.headerData(1, Qt::Horizontal).toString(), "Наименование V");
+    EXPECT_TRUE(m.isTitleBold(1));
+    m.setTitleMarker(1, true, false);
+    EXPECT_EQ(m.shownTitle(1), "Наименование");
+    EXPECT_TRUE(m.isTitleBold(1));
+
+    m.setRowStyler([&](int row, CellStyle& s) {
+        if (m.text(row, "Наименование") == "Бинт")
+            s.background = winColor(65535);
+    });
+    m.setCellStyler([](int, int column, CellStyle& s) { s.bold = column == 1; });
+    EXPECT_EQ(m.data(m.index(1, 0), Qt::BackgroundRole).value<QBrush>().color(), QColor(255, 255, 0));
+    EXPECT_FALSE(m.data(m.index(0, 0), Qt::BackgroundRole).isValid());
+    EXPECT_TRUE(m.data(m.index(0, 1), Qt::FontRole).value<QFont>().bold());
+    EXPECT_FALSE(m.data(m.index(0, 0), Qt::FontRole).isValid());
+    EXPECT_EQ(winColor(16760576), QColor(0, 191, 255));
+
+    m.setRowNumbers(true);
+    EXPECT_EQ(m.headerData(1, Qt::Vertical).toString(), "2");
+
+    m.setRows({"x"}, {{1}});
+    EXPECT_FALSE(m.isTitleBold(0)) << "a reload gives plain titles";
+}

@@ -1,0 +1,247 @@
+#include "platform/gui/Report.h"
+#include "platform/gui/ReportPaginator.h"
+#include "platform/gui/ReportPreview.h"
+#include "platform/gui/ReportRenderer.h"
+#include "support/TempDir.h"
+
+#include <QAction>
+#include <QPrintPreviewWidget>
+#include <QProcess>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+namespace
+{
+
+std::vector<int> rowCounts(const std::vector<PageSlice>& pages)
+{
+    std::vector<int> out;
+    for (const PageSlice& p : pages)
+        out.push_back(p.rowCount);
+    return out;
+}
+
+struct Word {
+    int page;
+    QString text;
+    double xMin, yMin, xMax, yMax;
+};
+struct PdfText {
+    std::vector<QSizeF> pages;
+    std::vector<Word> words;
+    const Word* find(const QString& text) const
+    {
+        for (const Word& w : words)
+            if (w.text == text)
+                return &w;
+        return nullptr;
+    }
+};
+
+QString run(const QString& program, const QStringList& args)
+{
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(20000) || p.exitCode() != 0)
+        return QString();
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// pdftotext -bbox gives every word with its box in points (72 per inch) from the page's top-left corner.
+PdfText readBack(const QString& pdf)
+{
+    PdfText out;
+    const QString html = run("pdftotext", {"-bbox", pdf, "-"});
+    const QRegularExpression tag(
+        R"re(<page width="([\d.]+)" height="([\d.]+)">|<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re");
+    for (auto it = tag.globalMatch(html); it.hasNext();) {
+        const auto m = it.next();
+        if (!m.captured(1).isEmpty())
+            out.pages.emplace_back(m.captured(1).toDouble(), m.captured(2).toDouble());
+        else
+            out.words.push_back({int(out.pages.size()) - 1, m.captured(7), m.captured(3).toDouble(),
+                                 m.captured(4).toDouble(), m.captured(5).toDouble(), m.captured(6).toDouble()});
+    }
+    return out;
+}
+
+constexpr double kPt = 72.0 / 96.0;
+
+} // namespace
+
+TEST(Paginator, SplitsRowsByTheDocumentsPageRules)
+{
+    const Paginator order{.firstPageRows = 25, .otherPageRows = 31};
+    const Paginator note{.firstPageRows = 10, .otherPageRows = 22, .lastRowAloneFrom = 19, .shortListMin = 5};
+    const Paginator pricing{.firstPageRows = 8, .otherPageRows = 21, .lastRowAloneFrom = 19};
+    const Paginator tags{.firstPageRows = 40, .otherPageRows = 40, .breakAfterFullPage = true};
+    struct Case {
+        const char* label;
+        Paginator rules;
+        int rows;
+        std::vector<int> pages;
+    } cases[] = {
+        {"order, empty", order, 0, {0}},
+        {"order", order, 25, {25}},
+        {"order", order, 26, {25, 1}},
+        {"order", order, 56, {25, 31}},
+        {"order", order, 57, {25, 31, 1}},
+        {"order", order, 60, {25, 31, 4}},
+        {"note, empty", note, 0, {0}},
+        {"note", note, 4, {4}},
+        {"note, short list", note, 5, {4, 1}},
+        {"note, short list", note, 10, {9, 1}},
+        {"note", note, 11, {10, 1}},
+        {"note", note, 29, {10, 19}},
+        {"note, last row alone", note, 30, {10, 19, 1}},
+        {"note, last row alone", note, 32, {10, 21, 1}},
+        {"note, full later page", note, 33, {10, 22, 1}},
+        {"note", note, 55, {10, 22, 22, 1}},
+        {"pricing", pricing, 8, {8}},
+        {"pricing", pricing, 9, {8, 1}},
+        {"pricing", pricing, 27, {8, 19}},
+        {"pricing", pricing, 28, {8, 19, 1}},
+        {"pricing", pricing, 29, {8, 20, 1}},
+        {"pricing", pricing, 30, {8, 21, 1}},
+        {"tags", tags, 7, {7}},
+        {"tags, full page begins another", tags, 40, {40, 0}},
+        {"tags", tags, 41, {40, 1}},
+        {"tags", tags, 80, {40, 40, 0}},
+    };
+    for (const Case& c : cases) {
+        const auto pages = c.rules.pages(c.rows);
+        EXPECT_EQ(rowCounts(pages), c.pages) << c.label << ", " << c.rows << " rows";
+        int next = 0;
+        for (const PageSlice& p : pages) {
+            EXPECT_EQ(p.firstRow, next) << c.label << ", " << c.rows << " rows: pages follow each other";
+            next += p.rowCount;
+        }
+        EXPECT_EQ(next, c.rows);
+    }
+}
+
+TEST(ReportDocument, PagesHoldTheirObjectsAtTheGivenPositions)
+{
+    ReportDocument doc;
+    ReportBuilder b(doc);
+    b.addText(30, 100, 750, 30, "first page, made on demand");
+    ReportPage& first = doc.page(0);
+    b.newPage(ReportOrientation::Landscape);
+    b.addText(930, 20, 160, 50, "Унифицированная форма", {.size = 6});
+    b.addRect(1020, 75, 50, 240, 2);
+    b.addHLine(150, 120, 770);
+    b.addVLine(45, 360, 75);
+    b.addPicture(20, 20, 1050, 1050, QImage(10, 10, QImage::Format_RGB32), ReportPictureFit::KeepAspect);
+    first.addText(30, 200, 30, 50, "№ п/п", {.bold = true, .align = Qt::AlignCenter});
+
+    ASSERT_EQ(doc.pageCount(), 2);
+    EXPECT_EQ(doc.page(0).orientation(), ReportOrientation::Portrait);
+    EXPECT_EQ(doc.page(0).width(), 794);
+    EXPECT_EQ(doc.page(0).height(), 1123);
+    EXPECT_EQ(doc.page(1).width(), 1123);
+    EXPECT_EQ(doc.page(1).height(), 794);
+
+    const ReportText* header = doc.page(0).findText("№ п/п");
+    ASSERT_NE(header, nullptr) << "a page keeps its place while later pages are added";
+    EXPECT_EQ(header->x, 30);
+    EXPECT_TRUE(header->style.bold);
+    EXPECT_EQ(header->style.align, Qt::AlignCenter);
+
+    const ReportText* form = doc.page(1).textAt(930, 20);
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->text, "Унифицированная форма");
+    EXPECT_EQ(form->style.size, 6);
+    EXPECT_EQ(form->style.family, "Arial");
+    EXPECT_EQ(form->style.align, Qt::AlignLeft | Qt::AlignTop);
+    EXPECT_TRUE(form->style.wordWrap);
+    EXPECT_TRUE(form->style.clip);
+    EXPECT_EQ(form->style.frameWidth, 0);
+    ASSERT_EQ(doc.page(1).itemsOf<ReportRect>().size(), 1u);
+    EXPECT_EQ(doc.page(1).itemsOf<ReportRect>()[0]->frameWidth, 2);
+    EXPECT_EQ(doc.page(1).itemsOf<ReportHLine>()[0]->length, 770);
+    EXPECT_EQ(doc.page(1).itemsOf<ReportVLine>()[0]->height, 75);
+    EXPECT_EQ(doc.page(1).items().size(), 5u);
+    EXPECT_EQ(doc.page(0).texts().size(), 2u);
+}
+
+TEST(ReportRenderer, PdfPlacesTextsWhereThePageModelSaysOnA4Pages)
+{
+    TempDir dir;
+    ReportDocument doc;
+    ReportPage& portrait = doc.newPage();
+    portrait.addText(30, 100, 750, 30, "Формирование заказа", {.size = 16});
+    portrait.addText(430, 500, 130, 40, "ИТОГО:", {.size = 14, .align = Qt::AlignCenter});
+    portrait.addText(600, 700, 100, 20, "справа", {.align = Qt::AlignRight | Qt::AlignBottom});
+    portrait.addText(30, 900, 40, 12, "обрезанный текст что не влезает в рамку никак", {.size = 8});
+    portrait.addRect(30, 200, 750, 50);
+    ReportPage& landscape = doc.newPage(ReportOrientation::Landscape);
+    landscape.addText(930, 20, 160, 50, "ТОРГ-12", {.size = 6});
+    const QString pdf = dir.file("doc.pdf");
+    ASSERT_TRUE(renderToPdf(doc, pdf));
+
+    const PdfText back = readBack(pdf);
+    ASSERT_EQ(back.pages.size(), 2u) << "pdftotext (poppler-utils) must be installed";
+    EXPECT_NEAR(back.pages[0].width(), 595.3, 0.5); // A4 portrait in points
+    EXPECT_NEAR(back.pages[0].height(), 841.9, 0.5);
+    EXPECT_NEAR(back.pages[1].width(), 841.9, 0.5);
+    EXPECT_NEAR(back.pages[1].height(), 595.3, 0.5);
+
+    const Word* title = back.find("Формирование");
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->page, 0);
+    EXPECT_NEAR(title->xMin, (30 + 2) * kPt, 1.5);
+    EXPECT_NEAR(title->yMin, 100 * kPt, 2.5);
+    // One scaling of the font only: 16 pt glyphs are about 16-19 pt high, not 16 * 96 / 72 or more.
+    EXPECT_GT(title->yMax - title->yMin, 14);
+    EXPECT_LT(title->yMax - title->yMin, 21);
+
+    const Word* total = back.find("ИТОГО:");
+    ASSERT_NE(total, nullptr);
+    EXPECT_NEAR((total->xMin + total->xMax) / 2, (430 + 65) * kPt, 1.5);
+    EXPECT_NEAR((total->yMin + total->yMax) / 2, (500 + 20) * kPt, 2.5);
+
+    const Word* right = back.find("справа");
+    ASSERT_NE(right, nullptr);
+    EXPECT_NEAR(right->xMax, (700 - 2) * kPt, 1.5);
+    EXPECT_NEAR(right->yMax, 720 * kPt, 2.5);
+
+    const Word* small = back.find("ТОРГ-12");
+    ASSERT_NE(small, nullptr);
+    EXPECT_EQ(small->page, 1);
+    EXPECT_NEAR(small->xMin, (930 + 2) * kPt, 1.5);
+    EXPECT_NEAR(small->yMin, 20 * kPt, 2);
+
+    EXPECT_EQ(back.find("никак"), nullptr) << "text beyond its box is clipped";
+
+    const QString fonts = run("pdffonts", {pdf});
+    EXPECT_TRUE(fonts.contains("LiberationSans")) << fonts.toStdString();
+}
+
+TEST(ReportRenderer, ReportsAFileThatCannotBeWritten)
+{
+    ReportDocument doc;
+    doc.newPage().addText(0, 0, 10, 10, "x");
+    EXPECT_FALSE(renderToPdf(doc, "/nonexistent-dir/x.pdf"));
+}
+
+TEST(ReportPreview, ShowsEveryPageAndOffersPdf)
+{
+    ReportDocument doc;
+    doc.newPage(ReportOrientation::Landscape).addText(10, 10, 100, 20, "one");
+    doc.newPage(ReportOrientation::Landscape).addText(10, 10, 100, 20, "two");
+    ReportPreview preview(doc);
+    auto* pages = preview.findChild<QPrintPreviewWidget*>();
+    ASSERT_NE(pages, nullptr);
+    pages->updatePreview();
+    EXPECT_EQ(pages->pageCount(), 2);
+    EXPECT_EQ(pages->orientation(), QPageLayout::Landscape);
+    ASSERT_NE(preview.savePdfAction(), nullptr);
+    EXPECT_EQ(preview.savePdfAction()->text(), "Сохранить в PDF");
+    EXPECT_TRUE(preview.isModal());
+
+    std::vector<int> shown;
+    ReportPreview::setInterceptor([&](const ReportDocument& d) { shown.push_back(d.pageCount()); });
+    ReportPreview::showModal(doc);
+    ReportPreview::setInterceptor({});
+    EXPECT_EQ(shown, std::vector<int>{2});
+}
