@@ -1,6 +1,7 @@
 #include "platform/transfer/HttpClient.h"
 
 #include <QUrl>
+#include <cctype>
 #include <curl/curl.h>
 #include <mutex>
 
@@ -204,7 +205,24 @@ HttpReplyHead HttpClient::lastReply() const
 
 QString HttpClient::encodeUrl(const QString& address)
 {
-    return QString::fromLatin1(QUrl::toPercentEncoding(address, QByteArrayLiteral(":/?#[]@!$&'()*+,;=%")));
+    static const QByteArray kept = QByteArrayLiteral(":/?#[]@!$&'()*+,;=-._~");
+    const QByteArray bytes = address.toUtf8();
+    QByteArray out;
+    out.reserve(bytes.size());
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const char c = bytes[i];
+        const bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        // An escape already in the address stays as it is; a lone "%" is escaped itself.
+        const bool escape = c == '%' && i + 2 < bytes.size() && std::isxdigit(uchar(bytes[i + 1])) &&
+                            std::isxdigit(uchar(bytes[i + 2]));
+        if (alnum || kept.contains(c) || escape) {
+            out += c;
+        } else {
+            out += '%';
+            out += QByteArray::number(uchar(c), 16).rightJustified(2, '0').toUpper();
+        }
+    }
+    return QString::fromLatin1(out);
 }
 
 QByteArray HttpClient::formEncode(const Fields& fields)

@@ -155,10 +155,12 @@ bool SshPeer::running() const
     return process_ && process_->state() != QProcess::NotRunning;
 }
 
-void SshPeer::restart(bool newHostKey)
+void SshPeer::restart(bool newHostKey, const QString& keyType)
 {
     stop();
-    if (newHostKey)
+    if (!keyType.isEmpty())
+        options_.keyType = keyType;
+    if (newHostKey || !keyType.isEmpty())
         QFile::remove(dir_.filePath(QStringLiteral("host_key")));
     start();
 }

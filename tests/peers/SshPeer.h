@@ -46,8 +46,9 @@ class SshPeer
     // Lines "password <user> ok|fail" and "kbdint <user> ok|fail", one per finished login attempt.
     QStringList authLog() const;
 
-    // Stops and starts again on the same port with the same tree, presenting a new host key if asked.
-    void restart(bool newHostKey);
+    // Stops and starts again on the same port with the same tree, presenting a new host key if asked
+    // (of keyType when given, else of the type it had).
+    void restart(bool newHostKey, const QString& keyType = QString());
     void stop();
     bool running() const;
 
