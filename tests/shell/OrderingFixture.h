@@ -19,6 +19,8 @@ class OrderingFixture : public ::testing::Test
 
     OrderingFixture()
     {
+        // Tests need no durability; without syncs the fixtures fill in milliseconds.
+        db::exec(*database, "PRAGMA synchronous = OFF");
         schema::createStartupTables(*database);
         schema::fillConfigDefaults(*database, dir.path() + "/");
     }

@@ -1,0 +1,235 @@
+#include "app/shell/PriceQuery.h"
+
+#include "platform/core/Database.h"
+
+#include <SQLiteCpp/SQLiteCpp.h>
+
+namespace price
+{
+
+namespace
+{
+
+const QString kDescending = QStringLiteral(" DESC");
+const QString kAscending = QStringLiteral(" ASC");
+
+bool isOne(const QVariant& value)
+{
+    return GridModel::valueText(value) == u"1";
+}
+
+} // namespace
+
+const QList<GoodsGroup>& goodsGroups()
+{
+    static const QList<GoodsGroup> groups = {
+        {QStringLiteral("Медикаменты"), QStringLiteral("gr=1")},
+        {QStringLiteral("Сильнодействующие и уч. лек.ср-ва"), QStringLiteral("gr=2")},
+        {QStringLiteral("Лекарственные травы"), QStringLiteral("gr=3")},
+        {QStringLiteral("БАД"), QStringLiteral("gr=4")},
+        {QStringLiteral("Перевязочные средства"), QStringLiteral("gr=5")},
+        {QStringLiteral("Изделия мед. назначения"), QStringLiteral("gr=6")},
+        {QStringLiteral("Мед.техника"), QStringLiteral("gr=7")},
+        {QStringLiteral("Детские товары"), QStringLiteral("gr=8")},
+        {QStringLiteral("Средства гигиены"), QStringLiteral("gr=9")},
+        {QStringLiteral("Парафармацевтическая продукция"), QStringLiteral("gr=10")},
+        {QStringLiteral("Лечебная косметика Виши"), QStringLiteral("gr=11")},
+        {QStringLiteral("Парфюмерия и косметика"), QStringLiteral("gr=12")},
+        {QStringLiteral("ЖНВЛ"), QStringLiteral("jv=1")},
+    };
+    return groups;
+}
+
+QStringList GroupCondition(const QList<bool>& ticked)
+{
+    QStringList conditions;
+    const auto& groups = goodsGroups();
+    for (qsizetype i = 0; i < groups.size() && i < ticked.size(); ++i) {
+        if (ticked[i])
+            conditions << groups[i].condition;
+    }
+    return conditions;
+}
+
+QString SqlCondition(const QList<bool>& ticked)
+{
+    const QStringList conditions = GroupCondition(ticked);
+    if (conditions.isEmpty())
+        return {};
+    return QStringLiteral("WHERE ") + conditions.join(QStringLiteral(" or "));
+}
+
+void ensurePharmacyMarginColumn(SQLite::Database& database)
+{
+    if (db::hasColumn(database, QStringLiteral("config"), QStringLiteral("Pharmacy_margin")))
+        return;
+    db::exec(database, QStringLiteral("ALTER TABLE config ADD COLUMN Pharmacy_margin REAL"));
+    db::exec(database, QStringLiteral("UPDATE config SET Pharmacy_margin = -1"));
+}
+
+bool hasPharmacyPrice(SQLite::Database& database)
+{
+    SQLite::Statement query(database, "SELECT Pharmacy_margin FROM config ORDER BY rowid LIMIT 1");
+    if (!query.executeStep() || query.getColumn(0).isNull())
+        return true;
+    return query.getColumn(0).getDouble() != -1.0;
+}
+
+QString priceSelect(bool pharmacyPrice, const QString& condition)
+{
+    QString sql = QStringLiteral("SELECT code AS Код, name AS Наименование, producer AS Производитель, "
+                                 "ExpirationDate AS Годен, price AS Цена, ");
+    if (pharmacyPrice)
+        sql += QStringLiteral("price_in_pharmacy AS Аптечная_цена, ");
+    sql += QStringLiteral("pack, balance AS Остаток, prepacking AS Фасовка, prn, jv AS ЖВ, "
+                          "\"limit\" AS \"Мин\\заказ\", gr, dopinfo AS ДопИнфо, stock AS Акция, EAN AS ШтрихКод, "
+                          "Cold AS Холод, mnn AS МНН, mark, deficit FROM price");
+    if (!condition.isEmpty())
+        sql += u' ' + condition;
+    return sql;
+}
+
+ColumnLayout priceLayout(bool pharmacyPrice)
+{
+    using W = ColumnWidth;
+    const auto f = [](double v) { return W::fraction(v); };
+    if (pharmacyPrice)
+        return {{"Код", W::hidden()},      {"Наименование", f(0.36)}, {"Производитель", f(0.25)},
+                {"Годен", f(0.05)},        {"Цена", f(0.06)},         {"Аптечная_цена", f(0.06)},
+                {"pack", W::hidden()},     {"Остаток", f(0.04)},      {"Фасовка", W::hidden()},
+                {"prn", W::hidden()},      {"ЖВ", f(0.03)},           {"Мин\\заказ", f(0.03)},
+                {"gr", W::hidden()},       {"ДопИнфо", W::hidden()},  {"Акция", W::hidden()},
+                {"ШтрихКод", W::hidden()}, {"Холод", W::hidden()},    {"МНН", f(0.09)},
+                {"mark", W::hidden()},     {"deficit", W::shown()}};
+    return {{"Код", W::hidden()},     {"Наименование", f(0.40)}, {"Производитель", f(0.23)}, {"Годен", f(0.06)},
+            {"Цена", f(0.06)},        {"pack", W::shown()},      {"Остаток", f(0.035)},      {"Фасовка", W::hidden()},
+            {"prn", W::hidden()},     {"ЖВ", f(0.035)},          {"Мин\\заказ", f(0.03)},    {"gr", W::hidden()},
+            {"ДопИнфо", W::hidden()}, {"Акция", W::hidden()},    {"ШтрихКод", W::hidden()},  {"Холод", W::hidden()},
+            {"МНН", f(0.08)},         {"mark", W::hidden()},     {"deficit", W::hidden()}};
+}
+
+SortKind sortKindOf(const QString& alias)
+{
+    static const QStringList numbers = {QStringLiteral("Цена"), QStringLiteral("Аптечная_цена"),
+                                        QStringLiteral("Остаток")};
+    static const QStringList texts = {
+        QStringLiteral("Код"),   QStringLiteral("Наименование"), QStringLiteral("Производитель"),
+        QStringLiteral("МНН"),   QStringLiteral("Фасовка"),      QStringLiteral("ДопИнфо"),
+        QStringLiteral("Акция"), QStringLiteral("ШтрихКод"),     QStringLiteral("Холод"),
+        QStringLiteral("pack"),  QStringLiteral("prn"),          QStringLiteral("gr")};
+    if (alias == u"Годен")
+        return SortKind::Date;
+    if (numbers.contains(alias))
+        return SortKind::Number;
+    if (texts.contains(alias))
+        return SortKind::Text;
+    return SortKind::Auto;
+}
+
+void configureSortKinds(GridModel& model)
+{
+    for (const auto& [alias, width] : priceLayout(true))
+        model.setSortKind(alias, sortKindOf(alias));
+}
+
+std::optional<SortArgument> parseSortArgument(const QString& FiledName)
+{
+    if (FiledName.endsWith(kDescending) && FiledName.size() > kDescending.size())
+        return SortArgument{FiledName.left(FiledName.size() - kDescending.size()), Qt::DescendingOrder};
+    if (FiledName.endsWith(kAscending) && FiledName.size() > kAscending.size())
+        return SortArgument{FiledName.left(FiledName.size() - kAscending.size()), Qt::AscendingOrder};
+    return std::nullopt;
+}
+
+QString sortArgument(const QString& field, Qt::SortOrder order)
+{
+    return field + (order == Qt::DescendingOrder ? kDescending : kAscending);
+}
+
+Qt::SortOrder nextSortOrder(bool titleBold, const QString& shownTitle)
+{
+    if (titleBold && !shownTitle.endsWith(u'V'))
+        return Qt::DescendingOrder;
+    return Qt::AscendingOrder;
+}
+
+void applySort(GridModel& model, const QString& FiledName, int tag)
+{
+    model.clearTitleMarkers();
+    const auto argument = parseSortArgument(FiledName);
+    if (!argument) {
+        model.clearSort();
+        return;
+    }
+    const int column = model.column(argument->field);
+    if (column >= 0)
+        model.sort(column, argument->order);
+    if (tag > 0)
+        model.setTitleMarker(tag, true, argument->order == Qt::DescendingOrder);
+}
+
+bool isSet(const QVariant& value)
+{
+    return value.isNull() || value.toString() != u" ";
+}
+
+std::optional<int> priceRowColor(const QVariant& dopinfo, const QVariant& cold, const QVariant& stock)
+{
+    std::optional<int> color;
+    if (isSet(dopinfo))
+        color = 65535;
+    if (isSet(cold))
+        color = 16760576;
+    if (isSet(stock))
+        color = kStockColor;
+    return color;
+}
+
+CellFont priceCellFont(const QString& alias)
+{
+    if (alias == u"Цена" || alias == u"Сумма")
+        return {true, std::nullopt};
+    if (alias == u"Аптечная_цена")
+        return {true, 16711680};
+    return {};
+}
+
+IconPlacement iconPlacement(const QVariant& deficit, const QVariant& mark)
+{
+    IconPlacement placement;
+    const bool special = isOne(deficit);
+    const bool marked = isOne(mark);
+    if (special)
+        placement.specialX = 0;
+    if (marked)
+        placement.markedX = special ? 34 : 0;
+    placement.textIndent = special && marked ? 80 : special ? 32 : marked ? 48 : 0;
+    return placement;
+}
+
+Description describe(const std::function<QVariant(const QString& alias)>& field)
+{
+    const auto text = [&](const char* alias) { return GridModel::valueText(field(QString::fromUtf8(alias))); };
+    Description d;
+    d.goods << QStringLiteral("Код: ") + text("Код") << QStringLiteral("Производитель: ") + text("Производитель")
+            << QStringLiteral("Штрих-код:") + text("ШтрихКод");
+    if (text("Мин\\заказ") != u"0")
+        d.goods << QStringLiteral("Мин. заказ: ") + text("Мин\\заказ");
+    d.goods << QStringLiteral("Фасовка: ") + text("Фасовка");
+
+    d.more << QStringLiteral("Дополнительная информация:");
+    if (isOne(field(QStringLiteral("deficit"))))
+        d.more << QStringLiteral("Особенная позиция товара, узнавайте подробную информацию у вашего менеджера");
+    d.more << text("ДопИнфо");
+    if (isSet(field(QStringLiteral("Холод"))))
+        d.more << QStringLiteral("Требует хранения в холодильнике");
+    const QVariant mnn = field(QStringLiteral("МНН"));
+    if (isSet(mnn) && text("МНН") != u"Не имеется")
+        d.more << QStringLiteral("МНН: ") + text("МНН");
+
+    if (isSet(field(QStringLiteral("Акция"))))
+        d.stock = QStringLiteral("Акция! Детали узнавайте у Вашего менеджера");
+    return d;
+}
+
+} // namespace price
