@@ -3,7 +3,9 @@
 #include <QUrl>
 #include <cctype>
 #include <curl/curl.h>
+#include <exception>
 #include <mutex>
+#include <utility>
 
 HttpError::HttpError(const QString& text, int status) : std::runtime_error(text.toStdString()), status_(status) {}
 
@@ -36,6 +38,19 @@ struct HttpClient::Private {
     HttpReplyHead last;
     QByteArray statusLine;
     char errorText[CURL_ERROR_SIZE] = {};
+    // An exception of a handler cannot cross libcurl; it ends the transfer and is thrown again afterwards.
+    std::exception_ptr handlerError;
+
+    template <typename Call> bool guarded(Call&& call)
+    {
+        try {
+            call();
+            return true;
+        } catch (...) {
+            handlerError = std::current_exception();
+            return false;
+        }
+    }
 
     static size_t onHeader(char* data, size_t size, size_t count, void* self)
     {
@@ -59,8 +74,8 @@ struct HttpClient::Private {
             curl_easy_getinfo(d->curl, CURLINFO_RESPONSE_CODE, &status);
             d->current.status = static_cast<int>(status);
             d->last = d->current;
-            if (d->headerEnd)
-                d->headerEnd(d->current);
+            if (d->headerEnd && !d->guarded([d] { d->headerEnd(d->current); }))
+                return 0;
         }
         return length;
     }
@@ -74,8 +89,8 @@ struct HttpClient::Private {
             return 0;
         }
         d->body.append(data, static_cast<qsizetype>(length));
-        if (d->docData)
-            d->docData(static_cast<qint64>(length));
+        if (d->docData && !d->guarded([d, length] { d->docData(static_cast<qint64>(length)); }))
+            return 0;
         return length;
     }
 
@@ -97,6 +112,7 @@ QByteArray HttpClient::Private::perform(const QString& url, const QByteArray* fo
     last = {};
     statusLine.clear();
     errorText[0] = '\0';
+    handlerError = nullptr;
 
     const QByteArray address = url.toUtf8();
     std::unique_ptr<curl_slist, SlistDeleter> headers(curl_slist_append(nullptr, acceptHeader));
@@ -133,6 +149,10 @@ QByteArray HttpClient::Private::perform(const QString& url, const QByteArray* fo
     }
 
     const CURLcode rc = curl_easy_perform(curl);
+    if (handlerError) {
+        body.clear();
+        std::rethrow_exception(std::exchange(handlerError, nullptr));
+    }
     if (rc != CURLE_OK) {
         body.clear();
         if (tooLarge || rc == CURLE_FILESIZE_EXCEEDED)

@@ -47,6 +47,7 @@ class HttpClient
     HttpClient& operator=(const HttpClient&) = delete;
 
     // Time allowed to connect, and for silence while a reply arrives; 30000 by default.
+    // An exception thrown by a handler ends the request and reaches the caller of post or get.
     void setTimeout(int milliseconds);
     void setHeaderEnd(HeaderEnd handler);
     void setDocData(DocData handler);

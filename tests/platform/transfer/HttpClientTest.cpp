@@ -97,6 +97,12 @@ TEST_F(HttpClientTest, GetCollectsTheBodyAndReportsHeadAndData)
         EXPECT_EQ(e.status(), 404);
         EXPECT_EQ(e.text(), "404 Not Found");
     }
+
+    // A handler's exception ends the request and reaches the caller.
+    client.setDocData([](qint64) { throw std::runtime_error("cancelled"); });
+    EXPECT_THROW(client.get(address), std::runtime_error);
+    client.setDocData({});
+    EXPECT_EQ(client.get(address), image);
 }
 
 TEST_F(HttpClientTest, FollowsAtMostFiveRedirectionsToHttpOnly)
