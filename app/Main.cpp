@@ -351,7 +351,10 @@ void TMainForm::saveProxySettings()
     ini.writeString(kProxy, QStringLiteral("server"), ProxyServerEdit->text());
     ini.writeString(kProxy, QStringLiteral("port"), ProxyPortEdit->text());
     ini.writeString(kProxy, QStringLiteral("login"), ProxyLoginEdit->text());
-    ini.writeSecret(kProxy, QStringLiteral("password"), ProxyPasswordEdit->text());
+    // The protected form differs at every write; an unchanged password leaves the file alone.
+    if (ini.readSecret(kProxy, QStringLiteral("password")) != ProxyPasswordEdit->text() ||
+        !ini.hasKey(kProxy, QStringLiteral("password")))
+        ini.writeSecret(kProxy, QStringLiteral("password"), ProxyPasswordEdit->text());
     ini.writeBool(kProxy, QStringLiteral("enable"), ProxyType->currentIndex() != 0);
     ini.writeInteger(kProxy, QStringLiteral("Type"), ProxyType->currentIndex());
     ini.writeInteger(kProxy, QStringLiteral("auth"), ProxyAuthType->currentIndex());

@@ -1,0 +1,259 @@
+#include "ClientFixture.h"
+
+#include "app/MainWidgets.h"
+#include "platform/core/Database.h"
+#include "platform/gui/DataGrid.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDateEdit>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QRegularExpression>
+#include <QSlider>
+#include <QTabWidget>
+#include <QTimer>
+
+namespace
+{
+
+using MainWindowTest = ClientFixture;
+
+QStringList itemsOf(const QComboBox* box)
+{
+    QStringList items;
+    for (int i = 0; i < box->count(); ++i)
+        items << box->itemText(i);
+    return items;
+}
+
+TEST_F(MainWindowTest, OutlineHasEveryNamedControl)
+{
+    auto form = start(false);
+    QStringList tabs;
+    for (int i = 0; i < form->PageControl1->count(); ++i)
+        tabs << form->PageControl1->tabText(i);
+    EXPECT_EQ(tabs,
+              QStringList({"Прайс", "Заказы", "Электронные накладные", "Отказы по заказам", "Объявления", "Сервис"}));
+    EXPECT_EQ(form->PageControl1->widget(3)->objectName(), "TabSheet6");
+    EXPECT_EQ(form->PageControl1->widget(5)->objectName(), "TabSheet4");
+    EXPECT_EQ(form->N2->text(), "Выход");
+    EXPECT_EQ(form->N4->text(), "Справка");
+
+    const std::pair<const char*, const char*> buttons[] = {
+        {"PriceUpdateButton", "Обновить прайс"},
+        {"GetBillButton", "Получить накладные"},
+        {"GetRejectionButton", "Отказы"},
+        {"SendOrderButton", "Отправить заказ"},
+        {"OrderNowButton", "Текущий заказ"},
+        {"MarginButton", "Расценить"},
+        {"BitBtn2", "Удалить"},
+        {"BitBtn4", "Сертификат"},
+        {"BillBackButton", "Назад"},
+        {"PricelistPrintButton", "Ценники"},
+        {"MarginPrintButton", "Расценки"},
+        {"BitBtn1", "О клиенте"},
+        {"CheckBox1", "Использовать прямой сервер"},
+        {"CheckBox2", "Проверка связи"},
+        {"CheckBox3", "Активный режим"},
+        {"SFTPCheckBox", "SFTP"},
+        {"UpdateCheck", "Автоматическое обновление"},
+        {"HelpCheck", "Альтернативная помощь"},
+        {"BillDeleteCheckBox", "Удалять накладные филиалов"},
+        {"JVControl", "Автоматический контроль"},
+        {"MarginControl", "Включить"},
+    };
+    for (const auto& [name, text] : buttons) {
+        const auto* b = form->findChild<QAbstractButton*>(name);
+        ASSERT_NE(b, nullptr) << name;
+        EXPECT_EQ(b->text(), QString::fromUtf8(text)) << name;
+    }
+    for (const char* name :
+         {"PriceExportButton", "LoadOrderBtn", "BackOrderButton", "DeleteOrderButton", "ChangeOrderButton",
+          "ReSendOrderButton", "PrintOrderButton", "ImportOrderButton", "BillExportButton", "BillPrintButton",
+          "RejectBackButton", "ProgrammUpdateButton", "HelpButton", "InstructionButton", "BitBtn3"})
+        EXPECT_NE(form->findChild<QAbstractButton*>(name), nullptr) << name;
+    for (const char* name :
+         {"PriceTableEh", "ZakazyTableEh", "NakladnyeTableEh", "RejectionTableEh", "announcementGridEh"})
+        EXPECT_NE(form->findChild<DataGrid*>(name), nullptr) << name;
+    for (const char* name :
+         {"OrdersDateTimeStart", "OrdersDateTimeEnd", "BillDateTimeStart", "BillDateTimeEnd", "RejectDateTimeStart",
+          "RejectDateTimeEnd", "AnnouncementDateStart", "AnnouncementDateEnd"}) {
+        const auto* picker = form->findChild<QDateEdit*>(name);
+        ASSERT_NE(picker, nullptr) << name;
+        EXPECT_EQ(picker->displayFormat(), "dd.MM.yyyy");
+    }
+    for (const char* name : {"FiltrEdit", "FiltrTuneEdit", "SFtpAddressEdit", "ProxyServerEdit", "ProxyPortEdit",
+                             "ProxyLoginEdit", "MarginJVOver50Before500Edit", "MarginOver500Before1000Edit"})
+        EXPECT_NE(form->findChild<QLineEdit*>(name), nullptr) << name;
+    EXPECT_EQ(form->SFtpPortEdit->text(), "2222");
+    EXPECT_TRUE(form->FiltrTuneEdit->isHidden());
+
+    EXPECT_EQ(itemsOf(form->ProxyType),
+              QStringList({"Прямое", "Proxy", "Socks4", "Socks4A", "Socks5", "HttpProxy", "Свой Сервер"}));
+    EXPECT_EQ(itemsOf(form->ProxyAuthType), QStringList({"Опреляется", "Нет", "Базовая", "Цифровая", "NTLM"}));
+    EXPECT_EQ(itemsOf(form->KindOfPrice),
+              QStringList({"ПроизводительБезНДС", "ПроизводительСНДС", "ЦенаБезНДС", "ЦенаСНДС"}));
+    EXPECT_EQ(itemsOf(form->PriceTypeForJV),
+              QStringList({"от цены производителя без НДС", "от цены производителя с НДС", "от цены поставщика без НДС",
+                           "от цены поставщика с НДС"}));
+    EXPECT_EQ(itemsOf(form->RoundTypeCombo), QStringList({"До сотых рубля", "До десятичных рубля", "До одного рубля"}));
+    EXPECT_EQ(form->PriceTypeCombo->count(), 10);
+    EXPECT_EQ(form->PriceTypeCombo->itemText(9), "Все - ПРОИЗбезНДС*НАЦ+ПОСТсНДС");
+    EXPECT_EQ(itemsOf(form->ImportType),
+              QStringList({"Текстовый формат (*.txt)", "Табличный формат (*.dbf)", "Таблица Excel (*.xls)"}));
+    ASSERT_EQ(form->TypeOfGoodsList->count(), 13);
+    EXPECT_EQ(form->TypeOfGoodsList->item(12)->text(), "ЖНВЛ");
+    EXPECT_EQ(form->TypeOfGoodsList->item(0)->checkState(), Qt::Unchecked);
+
+    EXPECT_EQ(form->FontSize->minimum(), 4);
+    EXPECT_EQ(form->FontSize->maximum(), 18);
+    EXPECT_EQ(form->Timer1->interval(), 1000);
+    EXPECT_TRUE(form->Timer1->isActive());
+    EXPECT_EQ(form->Timer2->interval(), 300000);
+    EXPECT_EQ(form->Timer3->interval(), 2000);
+    EXPECT_FALSE(form->Timer3->isActive());
+    EXPECT_TRUE(form->TypeGoodsPanel->isCollapsed());
+    EXPECT_FALSE(form->ControlPanel->isCollapsed());
+}
+
+TEST_F(MainWindowTest, TabChangeStoresTheProxyExceptOnTheAnnouncementsTab)
+{
+    auto form = start();
+    form->ProxyServerEdit->setText("proxy.local");
+    form->ProxyType->setCurrentIndex(4);
+
+    form->PageControl1->setCurrentIndex(4);
+    EXPECT_EQ(ini().readString("Proxy", "server", "?"), "");
+
+    form->Label12->setText("У Вас есть отказы по заказам!");
+    form->PageControl1->setCurrentIndex(3);
+    EXPECT_EQ(ini().readString("Proxy", "server", "?"), "proxy.local");
+    EXPECT_EQ(ini().readInteger("Proxy", "enable", -1), 1);
+    EXPECT_EQ(ini().readInteger("Proxy", "Type", -1), 4);
+    EXPECT_EQ(ini().readInteger("Proxy", "auth", -1), 1);
+    EXPECT_TRUE(form->Label12->text().isEmpty());
+
+    // A switch made by the program itself is no operator's choice.
+    form->ProxyServerEdit->setText("other.local");
+    form->setActiveTab(0);
+    EXPECT_EQ(form->PageControl1->currentIndex(), 0);
+    EXPECT_EQ(ini().readString("Proxy", "server", "?"), "proxy.local");
+}
+
+TEST_F(MainWindowTest, ExitSavesNothingButTheCloseBoxDoes)
+{
+    run();
+    const int savedWidth = ini().readInteger("Form info", "Width", -1);
+    {
+        auto form = start();
+        form->resize(savedWidth + 40, form->height());
+        form->FontSize->setValue(12);
+        form->N2Click();
+        form->close();
+    }
+    EXPECT_EQ(ini().readInteger("Form info", "Width", -1), savedWidth);
+    EXPECT_EQ(ini().readInteger("Font", "FontSize", -1), 8);
+    {
+        auto form = start();
+        EXPECT_EQ(form->width(), savedWidth);
+        form->resize(savedWidth + 40, form->height());
+        form->FontSize->setValue(12);
+        form->close();
+    }
+    EXPECT_EQ(ini().readInteger("Form info", "Width", -1), savedWidth + 40);
+    EXPECT_EQ(ini().readInteger("Font", "FontSize", -1), 12);
+}
+
+int redPixels(const QImage& image, const QRect& area)
+{
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            count += c.red() > 180 && c.green() < 80 && c.blue() < 80;
+        }
+    return count;
+}
+
+TEST_F(MainWindowTest, StatusBarDrawsTheStaleListWarningInRed)
+{
+    auto form = start();
+    form->StatusBar->resize(800, form->StatusBar->sizeHint().height());
+    const QRect panel1 = form->StatusBar->panelRect(1);
+    const QRect panel0 = form->StatusBar->panelRect(0);
+
+    EXPECT_TRUE(
+        QRegularExpression("^\\d\\d\\.\\d\\d\\.\\d{4}  \\d\\d:\\d\\d:\\d\\d$").match(form->clockText()).hasMatch())
+        << form->clockText().toStdString();
+
+    const struct {
+        const char* text;
+        bool red;
+    } cases[] = {
+        {"Ваш прайс не обновлялся!!!!", true},
+        {"Ваш прайс не обновлялся!!!! уже неделю", true},
+        {"Ваш прайс не обновлялся!!!", false},
+        {"Дата Вашего прайса 01.02.2024 10:00:00", false},
+    };
+    for (const auto& c : cases) {
+        form->setStatusText(QString::fromUtf8(c.text));
+        const QImage image = form->StatusBar->grab().toImage();
+        EXPECT_EQ(redPixels(image, panel1) > 0, c.red) << c.text;
+        EXPECT_EQ(redPixels(image, panel0), 0) << c.text;
+    }
+}
+
+TEST_F(MainWindowTest, WindowWideHandlers)
+{
+    auto form = start();
+
+    form->ControlPanel->collapse();
+    EXPECT_FALSE(form->ControlPanel->isCollapsed());
+    form->TypeGoodsPanel->expand();
+    EXPECT_FALSE(form->TypeGoodsPanel->isCollapsed());
+
+    form->FontSize->setValue(14);
+    EXPECT_EQ(form->Label3->text(), "-14");
+    EXPECT_EQ(form->PriceTableEh->fontPointSize(), 14);
+
+    form->resize(form->width(), form->height() + 50);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form->FiltrTuneEdit->y(), form->height() - 113);
+
+    EXPECT_EQ(form->CompareVersion("1.9.10", "1.9.9"), 1);
+}
+
+TEST_F(MainWindowTest, PriceGridLayoutFollowsThePharmacyMargin)
+{
+    auto form = start();
+    GridModel* model = form->PriceTableEh->model();
+    const auto fill = [&] {
+        model->setRows({"Код", "Наименование", "pack", "deficit"},
+                       {{QVariant("1"), QVariant("Аспирин"), QVariant("10"), QVariant(0)}});
+    };
+    const auto relayout = [&] {
+        form->resize(form->width() + 10, form->height());
+        QCoreApplication::processEvents();
+    };
+
+    // Null counts as a margin: the pharmacy-price layout.
+    fill();
+    relayout();
+    EXPECT_TRUE(form->PriceTableEh->isColumnHidden(0));
+    EXPECT_TRUE(form->PriceTableEh->isColumnHidden(2));
+    EXPECT_NEAR(form->PriceTableEh->columnWidth(1), 0.36 * form->PriceTableEh->layoutWidth(), 1.0);
+
+    db::exec(*form->DataBase, "UPDATE config SET Pharmacy_margin = -1");
+    fill();
+    relayout();
+    EXPECT_TRUE(form->PriceTableEh->isColumnHidden(0));
+    EXPECT_TRUE(form->PriceTableEh->isColumnHidden(3));
+    EXPECT_NEAR(form->PriceTableEh->columnWidth(1), 0.40 * form->PriceTableEh->layoutWidth(), 1.0);
+}
+
+} // namespace

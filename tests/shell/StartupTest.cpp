@@ -1,0 +1,317 @@
+#include "ClientFixture.h"
+
+#include "platform/core/Database.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QSlider>
+#include <QSpinBox>
+#include <QThread>
+#include <functional>
+
+namespace
+{
+
+using StartupTest = ClientFixture;
+
+QVariant configValue(const QString& databasePath, const char* column)
+{
+    auto database = db::open(databasePath);
+    SQLite::Statement query(*database, std::string("SELECT ") + column + " FROM config ORDER BY rowid LIMIT 1");
+    return query.executeStep() ? db::value(query, 0) : QVariant();
+}
+
+TEST_F(StartupTest, FirstStartInAnEmptyDirectory)
+{
+    auto form = start();
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    EXPECT_TRUE(form->startupCompleted());
+
+    // The settings file beside the program, with the defaults.
+    IniFile config = ini();
+    ASSERT_TRUE(config.exists());
+    EXPECT_EQ(config.readInteger("Font", "FontSize", -1), 8);
+    EXPECT_EQ(config.readString("Calculate", "f10000", "?"), "20");
+    EXPECT_TRUE(config.hasKey("Calculate", "max_b50"));
+    EXPECT_EQ(config.readInteger("Calculate", "jv_auto", -1), 1);
+    EXPECT_EQ(config.readInteger("DataBase", "ModifyPrice", -1), 0);
+    EXPECT_EQ(config.readInteger("DataBase", "ModifyAnnouncement", -1), 0); // acted upon once
+    EXPECT_EQ(config.readInteger("Connection", "SFTP", -1), 1);
+    EXPECT_EQ(config.readInteger("Version", "ConfigVesion", -1), 1);
+    EXPECT_EQ(config.readInteger("Form info", "Width", -1), form->width());
+    EXPECT_FALSE(QFile::exists(dir.file("work/Config.ini")));
+
+    // The database in the working directory, with the config row.
+    const QString base = dir.file("work/base.abs");
+    ASSERT_TRUE(QFile::exists(base));
+    EXPECT_TRUE(db::hasTable(*form->DataBase, "announcement"));
+    EXPECT_TRUE(db::hasTable(*form->DataBase, "Bills"));
+    EXPECT_EQ(configValue(base, "jvtype").toInt(), 3);
+    EXPECT_EQ(configValue(base, "autoput").toString(), dir.file("exe") + "/");
+
+    EXPECT_EQ(form->windowTitle(), "MainForm");
+    EXPECT_EQ(form->MainCaption, "MainForm");
+    EXPECT_EQ(form->statusText(), "Ваш прайс не обновлялся!!!!");
+    EXPECT_FALSE(form->StartingUp);
+    EXPECT_EQ(form->PriceTypeForJV->currentIndex(), 3);
+    EXPECT_EQ(form->RoundTypeCombo->currentIndex(), 0);
+    EXPECT_EQ(form->PriceTypeCombo->currentIndex(), 3);
+    EXPECT_EQ(form->MarginPercentSpin->value(), 20);
+    EXPECT_EQ(form->KindOfPrice->currentIndex(), 3);
+    EXPECT_TRUE(form->JVControl->isChecked());
+    EXPECT_FALSE(form->MarginJVBefore50Edit->isEnabled());
+}
+
+// What start-up shows for a given settings file (which exists, so no defaults are written).
+TEST_F(StartupTest, SettingsAreReadWithTheirDefaults)
+{
+    const struct {
+        const char* name;
+        QByteArray ini;
+        std::function<void(TMainForm&)> check;
+    } cases[] = {
+        {"proxy kind in lower case", "[proxy]\r\ntype=4\r\n",
+         [](TMainForm& f) { EXPECT_EQ(f.ProxyType->currentText(), "Socks5"); }},
+        {"empty file", "",
+         [](TMainForm& f) {
+             EXPECT_EQ(f.FontSize->value(), 8);
+             EXPECT_EQ(f.Label3->text(), "- 8");
+             EXPECT_EQ(f.KindOfPrice->currentIndex(), 3);
+             EXPECT_EQ(f.MarginBefore50Edit->text(), "20");
+             EXPECT_FALSE(f.MarginControl->isChecked());
+             EXPECT_TRUE(f.JVControl->isChecked());
+             EXPECT_TRUE(f.CheckBox1->isChecked());
+             EXPECT_FALSE(f.CheckBox2->isChecked());
+             EXPECT_FALSE(f.CheckBox3->isChecked());
+             EXPECT_TRUE(f.SFTPCheckBox->isChecked());
+             EXPECT_FALSE(f.BillDeleteCheckBox->isChecked());
+             EXPECT_EQ(f.ProxyType->currentIndex(), 0);
+             EXPECT_EQ(f.ProxyAuthType->currentIndex(), 1);
+         }},
+        {"font size above the range", "[Font]\r\nFontSize=30\r\n",
+         [](TMainForm& f) {
+             EXPECT_EQ(f.FontSize->value(), 18);
+             EXPECT_EQ(f.Label3->text(), "-18");
+         }},
+        {"font size below the range", "[Font]\r\nFontSize=2\r\n",
+         [](TMainForm& f) { EXPECT_EQ(f.FontSize->value(), 4); }},
+        {"font size not a number", "[Font]\r\nFontSize=abc\r\n",
+         [](TMainForm& f) { EXPECT_EQ(f.FontSize->value(), 8); }},
+        {"typed caps", "[Calculate]\r\njv_auto=0\r\nmax_b50=35\r\nmax_f500=12\r\n",
+         [](TMainForm& f) {
+             EXPECT_FALSE(f.JVControl->isChecked());
+             EXPECT_EQ(f.MarginJVBefore50Edit->text(), "35");
+             EXPECT_EQ(f.MarginJVOver50Before500Edit->text(), "");
+             EXPECT_EQ(f.MarginJVOver500Edit->text(), "12");
+             EXPECT_TRUE(f.MarginJVBefore50Edit->isEnabled());
+             EXPECT_TRUE(f.PriceTypeForJV->isEnabled());
+         }},
+        {"bands switched on", "[Calculate]\r\nrascen=1\r\nKindOfPrice=1\r\nb50=7\r\n",
+         [](TMainForm& f) {
+             EXPECT_TRUE(f.MarginControl->isChecked());
+             EXPECT_EQ(f.MarginBefore50Edit->text(), "7");
+             EXPECT_EQ(f.MarginOver10000Edit->text(), "20");
+             EXPECT_EQ(f.KindOfPrice->currentIndex(), 1);
+         }},
+        {"last price load", "[Price]\r\nPriceLastUpdate=01.02.2024 10:00:00\r\n",
+         [](TMainForm& f) { EXPECT_EQ(f.statusText(), "Дата Вашего прайса 01.02.2024 10:00:00"); }},
+        {"connection switches", "[Connection]\r\nTestConnection=1\r\nFTPActive=1\r\nBillDelete=1\r\n",
+         [](TMainForm& f) {
+             EXPECT_TRUE(f.CheckBox2->isChecked());
+             EXPECT_TRUE(f.CheckBox3->isChecked());
+             EXPECT_TRUE(f.BillDeleteCheckBox->isChecked());
+         }},
+        {"proxy fields", "[Proxy]\r\nserver=10.0.0.1\r\nport=3128\r\nlogin=ivan\r\nauth=2\r\n",
+         [](TMainForm& f) {
+             EXPECT_EQ(f.ProxyServerEdit->text(), "10.0.0.1");
+             EXPECT_EQ(f.ProxyPortEdit->text(), "3128");
+             EXPECT_EQ(f.ProxyLoginEdit->text(), "ivan");
+             EXPECT_EQ(f.ProxyAuthType->currentIndex(), 2);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeConfig(c.ini);
+        auto form = start();
+        c.check(*form);
+        EXPECT_TRUE(errors.isEmpty());
+    }
+}
+
+TEST_F(StartupTest, ProxyPasswordIsKeptProtected)
+{
+    {
+        auto form = start();
+        form->ProxyPasswordEdit->setText("тайный пароль");
+        form->close();
+    }
+    EXPECT_FALSE(QString::fromUtf8(configBytes()).contains("тайный"));
+    auto form = start();
+    EXPECT_EQ(form->ProxyPasswordEdit->text(), "тайный пароль");
+    EXPECT_EQ(form->ProxyPasswordEdit->echoMode(), QLineEdit::Password);
+}
+
+TEST_F(StartupTest, BandsSurviveShowAndClose)
+{
+    writeConfig("[Calculate]\r\nf3000to7000=15\r\nf1000to3000=10\r\n");
+    {
+        auto form = start();
+        EXPECT_EQ(form->MarginOver3000Before7000Edit->text(), "15");
+        EXPECT_EQ(form->MarginOver1000Before3000Edit->text(), "10");
+        form->close();
+    }
+    auto form = start();
+    EXPECT_EQ(form->MarginOver3000Before7000Edit->text(), "15");
+    EXPECT_EQ(form->MarginOver1000Before3000Edit->text(), "10");
+    EXPECT_EQ(ini().readString("Calculate", "f3000to7000", ""), "15");
+}
+
+TEST_F(StartupTest, StartAndCloseChangeNoStoredValue)
+{
+    run();
+    {
+        // Settings an operator may have: a proxy with a password, typed caps, bands.
+        IniFile config = ini();
+        config.writeString("Proxy", "server", "proxy.local");
+        config.writeSecret("Proxy", "password", "секрет");
+        config.writeInteger("Proxy", "auth", 3);
+        config.writeBool("Calculate", "jv_auto", false);
+        config.writeString("Calculate", "max_f50to500", "28");
+        config.writeBool("Calculate", "rascen", true);
+        config.writeString("Calculate", "b50", "33");
+    }
+    run(); // settles the spelling of keys written for the first time
+    const QByteArray before = configBytes();
+    run();
+    EXPECT_EQ(configBytes(), before);
+    EXPECT_EQ(ini().readInteger("Proxy", "auth", -1), 3);
+    EXPECT_EQ(ini().readString("Calculate", "max_f50to500", ""), "28");
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+}
+
+TEST_F(StartupTest, SettingsMigrationRunsOnce)
+{
+    writeConfig("[Connection]\r\nSFTP=0\r\nDirectConnection=0\r\n");
+    {
+        auto form = start();
+        EXPECT_TRUE(form->SFTPCheckBox->isChecked());
+        EXPECT_TRUE(form->CheckBox1->isChecked());
+    }
+    EXPECT_EQ(ini().readInteger("Version", "ConfigVesion", -1), 1);
+    EXPECT_EQ(ini().readInteger("Connection", "SFTP", -1), 1);
+    EXPECT_EQ(ini().readInteger("Connection", "DirectConnection", -1), 1);
+
+    ini().writeBool("Connection", "SFTP", false);
+    auto form = start();
+    EXPECT_FALSE(form->SFTPCheckBox->isChecked());
+    EXPECT_EQ(ini().readInteger("Connection", "SFTP", -1), 0);
+}
+
+TEST_F(StartupTest, MissingFlagEmptiesThePriceListOnce)
+{
+    run();
+    {
+        auto database = db::open(dir.file("work/base.abs"));
+        db::exec(*database, "INSERT INTO price (code, name) VALUES ('1', 'Аспирин')");
+    }
+    // The settings file lost its [DataBase] section: it exists, so no defaults are written.
+    writeConfig("[Font]\r\nFontSize=8\r\n");
+    run();
+    auto database = db::open(dir.file("work/base.abs"));
+    SQLite::Statement count(*database, "SELECT count(*) FROM price");
+    count.executeStep();
+    EXPECT_EQ(count.getColumn(0).getInt64(), 0);
+    EXPECT_EQ(ini().readInteger("DataBase", "ModifyPrice", -1), 0);
+}
+
+TEST_F(StartupTest, ForeignDatabaseFileIsLeftAloneAndStopsTheStart)
+{
+    const QByteArray foreign("ABS database file of another engine\0\1\2", 38);
+    dir.write("work/base.abs", foreign);
+    writeConfig("[Calculate]\r\nf500to1000=17\r\n");
+    {
+        auto form = start();
+        EXPECT_FALSE(form->startupCompleted());
+        ASSERT_EQ(errors.size(), 1);
+        EXPECT_TRUE(errors[0].contains("base.abs"));
+        EXPECT_EQ(form->DataBase, nullptr);
+        form->close();
+    }
+    EXPECT_EQ(errors.size(), 1);
+    EXPECT_EQ(dir.read("work/base.abs"), foreign);
+    EXPECT_EQ(ini().readString("Calculate", "f500to1000", ""), "17");
+}
+
+TEST_F(StartupTest, OldDatabaseIsUpgradedByTheStart)
+{
+    {
+        auto database = db::open(dir.file("work/base.abs"));
+        db::exec(*database, "CREATE TABLE config (RegistrationCode TEXT, version TEXT, autojv INTEGER, autoimp "
+                            "INTEGER, autoput TEXT, autoexp INTEGER, autoprice TEXT, jvtype INTEGER, rounding "
+                            "INTEGER, rprice INTEGER, percent INTEGER, m50 INTEGER, o50d500 INTEGER, o500 INTEGER, "
+                            "Region TEXT, name TEXT, filial TEXT, CodFilial INTEGER)");
+        db::exec(*database, "INSERT INTO config (RegistrationCode, version, name, Region, CodFilial, percent, m50) "
+                            "VALUES ('A1', '1.9.3', 'Аптека', 'Север', 0, 25, 30)");
+        db::exec(*database, "CREATE TABLE bills (doc TEXT, code TEXT)");
+        db::exec(*database, "CREATE TABLE price (code TEXT, name TEXT)");
+        db::exec(*database, "INSERT INTO bills VALUES ('D', 'C')");
+    }
+    writeConfig("[DataBase]\r\nModifyPrice=0\r\nModifyAnnouncement=0\r\n");
+    auto form = start();
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    EXPECT_EQ(configValue(dir.file("work/base.abs"), "dbversion").toString(), "1.9.78");
+    EXPECT_TRUE(db::hasColumn(*form->DataBase, "bills", "cennik_counts"));
+    EXPECT_TRUE(db::hasColumn(*form->DataBase, "price", "deficit"));
+    EXPECT_EQ(form->MarginPercentSpin->value(), 25);
+    EXPECT_EQ(form->MarginJVBefore50Edit->text(), "30");
+    EXPECT_EQ(form->Region->text(), "Регион: Север");
+    EXPECT_EQ(form->windowTitle(), "Зельвано-Клиент: 1.9.82 Клиент: Аптека Регион: Север");
+    EXPECT_EQ(form->MainCaption, form->windowTitle());
+}
+
+// The program itself: a second start while one runs ends at once, silently, and leaves the first running.
+TEST_F(StartupTest, SecondInstanceEndsSilently)
+{
+    const QString built = QStringLiteral(ZELVANO_BINARY_DIR) + "/app/Зельвано.exe";
+    if (!QFile::exists(built))
+        GTEST_SKIP() << "the client program is not built";
+    const QString program = dir.file("exe/Зельвано.exe");
+    ASSERT_TRUE(QFile::copy(built, program));
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("XDG_RUNTIME_DIR", dir.file("work"));
+    env.insert("XDG_CONFIG_HOME", dir.file("work"));
+    env.insert("ASAN_OPTIONS", "detect_leaks=0");
+    const auto launch = [&](QProcess& p) {
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(dir.file("work"));
+        p.setProgram(program);
+        p.start();
+    };
+
+    QProcess first;
+    launch(first);
+    ASSERT_TRUE(first.waitForStarted(10000));
+    // The first instance holds the lock once it has written its settings file.
+    for (int i = 0; i < 200 && !QFile::exists(configPath()); ++i)
+        QThread::msleep(50);
+    ASSERT_TRUE(QFile::exists(configPath()));
+
+    QProcess second;
+    launch(second);
+    ASSERT_TRUE(second.waitForFinished(20000));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_TRUE(second.readAllStandardOutput().isEmpty());
+    EXPECT_EQ(first.state(), QProcess::Running);
+
+    first.kill();
+    first.waitForFinished(10000);
+}
+
+} // namespace
