@@ -119,8 +119,6 @@ bool wildcardMatch(const QChar* n, const QChar* nEnd, const QChar* m, const QCha
     return m == mEnd;
 }
 
-} // namespace
-
 // Interrupts a blocked libssh call by shutting the socket down, when the caller's stop flag rises or the
 // server stays silent past the time-out. libssh has no other way to be woken from another thread.
 class Watchdog
@@ -193,6 +191,34 @@ class Watchdog
     std::atomic<Reason> fired_{None};
 };
 
+// RAII: the watchdog watches exactly while a call may block on the network.
+class Busy
+{
+  public:
+    Busy(Watchdog* watchdog, int timeoutMs) : watchdog_(watchdog)
+    {
+        if (watchdog_)
+            watchdog_->arm(std::chrono::milliseconds(timeoutMs));
+    }
+    ~Busy()
+    {
+        if (watchdog_)
+            watchdog_->disarm();
+    }
+    Busy(const Busy&) = delete;
+    Busy& operator=(const Busy&) = delete;
+    void touch()
+    {
+        if (watchdog_)
+            watchdog_->touch();
+    }
+
+  private:
+    Watchdog* watchdog_;
+};
+
+} // namespace
+
 struct SftpClient::Private {
     explicit Private(HostKeyStore store) : hostKeys(std::move(store)) {}
 
@@ -251,30 +277,6 @@ struct SftpClient::Private {
     int connectSocket(const QString& host, int port);
     void authenticate(const QString& user, const QString& password, Authentication authentication);
     void shutdown();
-};
-
-// RAII: the watchdog watches exactly while a call may block on the network.
-class Busy
-{
-  public:
-    Busy(Watchdog* watchdog, int timeoutMs) : watchdog_(watchdog)
-    {
-        if (watchdog_)
-            watchdog_->arm(std::chrono::milliseconds(timeoutMs));
-    }
-    ~Busy()
-    {
-        if (watchdog_)
-            watchdog_->disarm();
-    }
-    void touch()
-    {
-        if (watchdog_)
-            watchdog_->touch();
-    }
-
-  private:
-    Watchdog* watchdog_;
 };
 
 int SftpClient::Private::connectSocket(const QString& host, int port)

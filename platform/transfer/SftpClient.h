@@ -54,7 +54,8 @@ class SftpClient
     SftpClient(const SftpClient&) = delete;
     SftpClient& operator=(const SftpClient&) = delete;
 
-    void setTimeout(int milliseconds); // 60000 by default
+    // Longest silence of the server before a call fails; 60000 by default; takes full effect at the next open.
+    void setTimeout(int milliseconds);
     int timeout() const;
     void setStopFlag(const std::atomic_bool* stop);
     void setProgress(Progress progress);
