@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/AppPaths.h"
+#include "app/shell/ConfigLine.h"
 
 #include <QMainWindow>
 #include <QString>
@@ -33,7 +34,7 @@ class MainStatusBar;
 
 // The client's version, shown in the caption and the About box, stored in `config` and compared with the
 // server's "version" file.
-inline const QString ProgramVersion = QStringLiteral("1.9.82");
+using configline::ProgramVersion;
 
 class TMainForm;
 // The one main window; set by its constructor, cleared by its destructor.

@@ -2,7 +2,6 @@
 // removed from this file when its area defines it in its own file.
 
 #include "app/Main.h"
-#include "platform/core/Database.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -18,17 +17,8 @@ void TMainForm::connectDocumentHandlers() {}
 // Until the configuration line is applied here, start-up builds only the caption from the `config` row.
 void TMainForm::Configuration()
 {
-    SQLite::Statement row(
-        *DataBase, "SELECT CodFilial, RegistrationCode, name, filial, Region FROM config ORDER BY rowid LIMIT 1");
-    if (row.executeStep()) {
-        const QString head =
-            QStringLiteral("Зельвано-Клиент: ") + ProgramVersion + QStringLiteral(" Клиент: ") + db::text(row, 2);
-        if (!db::isNull(row, 0) && db::text(row, 0) != QLatin1String("0"))
-            setWindowTitle(head + QStringLiteral(" Филиал: ") + db::text(row, 3) + QStringLiteral(" Регион: ") +
-                           db::text(row, 4));
-        else if (!db::isNull(row, 1))
-            setWindowTitle(head + QStringLiteral(" Регион: ") + db::text(row, 4));
-    }
+    if (const auto caption = configline::captionFromRow(*DataBase))
+        setWindowTitle(*caption);
     MainCaption = windowTitle();
 }
 

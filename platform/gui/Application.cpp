@@ -6,6 +6,7 @@
 #include <QTranslator>
 #include <QWidget>
 #include <exception>
+#include <memory>
 
 namespace
 {
@@ -61,17 +62,17 @@ bool Application::notify(QObject* receiver, QEvent* event)
     }
 }
 
-bool installRussianTranslations()
+QTranslator* installRussianTranslations()
 {
     if (!QCoreApplication::instance())
-        return false;
-    auto* translator = new QTranslator(QCoreApplication::instance());
+        return nullptr;
+    auto translator = std::make_unique<QTranslator>();
     if (!translator->load(QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("qtbase"), QStringLiteral("_"),
-                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-        delete translator;
-        return false;
-    }
-    return QCoreApplication::installTranslator(translator);
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||
+        !QCoreApplication::installTranslator(translator.get()))
+        return nullptr;
+    translator->setParent(QCoreApplication::instance());
+    return translator.release();
 }
 
 void showErrorBox(const QString& text)

@@ -4,6 +4,8 @@
 #include <QString>
 #include <functional>
 
+class QTranslator;
+
 // The client's application object. No exception crosses the event loop: every handler runs under notify(),
 // which shows the application's standard error box with the error text, and the program goes on.
 // Standard buttons and dialogs speak Russian (Qt's own translations).
@@ -17,8 +19,9 @@ class Application : public QApplication
     bool notify(QObject* receiver, QEvent* event) override;
 };
 
-// Loads Qt's Russian translations into the running application; false when they are not installed.
-bool installRussianTranslations();
+// Loads Qt's Russian translations into the running application; null when they are not installed.
+// The translator belongs to the application object.
+QTranslator* installRussianTranslations();
 
 // The application's standard error box: the error text, an error icon, "OK"; modal.
 void showErrorBox(const QString& text);

@@ -17,6 +17,7 @@
 #include <QSlider>
 #include <QTabWidget>
 #include <QTimer>
+#include <QTranslator>
 
 namespace
 {
@@ -254,6 +255,14 @@ TEST_F(MainWindowTest, PriceGridLayoutFollowsThePharmacyMargin)
     EXPECT_TRUE(form->PriceTableEh->isColumnHidden(0));
     EXPECT_TRUE(form->PriceTableEh->isColumnHidden(3));
     EXPECT_NEAR(form->PriceTableEh->columnWidth(1), 0.40 * form->PriceTableEh->layoutWidth(), 1.0);
+}
+
+TEST(ApplicationTest, StandardButtonsSpeakRussian)
+{
+    std::unique_ptr<QTranslator> translator(installRussianTranslations());
+    ASSERT_NE(translator, nullptr);
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), "Отмена");
+    QCoreApplication::removeTranslator(translator.get());
 }
 
 } // namespace
