@@ -1,0 +1,198 @@
+#include "peers/FtpPeer.h"
+#include "peers/SshPeer.h"
+#include "platform/core/InstallSettings.h"
+#include "platform/core/Secrets.h"
+#include "platform/gui/Application.h"
+#include "support/TempDir.h"
+#include "updater/ClientSwap.h"
+#include "updater/Unit2.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QThread>
+#include <gtest/gtest.h>
+
+namespace
+{
+
+// A stand-in for the new client: records in its working directory that it ran.
+const QByteArray kNewClient = "#!/bin/sh\necho new >> started.txt\n";
+
+class UpdaterTest : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        secrets::setKeyFile(keys.file("secret.key"));
+        setMessageSink([this](const QString& text) { messages << text; });
+        setErrorBoxSink([this](const QString& text) { errors << text; });
+    }
+    void TearDown() override
+    {
+        setMessageSink({});
+        setErrorBoxSink({});
+        secrets::setKeyFile({});
+    }
+
+    void installOldClient() const { install.write(update::kClientName, "old client"); }
+
+    bool waitStarted(int milliseconds = 3000) const
+    {
+        for (int i = 0; i < milliseconds / 20; ++i) {
+            if (QFile::exists(install.file("started.txt")))
+                return true;
+            QThread::msleep(20);
+        }
+        return false;
+    }
+
+    QLineEdit* edit(TForm2& form, const char* name) { return form.findChild<QLineEdit*>(name); }
+
+    TempDir keys;
+    TempDir install;
+    QStringList messages;
+    QStringList errors;
+};
+
+} // namespace
+
+TEST_F(UpdaterTest, FtpRoadWithEmptyEditsUsesTheUpdateAreaSettings)
+{
+    FtpPeer server;
+    server.write("Client.exe", kNewClient);
+    InstallSettings settings(install.path());
+    settings.setValue("HostingFtpHost", QStringLiteral("127.0.0.1:%1").arg(server.port()));
+    settings.setValue("HostingFtpUser", server.user());
+    settings.setValue("HostingFtpPassword", server.password());
+    installOldClient();
+
+    TForm2 form(install.path());
+    // Shown ticked, but the edits start empty.
+    EXPECT_TRUE(form.findChild<QCheckBox*>("CheckBox1")->isChecked());
+    EXPECT_EQ(edit(form, "Edit1")->text(), "");
+    form.Button1Click();
+
+    EXPECT_TRUE(messages.isEmpty()) << messages.join("|").toStdString();
+    EXPECT_TRUE(form.finished());
+    EXPECT_EQ(install.read(update::kClientName), kNewClient);
+    EXPECT_EQ(install.read(update::kOldClientName), "old client");
+    EXPECT_FALSE(QFile::exists(install.file(update::kDownloadName)));
+    EXPECT_TRUE(waitStarted());
+    EXPECT_TRUE(server.commands().contains("USER pharmacy"));
+}
+
+TEST_F(UpdaterTest, ABrokenOrMismatchedDownloadLeavesTheInstalledClient)
+{
+    for (int fault = 0; fault < 2; ++fault) {
+        FtpPeer::Options options;
+        if (fault == 0)
+            options.shortRetr.insert("Client.exe", 10);
+        else
+            options.sizeOffset.insert("Client.exe", 5);
+        FtpPeer server(options);
+        server.write("Client.exe", kNewClient);
+        installOldClient();
+        TForm2 form(install.path());
+        edit(form, "Edit1")->setText(QStringLiteral("127.0.0.1:%1").arg(server.port()));
+        edit(form, "Edit2")->setText(server.user());
+        edit(form, "Edit4")->setText(server.password());
+        messages.clear();
+        form.Button1Click();
+        EXPECT_FALSE(form.finished());
+        EXPECT_EQ(messages.size(), 1) << fault;
+        EXPECT_EQ(install.read(update::kClientName), "old client") << fault;
+        EXPECT_FALSE(QFile::exists(install.file(update::kOldClientName)));
+        EXPECT_FALSE(QFile::exists(install.file(update::kPartialName)));
+        EXPECT_FALSE(waitStarted(300));
+    }
+}
+
+TEST_F(UpdaterTest, SftpRoadPortsAndTheHostKey)
+{
+    SshPeer server;
+    server.write("Client.exe", kNewClient);
+    InstallSettings settings(install.path());
+    settings.setValue("DirectSftpAddress", "127.0.0.1");
+    settings.setValue("DirectServerUser", server.user());
+    settings.setValue("DirectServerPassword", server.password());
+
+    {
+        // An empty port field means 2222, where nothing listens here.
+        TForm2 form(install.path());
+        form.findChild<QCheckBox*>("SFtpCheckBox")->setChecked(true);
+        edit(form, "Edit3")->clear();
+        form.Button1Click();
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_TRUE(messages[0].startsWith("Sftp connection failed with message [")) << messages[0].toStdString();
+        EXPECT_TRUE(messages[0].contains("2222")) << messages[0].toStdString();
+    }
+    {
+        // A port that is not a number: the conversion error, nothing transferred.
+        TForm2 form(install.path());
+        form.findChild<QCheckBox*>("SFtpCheckBox")->setChecked(true);
+        edit(form, "Edit3")->setText("abc");
+        EXPECT_THROW(form.Button1Click(), std::exception);
+    }
+    // No old files at all: the new one becomes the client. A second update keeps only the latest old one.
+    QByteArray expected = kNewClient;
+    for (int round = 0; round < 2; ++round) {
+        messages.clear();
+        QFile::remove(install.file("started.txt"));
+        TForm2 form(install.path());
+        form.findChild<QCheckBox*>("SFtpCheckBox")->setChecked(true);
+        edit(form, "Edit3")->setText(QString::number(server.port()));
+        form.Button1Click();
+        EXPECT_TRUE(messages.isEmpty()) << messages.join("|").toStdString();
+        EXPECT_TRUE(waitStarted());
+        EXPECT_EQ(install.read(update::kClientName), expected);
+        EXPECT_EQ(QFile::exists(install.file(update::kOldClientName)), round == 1);
+        expected = kNewClient + "# " + QByteArray::number(round) + "\n";
+        server.write("Client.exe", expected);
+    }
+    // A server that presents another host key is refused before anything is fetched.
+    server.restart(true);
+    messages.clear();
+    const QByteArray before = install.read(update::kClientName);
+    TForm2 form(install.path());
+    form.findChild<QCheckBox*>("SFtpCheckBox")->setChecked(true);
+    edit(form, "Edit3")->setText(QString::number(server.port()));
+    form.Button1Click();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith("Sftp connection failed with message [")) << messages[0].toStdString();
+    EXPECT_EQ(install.read(update::kClientName), before);
+}
+
+TEST_F(UpdaterTest, OwnServerBoxFillsAndEmptiesTheEdits)
+{
+    InstallSettings settings(install.path());
+    settings.setValue("DirectFtpHost", "ftp.direct.test");
+    settings.setValue("DirectServerUser", "client");
+    settings.setValue("DirectServerPassword", "pw");
+    TForm2 form(install.path());
+    auto* box = form.findChild<QCheckBox*>("CheckBox1");
+    box->click(); // unticked
+    EXPECT_EQ(edit(form, "Edit1")->text(), "");
+    box->click(); // ticked
+    EXPECT_EQ(edit(form, "Edit1")->text(), "ftp.direct.test");
+    EXPECT_EQ(edit(form, "Edit2")->text(), "client");
+    EXPECT_EQ(edit(form, "Edit4")->text(), "pw");
+    EXPECT_EQ(edit(form, "Edit2")->echoMode(), QLineEdit::Password);
+}
+
+TEST(ClientSwap, AFailedMovePutsThePreviousClientBack)
+{
+    TempDir dir;
+    dir.write(update::kClientName, "installed");
+    dir.write(update::kOldClientName, "older");
+    QString message;
+    // The new file is missing, so its move fails after the installed client was moved aside.
+    EXPECT_FALSE(update::swapInClient(dir.path(), &message));
+    EXPECT_FALSE(message.isEmpty());
+    EXPECT_EQ(dir.read(update::kClientName), "installed");
+    // A server that reports no size: the download is not accepted.
+    dir.write(update::kPartialName, "data");
+    EXPECT_FALSE(update::acceptDownload(dir.path(), -1, &message));
+    EXPECT_FALSE(QFile::exists(dir.file(update::kPartialName)));
+    EXPECT_FALSE(QFile::exists(dir.file(update::kDownloadName)));
+}
