@@ -77,6 +77,18 @@ bool transportFailure(CURLcode rc)
     }
 }
 
+// libcurl's notes on its own bookkeeping say nothing about the session.
+bool bookkeeping(const QByteArray& line)
+{
+    for (const char* prefix :
+         {"Found bundle for host", "Re-using existing connection", "Remembering we are in dir", "ftp_perform ends with",
+          "Request has same path", "Maxdownload", "Getting file with size", "Connect data stream passively"}) {
+        if (line.startsWith(prefix))
+            return true;
+    }
+    return line.contains("was found in DNS cache");
+}
+
 QByteArray maskedCommand(const QByteArray& line)
 {
     const QByteArray upper = line.toUpper();
@@ -245,9 +257,18 @@ struct FtpClient::Impl {
                 line = maskedCommand(line);
             else if (type == CURLINFO_TEXT)
                 line = line.trimmed();
+            if (type == CURLINFO_TEXT && bookkeeping(line))
+                continue;
             entry += stamp.toUtf8() + prefix + codepage::fromCp1251(line).toUtf8() + "\r\n";
         }
         writeTrace(entry);
+    }
+
+    // A failure found here, before or beside libcurl's work; the trace gets it too.
+    void fail(const QString& text)
+    {
+        errorText = text;
+        writeTrace(QTime::currentTime().toString(QStringLiteral("hh:mm:ss:zzz ")).toUtf8() + text.toUtf8() + "\r\n");
     }
 
     void writeTrace(const QByteArray& entry)
@@ -356,7 +377,7 @@ struct FtpClient::Impl {
     {
         bytes = codepage::toCp1251(name);
         if (!safeBytes(bytes) || codepage::fromCp1251(bytes) != name) {
-            errorText = QStringLiteral("Invalid remote name: %1").arg(name);
+            fail(QStringLiteral("Invalid remote name: %1").arg(name));
             return false;
         }
         return true;
@@ -371,7 +392,7 @@ struct FtpClient::Impl {
         t.dir = path.left(slash);
         const QString name = path.mid(slash + 1);
         if (name.isEmpty()) {
-            errorText = QStringLiteral("Invalid remote name: %1").arg(remote);
+            fail(QStringLiteral("Invalid remote name: %1").arg(remote));
             return false;
         }
         return wireName(name, t.name);
@@ -382,11 +403,11 @@ struct FtpClient::Impl {
         replies.clear();
         errorText.clear();
         if (!curl || !multi) {
-            errorText = QStringLiteral("The FTP client could not be created");
+            fail(QStringLiteral("The FTP client could not be created"));
             return false;
         }
         if (!connected) {
-            errorText = QStringLiteral("Not connected");
+            fail(QStringLiteral("Not connected"));
             return false;
         }
         return true;
@@ -488,7 +509,7 @@ struct FtpClient::Impl {
         errorBuffer[0] = 0;
         reportedBytes = -1;
         if (stop && stop->load()) {
-            errorText = QStringLiteral("Stopped");
+            fail(QStringLiteral("Stopped"));
             return CURLE_ABORTED_BY_CALLBACK;
         }
 
@@ -545,11 +566,6 @@ struct FtpClient::Impl {
             curl_easy_setopt(curl, CURLOPT_POSTQUOTE, quote.list);
         if (!r.customRequest.isEmpty())
             curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, r.customRequest.constData());
-        SList preQuote;
-        if (!binary && (r.sink || r.upload))
-            preQuote.add("TYPE A"); // a SIZE in binary mode may have changed the server's type behind libcurl
-        if (preQuote.list)
-            curl_easy_setopt(curl, CURLOPT_PREQUOTE, preQuote.list);
         if (r.upload) {
             curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
             curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, curl_off_t(r.sourceSize));
@@ -643,7 +659,7 @@ struct FtpClient::Impl {
             return false;
         QFile file(localPath);
         if (!file.open(QIODevice::ReadOnly)) {
-            errorText = QStringLiteral("Cannot open %1: %2").arg(localPath, file.errorString());
+            fail(QStringLiteral("Cannot open %1: %2").arg(localPath, file.errorString()));
             return false;
         }
         Request r;
@@ -771,7 +787,7 @@ bool FtpClient::connect()
     d->replies.clear();
     d->errorText.clear();
     if (!d->curl || !d->multi) {
-        d->errorText = QStringLiteral("The FTP client could not be created");
+        d->fail(QStringLiteral("The FTP client could not be created"));
         return false;
     }
     d->sessionHost = d->host;
@@ -793,12 +809,12 @@ bool FtpClient::connect()
     const bool viaProxy =
         d->sessionProxy.kind != ProxySettings::Kind::None && d->sessionProxy.kind != ProxySettings::Kind::OwnServer;
     if (!validHost(d->sessionHost) || (viaProxy && !validHost(d->sessionProxy.host))) {
-        d->errorText = QStringLiteral("Invalid host name");
+        d->fail(QStringLiteral("Invalid host name"));
         return false;
     }
     if (!safeBytes(d->sessionUser.toUtf8()) || !safeBytes(d->sessionPassword.toUtf8()) ||
         !safeBytes(d->sessionProxy.user.toUtf8()) || !safeBytes(d->sessionProxy.password.toUtf8())) {
-        d->errorText = QStringLiteral("Invalid user name or password");
+        d->fail(QStringLiteral("Invalid user name or password"));
         return false;
     }
 
@@ -919,7 +935,7 @@ bool FtpClient::get(const QString& remote, const QString& localPath)
     r.url += d->escape(t.name);
     QSaveFile file(localPath);
     if (!file.open(QIODevice::WriteOnly)) {
-        d->errorText = QStringLiteral("Cannot create %1: %2").arg(localPath, file.errorString());
+        d->fail(QStringLiteral("Cannot create %1: %2").arg(localPath, file.errorString()));
         return false;
     }
     r.sink = &file;
@@ -928,7 +944,7 @@ bool FtpClient::get(const QString& remote, const QString& localPath)
         return false;
     }
     if (!file.commit()) {
-        d->errorText = QStringLiteral("Cannot write %1: %2").arg(localPath, file.errorString());
+        d->fail(QStringLiteral("Cannot write %1: %2").arg(localPath, file.errorString()));
         return false;
     }
     return true;
