@@ -190,6 +190,7 @@ void TMainForm::FormCreate()
 
         schema::applyUpgrades(*DataBase);
         schema::fillConfigDefaults(*DataBase, paths.exeDir + QLatin1Char('/'));
+        adoptInstalledClientCodes();
         applyConfigRowToControls();
         Configuration();
     });

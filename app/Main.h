@@ -242,6 +242,77 @@ class TMainForm : public QMainWindow
     // Exchange
     // ===================================================================================================
     void connectExchangeHandlers();
+
+    // --- Connection, configuration download, event log (app/exchange/MainExchange.cpp) ---
+    // The transfer clients, children of the window (app/exchange/Connection.h): FtpClientWWW reaches the main
+    // server, FtpClientHome the direct server (the reserve of the invoice download), SFTPClient either one.
+    class FtpSession* FtpClientWWW = nullptr;
+    class FtpSession* FtpClientHome = nullptr;
+    class SftpSession* SFTPClient = nullptr;
+    QString sftp_home;            // base of the remote SFTP paths: "" on the direct server, "ftp/prog/" hosting
+    QString FtpResponse;          // FtpClientWWW's reply lines, gathered while FtpResponseFlag is set
+    bool FtpResponseFlag = false;
+    // One exchange at a time. A handler that talks to the server starts with
+    //     ExchangeGuard guard(*this, PriceUpdateButton);
+    //     if (!guard) return;
+    // which refuses while another exchange runs, raises the conversion error of a non-numeric SFTP port before
+    // anything changes, disables `button`, and enables it again on every way out.
+    class ExchangeGuard
+    {
+      public:
+        ExchangeGuard(TMainForm& form, QPushButton* button);
+        ~ExchangeGuard();
+        ExchangeGuard(const ExchangeGuard&) = delete;
+        ExchangeGuard& operator=(const ExchangeGuard&) = delete;
+        explicit operator bool() const { return active_; }
+
+      private:
+        TMainForm& form_;
+        QPushButton* button_;
+        bool active_ = false;
+    };
+    bool exchangeRunning() const { return exchangeRunning_; }
+    // `server` "" connects FtpClientWWW to the chosen server and refreshes the configuration; "home" connects
+    // FtpClientHome to the direct server. An open connection is kept. False after a failure, whose message
+    // was shown; the three exchange buttons are enabled then (not after a failed link test).
+    bool PrepareConnection(const QString& server = QString());
+    // Opens SFTPClient afresh on the chosen server (sets sftp_home) and refreshes the configuration; false
+    // after a failure, whose message was shown.
+    bool PrepareSFTPConnection();
+    QString StrFromANSI(const QString& Src) const;
+    QString StrToANSI(const QString& Src) const;
+    bool GetConfiguration(FtpSession& ftp);
+    bool SFTPGetConfiguration();
+    void GetAnnouncement();
+    // One line of the event log into "Log.txt" and the client's log on the server; `DataTime` is not used.
+    // Never raises.
+    bool Log(FtpSession& ftp, const QString& DataTime, const QString& TypeEvent, const QString& Messag);
+    bool Log(const QString& TypeEvent, const QString& Messag); // through FtpClientWWW
+    // "Обновить прайс", "Получить накладные", "Отправить заказ".
+    void enableExchangeButtons();
+    // Start-up: the client's codes from the installation settings into a `config` row that has none.
+    void adoptInstalledClientCodes();
+    void SFTPCheckBoxClick();
+    void CheckBox1Click();
+    void CheckBox2Click();
+    void CheckBox3Click();
+    void BillDeleteCheckBoxClick();
+    void ProxyAuthTypeChange();
+    void FtpClientWWWDisplay(const QString& line);
+    void FtpClientWWWProgress64(qint64 position);
+    void FtpClientWWWRequestDone();
+    void SFTPClientProgress(int percent);
+
+  Q_SIGNALS:
+    // An exchange handler has ended (see ExchangeGuard).
+    void exchangeFinished();
+
+  private:
+    void checkSftpPort() const;
+    bool exchangeRunning_ = false;
+    bool announcementFailureReported_ = false;
+
+  public:
     // Enables and fills the proxy fields for the chosen proxy kind.
     void ProxyTypeChange();
 

@@ -10,8 +10,6 @@ void createDialogs(TMainForm*) {}
 
 void TMainForm::connectShellHandlers() {}
 
-void TMainForm::connectExchangeHandlers() {}
-
 void TMainForm::connectDocumentHandlers() {}
 
 // Until the configuration line is applied here, start-up builds only the caption from the `config` row.
@@ -25,20 +23,5 @@ void TMainForm::Configuration()
 void TMainForm::GeneratePrice(const QString&) {}
 
 void TMainForm::ConvertDataBase() {}
-
-// Until the exchange area owns the proxy fields: only their enabled state follows the kind (the show step has
-// filled them from the settings already).
-void TMainForm::ProxyTypeChange()
-{
-    const int kind = ProxyType->currentIndex();
-    if (kind == 6)
-        return;
-    const bool proxy = kind >= 1 && kind <= 5;
-    ProxyServerEdit->setEnabled(proxy);
-    ProxyPortEdit->setEnabled(proxy);
-    ProxyLoginEdit->setEnabled(proxy);
-    ProxyPasswordEdit->setEnabled(kind == 4 || kind == 5);
-    ProxyAuthType->setEnabled(kind == 5);
-}
 
 void TMainForm::N4Click() {}

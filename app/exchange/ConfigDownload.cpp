@@ -1,0 +1,205 @@
+#include "app/exchange/ConfigDownload.h"
+
+#include "app/exchange/AnnouncementLoader.h"
+#include "app/exchange/Connection.h"
+#include "app/exchange/ServerNames.h"
+#include "app/shell/ConfigLine.h"
+#include "platform/core/Database.h"
+#include "platform/core/InstallSettings.h"
+
+#include <QDir>
+#include <QFile>
+#include <exception>
+
+namespace configdownload
+{
+
+namespace
+{
+
+const QString kContractorsFile = QStringLiteral("Contractors.abf");
+const QString kConfigFile = QStringLiteral("config.inf");
+
+QString errorText(const std::exception& e)
+{
+    return QString::fromUtf8(e.what());
+}
+
+// The client's file name on the server, or nothing when the `config` row has no client code.
+std::optional<QString> clientFileId(SQLite::Database& database)
+{
+    SQLite::Statement query(database, "SELECT RegistrationCode, CodFilial FROM config ORDER BY rowid LIMIT 1");
+    if (!query.executeStep() || db::isNull(query, 0))
+        return std::nullopt;
+    const QString id = configline::ClientFileId(db::text(query, 0), db::value(query, 1));
+    // The name becomes part of server paths: a code that is no plain file name is never sent.
+    if (!servernames::isPlainName(id))
+        throw servernames::UnsafeNameError("The client code \"" + id.toStdString() + "\" is not a file name");
+    return id;
+}
+
+} // namespace
+
+ConfigDownload::ConfigDownload(SQLite::Database& database, QString workDir, Window window, bool& loadFailureReported)
+    : database_(database), workDir_(std::move(workDir)), window_(std::move(window)),
+      loadFailureReported_(loadFailureReported)
+{
+}
+
+void ConfigDownload::say(const QString& text) const
+{
+    if (window_.message)
+        window_.message(text);
+}
+
+void ConfigDownload::setPosition(int position) const
+{
+    if (window_.progress)
+        window_.progress(position);
+}
+
+bool ConfigDownload::GetConfiguration(FtpSession& ftp)
+{
+    const QDir dir(workDir_);
+    ftp.client().setBinary(true);
+    // Absolute paths: an earlier operation on the same session may have left it in another directory.
+    const QString contractors = dir.filePath(kContractorsFile);
+    if (ftp.get(QLatin1Char('/') + kContractorsFile, contractors))
+        Contractors(contractors);
+    else
+        say(QStringLiteral("Ошибка ") + ftp.errorText());
+
+    if (window_.status)
+        window_.status(QStringLiteral("Получаем данные..."));
+    if (const auto id = clientFileId(database_)) {
+        const QString remote = QLatin1Char('/') + *id + QStringLiteral(".ini");
+        if (const auto size = ftp.size(remote); size && window_.progressMaximum)
+            window_.progressMaximum(int(*size));
+        if (!ftp.get(remote, dir.filePath(kConfigFile))) {
+            say(QStringLiteral("Ошибка ") + ftp.errorText());
+            return false;
+        }
+        if (window_.configuration)
+            window_.configuration();
+        GetAnnouncement(&ftp, nullptr, false, QString());
+        ftp.changeDir(QStringLiteral("/"));
+    }
+    setPosition(0);
+    return true;
+}
+
+bool ConfigDownload::SFTPGetConfiguration(SftpSession& sftp, const QString& sftpHome)
+{
+    const QDir dir(workDir_);
+    if (window_.status)
+        window_.status(QStringLiteral("Получаем настройки..."));
+    const QString contractors = dir.filePath(kContractorsFile);
+    bool fetched = false;
+    try {
+        sftp.download(sftpHome + kContractorsFile, contractors);
+        fetched = true;
+    } catch (const std::exception& e) {
+        say(QStringLiteral("Ошибка полчучения файла Contractor.abf ") + errorText(e));
+    }
+    if (fetched)
+        Contractors(contractors);
+
+    if (window_.status)
+        window_.status(QStringLiteral("Получаем данные..."));
+    if (const auto id = clientFileId(database_)) {
+        try {
+            sftp.download(sftpHome + *id + QStringLiteral(".ini"), dir.filePath(kConfigFile));
+        } catch (const std::exception& e) {
+            say(QStringLiteral("Ошибка полчучения файла настроек ") + errorText(e));
+            return false;
+        }
+        if (window_.configuration)
+            window_.configuration();
+        GetAnnouncement(nullptr, &sftp, true, sftpHome);
+    }
+    return true;
+}
+
+bool ConfigDownload::loadAnnouncementFile(const QString& path)
+{
+    try {
+        announcements::LoadAnnouncement(database_, path, [this](int position, int) { setPosition(position); });
+        setPosition(0);
+        return true;
+    } catch (const std::exception& e) {
+        setPosition(0);
+        if (!loadFailureReported_) {
+            loadFailureReported_ = true;
+            say(QStringLiteral("Ошибка загрузки объявлений: ") + errorText(e));
+        }
+        return false;
+    }
+}
+
+void ConfigDownload::GetAnnouncement(FtpSession* ftp, SftpSession* sftp, bool sftpChosen, const QString& sftpHome)
+{
+    const auto id = clientFileId(database_);
+    const QString local = QDir(workDir_).filePath(QString::fromUtf16(announcements::kLocalFile));
+    if (id && !sftpChosen && ftp) {
+        // A directory that cannot be entered holds no file for this client.
+        if (ftp->changeDir(QStringLiteral("/announcement")) && ftp->size(*id)) {
+            if (!ftp->get(*id, local))
+                say(QStringLiteral("Ошибка ") + ftp->errorText());
+            else if (loadAnnouncementFile(local) && !ftp->remove(*id))
+                say(QStringLiteral("Ошибка ") + ftp->errorText());
+        }
+    } else if (id && sftpChosen && sftp && sftp->isOpen()) {
+        const QString remote = sftpHome + QStringLiteral("announcement/") + *id;
+        bool present = false;
+        try {
+            present = sftp->exists(remote);
+        } catch (const std::exception&) {
+            present = false;
+        }
+        if (present) {
+            sftp->download(remote, local);
+            if (loadAnnouncementFile(local))
+                sftp->remove(remote);
+        }
+    }
+    if (window_.counted)
+        window_.counted(announcements::unreadCount(database_));
+}
+
+void ConfigDownload::Contractors(const QString& FileName)
+{
+    // Filled in once the suppliers' loader is in the tree.
+    QFile::remove(FileName);
+}
+
+bool adoptInstalledClientCodes(SQLite::Database& database, const InstallSettings& install)
+{
+    const QString code = install.value(QStringLiteral("RegistrationCode")).trimmed();
+    const QString branch = install.value(QStringLiteral("CodFilial")).trimmed();
+    if (code.isEmpty())
+        return false;
+    // The same rules as for the server's configuration line: the codes become parts of file names.
+    QStringList fields(8, QString());
+    fields[0] = code;
+    fields[1] = QStringLiteral("0");
+    fields[7] = branch;
+    if (!configline::refusalReason(fields).isEmpty())
+        return false;
+
+    qlonglong rowid = 0;
+    {
+        SQLite::Statement row(database, "SELECT rowid, RegistrationCode FROM config ORDER BY rowid LIMIT 1");
+        if (!row.executeStep() || !db::text(row, 1).isEmpty())
+            return false;
+        rowid = row.getColumn(0).getInt64();
+    }
+    SQLite::Statement update(database,
+                             "UPDATE config SET RegistrationCode = :code, CodFilial = :branch WHERE rowid = :row");
+    db::bind(update, ":code", code);
+    db::bind(update, ":branch", branch.isEmpty() ? QVariant() : QVariant(branch.toLongLong()));
+    db::bind(update, ":row", rowid);
+    update.exec();
+    return true;
+}
+
+} // namespace configdownload

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+class FtpSession;
+class SftpSession;
+class InstallSettings;
+namespace SQLite
+{
+class Database;
+}
+
+// What the main server keeps centrally for this client, fetched on every connection to it: the suppliers'
+// records ("Contractors.abf"), the client's configuration line (<client>.ini, kept as "config.inf") and the
+// new announcements (announcement/<client>).
+namespace configdownload
+{
+
+// What the download shows in the main window and what it has the window do; every member may be empty.
+struct Window {
+    std::function<void(const QString& text)> status;  // the exchange's status text
+    std::function<void(const QString& text)> message; // a message to the operator
+    std::function<void(int maximum)> progressMaximum;
+    std::function<void(int position)> progress;
+    std::function<void()> configuration;     // applies the fetched "config.inf" and builds the caption
+    std::function<void(int unread)> counted; // the caption and notice for this many unread messages
+};
+
+class ConfigDownload
+{
+  public:
+    // `loadFailureReported`: whether a failed announcement load was reported in this run of the client (it
+    // is reported once).
+    ConfigDownload(SQLite::Database& database, QString workDir, Window window, bool& loadFailureReported);
+
+    // Over the main FTP client: suppliers, then the configuration line, then the announcements, leaving the
+    // client in "/". False when the configuration line was not fetched.
+    bool GetConfiguration(FtpSession& ftp);
+    // The same over SFTP, below `sftpHome`. Errors of the announcements' download and removal are raised.
+    bool SFTPGetConfiguration(SftpSession& sftp, const QString& sftpHome);
+    // Fetches the client's announcement file (FTP unless `sftpChosen`; SFTP only while it is open), loads it,
+    // deletes it on the server once its messages are stored, and reports the unread count. A file that
+    // cannot be loaded stays on the server.
+    void GetAnnouncement(FtpSession* ftp, SftpSession* sftp, bool sftpChosen, const QString& sftpHome);
+
+    // Adds the suppliers of a downloaded "Contractors.abf" that `contractors` lacks, then deletes the file.
+    void Contractors(const QString& FileName);
+
+  private:
+    bool loadAnnouncementFile(const QString& path);
+    void say(const QString& text) const;
+    void setPosition(int position) const;
+
+    SQLite::Database& database_;
+    QString workDir_;
+    Window window_;
+    bool& loadFailureReported_;
+};
+
+// The client's codes from the installation settings (RegistrationCode, CodFilial), written into the `config`
+// row when it has no client code yet. A code unfit for file names on the server is not taken. True when the
+// row was changed.
+bool adoptInstalledClientCodes(SQLite::Database& database, const InstallSettings& install);
+
+} // namespace configdownload

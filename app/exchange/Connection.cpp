@@ -1,0 +1,302 @@
+#include "app/exchange/Connection.h"
+
+#include "platform/core/BlockingCall.h"
+#include "platform/core/CodePage.h"
+#include "platform/core/Ini.h"
+#include "platform/core/InstallSettings.h"
+#include "platform/transfer/Ping.h"
+
+#include <QMutexLocker>
+
+namespace exchange
+{
+
+namespace
+{
+
+const QString kProxy = QStringLiteral("Proxy");
+
+// Clears a flag on every way out of a call.
+struct Running {
+    explicit Running(bool& flag) : flag(flag) { flag = true; }
+    ~Running() { flag = false; }
+    bool& flag;
+};
+
+} // namespace
+
+ServerSettings ServerSettings::read(const InstallSettings& install)
+{
+    ServerSettings s;
+    s.directFtpHost = install.value(QStringLiteral("DirectFtpHost"));
+    s.directSftpAddress = install.value(QStringLiteral("DirectSftpAddress"));
+    s.directUser = install.value(QStringLiteral("DirectServerUser"));
+    s.directPassword = install.value(QStringLiteral("DirectServerPassword"));
+    s.hostingFtpHost = install.value(QStringLiteral("HostingFtpHost"));
+    s.hostingFtpUser = install.value(QStringLiteral("HostingFtpUser"));
+    s.hostingFtpPassword = install.value(QStringLiteral("HostingFtpPassword"));
+    s.hostingSftpHost = install.value(QStringLiteral("HostingSftpHost"));
+    s.hostingSftpUser = install.value(QStringLiteral("HostingSftpUser"));
+    s.hostingSftpPassword = install.value(QStringLiteral("HostingSftpPassword"));
+    return s;
+}
+
+Account ServerSettings::ftpAccount(Server server) const
+{
+    const bool direct = server == Server::Direct;
+    const HostPort hp = splitHostPort(direct ? directFtpHost : hostingFtpHost, 21);
+    return {hp.host, hp.port, direct ? directUser : hostingFtpUser, direct ? directPassword : hostingFtpPassword};
+}
+
+Account ServerSettings::directSftpAccount(const QString& typedAddress, int port) const
+{
+    const HostPort hp = splitHostPort(typedAddress.trimmed().isEmpty() ? directSftpAddress : typedAddress, port);
+    return {hp.host, hp.port, directUser, directPassword};
+}
+
+Account ServerSettings::hostingSftpAccount() const
+{
+    const HostPort hp = splitHostPort(hostingSftpHost, 22);
+    return {hp.host, hp.port, hostingSftpUser, hostingSftpPassword};
+}
+
+QString sftpHome(Server server)
+{
+    return server == Server::Direct ? QString() : QStringLiteral("ftp/prog/");
+}
+
+bool pingHost(const QString& hostOrHostPort)
+{
+    const QString host = splitHostPort(hostOrHostPort, 0).host;
+    if (host.isEmpty())
+        return false;
+    return ping::echo(host, 2000, QByteArrayLiteral("32")).ok;
+}
+
+std::optional<Server> chooseFtpServer(bool linkTest, bool directChosen, const ServerSettings& servers,
+                                      const PingFunction& ping)
+{
+    if (!linkTest)
+        return directChosen ? Server::Direct : Server::Hosting;
+    // Both are pinged, as the link test always did, even when the first one answers.
+    const bool hosting = ping(servers.hostingFtpHost);
+    const bool direct = ping(servers.directFtpHost);
+    if (hosting)
+        return Server::Hosting;
+    if (direct)
+        return Server::Direct;
+    return std::nullopt;
+}
+
+ProxySettings proxyFromSettings(const IniFile& config)
+{
+    ProxySettings p;
+    if (!config.readBool(kProxy, QStringLiteral("enable"), false))
+        return p;
+    p.kind = ProxySettings::kindFromIndex(config.readInteger(kProxy, QStringLiteral("Type"), 0));
+    p.host = config.readString(kProxy, QStringLiteral("server"), QString()).trimmed();
+    p.port = config.readInteger(kProxy, QStringLiteral("port"), 0);
+    p.user = config.readString(kProxy, QStringLiteral("login"), QString());
+    p.password = config.readSecret(kProxy, QStringLiteral("password"));
+    p.httpAuth = ProxySettings::httpAuthFromIndex(config.readInteger(kProxy, QStringLiteral("auth"), 1));
+    return p;
+}
+
+QString StrFromANSI(const QString& Src, bool utf8Names)
+{
+    return utf8Names ? codepage::fromCp1251(Src.toUtf8()) : Src;
+}
+
+QString StrToANSI(const QString& Src, bool utf8Names)
+{
+    return utf8Names ? QString::fromUtf8(codepage::toCp1251(Src)) : Src;
+}
+
+} // namespace exchange
+
+// ---------------------------------------------------------------------------------------------------------
+// FTP
+
+FtpSession::FtpSession(QObject* parent) : QObject(parent)
+{
+    client_.setProgress([this](qint64 done, qint64) {
+        position_ = done;
+        if (!positionPosted_.exchange(true))
+            postTo(this, [this] { deliverPosition(); });
+    });
+    client_.setReplyHandler([this](const QString& line) {
+        const QMutexLocker lock(&repliesLock_);
+        replies_ << line;
+    });
+}
+
+FtpSession::~FtpSession() = default;
+
+void FtpSession::deliverPosition()
+{
+    positionPosted_ = false;
+    if (running_ && positionSink_)
+        positionSink_(position_);
+}
+
+template <class Result, class Work> Result FtpSession::run(Work work)
+{
+    if (running_)
+        return Result{};
+    Result result{};
+    {
+        const exchange::Running running(running_);
+        runWhileResponsive([&] { result = work(client_); });
+    }
+    QStringList lines;
+    {
+        const QMutexLocker lock(&repliesLock_);
+        lines.swap(replies_);
+    }
+    if (replySink_)
+        for (const QString& line : std::as_const(lines))
+            replySink_(line);
+    if (positionSink_)
+        positionSink_(0);
+    return result;
+}
+
+bool FtpSession::connect()
+{
+    return run<bool>([](FtpClient& c) { return c.connect(); });
+}
+
+bool FtpSession::quit()
+{
+    return run<bool>([](FtpClient& c) { return c.quit(); });
+}
+
+bool FtpSession::changeDir(const QString& dir)
+{
+    return run<bool>([&](FtpClient& c) { return c.changeDir(dir); });
+}
+
+std::optional<qint64> FtpSession::size(const QString& remote)
+{
+    return run<std::optional<qint64>>([&](FtpClient& c) { return c.size(remote); });
+}
+
+bool FtpSession::get(const QString& remote, const QString& localPath)
+{
+    return run<bool>([&](FtpClient& c) { return c.get(remote, localPath); });
+}
+
+bool FtpSession::put(const QString& localPath, const QString& remote)
+{
+    return run<bool>([&](FtpClient& c) { return c.put(localPath, remote); });
+}
+
+bool FtpSession::append(const QString& localPath, const QString& remote)
+{
+    return run<bool>([&](FtpClient& c) { return c.append(localPath, remote); });
+}
+
+bool FtpSession::remove(const QString& remote)
+{
+    return run<bool>([&](FtpClient& c) { return c.remove(remote); });
+}
+
+bool FtpSession::list(const QString& mask, QStringList& names)
+{
+    return run<bool>([&](FtpClient& c) { return c.list(mask, names); });
+}
+
+bool FtpSession::feat(QStringList& lines)
+{
+    return run<bool>([&](FtpClient& c) { return c.feat(lines); });
+}
+
+bool FtpSession::mlst(const QString& remote, QString& facts)
+{
+    return run<bool>([&](FtpClient& c) { return c.mlst(remote, facts); });
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// SFTP
+
+SftpSession::SftpSession(HostKeyStore hostKeys, QObject* parent) : QObject(parent), client_(std::move(hostKeys))
+{
+    client_.setProgress([this](qint64 done, qint64 total) {
+        if (total <= 0)
+            return;
+        percent_ = int(done * 100 / total);
+        if (!percentPosted_.exchange(true))
+            postTo(this, [this] { deliverPercent(); });
+    });
+}
+
+SftpSession::~SftpSession() = default;
+
+void SftpSession::deliverPercent()
+{
+    percentPosted_ = false;
+    if (running_ && percentSink_)
+        percentSink_(percent_);
+}
+
+template <class Result, class Work> Result SftpSession::run(Work work)
+{
+    if (running_)
+        throw SftpError(QStringLiteral("The SFTP client is busy with another request"));
+    const exchange::Running running(running_);
+    if constexpr (std::is_void_v<Result>) {
+        runWhileResponsive([&] { work(client_); });
+    } else {
+        Result result{};
+        runWhileResponsive([&] { result = work(client_); });
+        return result;
+    }
+}
+
+void SftpSession::open(const QString& host, int port, const QString& user, const QString& password,
+                       SftpClient::Authentication authentication)
+{
+    run<void>([&](SftpClient& c) { c.open(host, port, user, password, authentication); });
+}
+
+void SftpSession::close()
+{
+    if (running_)
+        return;
+    run<void>([](SftpClient& c) { c.close(); });
+}
+
+QStringList SftpSession::listDirectory(const QString& dir, const QString& mask)
+{
+    return run<QStringList>([&](SftpClient& c) { return c.listDirectory(dir, mask); });
+}
+
+QList<SftpEntry> SftpSession::listEntries(const QString& dir, const QString& mask)
+{
+    return run<QList<SftpEntry>>([&](SftpClient& c) { return c.listEntries(dir, mask); });
+}
+
+bool SftpSession::exists(const QString& path)
+{
+    return run<bool>([&](SftpClient& c) { return c.exists(path); });
+}
+
+SftpAttributes SftpSession::attributes(const QString& path)
+{
+    return run<SftpAttributes>([&](SftpClient& c) { return c.attributes(path); });
+}
+
+void SftpSession::download(const QString& remote, const QString& localPath)
+{
+    run<void>([&](SftpClient& c) { c.download(remote, localPath); });
+}
+
+void SftpSession::upload(const QString& localPath, const QString& remote, SftpClient::UploadMode mode)
+{
+    run<void>([&](SftpClient& c) { c.upload(localPath, remote, mode); });
+}
+
+void SftpSession::remove(const QString& path)
+{
+    run<void>([&](SftpClient& c) { c.remove(path); });
+}

@@ -1,0 +1,374 @@
+// The main window's side of the server exchange: the connection panel of the tab "Сервис", the set-up of the
+// transfer clients, the configuration download and the event log.
+
+#include "app/Main.h"
+
+#include "app/exchange/AnnouncementLoader.h"
+#include "app/exchange/ConfigDownload.h"
+#include "app/exchange/Connection.h"
+#include "app/exchange/EventLog.h"
+#include "app/exchange/ServerNames.h"
+#include "platform/core/BlockingCall.h"
+#include "platform/core/Database.h"
+#include "platform/core/Ini.h"
+#include "platform/core/InstallSettings.h"
+#include "platform/core/Numbers.h"
+#include "platform/gui/Application.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <exception>
+#include <limits>
+
+namespace
+{
+
+const QString kConnection = QStringLiteral("Connection");
+const QString kProxy = QStringLiteral("Proxy");
+const QString kNoLink = QStringLiteral("Нет интернет подключения или ошибка связи: ");
+
+// One file per installation, beside the programs, as the installation settings are.
+const QString kHostKeyFile = QStringLiteral("sftp_known_hosts");
+
+void configureFtp(FtpSession& ftp, const exchange::Account& account, bool passive, const ProxySettings& proxy)
+{
+    FtpClient& c = ftp.client();
+    c.setHost(account.host);
+    c.setPort(account.port);
+    c.setUser(account.user);
+    c.setPassword(account.password);
+    c.setPassive(passive);
+    c.setProxy(proxy);
+}
+
+} // namespace
+
+void TMainForm::connectExchangeHandlers()
+{
+    const QString ftpLog = paths.inWorkDir(QStringLiteral("ftp.log"));
+    FtpClientWWW = new FtpSession(this);
+    FtpClientHome = new FtpSession(this);
+    for (FtpSession* ftp : {FtpClientWWW, FtpClientHome}) {
+        ftp->client().setLogFile(ftpLog);
+        ftp->client().setBinary(true);
+        ftp->client().setTimeout(45000);
+        ftp->setPositionSink([this](qint64 position) {
+            if (position == 0)
+                FtpClientWWWRequestDone();
+            else
+                FtpClientWWWProgress64(position);
+        });
+    }
+    FtpClientWWW->setReplySink([this](const QString& line) { FtpClientWWWDisplay(line); });
+
+    SFTPClient = new SftpSession(HostKeyStore(paths.inExeDir(kHostKeyFile)), this);
+    SFTPClient->client().setTimeout(60000);
+    SFTPClient->setPercentSink([this](int percent) { SFTPClientProgress(percent); });
+
+    connect(SFTPCheckBox, &QCheckBox::toggled, this, &TMainForm::SFTPCheckBoxClick);
+    connect(CheckBox1, &QCheckBox::toggled, this, &TMainForm::CheckBox1Click);
+    connect(CheckBox2, &QCheckBox::toggled, this, &TMainForm::CheckBox2Click);
+    connect(CheckBox3, &QCheckBox::toggled, this, &TMainForm::CheckBox3Click);
+    connect(BillDeleteCheckBox, &QCheckBox::toggled, this, &TMainForm::BillDeleteCheckBoxClick);
+    connect(ProxyType, &QComboBox::activated, this, &TMainForm::ProxyTypeChange);
+    connect(ProxyAuthType, &QComboBox::activated, this, &TMainForm::ProxyAuthTypeChange);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Connection panel
+
+void TMainForm::SFTPCheckBoxClick()
+{
+    if (ConfigFile)
+        ConfigFile->writeBool(kConnection, QStringLiteral("SFTP"), SFTPCheckBox->isChecked());
+}
+
+void TMainForm::CheckBox1Click()
+{
+    if (ConfigFile)
+        ConfigFile->writeBool(kConnection, QStringLiteral("DirectConnection"), CheckBox1->isChecked());
+}
+
+void TMainForm::CheckBox2Click()
+{
+    if (ConfigFile)
+        ConfigFile->writeBool(kConnection, QStringLiteral("TestConnection"), CheckBox2->isChecked());
+}
+
+void TMainForm::CheckBox3Click()
+{
+    if (ConfigFile)
+        ConfigFile->writeBool(kConnection, QStringLiteral("FTPActive"), CheckBox3->isChecked());
+}
+
+void TMainForm::BillDeleteCheckBoxClick()
+{
+    if (ConfigFile)
+        ConfigFile->writeBool(kConnection, QStringLiteral("BillDelete"), BillDeleteCheckBox->isChecked());
+}
+
+void TMainForm::ProxyTypeChange()
+{
+    const int kind = ProxyType->currentIndex();
+    if (kind < 0 || kind > 5 || !ConfigFile)
+        return;
+    IniFile& ini = *ConfigFile;
+    const bool proxy = kind >= 1;
+    const bool withPassword = kind == 4 || kind == 5;
+    ProxyServerEdit->setEnabled(proxy);
+    ProxyPortEdit->setEnabled(proxy);
+    ProxyLoginEdit->setEnabled(proxy);
+    ProxyPasswordEdit->setEnabled(withPassword);
+    ProxyAuthType->setEnabled(kind == 5);
+    if (proxy) {
+        ProxyServerEdit->setText(ini.readString(kProxy, QStringLiteral("server"), QString()));
+        ProxyPortEdit->setText(ini.readString(kProxy, QStringLiteral("port"), QString()));
+    }
+    if (kind >= 2)
+        ProxyLoginEdit->setText(ini.readString(kProxy, QStringLiteral("login"), QString()));
+    if (withPassword)
+        ProxyPasswordEdit->setText(ini.readSecret(kProxy, QStringLiteral("password")));
+    ini.writeBool(kProxy, QStringLiteral("enable"), proxy);
+    ini.writeInteger(kProxy, QStringLiteral("Type"), kind);
+    if (kind == 5) {
+        {
+            const QSignalBlocker blocker(ProxyAuthType);
+            ProxyAuthType->setCurrentIndex(ini.readInteger(kProxy, QStringLiteral("auth"), 1));
+        }
+        ProxyAuthTypeChange();
+    }
+}
+
+void TMainForm::ProxyAuthTypeChange()
+{
+    const int auth = ProxyAuthType->currentIndex();
+    const bool credentials = auth != 1;
+    ProxyLoginEdit->setEnabled(credentials);
+    ProxyPasswordEdit->setEnabled(credentials);
+    if (ConfigFile)
+        ConfigFile->writeInteger(kProxy, QStringLiteral("auth"), auth);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Progress and replies of the transfers
+
+void TMainForm::FtpClientWWWDisplay(const QString& line)
+{
+    if (FtpResponseFlag)
+        FtpResponse += line;
+}
+
+void TMainForm::FtpClientWWWProgress64(qint64 position)
+{
+    OperationProgress->setValue(int(qMin<qint64>(position, std::numeric_limits<int>::max())));
+}
+
+void TMainForm::FtpClientWWWRequestDone()
+{
+    OperationProgress->setValue(0);
+}
+
+void TMainForm::SFTPClientProgress(int percent)
+{
+    OperationProgress->setValue(percent);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// One exchange at a time
+
+TMainForm::ExchangeGuard::ExchangeGuard(TMainForm& form, QPushButton* button) : form_(form), button_(button)
+{
+    if (form_.exchangeRunning_)
+        return;
+    form_.checkSftpPort();
+    form_.exchangeRunning_ = true;
+    active_ = true;
+    if (button_)
+        button_->setEnabled(false);
+}
+
+TMainForm::ExchangeGuard::~ExchangeGuard()
+{
+    if (!active_)
+        return;
+    form_.exchangeRunning_ = false;
+    if (button_)
+        button_->setEnabled(true);
+    emit form_.exchangeFinished();
+}
+
+void TMainForm::checkSftpPort() const
+{
+    const QString port = SFtpPortEdit->text().trimmed();
+    if (SFTPCheckBox->isChecked() && CheckBox1->isChecked() && !port.isEmpty())
+        num::toInt(port);
+}
+
+void TMainForm::enableExchangeButtons()
+{
+    PriceUpdateButton->setEnabled(true);
+    GetBillButton->setEnabled(true);
+    SendOrderButton->setEnabled(true);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Connection set-up
+
+bool TMainForm::PrepareConnection(const QString& server)
+{
+    const exchange::ServerSettings servers = exchange::ServerSettings::read(InstallSettings(paths.exeDir));
+    const bool passive = !CheckBox3->isChecked();
+    const ProxySettings proxy = exchange::proxyFromSettings(*ConfigFile);
+
+    if (server == QLatin1String("home")) {
+        configureFtp(*FtpClientHome, servers.ftpAccount(exchange::Server::Direct), passive, proxy);
+        if (!FtpClientHome->isConnected() && !FtpClientHome->connect()) {
+            showMessage(kNoLink + FtpClientHome->errorText());
+            enableExchangeButtons();
+            return false;
+        }
+        FtpClientHome->client().setBinary(true);
+        return true;
+    }
+
+    const auto responsivePing = [](const QString& host) {
+        bool ok = false;
+        runWhileResponsive([&] { ok = exchange::pingHost(host); });
+        return ok;
+    };
+    const std::optional<exchange::Server> chosen =
+        exchange::chooseFtpServer(CheckBox2->isChecked(), CheckBox1->isChecked(), servers, responsivePing);
+    setStatusText(QStringLiteral("Соединяемся с сервером...."));
+    if (!chosen) {
+        showMessage(QStringLiteral("Нет интернет соединения или не доступен сервер"));
+        return false;
+    }
+    configureFtp(*FtpClientWWW, servers.ftpAccount(*chosen), passive, proxy);
+    FtpClientHome->client().setProxy(proxy);
+    if (!FtpClientWWW->isConnected() && !FtpClientWWW->connect()) {
+        showMessage(kNoLink + FtpClientWWW->errorText());
+        enableExchangeButtons();
+        return false;
+    }
+    GetConfiguration(*FtpClientWWW);
+    return true;
+}
+
+bool TMainForm::PrepareSFTPConnection()
+{
+    if (SFTPClient->isOpen())
+        SFTPClient->close();
+    const exchange::ServerSettings servers = exchange::ServerSettings::read(InstallSettings(paths.exeDir));
+    exchange::Account account;
+    SftpClient::Authentication authentication = SftpClient::Authentication::Password;
+    if (CheckBox1->isChecked()) {
+        setStatusText(QStringLiteral("Подключаемся к серверу"));
+        const QString portText = SFtpPortEdit->text().trimmed();
+        const int port = portText.isEmpty() ? 2222 : num::toInt(portText);
+        account = servers.directSftpAccount(SFtpAddressEdit->text(), port);
+        sftp_home = exchange::sftpHome(exchange::Server::Direct);
+    } else {
+        account = servers.hostingSftpAccount();
+        authentication = SftpClient::Authentication::PasswordOrKeyboardInteractive;
+        sftp_home = exchange::sftpHome(exchange::Server::Hosting);
+    }
+    try {
+        SFTPClient->open(account.host, account.port, account.user, account.password, authentication);
+    } catch (const std::exception& e) {
+        showMessage(QStringLiteral("Sftp connection failed with message [") + QString::fromUtf8(e.what()) +
+                    QStringLiteral("]"));
+        SFTPClient->close();
+        enableExchangeButtons();
+        return false;
+    }
+    const bool result = SFTPGetConfiguration();
+    setStatusText(QStringLiteral("Подключились..."));
+    return result;
+}
+
+QString TMainForm::StrFromANSI(const QString& Src) const
+{
+    return exchange::StrFromANSI(Src, SFTPClient && SFTPClient->utf8Names());
+}
+
+QString TMainForm::StrToANSI(const QString& Src) const
+{
+    return exchange::StrToANSI(Src, SFTPClient && SFTPClient->utf8Names());
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Configuration, suppliers and announcements
+
+namespace
+{
+
+configdownload::Window downloadWindow(TMainForm& form)
+{
+    configdownload::Window w;
+    w.status = [&form](const QString& text) { form.setStatusText(text); };
+    w.message = [](const QString& text) { showMessage(text); };
+    w.progressMaximum = [&form](int maximum) { form.OperationProgress->setMaximum(maximum); };
+    w.progress = [&form](int position) { form.OperationProgress->setValue(position); };
+    w.configuration = [&form] { form.Configuration(); };
+    w.counted = [&form](int unread) {
+        form.setWindowTitle(announcements::unreadCaption(form.MainCaption, unread));
+        if (unread > 0)
+            form.Label7->setText(QStringLiteral("У Вас есть новое сообщение"));
+    };
+    return w;
+}
+
+} // namespace
+
+bool TMainForm::GetConfiguration(FtpSession& ftp)
+{
+    configdownload::ConfigDownload download(*DataBase, paths.workDir, downloadWindow(*this),
+                                            announcementFailureReported_);
+    return download.GetConfiguration(ftp);
+}
+
+bool TMainForm::SFTPGetConfiguration()
+{
+    configdownload::ConfigDownload download(*DataBase, paths.workDir, downloadWindow(*this),
+                                            announcementFailureReported_);
+    return download.SFTPGetConfiguration(*SFTPClient, sftp_home);
+}
+
+void TMainForm::GetAnnouncement()
+{
+    configdownload::ConfigDownload download(*DataBase, paths.workDir, downloadWindow(*this),
+                                            announcementFailureReported_);
+    download.GetAnnouncement(FtpClientWWW, SFTPClient, SFTPCheckBox->isChecked(), sftp_home);
+}
+
+void TMainForm::adoptInstalledClientCodes()
+{
+    configdownload::adoptInstalledClientCodes(*DataBase, InstallSettings(paths.exeDir));
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Event log
+
+bool TMainForm::Log(FtpSession& ftp, const QString&, const QString& TypeEvent, const QString& Messag)
+{
+    try {
+        eventlog::Target target;
+        target.ftp = &ftp;
+        target.sftp = SFTPClient;
+        target.sftpChosen = SFTPCheckBox->isChecked();
+        target.fileId = DataBase ? servernames::readClientCodes(*DataBase).fileId() : QString();
+        return eventlog::Log(paths.workDir, target, TypeEvent, Messag);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool TMainForm::Log(const QString& TypeEvent, const QString& Messag)
+{
+    return Log(*FtpClientWWW, QString(), TypeEvent, Messag);
+}
