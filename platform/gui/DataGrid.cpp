@@ -564,7 +564,8 @@ void DataGrid::relayout()
 void DataGrid::setFitColumnsToWidth(bool on)
 {
     fitToWidth_ = on;
-    view_->horizontalScrollBar()->setEnabled(true);
+    // The columns fill the width exactly; a scroll bar appearing for a rounding pixel would shrink it again.
+    view_->setHorizontalScrollBarPolicy(on ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
     if (on)
         applyWidths();
 }

@@ -94,6 +94,49 @@ std::optional<qint64> dateOf(const QVariant& v)
     return QDate(y, m, d).toJulianDay();
 }
 
+} // namespace
+
+// db::foldKey for the texts of a price list (ASCII, Cyrillic, digits, signs) without Qt's general case mapping,
+// which makes the first filter after loading 100,000 rows noticeably slow. A character whose simple lower case is
+// itself has no special lower casing either, except İ, so only such characters are copied; any other text takes
+// the general road, and the result always equals db::foldKey. Writes at out[at], growing `out` as needed, and
+// returns the position after the key.
+qsizetype GridModel::appendFolded(QString& out, qsizetype at, QStringView text)
+{
+    if (out.size() < at + text.size())
+        out.resize(std::max(out.size() * 2, at + text.size()));
+    char16_t* o = reinterpret_cast<char16_t*>(out.data()) + at;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x80)
+            *o++ = u >= u'A' && u <= u'Z' ? char16_t(u + 0x20) : u;
+        else if (u >= 0x410 && u <= 0x42F)
+            *o++ = char16_t(u + 0x20);
+        else if (u == 0x401 || u == 0x451)
+            *o++ = char16_t(0x435);
+        else if ((u >= 0x430 && u <= 0x44F) || (u != 0x130 && !c.isSurrogate() && c.toLower() == c))
+            *o++ = u;
+        else {
+            const QString folded = db::foldKey(text);
+            if (out.size() < at + folded.size())
+                out.resize(std::max(out.size() * 2, at + folded.size()));
+            std::copy(folded.cbegin(), folded.cend(), out.begin() + at);
+            return at + folded.size();
+        }
+    }
+    return at + text.size();
+}
+
+QString GridModel::foldText(const QString& text)
+{
+    QString out;
+    out.truncate(appendFolded(out, 0, text));
+    return out;
+}
+
+namespace
+{
+
 QFont boldFont()
 {
     // Only the weight is set, so the view resolves the rest from its own font.
@@ -354,14 +397,33 @@ QString GridModel::displayText(int row, int column) const
 
 // --- filtering -----------------------------------------------------------------------------------------------
 
-const std::vector<QString>& GridModel::foldedColumn(int column) const
+const GridModel::FoldedKeys& GridModel::foldedColumn(int column) const
 {
-    auto& keys = folded_[column];
-    if (keys.size() != rows_.size()) {
-        keys.clear();
-        keys.reserve(rows_.size());
-        for (const auto& row : rows_)
-            keys.push_back(db::foldKey(valueText(row[column])));
+    FoldedKeys& keys = folded_[column];
+    if (!keys.built) {
+        // One buffer for the whole column: a filter keystroke allocates nothing per row, and the load allocates
+        // nothing per row for texts.
+        // Folding keeps the length of nearly every text, so one allocation of the texts' total length holds them.
+        qsizetype total = 0;
+        for (const auto& row : rows_) {
+            const QVariant& v = row[column];
+            total += v.typeId() == QMetaType::QString ? static_cast<const QString*>(v.constData())->size() : 24;
+        }
+        keys.chars = QString(total, Qt::Uninitialized);
+        keys.starts.clear();
+        keys.starts.reserve(rows_.size() + 1);
+        qsizetype at = 0;
+        for (const auto& row : rows_) {
+            keys.starts.push_back(at);
+            const QVariant& v = row[column];
+            if (v.typeId() == QMetaType::QString)
+                at = appendFolded(keys.chars, at, *static_cast<const QString*>(v.constData()));
+            else if (!v.isNull())
+                at = appendFolded(keys.chars, at, valueText(v));
+        }
+        keys.starts.push_back(at);
+        keys.chars.truncate(at);
+        keys.built = true;
     }
     return keys;
 }
@@ -373,7 +435,7 @@ bool GridModel::passes(int sourceRow) const
             return false;
         if (filter.folded.isEmpty())
             continue;
-        const QString& key = foldedColumn(column)[sourceRow];
+        const QStringView key = foldedColumn(column).key(sourceRow);
         const bool ok =
             filter.mode == FilterMode::StartsWith ? key.startsWith(filter.folded) : key.contains(filter.folded);
         if (!ok)
@@ -400,7 +462,7 @@ void GridModel::refilter(bool narrowing)
                 return false;
             if (filter.folded.isEmpty())
                 continue;
-            const QString& key = folded_[column][r];
+            const QStringView key = folded_[column].key(r);
             if (filter.mode == FilterMode::StartsWith ? !key.startsWith(filter.folded) : matchers[i].indexIn(key) < 0)
                 return false;
         }
@@ -543,7 +605,7 @@ void GridModel::sort(int column, Qt::SortOrder order)
         keys[r] = k;
     }
     // The RU collation is the order of the folded keys, which the filters keep anyway.
-    const std::vector<QString>* texts = needText ? &foldedColumn(column) : nullptr;
+    const FoldedKeys* texts = needText ? &foldedColumn(column) : nullptr;
     auto less = [&](int a, int b) {
         const Key& ka = keys[a];
         const Key& kb = keys[b];
@@ -552,7 +614,7 @@ void GridModel::sort(int column, Qt::SortOrder order)
         if (ka.group == 1 || ka.group == 2)
             return ka.number < kb.number;
         if (ka.group == 3)
-            return (*texts)[a].compare((*texts)[b]) < 0;
+            return texts->key(a).compare(texts->key(b)) < 0;
         return false;
     };
 
@@ -623,7 +685,7 @@ int GridModel::findPrefix(int column, const QString& prefix, int from) const
     const auto& keys = foldedColumn(column);
     for (int row = std::max(0, from); row < rowCount(); ++row) {
         const int r = visible_[row];
-        if (!rows_[r][column].isNull() && keys[r].startsWith(folded))
+        if (!rows_[r][column].isNull() && keys.key(r).startsWith(folded))
             return row;
     }
     return -1;

@@ -122,6 +122,8 @@ class GridModel : public QAbstractTableModel
     // What the cell shows: the column's formatter, or text().
     QString displayText(int row, int column) const;
     static QString valueText(const QVariant& value);
+    // The case-folded key that filters and quick search compare (db::foldKey, made fast for common texts).
+    static QString foldText(const QString& text);
 
     // Filters: one per column, all of them must hold; compared case-insensitively ("ё" as "е").
     // An active filter with an empty text still leaves out the rows whose value is null, as LIKE '%%' does.
@@ -212,7 +214,14 @@ class GridModel : public QAbstractTableModel
     void resetColumns(const QStringList& names);
     void afterLoad();
     const Preset* preset(int column) const;
-    const std::vector<QString>& foldedColumn(int column) const;
+    struct FoldedKeys {
+        QString chars;                 // every row's key, one after the other
+        std::vector<qsizetype> starts; // row r is chars[starts[r], starts[r + 1])
+        bool built = false;
+        QStringView key(int row) const { return QStringView(chars).mid(starts[row], starts[row + 1] - starts[row]); }
+    };
+    const FoldedKeys& foldedColumn(int column) const;
+    static qsizetype appendFolded(QString& out, qsizetype at, QStringView text);
     bool passes(int sourceRow) const;
     void refilter(bool narrowing);
     void invalidateFooter();
@@ -224,7 +233,7 @@ class GridModel : public QAbstractTableModel
     std::vector<int> order_;                            // source rows in sort order
     std::vector<int> visible_;                          // source rows shown, in sort order
     std::vector<char> pass_;                            // per source row: passes the filters
-    mutable std::vector<std::vector<QString>> folded_;  // per column, built on first use, once per load
+    mutable std::vector<FoldedKeys> folded_;            // per column, built on first use, once per load
     QHash<QString, Preset> presets_;                    // folded column name -> kept settings
     QHash<QString, Filter> filters_;                    // folded column name -> filter
     std::vector<std::pair<int, Filter>> activeFilters_; // resolved for the current columns

@@ -306,3 +306,12 @@ TEST(GridModel, TitleMarkerAndLooksComeThroughTheRoles)
     m.setRows({"x"}, {{1}});
     EXPECT_FALSE(m.isTitleBold(0)) << "a reload gives plain titles";
 }
+
+TEST(GridModel, FoldedKeysAreTheDatabaseFold)
+{
+    const QStringList texts = {
+        "АСПИРИН УПСА №20", "Ёлка ёлка", "Paracetamol 500MG",   "ЀЂЃ Ѐѐ", "İstanbul", "ΣΊΣΥΦΟΣ", "Ⅻ Ⓐ ǅ",
+        "Straße",           "𐐀𐐨",        "1,5% [р-р] \"тест\"", "",       "ⅰ ß ŉ",    "Ĳ Ǆ ǈ"};
+    for (const QString& t : texts)
+        EXPECT_EQ(GridModel::foldText(t), db::foldKey(t)) << t.toStdString();
+}
