@@ -6,6 +6,7 @@
 #include <QMutex>
 #include <QSaveFile>
 #include <QTime>
+#include <cctype>
 #include <curl/curl.h>
 #include <mutex>
 #include <poll.h>

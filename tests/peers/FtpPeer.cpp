@@ -33,7 +33,7 @@ FtpPeer::~FtpPeer() = default;
 
 QString FtpPeer::root() const
 {
-    return dir_.filePath(QStringLiteral("root"));
+    return options_.root.isEmpty() ? dir_.filePath(QStringLiteral("root")) : options_.root;
 }
 
 QString FtpPeer::path(const QString& relative) const

@@ -10,15 +10,17 @@
 #include <QTemporaryDir>
 
 // A real FTP server (pyftpdlib, tests/peers/ftp_peer.py) on 127.0.0.1 and a free port, with one account whose
-// root "/" is root(), a directory of the peer. Names travel as Windows-1251 bytes on the control channel and
-// NLST expands masks, as on the wholesaler's server; passive and active mode both work. Lay files out under
-// root() before or while it runs; what a client stores appears there. Stopped on destruction.
+// root "/" is root(), a directory of the peer unless the options name one. Names travel as Windows-1251 bytes on the
+// control channel and NLST expands masks, as on the wholesaler's server; passive and active mode both work. Lay files
+// out under root() before or while it runs; what a client stores appears there. Stopped on destruction.
 class FtpPeer
 {
   public:
     struct Options {
         QString user = QStringLiteral("pharmacy");
         QString password = QStringLiteral("Secret-42");
+        // A directory of the caller to serve as "/"; empty: a fresh one of the peer's own.
+        QString root;
         // Faults, by file name (the last part of the path): RETR sends that many bytes and then breaks the
         // data connection (reply 426) ...
         QMap<QString, qint64> shortRetr;
