@@ -67,7 +67,7 @@ class FtpClient
     bool changeDir(const QString& dir);
     QString currentDir() const;
 
-    // The size the server reports (SIZE, in binary mode); nothing when it reports none.
+    // The size the server reports (SIZE, after TYPE as binary() says); nothing when it reports none.
     std::optional<qint64> size(const QString& remote);
     // RETR into localPath. The local file is replaced only when the whole file has arrived; after a failure
     // it is as it was.
