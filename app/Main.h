@@ -238,6 +238,52 @@ class TMainForm : public QMainWindow
     // Migrates "./b.vt" into the database.
     void ConvertDataBase();
 
+    // --- Price grid, current order, order archive (app/shell/MainOrdering.cpp) ---
+    // The goods-group WHERE clause of the ticked groups ("" when none), and their conditions one by one.
+    QString SqlCondition() const;
+    void GroupCondition(QStringList& Query) const;
+    // Rebuilds the current-order window's lines and makes the line of `code` current ("0": no position).
+    void Order(const QString& code);
+    // Rebuilds the list of sent orders for the period of the two pickers.
+    void OrderBase();
+
+    void TypeOfGoodsListClickCheck();
+    void PriceTableEhTitleClick(int column);
+    void PriceTableEhDblClick();
+    // A typed character: Enter (13) puts the product into the order, Backspace (8) and printable characters
+    // drive the quick search.
+    void PriceTableEhKeyPress(QChar key);
+    void FiltrTuneEditChange(const QString& text);
+    void Timer3Timer();
+    void FiltrEditChange(const QString& text);
+    void PriceTableEhKeyUp();
+    void PriceTableEhMouseDown();
+    void OrderNowButtonClick();
+    void TabSheet2Show();
+    void OrdersDateTimeStartChange();
+    void OrdersDateTimeEndChange();
+    void ZakazyTableEhDblClick();
+    void ZakazyTableEhKeyUp(int key);
+    void BackOrderButtonClick();
+    void DeleteOrderButtonClick();
+    void ChangeOrderButtonClick();
+
+    int PriceTableEhTag = 0;              // index of the price column whose title was clicked last
+    quint64 priceLoads = 0;               // successful loads of the price grid
+    bool priceUpdateAfterFailure = false; // a failed price query has started the price update
+    bool orderLinesShown = false;         // the orders grid shows the lines of openedOrder
+    QString openedOrder;                  // № of the sent order whose lines are shown
+
+private:
+    QList<bool> tickedGoodsGroups() const;
+    void putCurrentProductIntoOrder();
+    void showProductDescription();
+    QString currentArchivedOrder() const;
+    bool orderListHasRows() const;
+    void openArchivedOrder();
+
+public:
+
     // ===================================================================================================
     // Exchange
     // ===================================================================================================

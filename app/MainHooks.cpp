@@ -8,19 +8,7 @@
 
 void createDialogs(TMainForm*) {}
 
-void TMainForm::connectShellHandlers() {}
-
 void TMainForm::connectDocumentHandlers() {}
-
-// Until the configuration line is applied here, start-up builds only the caption from the `config` row.
-void TMainForm::Configuration()
-{
-    if (const auto caption = configline::captionFromRow(*DataBase))
-        setWindowTitle(*caption);
-    MainCaption = windowTitle();
-}
-
-void TMainForm::GeneratePrice(const QString&) {}
 
 void TMainForm::ConvertDataBase() {}
 
