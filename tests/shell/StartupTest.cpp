@@ -250,15 +250,25 @@ TEST_F(StartupTest, OldDatabaseIsUpgradedByTheStart)
 {
     {
         auto database = db::open(dir.file("work/base.abs"));
-        db::exec(*database, "CREATE TABLE config (RegistrationCode TEXT, version TEXT, autojv INTEGER, autoimp "
-                            "INTEGER, autoput TEXT, autoexp INTEGER, autoprice TEXT, jvtype INTEGER, rounding "
-                            "INTEGER, rprice INTEGER, percent INTEGER, m50 INTEGER, o50d500 INTEGER, o500 INTEGER, "
-                            "Region TEXT, name TEXT, filial TEXT, CodFilial INTEGER)");
+        // The settings row of a client from before the schema versions were recorded.
+        db::exec(*database, "CREATE TABLE config (RegistrationCode TEXT, PriceNumber TEXT, Region TEXT, m50 "
+                            "INTEGER, o50d500 INTEGER, o500 INTEGER, name TEXT, filial TEXT, CodFilial INTEGER, "
+                            "Discount REAL, DateOfOrder TEXT, TimeOfOrder TEXT, version TEXT, rounding INTEGER, "
+                            "rprice INTEGER, percent INTEGER, autojv INTEGER, format INTEGER, jvtype INTEGER, "
+                            "pname TEXT, autoprice TEXT, autoimp INTEGER, autoput TEXT, autoexp INTEGER)");
         db::exec(*database, "INSERT INTO config (RegistrationCode, version, name, Region, CodFilial, percent, m50) "
                             "VALUES ('A1', '1.9.3', 'Аптека', 'Север', 0, 25, 30)");
-        db::exec(*database, "CREATE TABLE bills (doc TEXT, code TEXT)");
-        db::exec(*database, "CREATE TABLE price (code TEXT, name TEXT)");
-        db::exec(*database, "INSERT INTO bills VALUES ('D', 'C')");
+        // Invoice lines without the price-tag count and the country, a price list without promotion and deficit.
+        db::exec(*database, "CREATE TABLE bills (producer TEXT, doc TEXT, data TEXT, code TEXT, name TEXT, "
+                            "manufacturer TEXT, price REAL, quantity INTEGER, summ REAL, ExpirationDate TEXT, ean "
+                            "TEXT, serial TEXT, certificate TEXT, gosprice REAL, jnvl INTEGER, PriceManufacturer "
+                            "REAL, PriceManufacturerNDS REAL, PriceProducer REAL, nds INTEGER, nds10 REAL, "
+                            "SumWithNDS10 REAL, nds18 REAL, SumWithNDS18 REAL, summ0 REAL, gtd TEXT)");
+        db::exec(*database, "INSERT INTO bills (doc, code) VALUES ('D', 'C')");
+        db::exec(*database, "CREATE TABLE price (code TEXT, name TEXT, producer TEXT, price TEXT, ExpirationDate "
+                            "TEXT, pack TEXT, balance TEXT, prepacking TEXT, prn TEXT, jv INTEGER, \"limit\" "
+                            "INTEGER, gr TEXT, pricebs REAL, price_in_pharmacy TEXT, dag TEXT, dopinfo TEXT, EAN "
+                            "TEXT, Cold TEXT, mnn TEXT, mark INTEGER)");
     }
     writeConfig("[DataBase]\r\nModifyPrice=0\r\nModifyAnnouncement=0\r\n");
     auto form = start();
