@@ -272,6 +272,8 @@ bool DataGridHeader::viewportEvent(QEvent* event)
 DataGridRowHeader::DataGridRowHeader(QWidget* parent) : QHeaderView(Qt::Vertical, parent)
 {
     setSectionResizeMode(QHeaderView::Fixed);
+    // Numbers to the right, the current-row marker in the space on the left.
+    setDefaultAlignment(Qt::AlignRight | Qt::AlignVCenter);
     setSectionsClickable(false);
     setHighlightSections(false);
 }
@@ -286,10 +288,14 @@ void DataGridRowHeader::setCurrentRow(int row)
 
 void DataGridRowHeader::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const
 {
+    // The base leaves the painter clipped to nothing.
+    painter->save();
     QHeaderView::paintSection(painter, rect, logicalIndex);
+    painter->restore();
     if (logicalIndex != currentRow_)
         return;
     painter->save();
+    painter->setClipRect(rect);
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setPen(Qt::NoPen);
     painter->setBrush(palette().color(QPalette::WindowText));
@@ -575,8 +581,7 @@ void DataGrid::applyLayout()
     const int width = layoutWidth();
     baseWidths_.resize(model_->columnCount(), -1);
     {
-        // One columnsChanged for the whole layout would do, but the model emits one per change; the grid
-        // re-syncs once at the end instead of per column.
+        // One columnsChanged for the whole layout instead of one per column.
         const QSignalBlocker block(model_);
         for (const auto& [name, spec] : layout_) {
             const int c = model_->column(name);
@@ -601,7 +606,7 @@ void DataGrid::applyLayout()
             }
         }
     }
-    syncHidden();
+    emit model_->columnsChanged();
     applyWidths();
     lastLayoutWidth_ = width;
 }

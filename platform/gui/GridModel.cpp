@@ -147,6 +147,21 @@ QFont boldFont()
 
 } // namespace
 
+CellFormatter isoDateFormat()
+{
+    return [](const QVariant& v) {
+        return v.typeId() == QMetaType::QString ? num::showIsoDate(v.toString()) : GridModel::valueText(v);
+    };
+}
+
+CellFormatter decimalsFormat(int decimals)
+{
+    return [decimals](const QVariant& v) {
+        const auto n = numberOf(v);
+        return n ? num::fixedDecimals(*n, decimals) : GridModel::valueText(v);
+    };
+}
+
 GridModel::GridModel(QObject* parent) : QAbstractTableModel(parent) {}
 
 GridModel::~GridModel() = default;
@@ -890,14 +905,9 @@ QVariant GridModel::headerData(int section, Qt::Orientation orientation, int rol
             return rowNumbers_ ? QVariant(QString::number(section + 1)) : QVariant(QString());
         return {};
     }
-    switch (role) {
-    case Qt::DisplayRole:
-        return shownTitle(section);
-    case Qt::FontRole:
-        return isTitleBold(section) ? QVariant(boldFont()) : QVariant();
-    default:
-        return {};
-    }
+    // A bold title is drawn by the grid's header in the grid's own font (isTitleBold); a font given here would
+    // replace that font whole.
+    return role == Qt::DisplayRole ? QVariant(shownTitle(section)) : QVariant();
 }
 
 Qt::ItemFlags GridModel::flags(const QModelIndex& index) const

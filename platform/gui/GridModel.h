@@ -70,6 +70,11 @@ struct CellDecoration {
 
 using CellFormatter = std::function<QString(const QVariant&)>;
 
+// Stored 'YYYY-MM-DD' texts shown as dd.MM.yyyy; other values as GridModel::valueText.
+CellFormatter isoDateFormat();
+// Numbers, and texts with ",", with exactly `decimals` decimals ("12,50"); other values as GridModel::valueText.
+CellFormatter decimalsFormat(int decimals);
+
 // The rows of one grid, held in memory: loaded from a statement (one column per result column, named by its
 // alias) or given by code. Filtering, quick search, sorting and footer sums run here, over the rows in memory.
 //

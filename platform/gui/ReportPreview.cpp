@@ -35,6 +35,7 @@ ReportPreview::ReportPreview(ReportDocument document, QWidget* parent)
     setUpPrinter(*printer(), document_);
     setWindowTitle(QStringLiteral("Предварительный просмотр"));
     setModal(true);
+    resize(1000, 800);
     connect(this, &QPrintPreviewDialog::paintRequested, this,
             [this](QPrinter* target) { renderReport(document_, *target); });
 

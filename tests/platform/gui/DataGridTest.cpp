@@ -263,6 +263,18 @@ TEST_F(DataGridTest, FooterShowsUnderTheGridAndIndicatorNumbersRows)
     EXPECT_FALSE(footer->grab().isNull());
     EXPECT_EQ(grid.view()->verticalHeader()->model()->headerData(4, Qt::Vertical).toString(), "5");
 
+    // The marker of the current row, at the indicator's left edge.
+    grid.setCurrentRow(2);
+    QHeaderView* indicator = grid.view()->verticalHeader();
+    const QImage image = indicator->grab().toImage();
+    auto dark = [&](int row) {
+        const int y = indicator->sectionViewportPosition(row) + indicator->sectionSize(row) / 2;
+        return qGray(image.pixel(5, y)) < 128;
+    };
+    EXPECT_TRUE(dark(2));
+    EXPECT_FALSE(dark(1));
+    EXPECT_FALSE(dark(3));
+
     grid.setFontPointSize(14);
     EXPECT_EQ(grid.fontPointSize(), 14);
     EXPECT_GT(grid.view()->verticalHeader()->defaultSectionSize(), 18);

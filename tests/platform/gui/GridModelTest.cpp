@@ -134,6 +134,12 @@ TEST(GridModel, FiltersAndFormattersStayWithTheColumnNameAcrossLoads)
     EXPECT_EQ(column(m, 1), QStringList({"бинт", "Бинты"}));
     EXPECT_EQ(m.displayText(0, 0), "#1");
     EXPECT_EQ(m.filterText("наименование"), QString("бин"));
+
+    EXPECT_EQ(isoDateFormat()(QString("2024-03-09")), "09.03.2024");
+    EXPECT_EQ(isoDateFormat()(QString(" ")), " ");
+    EXPECT_EQ(decimalsFormat(2)(0.625), "0,63");
+    EXPECT_EQ(decimalsFormat(2)(QString("95")), "95,00");
+    EXPECT_EQ(decimalsFormat(2)(QVariant()), "");
     EXPECT_FALSE(m.filterText("id").has_value());
 }
 
