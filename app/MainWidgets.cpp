@@ -1,8 +1,6 @@
 #include "app/MainWidgets.h"
 
 #include <QPainter>
-#include <QStyle>
-#include <QStyleOption>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -102,8 +100,6 @@ QSize MainStatusBar::minimumSizeHint() const
 void MainStatusBar::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    QStyleOption option;
-    option.initFrom(this);
     for (int panel = 0; panel < kPanelCount; ++panel) {
         const QRect r = panelRect(panel);
         painter.save();
