@@ -5,6 +5,7 @@
 
 #include <QMainWindow>
 #include <QString>
+#include <QVariant>
 #include <memory>
 
 class IniFile;
@@ -31,6 +32,15 @@ class CategoryPanel;
 class DataGrid;
 class CategoryPanelGroup;
 class MainStatusBar;
+class FtpSession;
+class HttpClient;
+struct HttpReplyHead;
+class TArhive;
+class TProgressSertForm;
+namespace pricing
+{
+struct InvoiceLine;
+}
 
 // The client's version, shown in the caption and the About box, stored in `config` and compared with the
 // server's "version" file.
@@ -359,6 +369,18 @@ public:
     bool announcementFailureReported_ = false;
 
   public:
+    // --- Invoice download (app/exchange/MainInvoiceDownload.cpp) ---
+    void GetBillButtonClick();
+    // `ftp`: the FTP client whose server listed the names; null on the SFTP road.
+    void GetBill(const QStringList& FileList, FtpSession* ftp);
+
+    // --- Quality certificates (app/exchange/ProcessCert.cpp) ---
+    // Fetches the certificate pictures of the product codes and shows them, one page each.
+    void LoadPrintSert(const QStringList& code);
+    void HttpCliHeaderEnd(const HttpReplyHead& head);
+    void HttpCliDocData(qint64 Len);
+    std::shared_ptr<HttpClient> HttpCli;
+    TProgressSertForm* ProgressSertForm = nullptr;
     // Enables and fills the proxy fields for the chosen proxy kind.
     void ProxyTypeChange();
 
@@ -366,6 +388,35 @@ public:
     // Invoices and documents
     // ===================================================================================================
     void connectDocumentHandlers();
+
+    // --- Invoice list and invoice view (app/documents/MainInvoices.cpp) ---
+    // Connects the invoices tab's handlers and creates its dialogs; called by connectDocumentHandlers.
+    void connectInvoiceHandlers();
+    void TabSheet3Show(); // shows the list of the pickers' period
+    void BillDateTimeStartChange();
+    void BillDateTimeEndChange();
+    void NakladnyeTableEhDblClick(); // opens the invoice of the current list row
+    // Lays out the columns and footers of the open invoice's lines.
+    void NakladnayaTableConfig();
+    // Whether the painted cell (column `fieldName`, grid row `row`) is bold.
+    void NakladnyeTableEhGetCellParams(const QString& fieldName, int row, bool& bold);
+    // A key released in the grid (a Qt key code): Enter opens, Esc goes back.
+    void NakladnyeTableEhKeyUp(int key);
+    void NakladnyeTableEhMouseDown(Qt::MouseButton button);
+    void BillBackButtonClick();
+    void BitBtn2Click(); // "Удалить"
+    void BitBtn4Click(); // "Сертификат"
+    // Hooks of the invoice lines for the pricing, price tags, documents and exports:
+    // the document number of the open invoice (valid while BillOpened);
+    QString BillDoc;
+    // reads the open invoice's lines again and makes `row` current; without `withTagCount` the grid lacks
+    // "КолЦенников" and takes the resize layout (as after pricing), with it NakladnayaTableConfig's;
+    void reopenBillLines(bool withTagCount, int row = 0);
+    // the current line's value by its title ("Код", "ЖВ", "ЦенаСНДС", "doc" ...), null without a line;
+    QVariant billLineValue(const QString& title) const;
+    // the current line as the pricing reads it.
+    pricing::InvoiceLine currentBillLine() const;
+    TArhive* Arhive = nullptr; // "Архив Цен по товару"
 
   protected:
     void showEvent(QShowEvent* event) override;

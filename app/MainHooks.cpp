@@ -8,7 +8,10 @@
 
 void createDialogs(TMainForm*) {}
 
-void TMainForm::connectDocumentHandlers() {}
+void TMainForm::connectDocumentHandlers()
+{
+    connectInvoiceHandlers();
+}
 
 void TMainForm::ConvertDataBase() {}
 

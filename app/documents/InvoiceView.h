@@ -1,0 +1,58 @@
+#pragma once
+
+#include "platform/gui/GridModel.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+namespace SQLite
+{
+class Database;
+class Statement;
+} // namespace SQLite
+
+// The invoices tab: the list of loaded invoices (`BillList`), the lines of one invoice (`Bills` with their
+// `margin` pricing) and the price history of one product. The column aliases are the titles by which the
+// pricing, price tags, documents and exports read the current line.
+namespace invoiceview
+{
+
+// The invoices dated from :BillDateTimeStart to :BillDateTimeEnd, both days included, by date.
+QString listSelect();
+void bindRange(SQLite::Statement& statement, const QDate& start, const QDate& end);
+ColumnLayout listLayout();
+
+// The lines of the invoice :doc by name. A line is paired with the `margin` row of the same document, code and
+// occurrence (the n-th line of a code with the n-th row of that code), so that a product on two lines shows two
+// lines, each once; a line without its `margin` row is not shown. `withTagCount` false leaves out the last
+// column, "КолЦенников".
+QString linesSelect(bool withTagCount = true);
+// The layout of the open invoice's lines, tag count column included.
+ColumnLayout linesLayout();
+// Columns whose footer is their sum; "Наименование" carries the text "Итого:".
+const QStringList& footerSumColumns();
+inline const QString kFooterTitleColumn = QStringLiteral("Наименование");
+inline const QString kFooterTitle = QStringLiteral("Итого:");
+
+// Every invoice line of the product :code, across all invoices, by name.
+QString archiveSelect();
+ColumnLayout archiveLayout();
+
+// Whether a cell of the lines grid is shown in bold: the column's alias, the chosen formula (`PriceTypeCombo`
+// item, -1 none) and the line's vital-drug mark.
+bool isBoldCell(const QString& columnName, int formula, bool vital);
+
+// Removes the invoice `doc` from `BillList`, `Bills` and `margin`, all three or none. Every invoice of that
+// number goes, whichever supplier sent it; its `storage` rows stay.
+void deleteInvoice(SQLite::Database& database, const QString& doc);
+
+// The product codes of the invoice's lines, in the order of its grid; a product on two lines comes twice.
+QStringList certificateCodes(SQLite::Database& database, const QString& doc);
+
+// Texts of the tab.
+inline const QString kDeleteOnlyInList = QStringLiteral("Операция удаления доступна только для накладной");
+inline const QString kDeleteQuestion = QStringLiteral("Текущая накладная будет безвозвратно удалена! Продолжить?");
+QString certificatesQuestion();
+
+} // namespace invoiceview

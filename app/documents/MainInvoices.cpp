@@ -1,0 +1,233 @@
+// The invoices tab of the main window: the list of invoices, the lines of one invoice, the price archive of a
+// product, deleting an invoice and asking for certificates.
+
+#include "app/Main.h"
+#include "app/documents/ArchiveCen.h"
+#include "app/documents/InvoiceView.h"
+#include "app/documents/Pricing.h"
+#include "app/exchange/ProcessCert.h"
+#include "platform/core/Database.h"
+#include "platform/core/Numbers.h"
+#include "platform/gui/Application.h"
+#include "platform/gui/DataGrid.h"
+#include "platform/transfer/HttpClient.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTabWidget>
+
+namespace
+{
+
+constexpr int kBillsTab = 2;
+
+// A question without an icon, answered Yes or No.
+bool askYesNo(QWidget* parent, const QString& text)
+{
+    QMessageBox box(QMessageBox::NoIcon, QGuiApplication::applicationDisplayName(), text,
+                    QMessageBox::Yes | QMessageBox::No, parent);
+    box.setTextFormat(Qt::PlainText);
+    return box.exec() == QMessageBox::Yes;
+}
+
+QString dateShown(const QVariant& value)
+{
+    return num::showIsoDate(GridModel::valueText(value));
+}
+
+} // namespace
+
+void TMainForm::connectInvoiceHandlers()
+{
+    Arhive = new TArhive(this);
+    ProgressSertForm = new TProgressSertForm(this);
+    HttpCli = std::make_shared<HttpClient>();
+
+    GridModel* model = NakladnyeTableEh->model();
+    model->setFormatter(QStringLiteral("Дата"), dateShown);
+    model->setCellStyler([this](int row, int column, CellStyle& style) {
+        bool bold = style.bold;
+        NakladnyeTableEhGetCellParams(NakladnyeTableEh->model()->columnName(column), row, bold);
+        style.bold = bold;
+    });
+    Arhive->ArhiveGrid->model()->setFormatter(QStringLiteral("Дата"), dateShown);
+    NakladnyeTableEh->setFooterVisible(true);
+    NakladnyeTableEh->setIncrementalSearch(true);
+
+    connect(PageControl1, &QTabWidget::currentChanged, this, [this](int index) {
+        if (index == kBillsTab)
+            TabSheet3Show();
+    });
+    connect(BillDateTimeStart, &QDateEdit::dateChanged, this, [this] { BillDateTimeStartChange(); });
+    connect(BillDateTimeEnd, &QDateEdit::dateChanged, this, [this] { BillDateTimeEndChange(); });
+    connect(NakladnyeTableEh, &DataGrid::doubleClicked, this, [this] { NakladnyeTableEhDblClick(); });
+    connect(NakladnyeTableEh, &DataGrid::keyReleased, this, [this](int key) { NakladnyeTableEhKeyUp(key); });
+    connect(NakladnyeTableEh, &DataGrid::mousePressed, this,
+            [this](Qt::MouseButton button) { NakladnyeTableEhMouseDown(button); });
+    connect(BillBackButton, &QPushButton::clicked, this, [this] { BillBackButtonClick(); });
+    connect(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
+    connect(BitBtn4, &QPushButton::clicked, this, [this] { BitBtn4Click(); });
+    // The bold cells follow the chosen formula at once.
+    connect(PriceTypeCombo, &QComboBox::currentIndexChanged, this,
+            [this] { NakladnyeTableEh->model()->refreshStyles(); });
+}
+
+void TMainForm::TabSheet3Show()
+{
+    if (!DataBase)
+        return;
+    SQLite::Statement query(*DataBase, invoiceview::listSelect().toStdString());
+    invoiceview::bindRange(query, BillDateTimeStart->date(), BillDateTimeEnd->date());
+    // A query that fails leaves the grid and the state as they were.
+    NakladnyeTableEh->model()->load(query);
+    BillOpened = false;
+    BillDoc.clear();
+    MarginButton->setEnabled(false);
+    NakladnyeTableEh->setColumnLayout(invoiceview::listLayout());
+}
+
+void TMainForm::BillDateTimeStartChange()
+{
+    // The show step sets the pickers before the tab is ever shown.
+    if (!StartingUp)
+        TabSheet3Show();
+}
+
+void TMainForm::BillDateTimeEndChange()
+{
+    if (!StartingUp)
+        TabSheet3Show();
+}
+
+void TMainForm::NakladnyeTableEhDblClick()
+{
+    if (BillOpened || !DataBase || NakladnyeTableEh->rowCount() == 0)
+        return;
+    const int row = std::max(0, NakladnyeTableEh->currentRow());
+    const QString doc = NakladnyeTableEh->model()->text(row, QStringLiteral("Документ"));
+    SQLite::Statement query(*DataBase, invoiceview::linesSelect().toStdString());
+    db::bind(query, ":doc", doc);
+    NakladnyeTableEh->model()->load(query);
+    MarginButton->setEnabled(true);
+    BillDoc = doc;
+    NakladnayaTableConfig();
+    BillOpened = true;
+    NakladnyeTableEh->setCurrentRow(0);
+}
+
+void TMainForm::NakladnayaTableConfig()
+{
+    NakladnyeTableEh->setColumnLayout(invoiceview::linesLayout());
+    GridModel* model = NakladnyeTableEh->model();
+    model->setFooterText(model->column(invoiceview::kFooterTitleColumn), invoiceview::kFooterTitle, Qt::AlignHCenter);
+    for (const QString& column : invoiceview::footerSumColumns())
+        model->setFooterSum(model->column(column));
+}
+
+void TMainForm::reopenBillLines(bool withTagCount, int row)
+{
+    if (!DataBase)
+        return;
+    SQLite::Statement query(*DataBase, invoiceview::linesSelect(withTagCount).toStdString());
+    db::bind(query, ":doc", BillDoc);
+    NakladnyeTableEh->model()->load(query);
+    if (withTagCount) {
+        NakladnayaTableConfig();
+    } else {
+        // Pricing shows its result in the resize layout, without the tag count column.
+        ColumnLayout layout = invoiceview::linesLayout();
+        for (auto& [name, width] : layout)
+            if (name == u"%" || name == u"Прибль" || name == u"Приход")
+                width = ColumnWidth::fraction(0.05);
+        NakladnyeTableEh->setColumnLayout(layout);
+        GridModel* model = NakladnyeTableEh->model();
+        model->setFooterText(model->column(invoiceview::kFooterTitleColumn), invoiceview::kFooterTitle,
+                             Qt::AlignHCenter);
+        for (const QString& column : invoiceview::footerSumColumns())
+            model->setFooterSum(model->column(column));
+    }
+    NakladnyeTableEh->setCurrentRow(row);
+}
+
+QVariant TMainForm::billLineValue(const QString& title) const
+{
+    const int row = NakladnyeTableEh->currentRow();
+    if (row < 0)
+        return {};
+    return NakladnyeTableEh->model()->value(row, title);
+}
+
+pricing::InvoiceLine TMainForm::currentBillLine() const
+{
+    return pricing::lineFromFields([this](const QString& title) { return billLineValue(title); });
+}
+
+void TMainForm::NakladnyeTableEhGetCellParams(const QString& fieldName, int row, bool& bold)
+{
+    const GridModel* model = NakladnyeTableEh->model();
+    const int vitalColumn = model->column(QStringLiteral("ЖВ"));
+    const bool vital = vitalColumn >= 0 && model->value(row, vitalColumn).toBool();
+    if (invoiceview::isBoldCell(fieldName, PriceTypeCombo->currentIndex(), vital))
+        bold = true;
+}
+
+void TMainForm::NakladnyeTableEhKeyUp(int key)
+{
+    if (NakladnyeTableEh->rowCount() == 0)
+        return;
+    if (key == Qt::Key_Return || key == Qt::Key_Enter)
+        NakladnyeTableEhDblClick();
+    else if (key == Qt::Key_Escape)
+        BillBackButton->click();
+}
+
+void TMainForm::NakladnyeTableEhMouseDown(Qt::MouseButton button)
+{
+    if (button != Qt::RightButton || !BillOpened || NakladnyeTableEh->rowCount() == 0)
+        return;
+    Arhive->exec();
+}
+
+void TMainForm::BillBackButtonClick()
+{
+    BillOpened = false;
+    TabSheet3Show();
+}
+
+void TMainForm::BitBtn2Click()
+{
+    if (BillOpened) {
+        showMessage(invoiceview::kDeleteOnlyInList);
+        return;
+    }
+    const int row = NakladnyeTableEh->currentRow();
+    if (!DataBase || NakladnyeTableEh->rowCount() == 0 || row < 0)
+        return;
+    const QVariant doc = NakladnyeTableEh->model()->value(row, QStringLiteral("Документ"));
+    if (doc.isNull())
+        return;
+    if (!askYesNo(this, invoiceview::kDeleteQuestion))
+        return;
+    invoiceview::deleteInvoice(*DataBase, GridModel::valueText(doc));
+    TabSheet3Show();
+}
+
+void TMainForm::BitBtn4Click()
+{
+    if (!DataBase || NakladnyeTableEh->rowCount() == 0)
+        return;
+    if (BillOpened) {
+        LoadPrintSert({billLineValue(QStringLiteral("Код")).toString()});
+        return;
+    }
+    if (!askYesNo(this, invoiceview::certificatesQuestion()))
+        return;
+    const QString doc =
+        NakladnyeTableEh->model()->text(std::max(0, NakladnyeTableEh->currentRow()), QStringLiteral("Документ"));
+    if (doc.isEmpty())
+        return;
+    LoadPrintSert(invoiceview::certificateCodes(*DataBase, doc));
+}
