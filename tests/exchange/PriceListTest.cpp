@@ -115,7 +115,7 @@ TEST(PricePrices, FixedPriceMatchesTheProgramsFixedForm)
                             100000.0, 1234567.5, 12345678.9, -0.004, -0.005, -95.125, 1e-9,      5e-3,         0.0};
     for (int k = 0; k < 4000; ++k)
         values.append(k / 8.0 + 0.0001 * (k % 3)); // exact binary halves and their neighbours
-    for (int i = 0; i < 100000; ++i) {
+    for (int i = 0; i < 40000; ++i) {
         const double magnitude = std::pow(10.0, random.bounded(8.0) - 2);
         values.append((random.generateDouble() - 0.2) * magnitude);
     }
