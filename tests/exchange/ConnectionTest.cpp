@@ -1,0 +1,402 @@
+#include "ConnectionTestFixture.h"
+
+#include "app/exchange/Connection.h"
+#include "peers/ProxyPeers.h"
+#include "platform/core/CodePage.h"
+#include "platform/core/Numbers.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QUuid>
+
+namespace
+{
+
+using exchange::Server;
+
+TEST(ServerChoice, LinkTestPrefersTheHostingServerThenTheDirectOne)
+{
+    exchange::ServerSettings servers;
+    servers.hostingFtpHost = QStringLiteral("hosting:2121");
+    servers.directFtpHost = QStringLiteral("direct");
+    const struct {
+        bool linkTest, direct, hostingAnswers, directAnswers;
+        std::optional<Server> chosen;
+    } cases[] = {
+        {false, true, false, false, Server::Direct}, {false, false, false, false, Server::Hosting},
+        {true, false, false, true, Server::Direct},  {true, true, true, true, Server::Hosting},
+        {true, true, true, false, Server::Hosting},  {true, true, false, false, std::nullopt},
+        {true, false, false, false, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.linkTest << c.direct << c.hostingAnswers << c.directAnswers);
+        QStringList pinged;
+        const auto ping = [&](const QString& host) {
+            pinged << host;
+            return host == servers.hostingFtpHost ? c.hostingAnswers : c.directAnswers;
+        };
+        EXPECT_EQ(exchange::chooseFtpServer(c.linkTest, c.direct, servers, ping), c.chosen);
+        EXPECT_EQ(pinged, c.linkTest ? QStringList({servers.hostingFtpHost, servers.directFtpHost}) : QStringList());
+    }
+    EXPECT_FALSE(exchange::pingHost(QString()));
+    EXPECT_TRUE(exchange::pingHost(QStringLiteral("127.0.0.1:2121"))) << "the port is no part of the echo";
+}
+
+TEST(ServerChoice, AccountsAndBaseDirectoriesOfEachServer)
+{
+    exchange::ServerSettings s;
+    s.directFtpHost = QStringLiteral("d.example");
+    s.directSftpAddress = QStringLiteral("sd.example");
+    s.directUser = QStringLiteral("du");
+    s.directPassword = QStringLiteral("dp");
+    s.hostingFtpHost = QStringLiteral("h.example:2100");
+    s.hostingFtpUser = QStringLiteral("hu");
+    s.hostingFtpPassword = QStringLiteral("hp");
+    s.hostingSftpHost = QStringLiteral("hs.example");
+    s.hostingSftpUser = QStringLiteral("hsu");
+    s.hostingSftpPassword = QStringLiteral("hsp");
+    const auto same = [](const exchange::Account& a, const char* host, int port, const char* user,
+                         const char* password) {
+        return a.host == QLatin1String(host) && a.port == port && a.user == QLatin1String(user) &&
+               a.password == QLatin1String(password);
+    };
+    EXPECT_TRUE(same(s.ftpAccount(Server::Direct), "d.example", 21, "du", "dp"));
+    EXPECT_TRUE(same(s.ftpAccount(Server::Hosting), "h.example", 2100, "hu", "hp"));
+    EXPECT_TRUE(same(s.directSftpAccount(QString(), 2222), "sd.example", 2222, "du", "dp"));
+    EXPECT_TRUE(same(s.directSftpAccount(QStringLiteral(" typed.example "), 2200), "typed.example", 2200, "du", "dp"));
+    EXPECT_TRUE(same(s.hostingSftpAccount(), "hs.example", 22, "hsu", "hsp"));
+    EXPECT_EQ(exchange::sftpHome(Server::Direct), QString());
+    EXPECT_EQ(exchange::sftpHome(Server::Hosting), QStringLiteral("ftp/prog/"));
+}
+
+TEST(ProxySettingsFromConfig, FollowTheKindAndTheStoredFields)
+{
+    TempDir dir;
+    secrets::setKeyFile(dir.file("key"));
+    IniFile ini(dir.file("Config.ini"));
+    ini.writeString("Proxy", "server", " proxy.example ");
+    ini.writeString("Proxy", "port", "1080");
+    ini.writeString("Proxy", "login", "me");
+    ini.writeSecret("Proxy", "password", "pw");
+    using Kind = ProxySettings::Kind;
+    using Auth = ProxySettings::HttpAuth;
+    const struct {
+        bool enable;
+        QString type, auth;
+        Kind kind;
+        Auth httpAuth;
+    } cases[] = {
+        {false, "4", "", Kind::None, Auth::None},    {true, "0", "", Kind::None, Auth::None},
+        {true, "1", "", Kind::FtpProxy, Auth::None}, {true, "2", "", Kind::Socks4, Auth::None},
+        {true, "3", "", Kind::Socks4A, Auth::None},  {true, "4", "", Kind::Socks5, Auth::None},
+        {true, "5", "", Kind::Http, Auth::None},     {true, "5", "2", Kind::Http, Auth::Basic},
+        {true, "5", "0", Kind::Http, Auth::Detect},  {true, "6", "", Kind::OwnServer, Auth::None},
+        {true, "9", "7", Kind::None, Auth::None},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type.toStdString() + "/" + c.auth.toStdString());
+        ini.writeBool("Proxy", "enable", c.enable);
+        ini.writeString("Proxy", "Type", c.type);
+        ini.writeString("Proxy", "auth", c.auth);
+        const ProxySettings p = exchange::proxyFromSettings(ini);
+        EXPECT_EQ(p.kind, c.kind);
+        EXPECT_EQ(p.httpAuth, c.httpAuth);
+        if (c.enable) {
+            EXPECT_EQ(p.host, "proxy.example");
+            EXPECT_EQ(p.port, 1080);
+            EXPECT_EQ(p.user, "me");
+            EXPECT_EQ(p.password, "pw");
+        }
+    }
+    EXPECT_FALSE(ini.readString("Proxy", "password", "").contains("pw")) << "kept protected";
+    secrets::setKeyFile({});
+}
+
+TEST(SftpNames, ConvertOnlyTowardsServersThatTakeUtf8)
+{
+    const QString name = QStringLiteral("Заказ 1.zak");
+    EXPECT_EQ(exchange::StrFromANSI(name, false), name);
+    EXPECT_EQ(exchange::StrToANSI(name, false), name);
+    const QString wire = exchange::StrFromANSI(name, true);
+    EXPECT_EQ(codepage::toCp1251(wire), name.toUtf8());
+    EXPECT_EQ(exchange::StrToANSI(wire, true), name);
+    EXPECT_EQ(exchange::StrFromANSI(QStringLiteral("log/123_7"), true), QStringLiteral("log/123_7"));
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// The main window's set-up against real servers
+
+using ConnectionTest = ExchangeFixture;
+
+TEST_F(ConnectionTest, FtpLogsInPassiveOrActiveAndKeepsTheSession)
+{
+    for (const bool active : {false, true}) {
+        SCOPED_TRACE(active);
+        FtpPeer peer;
+        peer.write("Contractors.abf", "");
+        useDirectFtp(peer);
+        auto form = startOn(false);
+        form->CheckBox3->setChecked(active);
+
+        ASSERT_TRUE(form->PrepareConnection()) << messages.join('\n').toStdString();
+        EXPECT_TRUE(form->FtpClientWWW->isConnected());
+        EXPECT_EQ(form->statusText(), "Получаем данные...");
+        // A second call keeps the session but refreshes the configuration again.
+        ASSERT_TRUE(form->PrepareConnection());
+        const QStringList commands = peer.commands();
+        EXPECT_EQ(countOf(commands, "USER"), 1);
+        EXPECT_EQ(countOf(commands, "RETR"), 2);
+        EXPECT_EQ(countOf(commands, "PASV") > 0, !active);
+        EXPECT_EQ(countOf(commands, "PORT") > 0, active);
+        EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+
+        const QByteArray trace = dir.read("work/ftp.log");
+        EXPECT_TRUE(trace.contains("PASS ****"));
+        EXPECT_FALSE(trace.contains(peer.password().toUtf8()));
+        form->FtpClientWWW->quit();
+    }
+}
+
+TEST_F(ConnectionTest, LinkTestAndTheReserveClient)
+{
+    FtpPeer direct, hosting;
+    for (const FtpPeer* p : {&direct, &hosting})
+        p->write("Contractors.abf", "");
+    useDirectFtp(direct);
+    useHostingFtp(hosting);
+    auto form = startOn(false, true);
+    form->CheckBox2->setChecked(true);
+
+    // Both answer the echo: the hosting server, although the direct one is ticked.
+    ASSERT_TRUE(form->PrepareConnection()) << messages.join('\n').toStdString();
+    EXPECT_EQ(countOf(hosting.commands(), "USER"), 1);
+    EXPECT_EQ(countOf(direct.commands(), "USER"), 0);
+
+    // The reserve client always reaches the direct server, without a link test or a configuration refresh.
+    ASSERT_TRUE(form->PrepareConnection("home")) << messages.join('\n').toStdString();
+    EXPECT_TRUE(form->FtpClientHome->isConnected());
+    EXPECT_EQ(countOf(direct.commands(), "USER"), 1);
+    EXPECT_EQ(countOf(direct.commands(), "RETR"), 0);
+}
+
+TEST_F(ConnectionTest, FailuresShowTheirTextsAndEnableTheButtons)
+{
+    FtpPeer peer;
+    auto form = startOn(false);
+
+    // No server answers the link test: nothing is connected, the caller enables its own button.
+    form->CheckBox2->setChecked(true);
+    disableExchangeButtons(*form);
+    EXPECT_FALSE(form->PrepareConnection());
+    EXPECT_EQ(messages, QStringList{"Нет интернет соединения или не доступен сервер"});
+    EXPECT_EQ(form->statusText(), "Соединяемся с сервером....");
+    EXPECT_FALSE(form->PriceUpdateButton->isEnabled());
+    form->CheckBox2->setChecked(false);
+
+    // A refused login and a server that is down.
+    install("DirectFtpHost", hostPort(peer.port()));
+    install("DirectServerUser", peer.user());
+    install("DirectServerPassword", "wrong");
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        messages.clear();
+        disableExchangeButtons(*form);
+        EXPECT_FALSE(form->PrepareConnection());
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_TRUE(messages[0].startsWith("Нет интернет подключения или ошибка связи: "));
+        EXPECT_GT(messages[0].size(), QString("Нет интернет подключения или ошибка связи: ").size());
+        EXPECT_TRUE(exchangeButtonsEnabled(*form));
+        peer.stop();
+    }
+
+    // An SFTP server that is down.
+    messages.clear();
+    disableExchangeButtons(*form);
+    form->SFtpAddressEdit->setText("127.0.0.1");
+    form->SFtpPortEdit->setText(QString::number(peer.port()));
+    EXPECT_FALSE(form->PrepareSFTPConnection());
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith("Sftp connection failed with message [")) << messages[0].toStdString();
+    EXPECT_TRUE(messages[0].endsWith("]"));
+    EXPECT_TRUE(exchangeButtonsEnabled(*form));
+    EXPECT_FALSE(form->SFTPClient->isOpen());
+}
+
+TEST_F(ConnectionTest, ProxiesGetTheStoredUserAndPassword)
+{
+    FtpPeer peer;
+    peer.write("Contractors.abf", "");
+    useDirectFtp(peer);
+    const QString password = QUuid::createUuid().toString(QUuid::Id128).left(16);
+    HttpProxyPeer http(QStringLiteral("proxyuser"), password);
+    std::unique_ptr<SocksPeer> socks;
+    if (SocksPeer::socksUserSupported())
+        socks = std::make_unique<SocksPeer>(QStringLiteral("zelvanosocks"), password);
+
+    auto form = startOn(false);
+    form->CheckBox3->setChecked(true); // active mode cannot pass a tunnel: the client works passively
+    const auto useProxy = [&](int type, int port, const QString& login) {
+        IniFile config = ini();
+        config.writeBool("Proxy", "enable", true);
+        config.writeInteger("Proxy", "Type", type);
+        config.writeString("Proxy", "server", "127.0.0.1");
+        config.writeInteger("Proxy", "port", port);
+        config.writeString("Proxy", "login", login);
+        config.writeSecret("Proxy", "password", password);
+        config.writeInteger("Proxy", "auth", 2);
+    };
+
+    useProxy(5, http.port(), "proxyuser");
+    ASSERT_TRUE(form->PrepareConnection()) << messages.join('\n').toStdString();
+    EXPECT_TRUE(dir.read("work/ftp.log").contains(QStringLiteral("> CONNECT 127.0.0.1:%1").arg(peer.port()).toUtf8()));
+    form->FtpClientWWW->quit();
+    if (socks) {
+        useProxy(4, socks->port(), "zelvanosocks");
+        ASSERT_TRUE(form->PrepareConnection()) << messages.join('\n').toStdString();
+        EXPECT_TRUE(socks->log().contains("pass(1): tcp/connect")) << socks->log().toStdString();
+        form->FtpClientWWW->quit();
+    }
+    EXPECT_EQ(countOf(peer.commands(), "PORT"), 0);
+    EXPECT_GT(countOf(peer.commands(), "PASV"), 0);
+    EXPECT_FALSE(dir.read("work/ftp.log").contains(password.toUtf8()));
+
+    // A wrong password is refused by the proxy.
+    IniFile(configPath()).writeSecret("Proxy", "password", "wrong");
+    EXPECT_FALSE(form->PrepareConnection());
+    EXPECT_EQ(messages.size(), 1);
+    if (!socks)
+        GTEST_SKIP() << "SOCKS users need system accounts, which only root can make";
+}
+
+TEST_F(ConnectionTest, SftpHostKeyIsStoredThenARotatedKeyIsRefused)
+{
+    SshPeer peer;
+    peer.write("Contractors.abf", "");
+    useDirectSftp(peer);
+    auto form = startOn(true);
+    form->SFtpPortEdit->setText(QString::number(peer.port()));
+
+    ASSERT_TRUE(form->PrepareSFTPConnection()) << messages.join('\n').toStdString();
+    EXPECT_TRUE(form->SFTPClient->isOpen());
+    EXPECT_EQ(form->sftp_home, "");
+    EXPECT_EQ(form->statusText(), "Подключились...");
+    EXPECT_TRUE(HostKeyStore(dir.file("exe/sftp_known_hosts")).contains(peer.host(), peer.port()));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+
+    peer.restart(true);
+    disableExchangeButtons(*form);
+    EXPECT_FALSE(form->PrepareSFTPConnection());
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith("Sftp connection failed with message [")) << messages[0].toStdString();
+    EXPECT_FALSE(form->SFTPClient->isOpen());
+    EXPECT_TRUE(exchangeButtonsEnabled(*form));
+}
+
+TEST_F(ConnectionTest, SftpHostingServerAnswersKeyboardInteractivePrompts)
+{
+    SshPeer::Options options;
+    options.methods = SshPeer::KeyboardInteractive;
+    SshPeer peer(options);
+    peer.write("ftp/prog/Contractors.abf", "");
+    useHostingSftp(peer);
+    auto form = startOn(true, false);
+    form->SFtpPortEdit->setText("not used on the hosting server");
+
+    ASSERT_TRUE(form->PrepareSFTPConnection()) << messages.join('\n').toStdString();
+    EXPECT_EQ(form->sftp_home, "ftp/prog/");
+    EXPECT_TRUE(peer.authLog().contains("kbdint pharmacy ok"));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+}
+
+TEST_F(ConnectionTest, OneExchangeAtATimeAndAPortThatIsNoNumber)
+{
+    auto form = startOn(true);
+    {
+        TMainForm::ExchangeGuard first(*form, form->PriceUpdateButton);
+        ASSERT_TRUE(first);
+        EXPECT_FALSE(form->PriceUpdateButton->isEnabled());
+        EXPECT_TRUE(form->exchangeRunning());
+        TMainForm::ExchangeGuard second(*form, form->GetBillButton);
+        EXPECT_FALSE(second);
+        EXPECT_TRUE(form->GetBillButton->isEnabled());
+    }
+    EXPECT_TRUE(form->PriceUpdateButton->isEnabled());
+    EXPECT_FALSE(form->exchangeRunning());
+
+    form->SFtpPortEdit->setText("22x");
+    EXPECT_THROW({ TMainForm::ExchangeGuard refused(*form, form->PriceUpdateButton); }, num::ConversionError);
+    EXPECT_TRUE(form->PriceUpdateButton->isEnabled());
+    EXPECT_FALSE(form->exchangeRunning());
+    EXPECT_THROW(form->PrepareSFTPConnection(), num::ConversionError);
+    form->CheckBox1->setChecked(false); // the hosting server takes no typed port
+    TMainForm::ExchangeGuard hosting(*form, form->PriceUpdateButton);
+    EXPECT_TRUE(hosting);
+}
+
+TEST_F(ConnectionTest, PanelHandlersWriteTheSettingsAtOnce)
+{
+    auto form = startOn(true);
+    const struct {
+        QCheckBox* TMainForm::*box;
+        const char* key;
+    } boxes[] = {{&TMainForm::SFTPCheckBox, "SFTP"},
+                 {&TMainForm::CheckBox1, "DirectConnection"},
+                 {&TMainForm::CheckBox2, "TestConnection"},
+                 {&TMainForm::CheckBox3, "FTPActive"},
+                 {&TMainForm::BillDeleteCheckBox, "BillDelete"}};
+    for (const auto& b : boxes) {
+        SCOPED_TRACE(b.key);
+        for (const bool on : {true, false, true}) {
+            (form.get()->*b.box)->setChecked(on);
+            EXPECT_EQ(ini().readString("Connection", b.key, "?"), on ? "1" : "0");
+        }
+    }
+
+    IniFile config = ini();
+    config.writeString("Proxy", "server", "px");
+    config.writeString("Proxy", "port", "3128");
+    config.writeString("Proxy", "login", "stored");
+    config.writeSecret("Proxy", "password", "pw");
+    config.writeInteger("Proxy", "auth", 1);
+    // Enabled: server, port, login, password, auth. Filled: the same letters; "-" untouched.
+    const struct {
+        int item;
+        const char* enabled;
+        const char* filled;
+    } kinds[] = {{0, "-----", "-----"}, {1, "SPL--", "SP---"}, {2, "SPL--", "SPL--"},
+                 {3, "SPL--", "SPL--"}, {4, "SPLW-", "SPLW-"}, {5, "SP--A", "SPLWA"}};
+    for (const auto& k : kinds) {
+        SCOPED_TRACE(k.item);
+        for (QLineEdit* e : {form->ProxyServerEdit, form->ProxyPortEdit, form->ProxyLoginEdit, form->ProxyPasswordEdit})
+            e->setText("typed");
+        form->ProxyType->setCurrentIndex(k.item);
+        form->ProxyTypeChange();
+        const QLineEdit* edits[] = {form->ProxyServerEdit, form->ProxyPortEdit, form->ProxyLoginEdit,
+                                    form->ProxyPasswordEdit};
+        const char* stored[] = {"px", "3128", "stored", "pw"};
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(edits[i]->isEnabled(), k.enabled[i] != '-') << i;
+            EXPECT_EQ(edits[i]->text(), k.filled[i] != '-' ? stored[i] : "typed") << i;
+        }
+        EXPECT_EQ(form->ProxyAuthType->isEnabled(), k.enabled[4] != '-');
+        EXPECT_EQ(ini().readInteger("Proxy", "enable", -1), k.item == 0 ? 0 : 1);
+        EXPECT_EQ(ini().readInteger("Proxy", "Type", -1), k.item);
+    }
+    EXPECT_EQ(form->ProxyAuthType->currentIndex(), 1) << "from [Proxy] auth";
+
+    // "Свой Сервер" changes neither the controls nor the settings.
+    const QByteArray before = configBytes();
+    form->ProxyType->setCurrentIndex(6);
+    form->ProxyTypeChange();
+    EXPECT_EQ(configBytes(), before);
+    EXPECT_TRUE(form->ProxyAuthType->isEnabled());
+
+    form->ProxyAuthType->setCurrentIndex(3);
+    form->ProxyAuthTypeChange();
+    EXPECT_TRUE(form->ProxyLoginEdit->isEnabled());
+    EXPECT_TRUE(form->ProxyPasswordEdit->isEnabled());
+    EXPECT_EQ(ini().readInteger("Proxy", "auth", -1), 3);
+}
+
+} // namespace

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "shell/ClientFixture.h"
+
+#include "peers/FtpPeer.h"
+#include "peers/SshPeer.h"
+#include "platform/core/Database.h"
+#include "platform/core/InstallSettings.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+// A client installed in a temporary directory whose servers are real ones on loopback.
+class ExchangeFixture : public ClientFixture
+{
+  protected:
+    void install(const QString& key, const QString& value) const { InstallSettings(paths.exeDir).setValue(key, value); }
+    static QString hostPort(int port) { return QStringLiteral("127.0.0.1:%1").arg(port); }
+
+    void useDirectFtp(const FtpPeer& peer) const
+    {
+        install("DirectFtpHost", hostPort(peer.port()));
+        install("DirectServerUser", peer.user());
+        install("DirectServerPassword", peer.password());
+    }
+    void useHostingFtp(const FtpPeer& peer) const
+    {
+        install("HostingFtpHost", hostPort(peer.port()));
+        install("HostingFtpUser", peer.user());
+        install("HostingFtpPassword", peer.password());
+    }
+    // The direct SFTP address is installed; its port is the operator's (SFtpPortEdit).
+    void useDirectSftp(const SshPeer& peer) const
+    {
+        install("DirectSftpAddress", peer.host());
+        install("DirectServerUser", peer.user());
+        install("DirectServerPassword", peer.password());
+    }
+    void useHostingSftp(const SshPeer& peer) const
+    {
+        install("HostingSftpHost", hostPort(peer.port()));
+        install("HostingSftpUser", peer.user());
+        install("HostingSftpPassword", peer.password());
+    }
+
+    // A shown main window on the chosen transport and server.
+    std::unique_ptr<TMainForm> startOn(bool sftp, bool direct = true)
+    {
+        auto form = start();
+        form->SFTPCheckBox->setChecked(sftp);
+        form->CheckBox1->setChecked(direct);
+        return form;
+    }
+
+    static void setClientCodes(TMainForm& form, const QString& code, const QVariant& branch)
+    {
+        SQLite::Statement update(*form.DataBase, "UPDATE config SET RegistrationCode = :code, CodFilial = :branch");
+        db::bind(update, ":code", code);
+        db::bind(update, ":branch", branch);
+        update.exec();
+    }
+
+    static void disableExchangeButtons(TMainForm& form)
+    {
+        for (QPushButton* b : {form.PriceUpdateButton, form.GetBillButton, form.SendOrderButton})
+            b->setEnabled(false);
+    }
+    static bool exchangeButtonsEnabled(const TMainForm& form)
+    {
+        return form.PriceUpdateButton->isEnabled() && form.GetBillButton->isEnabled() &&
+               form.SendOrderButton->isEnabled();
+    }
+
+    static int countOf(const QStringList& commands, const QString& verb)
+    {
+        int n = 0;
+        for (const QString& c : commands)
+            if (c == verb || c.startsWith(verb + QLatin1Char(' ')))
+                ++n;
+        return n;
+    }
+};
