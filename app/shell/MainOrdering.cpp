@@ -23,6 +23,7 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <SQLiteCpp/SQLiteCpp.h>
+#include <memory>
 
 namespace
 {
@@ -173,17 +174,22 @@ void TMainForm::GeneratePrice(const QString& FiledName)
     try {
         SQLite::Statement query(*DataBase, sql);
         model->load(query);
-    } catch (const SQLite::Exception& error) {
+    } catch (const SQLite::Exception&) {
         model->clear();
-        const quint64 loadsBefore = priceLoads;
-        // The price update rebuilds the grid itself; should its own rebuild fail too, or should it not
-        // load a price list, the database's error is shown instead of starting it again.
+        ++priceFailures;
+        // The price update rebuilds the grid itself. Should its own rebuild fail too, that failure is the
+        // one reported; should the update load nothing, this one is.
         if (!priceUpdateAfterFailure && PriceUpdateButton->isEnabled()) {
-            priceUpdateAfterFailure = true;
-            showMessage(QStringLiteral("Поменялась структура базы данных необходимо обновить прайс лист"));
-            PriceUpdateButton->click();
-            priceUpdateAfterFailure = false;
-            if (priceLoads != loadsBefore)
+            const quint64 loadsBefore = priceLoads;
+            const quint64 failuresBefore = priceFailures;
+            {
+                priceUpdateAfterFailure = true;
+                const std::unique_ptr<bool, void (*)(bool*)> reset(&priceUpdateAfterFailure,
+                                                                   [](bool* flag) { *flag = false; });
+                showMessage(QStringLiteral("Поменялась структура базы данных необходимо обновить прайс лист"));
+                PriceUpdateButton->click();
+            }
+            if (priceLoads != loadsBefore || priceFailures != failuresBefore)
                 return;
         }
         throw;

@@ -1,0 +1,362 @@
+#include "ClientFixture.h"
+
+#include "app/shell/Attention.h"
+#include "app/shell/Order.h"
+#include "app/shell/Schema.h"
+#include "platform/core/CodePage.h"
+#include "platform/core/Database.h"
+#include "platform/gui/DataGrid.h"
+#include "platform/gui/ReportPreview.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDateEdit>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+
+namespace
+{
+
+// Runs `act` on the next modal window that opens (a question or the order window), then lets the caller go on.
+void onNextModal(std::function<void(QWidget*)> act)
+{
+    auto* timer = new QTimer(qApp);
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, act, tries = 0]() mutable {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal && ++tries < 300)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        if (modal)
+            act(modal);
+    });
+    timer->start();
+}
+
+void answer(QMessageBox::StandardButton button)
+{
+    onNextModal([button](QWidget* w) {
+        if (auto* box = qobject_cast<QMessageBox*>(w))
+            box->button(button)->click();
+    });
+}
+
+void closeNextModal()
+{
+    onNextModal([](QWidget* w) { w->close(); });
+}
+
+class OrderingWindowTest : public ClientFixture
+{
+  protected:
+    qint64 now = 1'000'000;
+
+    OrderingWindowTest()
+    {
+        // An exit() made while no loop ran (the "Выход" menu in another test) makes every later local loop
+        // return at once, modal windows included; one short run of the application's loop clears that.
+        QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+        QCoreApplication::exec();
+        // The database exists before the start, as after earlier runs.
+        auto database = db::open(dir.file("work/base.abs"));
+        schema::createStartupTables(*database);
+        const char* rows[][6] = {
+            // code, name, price, gr, Cold, dopinfo
+            {"12", "Аспирин", "10,00", "1", " ", " "},        {"123", "аскорбинка", "5,50", "1", " ", " "},
+            {"7", "Бинт", "20,00", "5", "+2", " "},           {"8", "Вата", "3,00", "5", " ", "Хранить"},
+            {"9", "Ёлочный бальзам", "7,25", "12", " ", " "},
+        };
+        for (const auto& r : rows) {
+            SQLite::Statement insert(*database, "INSERT INTO price (code, name, producer, price, ExpirationDate, "
+                                                "balance, prepacking, jv, \"limit\", gr, Cold, dopinfo, stock, EAN, "
+                                                "mnn, mark, deficit) VALUES (:c, :n, 'Завод', :p, '01.01.2030', '5', "
+                                                "'10', 0, 0, :g, :cold, :d, ' ', '460', ' ', 0, 0)");
+            db::bind(insert, ":c", QString::fromUtf8(r[0]));
+            db::bind(insert, ":n", QString::fromUtf8(r[1]));
+            db::bind(insert, ":p", QString::fromUtf8(r[2]));
+            db::bind(insert, ":g", QString::fromUtf8(r[3]));
+            db::bind(insert, ":cold", QString::fromUtf8(r[4]));
+            db::bind(insert, ":d", QString::fromUtf8(r[5]));
+            insert.exec();
+        }
+    }
+
+    std::unique_ptr<TMainForm> open()
+    {
+        auto form = start(false);
+        OrderForm = new TOrderForm(form.get(), [this] { return now; });
+        AttentionForm = new TAttentionForm(form.get());
+        form->show();
+        return form;
+    }
+    static QStringList column(DataGrid* grid, const QString& name)
+    {
+        QStringList values;
+        for (int r = 0; r < grid->rowCount(); ++r)
+            values << grid->model()->text(r, name);
+        return values;
+    }
+    static QString current(DataGrid* grid, const QString& name)
+    {
+        return grid->currentRow() < 0 ? QString() : grid->model()->text(grid->currentRow(), name);
+    }
+    static QStringList orderRows(SQLite::Database& database)
+    {
+        SQLite::Statement query(database, "SELECT code, quantity FROM ordernow ORDER BY rowid");
+        QStringList rows;
+        while (query.executeStep())
+            rows << db::text(query, 0) + ':' + db::text(query, 1);
+        return rows;
+    }
+};
+
+TEST_F(OrderingWindowTest, StartAppliesTheWaitingLineAndBuildsTheCaption)
+{
+    dir.write("work/config.inf",
+              codepage::toCp1251(QString::fromUtf8("ZK01;2;Юг;10;20;30;Аптека;3;Центр;0;ООО;;;;;;-1;")) + "\r\n");
+    auto form = open();
+    EXPECT_EQ(form->windowTitle(), "Зельвано-Клиент: 1.9.82 Клиент: Аптека Филиал: Центр Регион: Юг");
+    EXPECT_EQ(form->MainCaption, form->windowTitle());
+    EXPECT_FALSE(QFile::exists(dir.file("work/config.inf")));
+    // Pharmacy margin -1: the plain variant, without the pharmacy price.
+    EXPECT_EQ(form->PriceTableEh->model()->column("Аптечная_цена"), -1);
+    form->close();
+
+    dir.write("work/config.inf", "../../x;2;Юг;10;20;30;Аптека;3;Центр;0;ООО\r\n");
+    auto again = open();
+    EXPECT_EQ(messages.size(), 1);
+    EXPECT_FALSE(QFile::exists(dir.file("work/config.inf")));
+    EXPECT_EQ(again->windowTitle(), "Зельвано-Клиент: 1.9.82 Клиент: Аптека Филиал: Центр Регион: Юг");
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+}
+
+TEST_F(OrderingWindowTest, TitleClicksGroupsFilterAndQuickSearch)
+{
+    auto form = open();
+    DataGrid* grid = form->PriceTableEh;
+    ASSERT_EQ(grid->rowCount(), 5);
+    EXPECT_TRUE(grid->isColumnHidden(grid->model()->column("Код")));
+
+    grid->setCurrentRow(grid->model()->findText(0, "12"));
+    const int name = grid->model()->column("Наименование");
+    for (const char* expected : {"Наименование", "Наименование V", "Наименование"}) {
+        form->PriceTableEhTitleClick(name);
+        EXPECT_EQ(current(grid, "Код"), "12");
+        EXPECT_EQ(grid->model()->shownTitle(name), expected);
+        EXPECT_TRUE(grid->model()->isTitleBold(name));
+    }
+    EXPECT_EQ(column(grid, "Код"), QStringList({"123", "12", "7", "8", "9"}));
+
+    form->TypeOfGoodsList->item(4)->setCheckState(Qt::Checked);
+    EXPECT_EQ(column(grid, "Код"), QStringList({"7", "8"}));
+    EXPECT_FALSE(grid->model()->isTitleBold(name));
+    form->TypeOfGoodsList->item(4)->setCheckState(Qt::Unchecked);
+
+    form->FiltrEdit->setText("АСКОР");
+    EXPECT_EQ(column(grid, "Код"), QStringList({"123"}));
+    form->FiltrEdit->setText("");
+    EXPECT_EQ(grid->rowCount(), 5);
+
+    grid->setCurrentRow(4);
+    form->PriceTableEhKeyPress(QChar(u'а'));
+    form->PriceTableEhKeyPress(QChar(u'С'));
+    EXPECT_EQ(current(grid, "Код"), "12");
+    EXPECT_TRUE(form->FiltrTuneEdit->isVisible());
+    EXPECT_TRUE(form->Timer3->isActive());
+    form->PriceTableEhKeyPress(QChar(u' '));
+    EXPECT_EQ(form->FiltrTuneEdit->text(), "аС");
+    form->PriceTableEhKeyPress(QChar(8));
+    EXPECT_EQ(form->FiltrTuneEdit->text(), "а");
+    form->Timer3Timer();
+    EXPECT_FALSE(form->FiltrTuneEdit->isVisible());
+    EXPECT_EQ(form->FiltrTuneEdit->text(), "");
+
+    grid->setCurrentRow(grid->model()->findText(0, "8"));
+    form->PriceTableEhKeyUp();
+    EXPECT_TRUE(form->GoodsDescriptionMemo->toPlainText().startsWith("Код: 8\nПроизводитель: Завод"));
+    EXPECT_EQ(form->MoreDescriptionMemo->toPlainText(), "Дополнительная информация:\nХранить");
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+}
+
+TEST_F(OrderingWindowTest, AFailedPriceQueryStartsThePriceUpdateOnceThenShowsTheError)
+{
+    auto form = open();
+    db::exec(*form->DataBase, "DROP TABLE price");
+    // The price update itself stands in for the real one, which would go to the server.
+    QObject::disconnect(form->PriceUpdateButton, &QPushButton::clicked, nullptr, nullptr);
+    int clicks = 0;
+    auto connection = QObject::connect(form->PriceUpdateButton, &QPushButton::clicked, [&] {
+        ++clicks;
+        runShowingErrors([&] { form->GeneratePrice(QString()); });
+    });
+    form->GeneratePrice(QString());
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(messages, QStringList({"Поменялась структура базы данных необходимо обновить прайс лист"}));
+    EXPECT_EQ(errors, QStringList({"no such table: price"}));
+
+    // An update that loads nothing: the failure is shown by the caller's guard.
+    QObject::disconnect(connection);
+    connection = QObject::connect(form->PriceUpdateButton, &QPushButton::clicked, [&] { ++clicks; });
+    EXPECT_THROW(form->GeneratePrice(QString()), SQLite::Exception);
+    EXPECT_EQ(clicks, 2);
+
+    QObject::disconnect(connection);
+    connection = QObject::connect(form->PriceUpdateButton, &QPushButton::clicked, [&] {
+        ++clicks;
+        schema::createPriceTable(*form->DataBase);
+        form->GeneratePrice(QString());
+    });
+    form->GeneratePrice(QString());
+    EXPECT_EQ(clicks, 3);
+    EXPECT_EQ(errors.size(), 1);
+    EXPECT_EQ(form->PriceTableEh->model()->columnCount(), 20);
+}
+
+TEST_F(OrderingWindowTest, PuttingAProductInOpensTheOrderWhereDigitsAreTyped)
+{
+    auto form = open();
+    DataGrid* grid = form->PriceTableEh;
+    grid->setCurrentRow(grid->model()->findText(0, "7"));
+    onNextModal([&](QWidget* w) {
+        EXPECT_EQ(w, OrderForm);
+        EXPECT_EQ(current(OrderForm->ZakazNowEh, "Код"), "7");
+        QTableView* view = OrderForm->ZakazNowEh->view();
+        QTest::keyClick(view, Qt::Key_1);
+        now += 500;
+        QTest::keyClick(view, Qt::Key_2);
+        EXPECT_EQ(OrderForm->ZakazNowEh->model()->text(0, "Колво"), "12");
+        EXPECT_EQ(OrderForm->ZakazNowEh->model()->text(0, "Сумма"), "240");
+        EXPECT_TRUE(OrderForm->Timer1->isActive());
+        QTest::keyClick(view, Qt::Key_Escape);
+    });
+    form->PriceTableEhDblClick();
+    EXPECT_FALSE(OrderForm->isVisible());
+    EXPECT_EQ(orderRows(*form->DataBase), QStringList({"7:12"}));
+    EXPECT_EQ(form->PriceRecNo, grid->currentRow());
+
+    // A product already in the order keeps its quantity.
+    closeNextModal();
+    form->PriceTableEhDblClick();
+    EXPECT_EQ(orderRows(*form->DataBase), QStringList({"7:12"}));
+
+    // A line whose product left the price list is still listed, and can be removed.
+    db::exec(*form->DataBase, "INSERT INTO ordernow (code, quantity) VALUES ('gone', 0)");
+    onNextModal([&](QWidget*) {
+        DataGrid* order = OrderForm->ZakazNowEh;
+        EXPECT_EQ(column(order, "Код"), QStringList({"gone", "7"}));
+        order->setCurrentRow(0);
+        QTest::keyClick(order->view(), Qt::Key_Delete);
+        EXPECT_EQ(column(order, "Код"), QStringList({"7"}));
+        answer(QMessageBox::No);
+        OrderForm->Button1Click();
+        EXPECT_EQ(order->rowCount(), 1);
+        answer(QMessageBox::Yes);
+        OrderForm->Button1Click();
+        EXPECT_EQ(order->rowCount(), 0);
+        OrderForm->close();
+    });
+    form->setActiveTab(1);
+    form->OrderNowButtonClick();
+    EXPECT_TRUE(orderRows(*form->DataBase).isEmpty());
+    EXPECT_EQ(form->PageControl1->currentIndex(), 0);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+}
+
+TEST_F(OrderingWindowTest, PrintoutListsThePricedLines)
+{
+    auto form = open();
+    db::exec(*form->DataBase, "INSERT INTO ordernow (code, quantity, summ) VALUES ('7', 2, 40.0), ('12', 1, 10.0)");
+    std::vector<ReportDocument> shown;
+    ReportPreview::setInterceptor([&](const ReportDocument& d) { shown.push_back(d); });
+    form->Order("0");
+    OrderForm->OrderNowPrintButtonClick();
+    ReportPreview::setInterceptor({});
+    ASSERT_EQ(shown.size(), 1u);
+    const ReportPage& page = shown[0].page(0);
+    EXPECT_EQ(page.textAt(60, 250)->text, "Аспирин");
+    EXPECT_EQ(page.textAt(60, 280)->text, "Бинт");
+    EXPECT_EQ(page.textAt(660, 310)->text, "3");
+    EXPECT_EQ(page.textAt(720, 310)->text, "50");
+}
+
+TEST_F(OrderingWindowTest, ArchiveListsOpensDeletesAndMovesOrders)
+{
+    auto form = open();
+    SQLite::Database& database = *form->DataBase;
+    const QDate today = QDate::currentDate();
+    const auto iso = [](const QDate& d) { return d.toString(Qt::ISODate).toStdString(); };
+    const QDate monthStart(today.year(), today.month(), 1);
+    database.exec("INSERT INTO orderlist (id, OrderDate, OrderTime, quantity, summ) VALUES (1, '" + iso(monthStart) +
+                  "', '09:00:00', 1, 10.0), (2, '" + iso(today) + "', '10:00:00', 2, 30.0), (3, '" +
+                  iso(monthStart.addDays(-1)) + "', '10:00:00', 1, 1.0)");
+    database.exec("INSERT INTO orders (id, Code, Name, Price, quantity, summ) VALUES (1, '12', 'Аспирин', '9,00', 1, "
+                  "9.0), (2, '7', 'Бинт', '19,00', 2, 38.0), (2, 'gone', 'Старое', '1,50', 2, 3.0)");
+    DataGrid* grid = form->ZakazyTableEh;
+    form->setActiveTab(1);
+    EXPECT_EQ(column(grid, "№"), QStringList({"1", "2"}));
+    EXPECT_EQ(grid->model()->displayText(0, grid->model()->column("Дата")), monthStart.toString("dd.MM.yyyy"));
+    EXPECT_EQ(grid->model()->footerText(grid->model()->column("Сумма")), "40");
+
+    grid->setCurrentRow(1);
+    form->ZakazyTableEhDblClick();
+    EXPECT_TRUE(form->OrderOpened);
+    EXPECT_EQ(column(grid, "Код"), QStringList({"7", "gone"}));
+    form->BackOrderButtonClick();
+    EXPECT_FALSE(form->OrderOpened);
+    EXPECT_EQ(column(grid, "№"), QStringList({"1", "2"}));
+
+    grid->setCurrentRow(0);
+    answer(QMessageBox::Yes);
+    form->DeleteOrderButtonClick();
+    EXPECT_EQ(column(grid, "№"), QStringList({"2"}));
+
+    grid->setCurrentRow(0);
+    form->ZakazyTableEhDblClick();
+    answer(QMessageBox::Yes);
+    closeNextModal();
+    form->ChangeOrderButtonClick();
+    EXPECT_EQ(orderRows(database), QStringList({"7:2", "gone:2"}));
+    SQLite::Statement sums(database, "SELECT group_concat(summ, ';') FROM ordernow");
+    sums.executeStep();
+    EXPECT_EQ(db::text(sums, 0), "40.0;3.0");
+    EXPECT_EQ(form->PageControl1->currentIndex(), 0);
+    form->setActiveTab(1);
+    EXPECT_EQ(grid->rowCount(), 0);
+
+    form->OrdersDateTimeStart->setDate(monthStart.addMonths(-1));
+    EXPECT_EQ(column(grid, "№"), QStringList({"3"}));
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+}
+
+TEST_F(OrderingWindowTest, WarningDialogReportsTheOperatorsChoice)
+{
+    auto form = open();
+    TAttentionForm* dialog = AttentionForm;
+    EXPECT_EQ(dialog->size(), QSize(492, 414));
+    dialog->Accepted = 0;
+    dialog->Label1->setText("Внимание!!!");
+    onNextModal([](QWidget* w) { static_cast<TAttentionForm*>(w)->Button2->click(); });
+    dialog->exec();
+    EXPECT_EQ(dialog->Accepted, 0);
+    onNextModal([](QWidget* w) { static_cast<TAttentionForm*>(w)->Button1->click(); });
+    dialog->exec();
+    EXPECT_EQ(dialog->Accepted, 1);
+    dialog->Accepted = 0;
+    closeNextModal();
+    dialog->exec();
+    EXPECT_EQ(dialog->Accepted, 0);
+    EXPECT_EQ(dialog->Label1->textFormat(), Qt::PlainText);
+}
+
+} // namespace
