@@ -207,7 +207,12 @@ void TMainForm::applyConfigRowToControls()
         RoundTypeCombo->setCurrentIndex(indexOr(row["rounding"], 0));
         PriceTypeCombo->setCurrentIndex(indexOr(row["rprice"], 3));
     }
-    MarginPercentSpin->setValue(indexOr(row["percent"], 20));
+    {
+        // The spin edit's handler runs also when the value equals the one it shows already.
+        const QSignalBlocker blocker(MarginPercentSpin);
+        MarginPercentSpin->setValue(indexOr(row["percent"], 20));
+    }
+    MarginPercentSpinChange();
 }
 
 void TMainForm::FormShow()

@@ -41,6 +41,10 @@ namespace pricing
 {
 struct InvoiceLine;
 }
+namespace pricing
+{
+class PercentTyping;
+}
 
 // The client's version, shown in the caption and the About box, stored in `config` and compared with the
 // server's "version" file.
@@ -418,6 +422,29 @@ public:
     // the current line as the pricing reads it.
     pricing::InvoiceLine currentBillLine() const;
     TArhive* Arhive = nullptr; // "Архив Цен по товару"
+
+    // --- Pricing (app/documents/MainPricing.cpp) ---
+    // Connects the pricing controls, the lines grid's keys and cell clicks, and creates the price and tag-count
+    // dialogs; called by connectDocumentHandlers.
+    void connectPricingHandlers();
+    void MarginButtonClick(); // "Расценить": prices every line of the open invoice
+    // A key released in MarginPercentSpin (a Qt key code): Enter prices the invoice while the button is enabled.
+    void MarginPercentSpinKeyUp(int key);
+    void MarginPercentSpinChange();
+    void PriceTypeForJVChange();
+    void RoundTypeComboChange();
+    void PriceTypeComboChange();
+    void JVControlClick();
+    void MarginControlClick();
+    // A key pressed in the lines grid of the open invoice: a digit or the keypad decimal extends the current
+    // line's percent, Delete or Backspace clears its pricing; every key then shows the lines again.
+    void NakladnyeTableEhKeyDown(int key, Qt::KeyboardModifiers modifiers);
+    // A cell of the lines grid clicked (`column` of its model): "Розница" asks the current line's retail price,
+    // "КолЦенников" its number of price tags.
+    void NakladnyeTableEhCellMouseClick(int column);
+    class TInputForm* InputForm = nullptr;                 // "Ввод цены"
+    class TCenCountForm* CenCountForm = nullptr;           // "Количество ценников"
+    std::shared_ptr<pricing::PercentTyping> percentTyping; // what was typed last into a line's percent
 
   protected:
     void showEvent(QShowEvent* event) override;

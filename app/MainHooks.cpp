@@ -11,6 +11,7 @@ void createDialogs(TMainForm*) {}
 void TMainForm::connectDocumentHandlers()
 {
     connectInvoiceHandlers();
+    connectPricingHandlers();
 }
 
 void TMainForm::ConvertDataBase() {}
