@@ -121,6 +121,7 @@ TMainForm::TMainForm(const AppPaths& appPaths, QWidget* parent) : QMainWindow(pa
 
 TMainForm::~TMainForm()
 {
+    stopBackgroundPass();
     if (MainForm == this)
         MainForm = nullptr;
 }

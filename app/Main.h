@@ -37,6 +37,10 @@ class HttpClient;
 struct HttpReplyHead;
 class TArhive;
 class TProgressSertForm;
+namespace background
+{
+class BackgroundPass;
+}
 namespace pricing
 {
 struct InvoiceLine;
@@ -363,6 +367,30 @@ public:
     void FtpClientWWWProgress64(qint64 position);
     void FtpClientWWWRequestDone();
     void SFTPClientProgress(int percent);
+
+    // --- Rejections and the background pass (app/exchange/MainRejections.cpp, MainBackground.cpp) ---
+    // Connects "Отказы" and Timer2 and makes the background pass; called by connectExchangeHandlers.
+    void connectBackgroundHandlers();
+    // "Отказы": fetches the client's rejection files, loads each into `Rejection` and then removes it on the
+    // server; a file that does not load stays there and is reported.
+    void GetRejectionButtonClick();
+    // Appends a downloaded rejection file to `Rejection` (all of it or nothing; a file loaded before is not
+    // added again) and rebuilds the current order. Raises when the file cannot be loaded.
+    void LoadRejection(const QString& FileName);
+    // Starts a background pass with copies of what it needs, unless one is running. Never raises.
+    void Timer2Timer();
+    // The background pass's calls onto this thread; they run only while no handler's exchange runs.
+    void SyncShowNewVersion(const QString& newest); // the notice once in the caption, until it is rebuilt
+    void SyncShowRejectionNotice();
+    void SyncLoadRejection(const QString& FileName);
+    // Ends a running pass quickly, also one that waits for a call onto this thread.
+    void stopBackgroundPass();
+    QString ver_new;                                    // the newest version the background pass found
+    background::BackgroundPass* backgroundPass = nullptr; // child of the window
+
+  private:
+    QString captionBeforeVersionNotice_;
+    QString captionWithVersionNotice_;
 
   Q_SIGNALS:
     // An exchange handler has ended (see ExchangeGuard).

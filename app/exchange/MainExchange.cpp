@@ -77,6 +77,7 @@ void TMainForm::connectExchangeHandlers()
     connect(BillDeleteCheckBox, &QCheckBox::toggled, this, &TMainForm::BillDeleteCheckBoxClick);
     connect(ProxyType, &QComboBox::activated, this, &TMainForm::ProxyTypeChange);
     connect(ProxyAuthType, &QComboBox::activated, this, &TMainForm::ProxyAuthTypeChange);
+    connectBackgroundHandlers();
 }
 
 // ---------------------------------------------------------------------------------------------------------
