@@ -3,6 +3,7 @@
 #include "app/exchange/AnnouncementLoader.h"
 #include "app/exchange/Connection.h"
 #include "app/exchange/ServerNames.h"
+#include "app/exchange/Suppliers.h"
 #include "app/shell/ConfigLine.h"
 #include "platform/core/Database.h"
 #include "platform/core/InstallSettings.h"
@@ -168,8 +169,8 @@ void ConfigDownload::GetAnnouncement(FtpSession* ftp, SftpSession* sftp, bool sf
 
 void ConfigDownload::Contractors(const QString& FileName)
 {
-    // Filled in once the suppliers' loader is in the tree.
-    QFile::remove(FileName);
+    suppliers::Contractors(database_, FileName, [this](int position, int) { setPosition(position); });
+    setPosition(0);
 }
 
 bool adoptInstalledClientCodes(SQLite::Database& database, const InstallSettings& install)

@@ -24,6 +24,7 @@
 #include <QSignalBlocker>
 #include <exception>
 #include <limits>
+#include <stdexcept>
 
 namespace
 {
@@ -310,6 +311,9 @@ namespace
 
 configdownload::Window downloadWindow(TMainForm& form)
 {
+    // A start-up that could not open the database leaves nothing to refresh into.
+    if (!form.DataBase)
+        throw std::runtime_error("The local database is not open");
     configdownload::Window w;
     w.status = [&form](const QString& text) { form.setStatusText(text); };
     w.message = [](const QString& text) { showMessage(text); };
@@ -328,22 +332,22 @@ configdownload::Window downloadWindow(TMainForm& form)
 
 bool TMainForm::GetConfiguration(FtpSession& ftp)
 {
-    configdownload::ConfigDownload download(*DataBase, paths.workDir, downloadWindow(*this),
-                                            announcementFailureReported_);
+    configdownload::Window window = downloadWindow(*this);
+    configdownload::ConfigDownload download(*DataBase, paths.workDir, std::move(window), announcementFailureReported_);
     return download.GetConfiguration(ftp);
 }
 
 bool TMainForm::SFTPGetConfiguration()
 {
-    configdownload::ConfigDownload download(*DataBase, paths.workDir, downloadWindow(*this),
-                                            announcementFailureReported_);
+    configdownload::Window window = downloadWindow(*this);
+    configdownload::ConfigDownload download(*DataBase, paths.workDir, std::move(window), announcementFailureReported_);
     return download.SFTPGetConfiguration(*SFTPClient, sftp_home);
 }
 
 void TMainForm::GetAnnouncement()
 {
-    configdownload::ConfigDownload download(*DataBase, paths.workDir, downloadWindow(*this),
-                                            announcementFailureReported_);
+    configdownload::Window window = downloadWindow(*this);
+    configdownload::ConfigDownload download(*DataBase, paths.workDir, std::move(window), announcementFailureReported_);
     download.GetAnnouncement(FtpClientWWW, SFTPClient, SFTPCheckBox->isChecked(), sftp_home);
 }
 
