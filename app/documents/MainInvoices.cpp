@@ -18,6 +18,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
+#include <functional>
 
 namespace
 {
@@ -57,19 +58,26 @@ void TMainForm::connectInvoiceHandlers()
     NakladnyeTableEh->setFooterVisible(true);
     NakladnyeTableEh->setIncrementalSearch(true);
 
-    connect(PageControl1, &QTabWidget::currentChanged, this, [this](int index) {
+    // A handler's error reaches the error box here, never the control that emitted the signal.
+    const auto guarded = [](std::function<void()> handler) {
+        return [handler = std::move(handler)] { runShowingErrors(handler); };
+    };
+    connect(PageControl1, &QTabWidget::currentChanged, this, [this, guarded](int index) {
         if (index == kBillsTab)
-            TabSheet3Show();
+            guarded([this] { TabSheet3Show(); })();
     });
-    connect(BillDateTimeStart, &QDateEdit::dateChanged, this, [this] { BillDateTimeStartChange(); });
-    connect(BillDateTimeEnd, &QDateEdit::dateChanged, this, [this] { BillDateTimeEndChange(); });
-    connect(NakladnyeTableEh, &DataGrid::doubleClicked, this, [this] { NakladnyeTableEhDblClick(); });
-    connect(NakladnyeTableEh, &DataGrid::keyReleased, this, [this](int key) { NakladnyeTableEhKeyUp(key); });
-    connect(NakladnyeTableEh, &DataGrid::mousePressed, this,
-            [this](Qt::MouseButton button) { NakladnyeTableEhMouseDown(button); });
-    connect(BillBackButton, &QPushButton::clicked, this, [this] { BillBackButtonClick(); });
-    connect(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
-    connect(BitBtn4, &QPushButton::clicked, this, [this] { BitBtn4Click(); });
+    connect(BillDateTimeStart, &QDateEdit::dateChanged, this, guarded([this] { BillDateTimeStartChange(); }));
+    connect(BillDateTimeEnd, &QDateEdit::dateChanged, this, guarded([this] { BillDateTimeEndChange(); }));
+    connect(NakladnyeTableEh, &DataGrid::doubleClicked, this, guarded([this] { NakladnyeTableEhDblClick(); }));
+    connect(NakladnyeTableEh, &DataGrid::keyReleased, this,
+            [this, guarded](int key) { guarded([this, key] { NakladnyeTableEhKeyUp(key); })(); });
+    connect(NakladnyeTableEh, &DataGrid::mousePressed, this, [this, guarded](Qt::MouseButton button) {
+        guarded([this, button] { NakladnyeTableEhMouseDown(button); })();
+    });
+    connect(BillBackButton, &QPushButton::clicked, this, guarded([this] { BillBackButtonClick(); }));
+    connect(BitBtn2, &QPushButton::clicked, this, guarded([this] { BitBtn2Click(); }));
+    connect(BitBtn4, &QPushButton::clicked, this, guarded([this] { BitBtn4Click(); }));
+    connect(GetBillButton, &QPushButton::clicked, this, guarded([this] { GetBillButtonClick(); }));
     // The bold cells follow the chosen formula at once.
     connect(PriceTypeCombo, &QComboBox::currentIndexChanged, this,
             [this] { NakladnyeTableEh->model()->refreshStyles(); });
