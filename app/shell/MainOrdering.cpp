@@ -58,6 +58,7 @@ void TMainForm::connectShellHandlers()
     price::configureSortKinds(*price);
     PriceTableEh->setFilterRowVisible(true);
     PriceTableEh->setEllipsisTips(true);
+    PriceTableEh->setFooterVisible(true);
     price->setRowStyler([price](int row, CellStyle& style) {
         const auto color = price::priceRowColor(price->value(row, QStringLiteral("ДопИнфо")),
                                                 price->value(row, QStringLiteral("Холод")),
@@ -167,6 +168,9 @@ QString TMainForm::SqlCondition() const
 
 void TMainForm::GeneratePrice(const QString& FiledName)
 {
+    // A start-up that failed before the database opened leaves the grids empty.
+    if (!DataBase)
+        return;
     price::ensurePharmacyMarginColumn(*DataBase);
     const bool pharmacyPrice = price::hasPharmacyPrice(*DataBase);
     const std::string sql = price::priceSelect(pharmacyPrice, SqlCondition()).toStdString();
@@ -229,7 +233,7 @@ void TMainForm::PriceTableEhTitleClick(int column)
 
 void TMainForm::putCurrentProductIntoOrder()
 {
-    if (PriceTableEh->rowCount() == 0)
+    if (!DataBase || PriceTableEh->rowCount() == 0)
         return;
     const int row = std::max(PriceTableEh->currentRow(), 0);
     const QString code = PriceTableEh->model()->text(row, kCode);
@@ -331,6 +335,8 @@ void TMainForm::OrderNowButtonClick()
 
 void TMainForm::OrderBase()
 {
+    if (!DataBase)
+        return;
     GridModel* model = ZakazyTableEh->model();
     SQLite::Statement query(*DataBase, archive::orderListSelect().toStdString());
     archive::bindRange(query, OrdersDateTimeStart->date(), OrdersDateTimeEnd->date());
@@ -378,7 +384,7 @@ bool TMainForm::orderListHasRows() const
 
 void TMainForm::openArchivedOrder()
 {
-    if (!orderListHasRows())
+    if (!DataBase || !orderListHasRows())
         return;
     const QString id = currentArchivedOrder();
     GridModel* model = ZakazyTableEh->model();
@@ -418,7 +424,7 @@ void TMainForm::BackOrderButtonClick()
 void TMainForm::DeleteOrderButtonClick()
 {
     const QString id = currentArchivedOrder();
-    if (!orderListHasRows() || id.isEmpty())
+    if (!DataBase || !orderListHasRows() || id.isEmpty())
         return;
     if (!askYesNo(this, QStringLiteral("Текущий заказ будет безвозвратно удален! Продолжить?")))
         return;
@@ -429,7 +435,7 @@ void TMainForm::DeleteOrderButtonClick()
 void TMainForm::ChangeOrderButtonClick()
 {
     const QString id = currentArchivedOrder();
-    if (!orderListHasRows() || id.isEmpty())
+    if (!DataBase || !orderListHasRows() || id.isEmpty())
         return;
     const bool yes = askYesNo(this, QStringLiteral("При редактировании текущий заказ будет перемещен в новый заказ "
                                                    "для последующей отправки! Продолжить?"));
