@@ -130,7 +130,12 @@ FtpSession::FtpSession(QObject* parent) : QObject(parent)
     });
 }
 
-FtpSession::~FtpSession() = default;
+FtpSession::~FtpSession()
+{
+    // The client may still talk to the server while it closes, after the members it reports into are gone.
+    client_.setReplyHandler({});
+    client_.setProgress({});
+}
 
 void FtpSession::deliverPosition()
 {
@@ -230,7 +235,10 @@ SftpSession::SftpSession(HostKeyStore hostKeys, QObject* parent) : QObject(paren
     });
 }
 
-SftpSession::~SftpSession() = default;
+SftpSession::~SftpSession()
+{
+    client_.setProgress({});
+}
 
 void SftpSession::deliverPercent()
 {
