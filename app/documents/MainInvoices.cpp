@@ -7,7 +7,6 @@
 #include "app/documents/Pricing.h"
 #include "app/exchange/ProcessCert.h"
 #include "platform/core/Database.h"
-#include "platform/core/Numbers.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/DataGrid.h"
 #include "platform/transfer/HttpClient.h"
@@ -34,9 +33,12 @@ bool askYesNo(QWidget* parent, const QString& text)
     return box.exec() == QMessageBox::Yes;
 }
 
-QString dateShown(const QVariant& value)
+// A Boolean column as the operator reads it.
+QString flagShown(const QVariant& value)
 {
-    return num::showIsoDate(GridModel::valueText(value));
+    if (value.isNull())
+        return {};
+    return value.toBool() ? QStringLiteral("Да") : QStringLiteral("Нет");
 }
 
 } // namespace
@@ -48,13 +50,14 @@ void TMainForm::connectInvoiceHandlers()
     HttpCli = std::make_shared<HttpClient>();
 
     GridModel* model = NakladnyeTableEh->model();
-    model->setFormatter(QStringLiteral("Дата"), dateShown);
+    model->setFormatter(QStringLiteral("Дата"), isoDateFormat());
+    model->setFormatter(QStringLiteral("ЖВ"), flagShown);
     model->setCellStyler([this](int row, int column, CellStyle& style) {
         bool bold = style.bold;
         NakladnyeTableEhGetCellParams(NakladnyeTableEh->model()->columnName(column), row, bold);
         style.bold = bold;
     });
-    Arhive->ArhiveGrid->model()->setFormatter(QStringLiteral("Дата"), dateShown);
+    Arhive->ArhiveGrid->model()->setFormatter(QStringLiteral("Дата"), isoDateFormat());
     NakladnyeTableEh->setFooterVisible(true);
     NakladnyeTableEh->setIncrementalSearch(true);
 
