@@ -23,6 +23,7 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QThread>
 #include <QTimer>
 #include <algorithm>
 #include <stdexcept>
@@ -385,7 +386,10 @@ void TMainForm::setActiveTab(int index)
 void TMainForm::N2Click()
 {
     exitWithoutSaving_ = true;
-    QCoreApplication::exit(0);
+    close();
+    // Outside a running event loop an exit request would stay pending and end the next dialog at once.
+    if (QThread::currentThread()->loopLevel() > 0)
+        QCoreApplication::exit(0);
 }
 
 // ---------------------------------------------------------------------------------------------------------

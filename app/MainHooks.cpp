@@ -2,11 +2,21 @@
 // removed from this file when its area defines it in its own file.
 
 #include "app/Main.h"
+#include "app/shell/Attention.h"
+#include "app/shell/Order.h"
 
 #include <QComboBox>
 #include <QLineEdit>
 
-void createDialogs(TMainForm*) {}
+// The dialogs that live beside the main window until the program ends; the main window's own areas create
+// theirs (price archive, certificate progress, price and tag-count prompts) with the window.
+void createDialogs(TMainForm* mainForm)
+{
+    if (!OrderForm)
+        OrderForm = new TOrderForm(mainForm);
+    if (!AttentionForm)
+        AttentionForm = new TAttentionForm(mainForm);
+}
 
 void TMainForm::connectDocumentHandlers()
 {
