@@ -8,7 +8,9 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
+#include <QThread>
 #include <QUuid>
+#include <algorithm>
 
 namespace
 {
@@ -122,6 +124,57 @@ TEST(SftpNames, ConvertOnlyTowardsServersThatTakeUtf8)
     EXPECT_EQ(codepage::toCp1251(wire), name.toUtf8());
     EXPECT_EQ(exchange::StrToANSI(wire, true), name);
     EXPECT_EQ(exchange::StrFromANSI(QStringLiteral("log/123_7"), true), QStringLiteral("log/123_7"));
+}
+
+TEST(Sessions, ProgressAndRepliesReachTheOwnersThreadWhileTheWindowWaits)
+{
+    const QByteArray content(3 * 1024 * 1024, 'p');
+    TempDir local;
+    QThread* const owner = QThread::currentThread();
+    bool foreignThread = false;
+
+    FtpPeer ftpPeer;
+    ftpPeer.write("Price.abs", content);
+    FtpSession ftp;
+    ftp.client().setHost(ftpPeer.host());
+    ftp.client().setPort(ftpPeer.port());
+    ftp.client().setUser(ftpPeer.user());
+    ftp.client().setPassword(ftpPeer.password());
+    QList<qint64> positions;
+    QStringList replies;
+    ftp.setPositionSink([&](qint64 p) {
+        foreignThread |= QThread::currentThread() != owner;
+        positions << p;
+    });
+    ftp.setReplySink([&](const QString& line) {
+        foreignThread |= QThread::currentThread() != owner;
+        replies << line;
+    });
+    ASSERT_TRUE(ftp.connect()) << ftp.errorText().toStdString();
+    EXPECT_TRUE(replies.join("").contains("230")) << replies.join("|").toStdString();
+    positions.clear();
+    ASSERT_TRUE(ftp.get("Price.abs", local.file("Price.abs")));
+    EXPECT_EQ(local.read("Price.abs"), content);
+    ASSERT_GE(positions.size(), 2);
+    EXPECT_GT(*std::max_element(positions.begin(), positions.end()), 0);
+    EXPECT_LE(*std::max_element(positions.begin(), positions.end()), content.size());
+    EXPECT_EQ(positions.last(), 0) << "after every request";
+
+    SshPeer sshPeer;
+    sshPeer.write("Price.abs", content);
+    SftpSession sftp(HostKeyStore(local.file("known_hosts")));
+    QList<int> percents;
+    sftp.setPercentSink([&](int p) {
+        foreignThread |= QThread::currentThread() != owner;
+        percents << p;
+    });
+    sftp.open(sshPeer.host(), sshPeer.port(), sshPeer.user(), sshPeer.password());
+    sftp.download("Price.abs", local.file("Price2.abs"));
+    EXPECT_EQ(local.read("Price2.abs"), content);
+    ASSERT_FALSE(percents.isEmpty());
+    EXPECT_LE(percents.last(), 100);
+    EXPECT_GT(percents.last(), 0);
+    EXPECT_FALSE(foreignThread);
 }
 
 // ---------------------------------------------------------------------------------------------------------
