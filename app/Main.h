@@ -417,6 +417,34 @@ public:
     // Enables and fills the proxy fields for the chosen proxy kind.
     void ProxyTypeChange();
 
+    // Price update, order sending, program update
+    // (app/exchange/MainPriceUpdate.cpp, MainSendOrder.cpp, MainProgramUpdate.cpp, RoadHandlers.cpp)
+    // Connects the four buttons; called by connectExchangeHandlers.
+    void connectRoadHandlers();
+    // "Обновить прайс": replaces `price` with the server's current price list. A list that cannot be taken
+    // (stale, short, corrupt, a line the table refuses) leaves the old one and records no update.
+    void PriceUpdateButtonClick();
+    void UnpackStream(const QString& Price, const QString& Destin);
+    // Loads "Price.txt" of the working directory into `price` (all of it or nothing); `resut` is not used.
+    void LoadPrice(const QString& resut);
+    // "Отправить заказ": uploads the current order as one order file and, once the server holds all of it,
+    // records it in the archive and removes the sent lines from the current order.
+    void SendOrderButtonClick();
+    // "Отправить повторно": uploads the archived order of the orders grid's current row again.
+    void ReSendOrderButtonClick();
+    // Size of a local file in bytes (the low 32 bits, signed); -1 when it cannot be opened.
+    int GetFileSizes(const QString& FileName) const;
+    // "Обновление": fetches the pending database changes, offers a new updater, starts the updater and ends
+    // the client. Always over FTP.
+    void ProgrammUpdateButtonClick();
+    bool updaterStarted = false; // the updater was started and the client is ending
+
+  private:
+    bool priceVersionOffersUpdate(bool sftp);
+    void launchUpdater();
+    bool fetchUpdater(qint64 serverSize, QString& error);
+
+  public:
     // ===================================================================================================
     // Invoices and documents
     // ===================================================================================================

@@ -79,6 +79,7 @@ void TMainForm::connectExchangeHandlers()
     connect(ProxyType, &QComboBox::activated, this, &TMainForm::ProxyTypeChange);
     connect(ProxyAuthType, &QComboBox::activated, this, &TMainForm::ProxyAuthTypeChange);
     connectBackgroundHandlers();
+    connectRoadHandlers();
 }
 
 // ---------------------------------------------------------------------------------------------------------
