@@ -149,10 +149,11 @@ bool toBool(std::string_view s)
     return num::toBool(qstr(s));
 }
 
-// The fixed form with two decimals into `out` (see fixedPrice). Values below 10^(precision - 2) and below
-// 10^7 are rounded here exactly: the product with 100 and its exact error (fma) tell on which side of the
-// half the exact value lies. Others take num::fixed.
-void fixedInto(double value, int precision, std::string& out)
+// The fixed form with two decimals into `out` (see fixedPrice); returns that text read back as a number.
+// Values below 10^(precision - 2) and below 10^7 are rounded here exactly: the product with 100 and its exact
+// error (fma) tell on which side of the half the exact value lies; the text then reads back as n / 100, which
+// IEEE division rounds as the reading of the text does. Others take num::fixed.
+double fixedInto(double value, int precision, std::string& out)
 {
     out.clear();
     const double a = std::fabs(value);
@@ -166,20 +167,21 @@ void fixedInto(double value, int precision, std::string& out)
             const double f = std::floor(t);
             const double d = (t - f) - 0.5;
             const long long n = static_cast<long long>(f) + ((d > 0 || (d == 0 && e >= 0)) ? 1 : 0);
-            char buf[32];
-            const int len =
-                std::snprintf(buf, sizeof buf, "%s%lld,%02lld", (value < 0 && n != 0) ? "-" : "", n / 100, n % 100);
-            out.assign(buf, size_t(len));
-            return;
+            const bool negative = value < 0 && n != 0;
+            if (negative)
+                out.push_back('-');
+            char digits[24];
+            const auto r = std::to_chars(digits, digits + sizeof digits, n / 100);
+            out.append(digits, r.ptr);
+            out.push_back(',');
+            out.push_back(char('0' + n % 100 / 10));
+            out.push_back(char('0' + n % 10));
+            const double back = double(n) / 100.0;
+            return negative ? -back : back;
         }
     }
     out = num::fixed(value, precision).toStdString();
-}
-
-// A text of fixedInto read back as a number.
-double readBack(const std::string& text)
-{
-    return toDouble(text);
+    return toDouble(out);
 }
 
 // Digits of the exact value, rounded half away from zero to `digits` significant ones.
@@ -206,8 +208,12 @@ double roundSignificant(double value, int digits)
             ++kept[size_t(i)];
         }
     }
-    const std::string text =
-        (value < 0 ? "-" : "") + kept.substr(0, 1) + "." + kept.substr(1) + "e" + std::to_string(exponent);
+    std::string text = value < 0 ? "-" : "";
+    text += kept[0];
+    text += '.';
+    text.append(kept, 1, std::string::npos);
+    text += 'e';
+    text += std::to_string(exponent);
     return std::strtod(text.c_str(), nullptr);
 }
 
@@ -219,12 +225,11 @@ struct PriceTexts {
 
     void compute(double p, double discount, double margin)
     {
-        fixedInto(p * discount / 100 + p, 7, price);
+        const double q = fixedInto(p * discount / 100 + p, 7, price);
         hasPharmacy = margin != -1;
         if (hasPharmacy) {
-            const double q = readBack(price);
-            fixedInto(q * margin / 100 + q, 7, pharmacy);
-            fixedInto(Round50(readBack(pharmacy), true), 7, pharmacy);
+            const double r = fixedInto(q * margin / 100 + q, 7, pharmacy);
+            fixedInto(Round50(r, true), 7, pharmacy);
         }
     }
 };
@@ -278,20 +283,60 @@ template <typename Read, typename Write> void inflateBlocks(Read read, Write wri
 
 // ---------------------------------------------------------------- loading
 
-// The text of the file as UTF-8, decoded from Windows-1251 unless a byte-order mark names the encoding.
-std::string decodeToUtf8(const QByteArray& bytes)
+// UTF-8 of each Windows-1251 byte, from the program's own code page table.
+struct Cp1251ToUtf8 {
+    std::array<std::array<char, 4>, 256> bytes{}; // [0] is the length
+    Cp1251ToUtf8()
+    {
+        for (int b = 0; b < 256; ++b) {
+            const char c = char(b);
+            const QByteArray utf8 = codepage::fromCp1251(QByteArrayView(&c, 1)).toUtf8();
+            bytes[size_t(b)][0] = char(utf8.size());
+            for (qsizetype i = 0; i < utf8.size() && i < 3; ++i)
+                bytes[size_t(b)][size_t(i) + 1] = utf8[i];
+        }
+    }
+};
+
+// Appends the UTF-8 of Windows-1251 bytes.
+void appendCp1251(std::string& out, const char* data, size_t size)
 {
+    static const Cp1251ToUtf8 table;
+    size_t length = 0;
+    for (size_t i = 0; i < size; ++i)
+        length += size_t(table.bytes[static_cast<unsigned char>(data[i])][0]);
+    // Three bytes are copied for every character, whatever its length, so that the copy has a fixed size;
+    // the slack at the end is cut off again.
+    const size_t start = out.size();
+    out.resize(start + length + 3);
+    char* o = out.data() + start;
+    for (size_t i = 0; i < size; ++i) {
+        const auto& u = table.bytes[static_cast<unsigned char>(data[i])];
+        std::memcpy(o, &u[1], 3);
+        o += u[0];
+    }
+    out.resize(start + length);
+}
+
+bool hasByteOrderMark(QByteArrayView bytes)
+{
+    return bytes.startsWith("\xEF\xBB\xBF") || bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF");
+}
+
+// The text of the file as UTF-8, decoded from Windows-1251 unless a byte-order mark names the encoding.
+std::string decodeToUtf8(QByteArrayView bytes)
+{
+    if (!hasByteOrderMark(bytes)) {
+        std::string out;
+        appendCp1251(out, bytes.data(), size_t(bytes.size()));
+        return out;
+    }
     QString text;
     if (bytes.startsWith("\xEF\xBB\xBF")) {
-        text = QString::fromUtf8(bytes.constData() + 3, bytes.size() - 3);
-    } else if (bytes.startsWith("\xFF\xFE")) {
-        QStringDecoder decoder(QStringConverter::Utf16LE);
-        text = decoder(QByteArrayView(bytes).sliced(2));
-    } else if (bytes.startsWith("\xFE\xFF")) {
-        QStringDecoder decoder(QStringConverter::Utf16BE);
-        text = decoder(QByteArrayView(bytes).sliced(2));
+        text = QString::fromUtf8(bytes.sliced(3));
     } else {
-        text = codepage::fromCp1251(bytes);
+        QStringDecoder decoder(bytes.startsWith("\xFF\xFE") ? QStringConverter::Utf16LE : QStringConverter::Utf16BE);
+        text = decoder(bytes.sliced(2));
     }
     return text.toStdString();
 }
@@ -348,17 +393,18 @@ int splitFields(std::string_view line, std::array<std::string_view, kFields>& fi
 {
     int count = 0;
     size_t start = 0;
-    while (true) {
-        const size_t end = line.find(';', start);
-        const std::string_view part =
-            line.substr(start, end == std::string_view::npos ? line.size() - start : end - start);
-        if (count < kFields)
-            fields[size_t(count)] = part;
-        ++count;
-        if (end == std::string_view::npos)
-            return count;
-        start = end + 1;
+    const size_t size = line.size();
+    for (size_t i = 0; i < size; ++i) {
+        if (line[i] == ';') {
+            if (count < kFields)
+                fields[size_t(count)] = line.substr(start, i - start);
+            ++count;
+            start = i + 1;
+        }
     }
+    if (count < kFields)
+        fields[size_t(count)] = line.substr(start);
+    return count + 1;
 }
 
 const char* const kInsert =
@@ -556,6 +602,24 @@ double numberOf(const QVariant& v, double nullValue)
     return v.toDouble();
 }
 
+PriceLoadResult loadDecoded(SQLite::Database& database, const std::string& decoded, double discount,
+                            double pharmacyMargin, const servernames::Progress& progress)
+{
+    const std::vector<std::string_view> lines = splitLines(decoded);
+    if (lines.empty())
+        fail(QStringLiteral("Файл прайс-листа пуст"));
+    try {
+        loadLines(database, lines, discountValue(discount), pharmacyMargin, progress);
+    } catch (const PriceError&) {
+        throw;
+    } catch (const std::exception& e) {
+        fail(QStringLiteral("Ошибка загрузки прайс-листа: %1").arg(QString::fromUtf8(e.what())));
+    }
+    if (progress)
+        progress(0, int(lines.size()) - 1);
+    return {int(lines.size())};
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- which file
@@ -712,6 +776,7 @@ void UnpackStream(const QString& Price, const QString& Destin)
 QByteArray inflate(QByteArrayView stream)
 {
     QByteArray result;
+    result.reserve(stream.size() * 4);
     qsizetype offset = 0;
     inflateBlocks(
         [&](unsigned char* buf) {
@@ -772,31 +837,54 @@ PriceLoadResult LoadPrice(SQLite::Database& database, const QString& priceTxtPat
     QFile file(priceTxtPath);
     if (!file.open(QIODevice::ReadOnly))
         fail(QStringLiteral("Не удается открыть файл прайс-листа %1: %2").arg(priceTxtPath, file.errorString()));
-    const std::string text = decodeToUtf8(file.readAll());
-    file.close();
-    const std::vector<std::string_view> lines = splitLines(text);
-    if (lines.empty())
-        fail(QStringLiteral("Файл прайс-листа пуст"));
-    try {
-        loadLines(database, lines, discountValue(discount), pharmacyMargin, progress);
-    } catch (const PriceError&) {
-        throw;
-    } catch (const std::exception& e) {
-        fail(QStringLiteral("Ошибка загрузки прайс-листа: %1").arg(QString::fromUtf8(e.what())));
-    }
-    if (progress)
-        progress(0, int(lines.size()) - 1);
-    return {int(lines.size())};
+    return loadPriceText(database, file.readAll(), discount, pharmacyMargin, progress);
 }
 
-PriceLoadResult loadPriceStream(SQLite::Database& database, const QString& streamPath, const QString& textPath,
-                                double discount, double pharmacyMargin, const servernames::Progress& progress)
+PriceLoadResult loadPriceText(SQLite::Database& database, const QByteArray& text, double discount,
+                              double pharmacyMargin, const servernames::Progress& progress)
 {
+    return loadDecoded(database, decodeToUtf8(text), discount, pharmacyMargin, progress);
+}
+
+PriceLoadResult loadPriceStream(SQLite::Database& database, const QString& streamPath, double discount,
+                                double pharmacyMargin, const servernames::Progress& progress)
+{
+    // The text is decoded block by block as it is inflated, unless it opens with a byte-order mark.
+    std::string decoded;
+    QByteArray marked;
     {
         const RemoveAtEnd removeStream{streamPath};
-        UnpackStream(streamPath, textPath);
+        QFile file(streamPath);
+        if (!file.open(QIODevice::ReadOnly))
+            fail(QStringLiteral("Не удается открыть файл прайс-листа %1: %2").arg(streamPath, file.errorString()));
+        const QByteArray stream = file.readAll();
+        file.close();
+        decoded.reserve(size_t(stream.size()) * 6);
+        qsizetype offset = 0;
+        bool first = true;
+        inflateBlocks(
+            [&](unsigned char* buf) {
+                const qsizetype n = std::min<qsizetype>(kBlock, stream.size() - offset);
+                if (n > 0)
+                    std::memcpy(buf, stream.constData() + offset, size_t(n));
+                offset += n;
+                return qint64(n);
+            },
+            [&](const unsigned char* buf, int n) {
+                const char* data = reinterpret_cast<const char*>(buf);
+                if (first && hasByteOrderMark(QByteArrayView(data, n)))
+                    marked.reserve(stream.size() * 6);
+                first = false;
+                if (marked.capacity() > 0)
+                    marked.append(data, n);
+                else
+                    appendCp1251(decoded, data, size_t(n));
+                return true;
+            });
     }
-    return LoadPrice(database, textPath, discount, pharmacyMargin, progress);
+    if (marked.capacity() > 0)
+        decoded = decodeToUtf8(marked);
+    return loadDecoded(database, decoded, discount, pharmacyMargin, progress);
 }
 
 } // namespace pricelist

@@ -108,10 +108,14 @@ struct PriceLoadResult {
 PriceLoadResult LoadPrice(SQLite::Database& database, const QString& priceTxtPath, double discount,
                           double pharmacyMargin, const servernames::Progress& progress = {});
 
-// The whole local part: inflates the downloaded stream into `textPath`, deletes the stream, loads the text and
-// deletes it.
-PriceLoadResult loadPriceStream(SQLite::Database& database, const QString& streamPath, const QString& textPath,
-                                double discount, double pharmacyMargin, const servernames::Progress& progress = {});
+// The same for a text already in memory.
+PriceLoadResult loadPriceText(SQLite::Database& database, const QByteArray& text, double discount,
+                              double pharmacyMargin, const servernames::Progress& progress = {});
+
+// The whole local part after the download: inflates the stream file (in memory, in blocks of 1024 bytes),
+// deletes it, and loads the text. A short or corrupt stream raises PriceError before the table is touched.
+PriceLoadResult loadPriceStream(SQLite::Database& database, const QString& streamPath, double discount,
+                                double pharmacyMargin, const servernames::Progress& progress = {});
 
 // ---------------------------------------------------------------- for the benchmark and tests
 

@@ -448,15 +448,13 @@ TEST(PriceLoad, WholeStreamReplacesTheList)
     PriceDb db;
     db.load({priceFields("OLD", "10")}, 0, -1);
     db.dir.write("Price.abs", compress(priceFile({priceFields("X1", "1.10"), priceFields("X2", "2")})));
-    pricelist::loadPriceStream(*db.database, db.dir.file("Price.abs"), db.dir.file("Price.txt"), 0, -1);
+    pricelist::loadPriceStream(*db.database, db.dir.file("Price.abs"), 0, -1);
     EXPECT_EQ(db.codes(), (QStringList{"X1", "X2"}));
     EXPECT_FALSE(QFile::exists(db.dir.file("Price.abs")));
-    EXPECT_FALSE(QFile::exists(db.dir.file("Price.txt")));
 
     const QByteArray packed = compress(priceFile({priceFields("Y1", "1")}));
     db.dir.write("Price.abs", packed.left(packed.size() - 4));
-    EXPECT_THROW(pricelist::loadPriceStream(*db.database, db.dir.file("Price.abs"), db.dir.file("Price.txt"), 0, -1),
-                 PriceError);
+    EXPECT_THROW(pricelist::loadPriceStream(*db.database, db.dir.file("Price.abs"), 0, -1), PriceError);
     EXPECT_EQ(db.codes(), (QStringList{"X1", "X2"}));
 }
 
