@@ -256,6 +256,17 @@ class TMainForm : public QMainWindow
     // Migrates "./b.vt" into the database.
     void ConvertDataBase();
 
+    // --- Migration, database service, About box and remote help (app/shell/MainService.cpp) ---
+    // Creates the About box and the database service window and connects "Помощь", "Инструкция",
+    // "База данных" and the web-site label; called by createDialogs.
+    void createServiceDialogs();
+    void BitBtn3Click();           // "База данных": the database service window, modal
+    void HelpButtonClick();        // "Помощь": remote support
+    void InstructionButtonClick(); // "Инструкция": the manual
+    void Label2Click(QObject* Sender); // the web-site label: opens the address of its hint
+    void DataBaseRepairProgress();
+    void DataBaseCompactProgress();
+
     // --- Price grid, current order, order archive (app/shell/MainOrdering.cpp) ---
     // The goods-group WHERE clause of the ticked groups ("" when none), and their conditions one by one.
     QString SqlCondition() const;
@@ -292,6 +303,13 @@ class TMainForm : public QMainWindow
     bool priceUpdateAfterFailure = false; // a failed price query has started the price update
     bool orderLinesShown = false;         // the orders grid shows the lines of openedOrder
     QString openedOrder;                  // № of the sent order whose lines are shown
+
+    // --- Order imports (app/shell/MainImport.cpp) ---
+    // Creates the staged import window and its quantity dialog and connects both import buttons, once.
+    void createImportDialogs();
+    void ImportOrderButtonClick(); // "Импорт" of the orders tab, in the format chosen in ImportType
+    void LoadOrderBtnClick();      // "Импорт заказа": shows the staged import window
+    class QFileDialog* OpenDialog1 = nullptr;
 
 private:
     QList<bool> tickedGoodsGroups() const;
@@ -501,6 +519,34 @@ public:
     class TInputForm* InputForm = nullptr;                 // "Ввод цены"
     class TCenCountForm* CenCountForm = nullptr;           // "Количество ценников"
     std::shared_ptr<pricing::PercentTyping> percentTyping; // what was typed last into a line's percent
+
+    // --- Buyers editor, consignment note, pricing sheet (app/documents/MainDocuments1.cpp) ---
+    // Connects "О клиенте", "Печать" and "Расценки"; called by connectDocumentHandlers.
+    void connectDocuments1Handlers();
+    void BitBtn1Click();           // "О клиенте": the buyers editor, modal
+    void BillPrintButtonClick();   // "Печать": the consignment note of the chosen invoice
+    void MarginPrintButtonClick(); // "Расценки": the pricing sheet of the chosen invoice
+    // The invoice the documents print: the open one's, else the current list row's; null when none.
+    QString printedInvoiceDoc() const;
+
+    // --- Price tags, order sheet, rejections and announcements tabs (app/documents/MainDocuments2.cpp) ---
+    // Connects these handlers and the two tabs' show handlers; called by connectDocumentHandlers.
+    void connectDocuments2Handlers();
+    void PricelistPrintButtonClick(); // "Ценники": the tags of the chosen or the open invoice
+    void PrintOrderButtonClick();     // "Печать" on the orders tab: the order sheet of the current order
+    void TabSheet6Show();             // rejection documents of the period, or the opened one stays
+    void RejectDateTimeStartChange();
+    void RejectDateTimeEndChange();
+    void RejectionTableEhDblClick(); // opens the current document's lines
+    void RejectBackButtonClick();
+    void TabSheet5Show(); // announcements of the period; the unread count into the caption
+    void AnnouncementDateStartChange();
+    void AnnouncementDateEndChange();
+    void announcementGridEhGetCellParams(int row, bool& bold); // unread rows bold
+    // A typed character or a mouse button on the grid: shows the current message and marks it read.
+    void announcementGridEhKeyPress();
+    void announcementGridEhMouseDown();
+    QString RejectDoc; // the document whose lines the rejections grid shows (valid while RejectOpened)
 
   protected:
     void showEvent(QShowEvent* event) override;

@@ -2,6 +2,7 @@
 // removed from this file when its area defines it in its own file.
 
 #include "app/Main.h"
+#include "app/documents/ClientForm.h"
 #include "app/shell/Attention.h"
 #include "app/shell/Order.h"
 
@@ -14,6 +15,10 @@ void createDialogs(TMainForm* mainForm)
 {
     if (!OrderForm)
         OrderForm = new TOrderForm(mainForm);
+    mainForm->createImportDialogs();
+    mainForm->createServiceDialogs();
+    if (!ClientInfoForm)
+        ClientInfoForm = new TClientInfoForm(mainForm);
     if (!AttentionForm)
         AttentionForm = new TAttentionForm(mainForm);
 }
@@ -22,8 +27,7 @@ void TMainForm::connectDocumentHandlers()
 {
     connectInvoiceHandlers();
     connectPricingHandlers();
+    connectDocuments1Handlers();
+    connectDocuments2Handlers();
 }
 
-void TMainForm::ConvertDataBase() {}
-
-void TMainForm::N4Click() {}

@@ -1,0 +1,104 @@
+#include "app/documents/PriceTags.h"
+
+#include "platform/core/Database.h"
+#include "platform/gui/GridModel.h"
+#include "platform/gui/Report.h"
+#include "platform/gui/ReportPaginator.h"
+
+#include <SQLiteCpp/SQLiteCpp.h>
+
+namespace pricetags
+{
+
+namespace
+{
+
+ReportTextStyle tagFont(double size, bool bold = false)
+{
+    ReportTextStyle style;
+    style.size = size;
+    style.bold = bold;
+    style.align = Qt::AlignHCenter | Qt::AlignTop;
+    return style;
+}
+
+// The n-th line of a code meets the n-th pricing row of that code, as in the invoice view, so that a product on
+// two lines gets the tags of two lines, not of four.
+const char* const kLinesSelect =
+    "WITH s AS (SELECT b.*, ROW_NUMBER() OVER (PARTITION BY b.doc, b.code ORDER BY b.rowid) AS pairing, "
+    "b.rowid AS line FROM Bills b WHERE b.doc = :doc), "
+    "a AS (SELECT m.*, ROW_NUMBER() OVER (PARTITION BY m.doc, m.code ORDER BY m.rowid) AS pairing FROM margin m "
+    "WHERE m.doc = :doc) "
+    "SELECT s.name, a.price AS Розница, s.manufacturer, s.ExpirationDate, s.country, s.cennik_counts "
+    "FROM s INNER JOIN a ON a.doc = s.doc AND a.code = s.code AND a.pairing = s.pairing "
+    "ORDER BY s.name COLLATE RU, s.line";
+
+} // namespace
+
+void PrintCennik(int left, int top, const QString& firm, const QString& name, const QString& Price, const QString& doc,
+                 const QString& manufacturer, const QString& expirationDate, const QString& country,
+                 ReportPage& reportPage)
+{
+    reportPage.addRect(left, top, kTagWidth, kTagHeight);
+    for (int offset : {12, 93, 103, 113})
+        reportPage.addHLine(left, top + offset, kTagWidth);
+    QString maker = manufacturer;
+    maker.replace(QLatin1Char('['), QLatin1Char('(')).replace(QLatin1Char(']'), QLatin1Char(')'));
+    reportPage.addText(left, top, kTagWidth, 10, firm, tagFont(6));
+    reportPage.addText(left, top + 13, kTagWidth, 30, name, tagFont(6, true));
+    reportPage.addText(left, top + 40, kTagWidth, 19, Price + QStringLiteral(" Руб."), tagFont(13, true));
+    reportPage.addText(left, top + 60, kTagWidth, 30, maker, tagFont(6));
+    reportPage.addText(left, top + 94, kTagWidth, 10, QStringLiteral("Страна: ") + country, tagFont(6));
+    reportPage.addText(left, top + 104, kTagWidth, 10, QStringLiteral("годен до: ") + expirationDate, tagFont(6));
+    reportPage.addText(left, top + 114, kTagWidth, 10, doc, tagFont(6));
+}
+
+std::vector<TagLine> invoiceLines(SQLite::Database& database, const QString& doc)
+{
+    SQLite::Statement query(database, kLinesSelect);
+    db::bind(query, ":doc", doc);
+    std::vector<TagLine> lines;
+    while (query.executeStep()) {
+        TagLine line;
+        line.name = db::text(query, 0);
+        line.price = GridModel::valueText(db::value(query, 1));
+        line.manufacturer = db::text(query, 2);
+        line.expirationDate = db::text(query, 3);
+        line.country = db::text(query, 4);
+        line.count = db::isNull(query, 5) ? 0 : db::value(query, 5).toInt();
+        lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
+QString pharmacyName(SQLite::Database& database)
+{
+    SQLite::Statement query(database, "SELECT pname FROM config ORDER BY rowid LIMIT 1");
+    return query.executeStep() ? db::text(query, 0) : QString();
+}
+
+QString invoiceText(const QString& number, const QString& date)
+{
+    return number + QStringLiteral(" от ") + date;
+}
+
+void buildTags(ReportDocument& report, const QString& firm, const QString& invoice, const std::vector<TagLine>& lines)
+{
+    std::vector<const TagLine*> tags;
+    for (const TagLine& line : lines)
+        for (int c = 0; c < line.count; ++c)
+            tags.push_back(&line);
+
+    report.clear();
+    const Paginator paginator{kPerPage, kPerPage, 0, 0, true};
+    for (const PageSlice& slice : paginator.pages(int(tags.size()))) {
+        ReportPage& page = report.newPage();
+        for (int t = 0; t < slice.rowCount; ++t) {
+            const TagLine& tag = *tags[size_t(slice.firstRow + t)];
+            PrintCennik(kOrigin + kStepAcross * (t % kAcross), kOrigin + kStepDown * (t / kAcross), firm, tag.name,
+                        tag.price, invoice, tag.manufacturer, tag.expirationDate, tag.country, page);
+        }
+    }
+}
+
+} // namespace pricetags
