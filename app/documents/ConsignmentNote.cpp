@@ -1,0 +1,436 @@
+#include "app/documents/ConsignmentNote.h"
+
+#include "platform/core/Database.h"
+#include "platform/core/Numbers.h"
+#include "platform/gui/ReportPaginator.h"
+
+#include <SQLiteCpp/SQLiteCpp.h>
+
+namespace reportstyles
+{
+ReportTextStyle style(double size, Qt::Alignment horizontal, bool vCentre, bool bold)
+{
+    ReportTextStyle s;
+    s.size = size;
+    s.bold = bold;
+    s.align = horizontal | (vCentre ? Qt::AlignVCenter : Qt::AlignTop);
+    return s;
+}
+} // namespace reportstyles
+
+namespace invoicedocs
+{
+
+using namespace reportstyles;
+
+void addContractBlock(ReportPage& p, const Header& h)
+{
+    p.addHLine(1020, 240, 50);
+    p.addText(970, 240, 50, 15, QStringLiteral("номер"), style(8, kCentre));
+    p.addText(1020, 240, 50, 15, h.contract, style(6, kCentre));
+    p.addText(15, 255, 150, 15, QStringLiteral("Место деятельности:"), style(10));
+    p.addHLine(150, 255, 770);
+    p.addHLine(970, 255, 100);
+    p.addText(970, 255, 50, 15, QStringLiteral("дата"), style(8, kCentre));
+    p.addText(1020, 255, 50, 15, h.dateContract, style(6, kCentre));
+    p.addText(15, 270, 150, 15, QStringLiteral("Основание:"), style(10));
+    p.addHLine(150, 270, 770);
+    p.addText(150, 270, 150, 15, QStringLiteral("Договор поставки"), style(8, kCentre));
+    p.addText(835, 270, 130, 15, QStringLiteral("Транспортная накладная"), style(8, kCentre));
+    p.addHLine(970, 270, 100);
+    p.addText(970, 270, 50, 15, QStringLiteral("номер"), style(8, kCentre));
+    p.addText(1020, 270, 50, 15, h.doc, style(6, kCentre));
+    p.addHLine(150, 285, 770);
+    p.addText(150, 285, 150, 15, QStringLiteral("Срок Отгрузки:"), style(10, kCentre));
+    p.addText(280, 285, 100, 15, h.dateOfShipment, style(10, kCentre));
+    p.addHLine(970, 285, 100);
+    p.addText(970, 285, 50, 15, QStringLiteral("дата"), style(8, kCentre));
+    p.addText(1020, 285, 50, 15, h.data, style(6, kCentre));
+    p.addText(150, 300, 150, 15, QStringLiteral("Срок Оплаты:"), style(10, kCentre));
+    p.addText(280, 300, 100, 15, h.payTime, style(10, kCentre));
+    p.addText(920, 300, 100, 15, QStringLiteral("Вид операции"), style(8, kCentre));
+    p.addHLine(970, 300, 100);
+}
+
+void addTitleCells(ReportPage& p, const Header& h)
+{
+    p.addRect(530, 330, 100, 18, 3);
+    p.addText(530, 330, 100, 18, h.doc, style(12, kCentre));
+    p.addRect(630, 330, 100, 18, 3);
+    p.addText(630, 330, 100, 18, h.data, style(12, kCentre));
+}
+
+QString requisites(const std::optional<Contractor>& record)
+{
+    const Contractor c = record.value_or(Contractor{});
+    return c.pname + QStringLiteral(" ") + c.address + QStringLiteral(", ") + QStringLiteral("р/с № ") +
+           c.currentAccount + QStringLiteral(" в ") + c.bank + QStringLiteral(", К/С № ") + c.correspondentAccounts +
+           QStringLiteral(" БИК ") + c.bik;
+}
+
+QString linesSelect()
+{
+    return QStringLiteral(
+        "WITH s AS (SELECT b.*, ROW_NUMBER() OVER (PARTITION BY b.doc, b.code ORDER BY b.rowid) AS pairing, "
+        "b.rowid AS line FROM Bills b WHERE b.doc = :doc), "
+        "a AS (SELECT m.*, ROW_NUMBER() OVER (PARTITION BY m.doc, m.code ORDER BY m.rowid) AS pairing FROM margin m "
+        "WHERE m.doc = :doc) "
+        "SELECT s.name AS name, s.serial AS serial, s.manufacturer AS manufacturer, s.ExpirationDate AS "
+        "ExpirationDate, s.jnvl AS jnvl, s.quantity AS quantity, s.PriceProducer AS PriceProducer, s.price AS price, "
+        "s.summ AS summ, s.nds AS nds, s.nds10 AS nds10, s.nds18 AS nds18, s.SumWithNDS10 AS SumWithNDS10, "
+        "s.SumWithNDS18 AS SumWithNDS18, a.percent AS margin_percent, a.price AS Розница, a.profit AS profit, "
+        "a.income AS income "
+        "FROM s INNER JOIN a ON a.doc = s.doc AND a.code = s.code AND a.pairing = s.pairing "
+        "ORDER BY s.name COLLATE RU, s.line");
+}
+
+namespace
+{
+
+std::optional<Contractor> contractor(SQLite::Statement& query)
+{
+    if (!query.executeStep())
+        return std::nullopt;
+    const auto col = [&](const char* name) { return db::text(query, query.getColumnIndex(name)); };
+    return Contractor{
+        col("pname"), col("address"),  col("CurrentAccount"), col("bank"),          col("CorrespondentAccounts"),
+        col("BIK"),   col("Director"), col("BookKeeper"),     col("StorageManager")};
+}
+
+} // namespace
+
+QString valueText(const QVariant& value)
+{
+    if (value.isNull())
+        return {};
+    switch (value.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::LongLong:
+    case QMetaType::Int:
+    case QMetaType::ULongLong:
+    case QMetaType::UInt:
+        return num::general(value.toDouble());
+    case QMetaType::Bool:
+        return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+    default:
+        return value.toString();
+    }
+}
+
+double textValue(const QString& text)
+{
+    return num::parse(text).value_or(0.0);
+}
+
+InvoiceData readInvoice(SQLite::Database& database, const QString& doc, int ownId)
+{
+    InvoiceData data;
+    {
+        SQLite::Statement head(database, "SELECT * FROM BillList WHERE doc = :doc");
+        db::bind(head, ":doc", doc);
+        const bool found = head.executeStep();
+        const auto col = [&](const char* name) {
+            return found ? db::value(head, head.getColumnIndex(name)) : QVariant();
+        };
+        Header& h = data.header;
+        // The number of lines is read as the whole number it must be; a missing header stops the print here.
+        h.quantity = num::toInt(valueText(col("quantity")));
+        h.doc = valueText(col("doc"));
+        h.data = num::showIsoDate(valueText(col("data")));
+        h.contract = valueText(col("contract"));
+        h.dateContract = valueText(col("DateContract"));
+        h.dateOfShipment = valueText(col("DateOfShipment"));
+        h.payTime = valueText(col("PayTime"));
+        h.producer = valueText(col("producer"));
+    }
+    {
+        SQLite::Statement lines(database, linesSelect().toStdString());
+        db::bind(lines, ":doc", doc);
+        while (lines.executeStep()) {
+            QVariantMap line;
+            for (int i = 0; i < lines.getColumnCount(); ++i)
+                line.insert(QString::fromUtf8(lines.getColumnName(i)), db::value(lines, i));
+            data.lines.push_back(std::move(line));
+        }
+    }
+    {
+        SQLite::Statement supplier(database, "SELECT * FROM contractors WHERE sname = :sname ORDER BY rowid");
+        db::bind(supplier, ":sname", data.header.producer);
+        data.supplier = contractor(supplier);
+    }
+    if (ownId != 0) {
+        SQLite::Statement own(database, "SELECT * FROM contractors WHERE id = :id");
+        db::bind(own, ":id", ownId);
+        data.own = contractor(own);
+    }
+    return data;
+}
+
+} // namespace invoicedocs
+
+namespace consignment
+{
+
+using invoicedocs::valueText;
+using namespace reportstyles;
+
+namespace
+{
+QString field(const QVariantMap& line, const char* name)
+{
+    return valueText(line.value(QString::fromUtf8(name)));
+}
+double number(const QVariantMap& line, const char* name)
+{
+    return line.value(QString::fromUtf8(name)).toDouble();
+}
+
+// Lines of a later page: 22; page 1: 10; the last row never joins 19 others on a later page; 5 to 10 lines put
+// the last one with the footer onto page 2.
+const Paginator kPages{10, 22, 19, 5};
+
+const int kPageWidth = ReportPage::kLongSide;
+} // namespace
+
+Row rowOf(int number_, const QVariantMap& line)
+{
+    Row row;
+    row.num = QString::number(number_);
+    row.name = field(line, "name");
+    row.serial = field(line, "serial");
+    row.pack = QStringLiteral("уп.");
+    row.quantity = field(line, "quantity");
+    row.Price = field(line, "PriceProducer");
+    row.percent = field(line, "nds");
+    const double withoutVat = number(line, "PriceProducer") * number(line, "quantity");
+    if (row.percent == QLatin1String("10")) {
+        row.sum = field(line, "SumWithNDS10");
+        row.NDS = field(line, "nds10");
+    } else if (row.percent == QLatin1String("18")) {
+        row.sum = field(line, "SumWithNDS18");
+        row.NDS = field(line, "nds18");
+    } else if (row.percent == QLatin1String("0")) {
+        row.sum = num::general(withoutVat);
+        row.NDS = QStringLiteral("0");
+    } else {
+        // Any other rate: worked out from the line's own price, quantity and amount.
+        row.sum = num::general(withoutVat);
+        row.NDS = num::general(number(line, "summ") - withoutVat);
+    }
+    row.PriceWithNDS = field(line, "price");
+    row.NDSSumm = field(line, "summ");
+    return row;
+}
+
+void ReportHeadNakladnya(const invoicedocs::InvoiceData& data, const SupplierTexts& texts, ReportPage& p)
+{
+    const invoicedocs::Header& h = data.header;
+    const QString supplier = invoicedocs::requisites(data.supplier);
+    p.addText(930, 20, 160, 50,
+              QStringLiteral("Унифицированная форма № ТОРГ-12 Утверждена постановлением Госкомстата России от "
+                             "25.12.98 №132"),
+              style(6));
+    p.addRect(1020, 60, 50, 15);
+    p.addText(1020, 60, 50, 15, QStringLiteral("Код"), style(8, kCentre));
+    p.addRect(1020, 75, 50, 240, 2);
+    p.addText(150, 75, 770, 45, supplier, style(8));
+    p.addText(920, 75, 100, 15, QStringLiteral("Форма по ОКУД"), style(8, kCentre));
+    p.addText(1020, 75, 50, 15, QStringLiteral("0330212"), style(8, kCentre));
+    p.addText(15, 90, 150, 15, QStringLiteral("Грузоотправитель:"), style(10));
+    p.addHLine(1020, 90, 50);
+    p.addText(930, 105, 100, 15, QStringLiteral("по ОКПО"), style(8, kCentre));
+    p.addText(1020, 105, 50, 15, texts.okpoCode, style(8, kCentre));
+    p.addHLine(150, 120, 770);
+    p.addHLine(1020, 120, 50);
+    if (data.own)
+        p.addText(150, 125, 700, 55, invoicedocs::requisites(data.own), style(8));
+    p.addText(15, 135, 150, 15, QStringLiteral("Грузополучатель:"), style(10));
+    p.addHLine(920, 135, 150);
+    p.addText(850, 150, 150, 15, QStringLiteral("Вид деятельности по ОКДП"), style(8, kCentre));
+    p.addHLine(150, 165, 770);
+    p.addHLine(1020, 165, 50);
+    p.addText(150, 165, 770, 45, supplier, style(8));
+    p.addText(15, 180, 150, 15, QStringLiteral("Поставщик:"), style(10));
+    p.addText(930, 180, 100, 15, QStringLiteral("по ОКПО"), style(8, kCentre));
+    p.addText(1020, 180, 50, 15, texts.okpoCode, style(8, kCentre));
+    p.addHLine(1020, 195, 50);
+    p.addHLine(150, 210, 770);
+    p.addText(930, 210, 100, 15, QStringLiteral("по ОКПО"), style(8, kCentre));
+    if (data.own)
+        p.addText(150, 215, 770, 45, invoicedocs::requisites(data.own), style(8));
+    p.addText(15, 225, 150, 15, QStringLiteral("Плательщик:"), style(10));
+    p.addText(930, 225, 100, 15, QStringLiteral("по ОКПО"), style(8, kCentre));
+    p.addHLine(1020, 225, 50);
+    p.addRect(970, 240, 50, 60);
+    invoicedocs::addContractBlock(p, h);
+    p.addText(330, 330, 200, 18, QStringLiteral("ТОВАРНАЯ НАКЛАДНАЯ"), style(12));
+    invoicedocs::addTitleCells(p, h);
+}
+
+void ReportZagolovokNakladnoy(int top, ReportPage& p)
+{
+    p.addRect(15, top, 1060, 75);
+    p.addHLine(15, top + 60, 1060);
+    p.addHLine(45, top + 30, 570);
+    p.addHLine(665, top + 30, 80);
+    p.addHLine(895, top + 30, 80);
+    for (int x : {45, 535, 615, 665, 745, 795, 845, 895, 975, 1025})
+        p.addVLine(x, top, 75);
+    for (int x : {455, 575, 705, 935})
+        p.addVLine(x, top + 30, 45);
+
+    const auto upper = [&](int left, int width, const char* text, double size, bool spans) {
+        p.addText(left, top, width, spans ? 60 : 30, QString::fromUtf8(text), style(size, kCentre, true));
+    };
+    const auto lower = [&](int left, int width, const char* text) {
+        p.addText(left, top + 30, width, 30, QString::fromUtf8(text), style(6, kCentre, true));
+    };
+    upper(15, 30, "№ п/п", 8, true);
+    upper(45, 490, "Товар", 10, false);
+    lower(45, 410, "Наименование, характреристика, сорт, артикул товара, мнн, срок годности");
+    lower(455, 80, "Код / Серия");
+    upper(535, 80, "Единица измерения", 10, false);
+    lower(535, 40, "Наименование");
+    lower(575, 40, "ОКЕИ");
+    upper(615, 50, "Вид упаковки", 7, true);
+    upper(665, 80, "Количество", 10, false);
+    lower(665, 40, "одно м мест");
+    lower(705, 40, "мест, штук");
+    upper(745, 50, "Количество (масса/ нетто)", 7, true);
+    upper(795, 50, "Цена, руб. коп. без НДС", 7, true);
+    upper(845, 50, "Сумма без учета НДС, руб. коп.", 7, true);
+    upper(895, 80, "НДС", 10, false);
+    lower(895, 40, "ставка, %");
+    lower(935, 40, "сумма, руб. коп.");
+    upper(975, 50, "Цена, руб. коп. с НДС", 7, true);
+    upper(1025, 50, "Сумма с учетом НДС, руб. коп.", 7, true);
+
+    const int lefts[] = {15, 45, 455, 535, 575, 615, 665, 705, 745, 795, 845, 895, 935, 975, 1025};
+    const int widths[] = {30, 410, 80, 40, 40, 50, 40, 40, 50, 50, 50, 40, 40, 50, 50};
+    for (int i = 0; i < 15; ++i)
+        p.addText(lefts[i], top + 60, widths[i], 15, QString::number(i + 1), style(8, kCentre, true));
+}
+
+void ReportLineShapeNakladnay(const Row& row, ReportPage& p, int top)
+{
+    p.addRect(15, top, 1060, 30);
+    for (int x : {45, 455, 535, 575, 615, 665, 705, 745, 795, 845, 895, 935, 975, 1025})
+        p.addVLine(x, top, 30);
+    p.addText(15, top, 30, 30, row.num, style(10, kRight, true));
+    p.addText(45, top, 410, 30, row.name, style(8, kLeft, true));
+    p.addText(455, top, 80, 30, row.serial, style(8, kCentre, true));
+    p.addText(535, top, 40, 30, row.pack, style(8, kCentre, true));
+    const struct {
+        int left, width;
+        const QString& text;
+    } right[] = {{745, 50, row.quantity}, {795, 50, row.Price},        {845, 50, row.sum},     {895, 40, row.percent},
+                 {935, 40, row.NDS},      {975, 50, row.PriceWithNDS}, {1025, 50, row.NDSSumm}};
+    for (const auto& cell : right)
+        p.addText(cell.left, top, cell.width, 30, cell.text, style(8, kRight, true));
+}
+
+void ReportFooterNakladnay(const invoicedocs::InvoiceData& data, const SupplierTexts& texts, const Totals& totals,
+                           int pageQuantity, ReportPage& p, int f)
+{
+    const invoicedocs::Contractor supplier = data.supplier.value_or(invoicedocs::Contractor{});
+    const double x0 = kPageWidth / 2.0;
+    const QString stampDate = QStringLiteral("\"_______\"  ") + QString(24, u'_') + QStringLiteral(" 20____ года");
+    const QString powerDate = QStringLiteral("от") + QString(7, u' ') + QStringLiteral("\"") + QString(8, u' ') +
+                              QStringLiteral("\"") + QString(47, u' ') + QStringLiteral("20____ года");
+
+    p.addRect(705, f, 370, 20);
+    for (int x : {745, 795, 845, 895, 935, 975, 1025})
+        p.addVLine(x, f, 20);
+    p.addText(15, f + 5, 600, 15,
+              QStringLiteral(" ") + texts.footerLine + QStringLiteral(" отв. ") + supplier.storageManager,
+              style(8, kLeft, true));
+    p.addText(645, f + 2, 50, 15, QStringLiteral("Всего :"), style(10, kRight, true, true));
+    p.addText(745, f, 50, 15, num::general(totals.quantity), style(7, kRight, true, true));
+    p.addText(795, f, 50, 15, QStringLiteral("X"), style(7, kCentre, true, true));
+    p.addText(845, f, 50, 15, num::general(totals.sum), style(7, kRight, true, true));
+    p.addText(895, f, 40, 15, QStringLiteral("X"), style(7, kCentre, true, true));
+    p.addText(935, f, 40, 15, num::general(totals.nds), style(7, kRight, true, true));
+    p.addText(1025, f, 50, 15, num::general(totals.sumWithNds), style(7, kRight, true, true));
+
+    const ReportTextStyle small = style(8, kLeft, true);
+    const ReportTextStyle normal = style(10, kLeft, true);
+    const ReportTextStyle bold = style(10, kLeft, true, true);
+    p.addText(45, f + 25, 600, 15, QStringLiteral("Товарная накладная имеет приложение на"), small);
+    p.addText(500, f + 25, 600, 15, QString::number(pageQuantity), style(8, kLeft, true, true));
+    p.addText(700, f + 25, 600, 15, QStringLiteral("листах"), small);
+    p.addHLine(45, f + 40, 800);
+    p.addText(60, f + 40, 100, 15, QStringLiteral("и содержит"), small);
+    p.addText(400, f + 40, 200, 15, QStringLiteral("порядковых номеров записей"), small);
+    p.addText(700, f + 40, 200, 15, QStringLiteral("Всего мест"), small);
+    p.addHLine(150, f + 55, 900);
+    p.addText(45, f + 55, 250, 20, QStringLiteral("Всего отпущено на сумму:"), bold);
+    p.addHLine(250, f + 75, 800);
+    p.addText(15, f + 130, 120, 15, QStringLiteral("Отпуск разрешил"), normal);
+    p.addText(180, f + 130, 150, 15, QStringLiteral("Директор"), bold);
+    p.addText(450, f + 130, 120, 15, supplier.director, normal);
+    p.addHLine(150, f + 145, 400);
+    p.addText(180, f + 160, 150, 15, QStringLiteral("Главный бухгалтер"), bold);
+    p.addText(450, f + 160, 120, 15, supplier.bookKeeper, normal);
+    p.addHLine(150, f + 175, 400);
+    p.addText(15, f + 190, 150, 15, QStringLiteral("Отпуск груза произвел"), normal);
+    p.addText(180, f + 190, 150, 15, QStringLiteral("Зав.складом"), bold);
+    p.addText(450, f + 190, 120, 15, supplier.storageManager, normal);
+    p.addHLine(150, f + 205, 400);
+    p.addText(80, f + 220, 150, 15, QStringLiteral("М.П."), normal);
+    p.addText(120, f + 220, 400, 20, stampDate, normal);
+    p.addHLine(450, f + 250, 150);
+
+    p.addVLine(x0, f + 100, 140);
+    p.addText(x0 + 15, f + 100, 120, 15, QStringLiteral("По доверенности №"), small);
+    p.addHLine(x0 + 135, f + 115, 50);
+    p.addText(x0 + 190, f + 100, 300, 15, powerDate, small);
+    p.addHLine(x0 + 225, f + 115, 170);
+    p.addText(x0 + 45, f + 115, 120, 15, QStringLiteral("выданной"), small);
+    p.addHLine(x0 + 110, f + 130, 400);
+    p.addHLine(x0 + 110, f + 145, 400);
+    p.addText(x0 + 20, f + 150, 120, 15, QStringLiteral("Груз принял"), small);
+    p.addText(x0 + 20, f + 170, 120, 15, QStringLiteral("Груз получил"), small);
+    p.addText(x0 + 20, f + 190, 120, 15, QStringLiteral("Грузополучатель"), small);
+    for (int y : {165, 185, 205}) {
+        p.addHLine(x0 + 110, f + y, 140);
+        p.addHLine(x0 + 270, f + y, 70);
+        p.addHLine(x0 + 370, f + y, 100);
+    }
+    p.addText(x0 + 60, f + 220, 150, 15, QStringLiteral("М.П."), normal);
+    p.addText(x0 + 120, f + 220, 400, 20, stampDate, normal);
+}
+
+ReportDocument build(const invoicedocs::InvoiceData& data, const SupplierTexts& texts)
+{
+    ReportDocument document;
+    ReportPage* page = &document.newPage(ReportOrientation::Landscape);
+    ReportHeadNakladnya(data, texts, *page);
+    ReportZagolovokNakladnoy(360, *page);
+
+    const int rows = int(data.lines.size());
+    const std::vector<PageSlice> slices = kPages.pages(rows);
+    Totals totals;
+    int top = 435;
+    for (size_t s = 0; s < slices.size(); ++s) {
+        if (s > 0) {
+            page = &document.newPage(ReportOrientation::Landscape);
+            ReportZagolovokNakladnoy(30, *page);
+            top = 105;
+        }
+        for (int r = slices[s].firstRow; r < slices[s].firstRow + slices[s].rowCount; ++r) {
+            const QVariantMap& line = data.lines[size_t(r)];
+            const Row row = rowOf(r + 1, line);
+            ReportLineShapeNakladnay(row, *page, top);
+            totals.quantity += invoicedocs::textValue(row.quantity);
+            totals.sum += number(line, "PriceProducer") * number(line, "quantity");
+            totals.nds += invoicedocs::textValue(row.NDS);
+            totals.sumWithNds += invoicedocs::textValue(row.NDSSumm);
+            top += 30;
+        }
+    }
+    ReportFooterNakladnay(data, texts, totals, document.pageCount(), *page, top);
+    return document;
+}
+
+} // namespace consignment

@@ -1,0 +1,73 @@
+// The buyers editor's button and the two documents printed from the invoices tab: the consignment note and the
+// pricing sheet.
+
+#include "app/Main.h"
+#include "app/documents/ClientForm.h"
+#include "app/documents/ConsignmentNote.h"
+#include "app/documents/PricingSheet.h"
+#include "platform/core/Database.h"
+#include "platform/core/Ini.h"
+#include "platform/core/InstallSettings.h"
+#include "platform/gui/Application.h"
+#include "platform/gui/DataGrid.h"
+#include "platform/gui/ReportPreview.h"
+
+#include <QPushButton>
+
+void TMainForm::connectDocuments1Handlers()
+{
+    const auto guarded = [](std::function<void()> handler) {
+        return [handler = std::move(handler)] { runShowingErrors(handler); };
+    };
+    connect(BitBtn1, &QPushButton::clicked, this, guarded([this] { BitBtn1Click(); }));
+    connect(BillPrintButton, &QPushButton::clicked, this, guarded([this] { BillPrintButtonClick(); }));
+    connect(MarginPrintButton, &QPushButton::clicked, this, guarded([this] { MarginPrintButtonClick(); }));
+}
+
+void TMainForm::BitBtn1Click()
+{
+    if (!ClientInfoForm)
+        ClientInfoForm = new TClientInfoForm(this);
+    ClientInfoForm->exec();
+}
+
+QString TMainForm::printedInvoiceDoc() const
+{
+    if (NakladnyeTableEh->rowCount() == 0)
+        return {};
+    if (BillOpened)
+        return billLineValue(QStringLiteral("doc")).toString();
+    const int row = std::max(0, NakladnyeTableEh->currentRow());
+    const QVariant doc = NakladnyeTableEh->model()->value(row, QStringLiteral("Документ"));
+    return doc.isNull() ? QString() : doc.toString();
+}
+
+void TMainForm::BillPrintButtonClick()
+{
+    if (!DataBase)
+        return;
+    const QString doc = printedInvoiceDoc();
+    if (doc.isNull())
+        return;
+    const InstallSettings install(paths.exeDir);
+    const consignment::SupplierTexts texts{install.value(QStringLiteral("SupplierOkpoCode")),
+                                           install.value(QStringLiteral("SupplierFooterLine"))};
+    const ReportDocument note =
+        consignment::build(invoicedocs::readInvoice(*DataBase, doc, buyers::chosenClient(*ConfigFile)), texts);
+    ReportPreview::showModal(note, this);
+}
+
+void TMainForm::MarginPrintButtonClick()
+{
+    if (!DataBase)
+        return;
+    const QString doc = printedInvoiceDoc();
+    if (doc.isNull())
+        return;
+    // Printed from the list, the invoice is opened first, so that the grid shows the lines that are priced.
+    if (!BillOpened)
+        NakladnyeTableEhDblClick();
+    const ReportDocument sheet =
+        pricingsheet::build(invoicedocs::readInvoice(*DataBase, doc, buyers::chosenClient(*ConfigFile)));
+    ReportPreview::showModal(sheet, this);
+}
