@@ -46,9 +46,9 @@ class RoadFixture : public ExchangeFixture
     }
 
     // A shown client with its dialogs, its codes set and its servers installed.
-    std::unique_ptr<TMainForm> startClient(bool sftp, int sftpPort = 0)
+    std::unique_ptr<TMainForm> startClient(bool sftp, int sftpPort = 0, const QString& clientCode = "12345")
     {
-        install("RegistrationCode", "12345");
+        install("RegistrationCode", clientCode);
         install("CodFilial", "0");
         auto form = startOn(sftp);
         OrderForm = new TOrderForm(form.get());
