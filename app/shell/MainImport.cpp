@@ -1,0 +1,82 @@
+// The main window's order imports: the direct import of a text or Excel order ("Импорт" of the orders tab)
+// and the staged import window ("Импорт заказа" of the price tab).
+
+#include "app/Main.h"
+#include "app/shell/ChangeQnt.h"
+#include "app/shell/LoadOrder.h"
+#include "app/shell/Order.h"
+#include "app/shell/OrderImport.h"
+#include "platform/gui/Application.h"
+#include "platform/gui/XlsReader.h"
+
+#include <QComboBox>
+#include <QDateTime>
+#include <QFile>
+#include <QFileDialog>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+
+void TMainForm::createImportDialogs()
+{
+    if (OpenDialog1)
+        return;
+    OpenDialog1 = new QFileDialog(this);
+    OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
+    OpenDialog1->setFileMode(QFileDialog::ExistingFile);
+    OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
+    if (!LoadOrderForm)
+        new TLoadOrderForm(this);
+    if (!ChangeQntForm)
+        new TChangeQntForm(this);
+    connect(ImportOrderButton, &QPushButton::clicked, this,
+            [this] { runShowingErrors([this] { ImportOrderButtonClick(); }); });
+    connect(LoadOrderBtn, &QPushButton::clicked, this, [this] { runShowingErrors([this] { LoadOrderBtnClick(); }); });
+}
+
+void TMainForm::LoadOrderBtnClick()
+{
+    if (LoadOrderForm) {
+        LoadOrderForm->show();
+        LoadOrderForm->raise();
+    }
+}
+
+void TMainForm::ImportOrderButtonClick()
+{
+    const int format = ImportType->currentIndex();
+    if ((format != 0 && format != 2) || !DataBase || !OpenDialog1)
+        return;
+    if (OpenDialog1->exec() != QDialog::Accepted || OpenDialog1->selectedFiles().isEmpty())
+        return;
+    const QString file = OpenDialog1->selectedFiles().first();
+    const QDateTime now = QDateTime::currentDateTime();
+
+    if (format == 0) {
+        const QStringList lines = configline::readAnsiLines(file);
+        orderimport::stamp(*DataBase, now);
+        orderimport::addTextLines(*DataBase, lines);
+        Order(QStringLiteral("0"));
+        QFile::remove(file);
+        MoreInfoMemo->setPlainText(orderimport::importNote(now));
+    } else {
+        orderimport::stamp(*DataBase, now);
+        const std::vector<QStringList> rows = xls::readSheet(file);
+        setActiveTab(0);
+        OperationProgress->setMaximum(int(rows.size()));
+        {
+            struct Reset {
+                QProgressBar* bar;
+                ~Reset() { bar->setValue(0); }
+            } reset{OperationProgress};
+            orderimport::addSheetRows(*DataBase, rows, [this](int row) { OperationProgress->setValue(row); });
+        }
+        QFile::remove(file);
+        GoodsDescriptionMemo->setPlainText(orderimport::importNote(now));
+        Order(QStringLiteral("0"));
+    }
+    showMessage(QStringLiteral("Заявка импортированна!!!"));
+    if (OrderForm)
+        OrderForm->exec();
+    GeneratePrice(QString());
+}

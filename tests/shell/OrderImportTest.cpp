@@ -1,0 +1,330 @@
+#include "ClientFixture.h"
+#include "OrderingFixture.h"
+
+#include "app/shell/ChangeQnt.h"
+#include "app/shell/LoadOrder.h"
+#include "app/shell/Order.h"
+#include "app/shell/OrderImport.h"
+#include "app/shell/Schema.h"
+#include "platform/core/CodePage.h"
+#include "platform/core/Numbers.h"
+#include "platform/gui/DataGrid.h"
+#include "platform/gui/ReportPreview.h"
+#include "platform/gui/XlsReader.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTimer>
+#include <functional>
+
+namespace
+{
+
+// A workbook of one sheet with these rows, written by the fixture script.
+void makeXls(const QString& path, const QJsonArray& rows)
+{
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral(ZELVANO_PEERS_DIR "/../shell/fixtures/make_xls.py"), path,
+                  QString::fromUtf8(QJsonDocument(rows).toJson(QJsonDocument::Compact))});
+    ASSERT_TRUE(python.waitForFinished(20000));
+    ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+}
+
+void insertProduct(SQLite::Database& database, const QString& code, const QString& dag, const QString& price,
+                   const QString& ean = QStringLiteral("4600000000000"), const QString& name = QStringLiteral("Товар"))
+{
+    SQLite::Statement insert(database, "INSERT INTO price (code, name, producer, price, dag, EAN, balance, Cold) "
+                                       "VALUES (:code, :name, 'Завод', :price, :dag, :ean, '5', ' ')");
+    db::bind(insert, ":code", code);
+    db::bind(insert, ":name", name.isEmpty() ? code : name);
+    db::bind(insert, ":price", price);
+    db::bind(insert, ":dag", dag);
+    db::bind(insert, ":ean", ean);
+    insert.exec();
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// The logic
+
+class OrderImportTest : public OrderingFixture
+{
+  protected:
+    OrderImportTest()
+    {
+        insertProduct(*database, "100", "D-100", "12,50");
+        insertProduct(*database, "200", "D-2", "3,00");
+        insertProduct(*database, "201", "D-2", "4,00");
+    }
+    QStringList orderRows()
+    {
+        SQLite::Statement query(*database, "SELECT code, quantity, summ FROM ordernow ORDER BY rowid");
+        QStringList rows;
+        while (query.executeStep())
+            rows << db::text(query, 0) + ':' + db::text(query, 1) + ':' + num::general(query.getColumn(2).getDouble());
+        return rows;
+    }
+};
+
+TEST_F(OrderImportTest, TextLinesOfListedCodesAreAddedUnmergedAndOthersSkipped)
+{
+    addOrderLine("100", 1, 12.5);
+    EXPECT_EQ(orderimport::addTextLines(*database, {"100;2", "999;5", "200;4;лишнее поле"}), 2);
+    EXPECT_EQ(orderRows(), (QStringList{"100:1:12,5", "100:2:25", "200:4:12"}));
+}
+
+TEST_F(OrderImportTest, ABadTextLineStopsTheImportKeepingTheLinesBefore)
+{
+    EXPECT_THROW(orderimport::addTextLines(*database, {"100;2", "200"}), std::exception);
+    EXPECT_THROW(orderimport::addTextLines(*database, {"200;1,5"}), num::ConversionError);
+    EXPECT_EQ(orderRows(), (QStringList{"100:2:25"}));
+}
+
+TEST_F(OrderImportTest, SheetRowsAreFoundByDagTheFirstProductWinning)
+{
+    const QString file = dir.file("order.xls");
+    makeXls(file, QJsonArray{QJsonArray{"Код", "Наименование", "Количество"}, QJsonArray{"D-2", "Бинт", 3},
+                             QJsonArray{"нет", "Нет", 1}, QJsonArray{"D-100", QJsonValue(), "2"}});
+    const std::vector<QStringList> rows = xls::readSheet(file);
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[1], (QStringList{"D-2", "Бинт", "3"}));
+
+    std::vector<int> progress;
+    EXPECT_EQ(orderimport::addSheetRows(*database, rows, [&](int r) { progress.push_back(r); }), 2);
+    EXPECT_EQ(orderRows(), (QStringList{"200:3:9", "100:2:25"}));
+    EXPECT_EQ(progress, (std::vector<int>{1, 2, 3}));
+}
+
+TEST_F(OrderImportTest, ASheetOfOnlyItsHeadingAddsNothingAndAFractionStops)
+{
+    const QString heading = dir.file("heading.xls");
+    makeXls(heading, QJsonArray{QJsonArray{"Код", "Наименование", "Количество"}});
+    EXPECT_EQ(orderimport::addSheetRows(*database, xls::readSheet(heading)), 0);
+
+    const QString fraction = dir.file("fraction.xls");
+    makeXls(fraction, QJsonArray{QJsonArray{"Код"}, QJsonArray{"D-100", "", 1.5}});
+    EXPECT_THROW(orderimport::addSheetRows(*database, xls::readSheet(fraction)), num::ConversionError);
+    EXPECT_TRUE(orderRows().isEmpty());
+
+    dir.write("not.xls", "просто текст");
+    EXPECT_THROW(xls::readSheet(dir.file("not.xls")), xls::ReadError);
+}
+
+TEST_F(OrderImportTest, TheStampIsKeptInTheConfigRow)
+{
+    const QDateTime moment(QDate(2026, 12, 15), QTime(9, 5, 7));
+    orderimport::stamp(*database, moment);
+    EXPECT_EQ(scalar("SELECT DateOfOrder FROM config").toString(), "2026-12-15");
+    EXPECT_EQ(scalar("SELECT TimeOfOrder FROM config").toString(), "09:05:07");
+    EXPECT_EQ(orderimport::importNote(moment), "Импорт от 15.12.2026 в 09:05:07");
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// The windows
+
+// Runs `act` on the next modal window that opens.
+void onNextModal(std::function<void(QWidget*)> act)
+{
+    auto* timer = new QTimer(qApp);
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, act, tries = 0]() mutable {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal && ++tries < 300)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        if (modal)
+            act(modal);
+    });
+    timer->start();
+}
+
+// Chooses `file` in the next file dialog, then closes the modal window after it (the current order).
+void chooseFileThenCloseOrder(const QString& file, bool* orderShown)
+{
+    onNextModal([file, orderShown](QWidget* w) {
+        auto* dialog = qobject_cast<QFileDialog*>(w);
+        ASSERT_NE(dialog, nullptr);
+        dialog->selectFile(file);
+        static_cast<QDialog*>(dialog)->accept();
+        onNextModal([orderShown](QWidget* next) {
+            *orderShown = next == OrderForm;
+            next->close();
+        });
+    });
+}
+
+class OrderImportWindowTest : public ClientFixture
+{
+  protected:
+    OrderImportWindowTest()
+    {
+        // An exit() left by another test would end every local loop at once; one short run clears it.
+        QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+        QCoreApplication::exec();
+        auto database = db::open(dir.file("work/base.abs"));
+        schema::createStartupTables(*database);
+        insertProduct(*database, "100", "D-100", "12,50", "4600000000017", "Аспирин");
+        insertProduct(*database, "200", "D-200", "3,00", "4600000000024", "Бинт");
+        insertProduct(*database, "201", "D-201", "4,00", "4600000000024", "Бинт стерильный");
+    }
+    ~OrderImportWindowTest() override { ReportPreview::setInterceptor({}); }
+
+    std::unique_ptr<TMainForm> startWithDialogs()
+    {
+        auto form = start();
+        createDialogs(form.get());
+        return form;
+    }
+
+    QStringList orderRows(TMainForm& form)
+    {
+        SQLite::Statement query(*form.DataBase, "SELECT code, quantity, summ FROM ordernow ORDER BY rowid");
+        QStringList rows;
+        while (query.executeStep())
+            rows << db::text(query, 0) + ':' + db::text(query, 1) + ':' + num::general(query.getColumn(2).getDouble());
+        return rows;
+    }
+};
+
+TEST_F(OrderImportWindowTest, ATextOrderIsImportedShownAndItsFileRemoved)
+{
+    auto form = startWithDialogs();
+    const QString file = dir.file("order.txt");
+    dir.write("order.txt", codepage::toCp1251(u"100;2\r\n555;1\r\n"));
+    bool orderShown = false;
+    chooseFileThenCloseOrder(file, &orderShown);
+    form->ImportOrderButton->click();
+
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    EXPECT_EQ(orderRows(*form), (QStringList{"100:2:25"}));
+    EXPECT_FALSE(QFile::exists(file));
+    EXPECT_TRUE(form->MoreInfoMemo->toPlainText().startsWith(QStringLiteral("Импорт от ")));
+    EXPECT_EQ(messages, (QStringList{"Заявка импортированна!!!"}));
+    EXPECT_TRUE(orderShown);
+}
+
+TEST_F(OrderImportWindowTest, AnExcelOrderNotesTheImportInTheDescriptionAndABadOneStaysWithItsFile)
+{
+    auto form = startWithDialogs();
+    form->ImportType->setCurrentIndex(2);
+    const QString file = dir.file("order.xls");
+    makeXls(file, QJsonArray{QJsonArray{"Код", "", "Кол"}, QJsonArray{"D-200", "", 3}});
+    bool orderShown = false;
+    chooseFileThenCloseOrder(file, &orderShown);
+    form->ImportOrderButton->click();
+    EXPECT_EQ(orderRows(*form), (QStringList{"200:3:9"}));
+    EXPECT_FALSE(QFile::exists(file));
+    EXPECT_TRUE(form->GoodsDescriptionMemo->toPlainText().startsWith(QStringLiteral("Импорт от ")));
+    EXPECT_TRUE(form->MoreInfoMemo->toPlainText().isEmpty());
+    EXPECT_TRUE(orderShown);
+
+    messages.clear();
+    makeXls(file, QJsonArray{QJsonArray{"Код", "", "Кол"}, QJsonArray{"D-100", "", "два"}});
+    onNextModal([file](QWidget* w) {
+        auto* dialog = qobject_cast<QFileDialog*>(w);
+        ASSERT_NE(dialog, nullptr);
+        dialog->selectFile(file);
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    form->ImportOrderButton->click();
+    EXPECT_EQ(errors.size(), 1);
+    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_TRUE(QFile::exists(file));
+    EXPECT_EQ(orderRows(*form), (QStringList{"200:3:9"}));
+}
+
+TEST_F(OrderImportWindowTest, TheTableFormatDoesNothing)
+{
+    auto form = startWithDialogs();
+    form->ImportType->setCurrentIndex(1);
+    form->ImportOrderButton->click();
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST_F(OrderImportWindowTest, StagedImportFromFileThroughChoiceToTheCurrentOrder)
+{
+    auto form = startWithDialogs();
+    form->LoadOrderBtn->click();
+    ASSERT_NE(LoadOrderForm, nullptr);
+    ASSERT_TRUE(LoadOrderForm->isVisible());
+    const QString file = dir.file("staged.txt");
+    dir.write("staged.txt", codepage::toCp1251(u"100;Аспирин;4600000000017;3\r\n"
+                                               u"X3;Бинт;4600000000024;2\r\n"
+                                               u"X9;Нет в прайсе;4699999999999;1\r\n"
+                                               u"X8;Без кода;;4\r\n"));
+    LoadOrderForm->Edit1->setText(file);
+    LoadOrderForm->BitBtn2->click();
+    ASSERT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    EXPECT_EQ(LoadOrderForm->DBGridEh1->rowCount(), 1);
+    EXPECT_EQ(LoadOrderForm->DBGridEh2->rowCount(), 1);
+    EXPECT_EQ(LoadOrderForm->DBGridEh4->rowCount(), 1);
+    EXPECT_EQ(LoadOrderForm->DBGridEh5->rowCount(), 1);
+
+    // The line to choose lists both products of its barcode; choosing 5 of the second settles it (green).
+    LoadOrderForm->DBGridEh2->setCurrentRow(0);
+    LoadOrderForm->DBGridEh2MouseDown();
+    ASSERT_EQ(LoadOrderForm->DBGridEh3->rowCount(), 2);
+    LoadOrderForm->DBGridEh3->setCurrentRow(1);
+    int offered = -1;
+    onNextModal([&](QWidget* w) {
+        ASSERT_EQ(w, ChangeQntForm);
+        offered = ChangeQntForm->SpinEdit1->value();
+        ChangeQntForm->SpinEdit1->setValue(5);
+        ChangeQntForm->Button1->click();
+    });
+    LoadOrderForm->DBGridEh3KeyPress(13);
+    EXPECT_EQ(offered, 2);
+    EXPECT_EQ(LoadOrderForm->DBGridEh2->model()->text(0, "Кол"), "0");
+    EXPECT_EQ(LoadOrderForm->DBGridEh1->rowCount(), 2);
+
+    // A line with nothing left is offered as 1.
+    onNextModal([&](QWidget*) {
+        offered = ChangeQntForm->SpinEdit1->value();
+        ChangeQntForm->reject();
+    });
+    LoadOrderForm->DBGridEh3DblClick();
+    EXPECT_EQ(offered, 1);
+
+    // Typing 1 and 2 in a row gives 12; after the typing pause 7 gives 7.
+    GridModel* settled = LoadOrderForm->DBGridEh1->model();
+    const int aspirin = settled->findText(settled->column("Код"), "100");
+    LoadOrderForm->DBGridEh1->setCurrentRow(aspirin);
+    LoadOrderForm->DBGridEh1KeyDown(49);
+    LoadOrderForm->DBGridEh1KeyDown(98); // keypad 2
+    EXPECT_EQ(settled->text(LoadOrderForm->DBGridEh1->currentRow(), "Кол"), "12");
+    LoadOrderForm->Timer1Timer();
+    LoadOrderForm->DBGridEh1KeyDown(55);
+    EXPECT_EQ(settled->text(LoadOrderForm->DBGridEh1->currentRow(), "Кол"), "7");
+
+    // The rejects print through the preview.
+    std::vector<ReportDocument> printed;
+    ReportPreview::setInterceptor([&](const ReportDocument& d) { printed.push_back(d); });
+    LoadOrderForm->PrintRejectBtn->click();
+    LoadOrderForm->BitBtn4->click();
+    ASSERT_EQ(printed.size(), 2u);
+    EXPECT_NE(printed[0].page(0).findText("Нет в прайсе"), nullptr);
+    EXPECT_NE(printed[0].page(0).findText("4699999999999"), nullptr);
+    EXPECT_NE(printed[1].page(0).findText("Без кода"), nullptr);
+
+    LoadOrderForm->BitBtn3->click();
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    EXPECT_FALSE(LoadOrderForm->isVisible());
+    QStringList rows = orderRows(*form);
+    rows.sort();
+    EXPECT_EQ(rows, (QStringList{"100:7:87,5", "201:5:20"}));
+    EXPECT_TRUE(OrderForm->isVisible());
+    OrderForm->close();
+}
+
+} // namespace
