@@ -6,7 +6,6 @@
 #include <QBrush>
 #include <QDate>
 #include <QFont>
-#include <QStringMatcher>
 #include <SQLiteCpp/Statement.h>
 #include <algorithm>
 #include <cmath>
@@ -66,32 +65,51 @@ int digits(QStringView s, int minLen, int maxLen)
     return n;
 }
 
+// Splits at `separator` into exactly three parts.
+bool threeParts(QStringView s, QChar separator, QStringView (&parts)[3])
+{
+    const qsizetype a = s.indexOf(separator);
+    if (a < 0)
+        return false;
+    const qsizetype b = s.indexOf(separator, a + 1);
+    if (b < 0 || s.indexOf(separator, b + 1) >= 0)
+        return false;
+    parts[0] = s.first(a);
+    parts[1] = s.sliced(a + 1, b - a - 1);
+    parts[2] = s.sliced(b + 1);
+    return true;
+}
+
 // dd.MM.yyyy, d.M.yyyy or YYYY-MM-DD as a day number; the grids see thousands of these per sort, so no
-// exceptions and no QDate::fromString format parsing.
+// exceptions, no allocation and no QDate::fromString format parsing.
+std::optional<qint64> dateOfText(QStringView text)
+{
+    const QStringView s = text.trimmed();
+    int y = -1, m = -1, d = -1;
+    QStringView parts[3];
+    if (threeParts(s, u'.', parts)) {
+        d = digits(parts[0], 1, 2);
+        m = digits(parts[1], 1, 2);
+        y = digits(parts[2], 4, 4);
+    } else if (threeParts(s, u'-', parts)) {
+        y = digits(parts[0], 4, 4);
+        m = digits(parts[1], 2, 2);
+        d = digits(parts[2], 2, 2);
+    } else {
+        return std::nullopt;
+    }
+    if (y < 0 || m < 0 || d < 0 || !QDate::isValid(y, m, d))
+        return std::nullopt;
+    return QDate(y, m, d).toJulianDay();
+}
+
 std::optional<qint64> dateOf(const QVariant& v)
 {
     if (v.typeId() == QMetaType::QDate)
         return v.toDate().isValid() ? std::optional<qint64>(v.toDate().toJulianDay()) : std::nullopt;
     if (v.typeId() != QMetaType::QString)
         return std::nullopt;
-    const QString s = v.toString().trimmed();
-    int y = -1, m = -1, d = -1;
-    const auto dotParts = QStringView(s).split(u'.');
-    if (dotParts.size() == 3) {
-        d = digits(dotParts[0], 1, 2);
-        m = digits(dotParts[1], 1, 2);
-        y = digits(dotParts[2], 4, 4);
-    } else {
-        const auto dashParts = QStringView(s).split(u'-');
-        if (dashParts.size() != 3)
-            return std::nullopt;
-        y = digits(dashParts[0], 4, 4);
-        m = digits(dashParts[1], 2, 2);
-        d = digits(dashParts[2], 2, 2);
-    }
-    if (y < 0 || m < 0 || d < 0 || !QDate::isValid(y, m, d))
-        return std::nullopt;
-    return QDate(y, m, d).toJulianDay();
+    return dateOfText(*static_cast<const QString*>(v.constData()));
 }
 
 } // namespace
@@ -162,6 +180,359 @@ CellFormatter decimalsFormat(int decimals)
     };
 }
 
+// --- storage -------------------------------------------------------------------------------------------------
+
+// A price list holds 100,000 rows of twenty columns, most of them texts that repeat (" ", "1", makers, groups) or
+// numbers. A variant per cell with a string of its own per cell took well over 100 MB and made every filter
+// keystroke walk scattered memory; here a column keeps its values by what they are, and what it gives back is
+// exactly the value it was given.
+class GridModel::Values
+{
+  public:
+    bool isNull(int row) const { return kind_ == Kind::Null || (!nulls_.empty() && nulls_[row]); }
+    // Per row: null; nullptr when the column has no null row (or no row at all).
+    const char* nulls() const { return nulls_.empty() ? nullptr : nulls_.data(); }
+    bool allNull() const { return kind_ == Kind::Null && count_ > 0; }
+    bool isText() const { return kind_ == Kind::Text; }
+    bool mayHoldNumbers() const { return kind_ == Kind::Integer || kind_ == Kind::Real || kind_ == Kind::Variant; }
+
+    void append(QVariant&& v)
+    {
+        if (kind_ == Kind::Variant) {
+            pushVariant(std::move(v));
+            return;
+        }
+        if (!v.isValid()) {
+            pushNull();
+            return;
+        }
+        const Kind wanted = kindOf(v);
+        if (kind_ == Kind::Null)
+            begin(wanted);
+        else if (kind_ != wanted)
+            toVariants();
+        switch (kind_) {
+        case Kind::Text:
+            pushText(std::move(*static_cast<QString*>(v.data())));
+            break;
+        case Kind::Integer:
+            markSet();
+            integers_.push_back(v.toLongLong());
+            break;
+        case Kind::Real:
+            markSet();
+            reals_.push_back(v.toDouble());
+            break;
+        case Kind::Variant:
+            pushVariant(std::move(v));
+            return;
+        case Kind::Null:
+            break;
+        }
+        ++count_;
+    }
+
+    // The load is over: what only loading needed goes.
+    void finish()
+    {
+        index_ = {};
+        chars_.squeeze();
+        starts_.shrink_to_fit();
+        shared_.shrink_to_fit();
+        ids_.shrink_to_fit();
+        integers_.shrink_to_fit();
+        reals_.shrink_to_fit();
+        variants_.shrink_to_fit();
+        nulls_.shrink_to_fit();
+    }
+
+    QVariant value(int row) const
+    {
+        if (kind_ == Kind::Variant)
+            return variants_[row];
+        if (isNull(row))
+            return QVariant();
+        switch (kind_) {
+        case Kind::Text:
+            return QVariant(textAt(row));
+        case Kind::Integer:
+            return QVariant(qlonglong(integers_[row]));
+        case Kind::Real:
+            return QVariant(reals_[row]);
+        default:
+            return QVariant();
+        }
+    }
+
+    // GridModel::valueText of the value.
+    QString text(int row) const
+    {
+        if (kind_ == Kind::Variant)
+            return GridModel::valueText(variants_[row]);
+        if (isNull(row))
+            return QString();
+        switch (kind_) {
+        case Kind::Text:
+            return textAt(row);
+        case Kind::Integer:
+            return QString::number(qlonglong(integers_[row]));
+        case Kind::Real:
+            return num::general(reals_[row]);
+        default:
+            return QString();
+        }
+    }
+
+    // A stored text as it is, without a copy; only for a text column's rows that are not null.
+    QStringView textView(int row) const
+    {
+        if (shared())
+            return shared_[ids_[row]];
+        return QStringView(chars_.constData() + starts_[row], starts_[row + 1] - starts_[row]);
+    }
+
+    bool isNumeric(int row) const
+    {
+        switch (kind_) {
+        case Kind::Integer:
+        case Kind::Real:
+            return !isNull(row);
+        case Kind::Variant:
+            return ::isNumeric(variants_[row]);
+        default:
+            return false;
+        }
+    }
+
+    std::optional<double> number(int row) const
+    {
+        if (kind_ == Kind::Variant)
+            return numberOf(variants_[row]);
+        if (isNull(row))
+            return std::nullopt;
+        switch (kind_) {
+        case Kind::Text:
+            return num::parse(textView(row));
+        case Kind::Integer:
+            return double(integers_[row]);
+        case Kind::Real:
+            return reals_[row];
+        default:
+            return std::nullopt;
+        }
+    }
+
+    std::optional<qint64> date(int row) const
+    {
+        if (kind_ == Kind::Variant)
+            return dateOf(variants_[row]);
+        if (kind_ == Kind::Text && !isNull(row))
+            return dateOfText(textView(row));
+        return std::nullopt;
+    }
+
+    // The characters of all texts, to size the folded keys.
+    qsizetype textSize() const
+    {
+        if (kind_ != Kind::Text)
+            return 0;
+        if (!shared())
+            return chars_.size();
+        qsizetype total = 0;
+        for (int r = 0; r < count_; ++r)
+            total += isNull(r) ? 0 : shared_[ids_[r]].size();
+        return total;
+    }
+
+  private:
+    enum class Kind : quint8 {
+        Null,    // no value so far but nulls
+        Text,    // texts and nulls
+        Integer, // 64-bit integers and nulls
+        Real,    // doubles and nulls
+        Variant, // anything else, or a mix: the variants as given
+    };
+    // A text column keeps one copy of each distinct text until they are too many to gain from it; then all of
+    // its texts go into one buffer.
+    static constexpr qsizetype kSharedAtLeast = 4096;
+
+    static Kind kindOf(const QVariant& v)
+    {
+        switch (v.typeId()) {
+        case QMetaType::QString:
+            // A null QString is a value of its own that a shared text could not give back.
+            return static_cast<const QString*>(v.constData())->isNull() ? Kind::Variant : Kind::Text;
+        case QMetaType::LongLong:
+            return Kind::Integer;
+        case QMetaType::Double:
+            return Kind::Real;
+        default:
+            return Kind::Variant;
+        }
+    }
+
+    bool shared() const { return !buffered_; }
+
+    QString textAt(int row) const
+    {
+        if (shared())
+            return shared_[ids_[row]];
+        const QStringView v = textView(row);
+        // An empty view of an empty buffer would give a null QString back.
+        return v.isEmpty() ? QStringLiteral("") : v.toString();
+    }
+
+    // Rows so far were null: the column becomes one of this kind.
+    void begin(Kind kind)
+    {
+        kind_ = kind;
+        if (count_ == 0)
+            return;
+        nulls_.assign(size_t(count_), 1);
+        switch (kind) {
+        case Kind::Text:
+            ids_.assign(size_t(count_), 0);
+            break;
+        case Kind::Integer:
+            integers_.assign(size_t(count_), 0);
+            break;
+        case Kind::Real:
+            reals_.assign(size_t(count_), 0);
+            break;
+        case Kind::Variant:
+            variants_.assign(size_t(count_), QVariant());
+            break;
+        case Kind::Null:
+            break;
+        }
+    }
+
+    void markSet()
+    {
+        if (!nulls_.empty())
+            nulls_.push_back(0);
+    }
+
+    void pushNull()
+    {
+        if (kind_ != Kind::Null) {
+            if (nulls_.empty())
+                nulls_.assign(size_t(count_), 0);
+            nulls_.push_back(1);
+        }
+        switch (kind_) {
+        case Kind::Text:
+            if (shared())
+                ids_.push_back(0);
+            else
+                starts_.push_back(chars_.size());
+            break;
+        case Kind::Integer:
+            integers_.push_back(0);
+            break;
+        case Kind::Real:
+            reals_.push_back(0);
+            break;
+        case Kind::Null:
+        case Kind::Variant:
+            break;
+        }
+        ++count_;
+    }
+
+    void pushVariant(QVariant&& v)
+    {
+        const bool null = v.isNull();
+        if (null && nulls_.empty())
+            nulls_.assign(size_t(count_), 0);
+        if (!nulls_.empty())
+            nulls_.push_back(null ? 1 : 0);
+        variants_.push_back(std::move(v));
+        ++count_;
+    }
+
+    void pushText(QString&& text)
+    {
+        markSet();
+        if (!shared()) {
+            chars_.append(text);
+            starts_.push_back(chars_.size());
+            return;
+        }
+        // Runs of one text (" " all down a column) skip the hash.
+        if (!ids_.empty() && count_ > 0 && !isNull(count_ - 1) && shared_[ids_.back()] == text) {
+            ids_.push_back(ids_.back());
+            return;
+        }
+        const auto it = index_.constFind(text);
+        if (it != index_.cend()) {
+            ids_.push_back(*it);
+            return;
+        }
+        const auto id = quint32(shared_.size());
+        index_.insert(text, id);
+        shared_.push_back(std::move(text));
+        ids_.push_back(id);
+        if (qsizetype(shared_.size()) > kSharedAtLeast && qsizetype(shared_.size()) * 4 > count_ + 1)
+            toBuffer(); // a column of mostly distinct texts (codes, names, prices)
+    }
+
+    void toBuffer()
+    {
+        qsizetype total = 0;
+        for (const QString& t : shared_)
+            total += t.size();
+        chars_.reserve(total * 2);
+        starts_.reserve(ids_.capacity() + 1);
+        starts_.push_back(0);
+        const bool anyNull = !nulls_.empty();
+        for (size_t r = 0; r < ids_.size(); ++r) {
+            if (!anyNull || !nulls_[r])
+                chars_.append(shared_[ids_[r]]);
+            starts_.push_back(chars_.size());
+        }
+        buffered_ = true;
+        index_ = {};
+        std::vector<QString>().swap(shared_);
+        std::vector<quint32>().swap(ids_);
+    }
+
+    void toVariants()
+    {
+        std::vector<QVariant> variants;
+        variants.reserve(size_t(count_) + 1);
+        for (int r = 0; r < count_; ++r)
+            variants.push_back(value(r));
+        // A typed column's null rows are exactly its invalid variants, so the null marks stay as they are.
+        kind_ = Kind::Variant;
+        buffered_ = false;
+        index_ = {};
+        std::vector<QString>().swap(shared_);
+        std::vector<quint32>().swap(ids_);
+        chars_ = QString();
+        std::vector<qsizetype>().swap(starts_);
+        std::vector<qint64>().swap(integers_);
+        std::vector<double>().swap(reals_);
+        variants_ = std::move(variants);
+    }
+
+  private:
+    Kind kind_ = Kind::Null;
+    bool buffered_ = false;
+    int count_ = 0;
+    std::vector<char> nulls_;
+    // Text, shared: one copy per distinct text, and each row's index into them.
+    std::vector<QString> shared_;
+    std::vector<quint32> ids_;
+    QHash<QString, quint32> index_; // while loading
+    // Text, buffered: row r is chars_[starts_[r], starts_[r + 1]).
+    QString chars_;
+    std::vector<qsizetype> starts_;
+    std::vector<qint64> integers_;
+    std::vector<double> reals_;
+    std::vector<QVariant> variants_;
+};
+
 GridModel::GridModel(QObject* parent) : QAbstractTableModel(parent) {}
 
 GridModel::~GridModel() = default;
@@ -179,24 +550,36 @@ void GridModel::load(SQLite::Statement& statement)
     QStringList names;
     for (int i = 0; i < n; ++i)
         names << QString::fromUtf8(statement.getColumnName(i));
-    std::vector<std::vector<QVariant>> rows;
+    // Straight into the columns: the rows as variants are never all held at once.
+    std::vector<Values> values(static_cast<size_t>(n));
+    int count = 0;
     while (statement.executeStep()) {
-        std::vector<QVariant> row;
-        row.reserve(n);
         for (int i = 0; i < n; ++i)
-            row.push_back(db::value(statement, i));
-        rows.push_back(std::move(row));
+            values[size_t(i)].append(db::value(statement, i));
+        ++count;
     }
-    setRows(names, std::move(rows));
+    install(names, std::move(values), count);
 }
 
 void GridModel::setRows(const QStringList& columnNames, std::vector<std::vector<QVariant>> rows)
 {
+    std::vector<Values> values(size_t(columnNames.size()));
+    for (auto& row : rows) {
+        for (size_t c = 0; c < values.size(); ++c)
+            values[c].append(c < row.size() ? std::move(row[c]) : QVariant());
+        std::vector<QVariant>().swap(row); // each row goes as soon as its values are stored
+    }
+    install(columnNames, std::move(values), int(rows.size()));
+}
+
+void GridModel::install(const QStringList& columnNames, std::vector<Values> values, int rows)
+{
+    for (Values& v : values)
+        v.finish();
     beginResetModel();
     resetColumns(columnNames);
-    rows_ = std::move(rows);
-    for (auto& row : rows_)
-        row.resize(columns_.size());
+    values_ = std::move(values);
+    rowTotal_ = rows;
     afterLoad();
     endResetModel();
     emit columnsChanged();
@@ -227,17 +610,20 @@ void GridModel::resetColumns(const QStringList& names)
 void GridModel::afterLoad()
 {
     ++generation_;
-    order_.resize(rows_.size());
+    order_.resize(size_t(rowTotal_));
     std::iota(order_.begin(), order_.end(), 0);
-    pass_.assign(rows_.size(), 1);
+    pass_.assign(size_t(rowTotal_), 1);
     folded_.assign(columns_.size(), {});
     sums_.assign(columns_.size(), std::nullopt);
     // Like the data-aware grids: numbers to the right; the first non-null value of a column decides.
     numericColumn_.assign(columns_.size(), 0);
     for (size_t c = 0; c < columns_.size(); ++c) {
-        for (const auto& row : rows_) {
-            if (!row[c].isNull()) {
-                numericColumn_[c] = isNumeric(row[c]) ? 1 : 0;
+        const Values& v = values_[c];
+        if (!v.mayHoldNumbers())
+            continue;
+        for (int r = 0; r < rowTotal_; ++r) {
+            if (!v.isNull(r)) {
+                numericColumn_[c] = v.isNumeric(r) ? 1 : 0;
                 break;
             }
         }
@@ -250,13 +636,9 @@ void GridModel::afterLoad()
         if (c != columnIndex_.cend())
             activeFilters_.emplace_back(*c, *it);
     }
-    visible_.clear();
-    visible_.reserve(rows_.size());
-    for (int r : order_) {
-        pass_[r] = passes(r) ? 1 : 0;
-        if (pass_[r])
-            visible_.push_back(r);
-    }
+    visible_ = order_;
+    if (!activeFilters_.empty())
+        applyFilters(Refilter::Narrow);
 }
 
 // --- columns -------------------------------------------------------------------------------------------------
@@ -310,7 +692,7 @@ void GridModel::setFormatter(const QString& columnName, CellFormatter formatter)
 {
     presets_[foldedName(columnName)].formatter = std::move(formatter);
     const int c = column(columnName);
-    if (c >= 0 && !rows_.empty())
+    if (c >= 0 && rowTotal_ > 0)
         emit dataChanged(index(0, c), index(rowCount() - 1, c), {Qt::DisplayRole});
 }
 
@@ -323,7 +705,7 @@ void GridModel::setAlignment(const QString& columnName, Qt::Alignment alignment)
 {
     presets_[foldedName(columnName)].alignment = alignment;
     const int c = column(columnName);
-    if (c >= 0 && !rows_.empty())
+    if (c >= 0 && rowTotal_ > 0)
         emit dataChanged(index(0, c), index(rowCount() - 1, c), {Qt::TextAlignmentRole});
 }
 
@@ -359,7 +741,7 @@ QVariant GridModel::value(int row, int column) const
 {
     if (row < 0 || row >= rowCount() || column < 0 || column >= columnCount())
         return {};
-    return rows_[visible_[row]][column];
+    return values_[size_t(column)].value(visible_[size_t(row)]);
 }
 
 QVariant GridModel::value(int row, const QString& columnName) const
@@ -394,7 +776,9 @@ QString GridModel::valueText(const QVariant& v)
 
 QString GridModel::text(int row, int column) const
 {
-    return valueText(value(row, column));
+    if (row < 0 || row >= rowCount() || column < 0 || column >= columnCount())
+        return {};
+    return values_[size_t(column)].text(visible_[size_t(row)]);
 }
 
 QString GridModel::text(int row, const QString& columnName) const
@@ -414,94 +798,106 @@ QString GridModel::displayText(int row, int column) const
 
 const GridModel::FoldedKeys& GridModel::foldedColumn(int column) const
 {
-    FoldedKeys& keys = folded_[column];
+    FoldedKeys& keys = folded_[size_t(column)];
     if (!keys.built) {
-        // One buffer for the whole column: a filter keystroke allocates nothing per row, and the load allocates
-        // nothing per row for texts.
-        // Folding keeps the length of nearly every text, so one allocation of the texts' total length holds them.
-        qsizetype total = 0;
-        for (const auto& row : rows_) {
-            const QVariant& v = row[column];
-            total += v.typeId() == QMetaType::QString ? static_cast<const QString*>(v.constData())->size() : 24;
-        }
-        keys.chars = QString(total, Qt::Uninitialized);
+        // One buffer for the whole column: a filter keystroke allocates nothing per row and reads one run of
+        // memory. Folding keeps the length of nearly every text, so one allocation of the texts' total length
+        // holds them.
+        const Values& v = values_[size_t(column)];
+        keys.chars = QString(v.isText() ? v.textSize() : qsizetype(rowTotal_) * 24, Qt::Uninitialized);
         keys.starts.clear();
-        keys.starts.reserve(rows_.size() + 1);
+        keys.starts.reserve(size_t(rowTotal_) + 1);
         qsizetype at = 0;
-        for (const auto& row : rows_) {
+        for (int r = 0; r < rowTotal_; ++r) {
             keys.starts.push_back(at);
-            const QVariant& v = row[column];
-            if (v.typeId() == QMetaType::QString)
-                at = appendFolded(keys.chars, at, *static_cast<const QString*>(v.constData()));
-            else if (!v.isNull())
-                at = appendFolded(keys.chars, at, valueText(v));
+            if (v.isNull(r))
+                continue;
+            at = v.isText() ? appendFolded(keys.chars, at, v.textView(r)) : appendFolded(keys.chars, at, v.text(r));
         }
         keys.starts.push_back(at);
         keys.chars.truncate(at);
+        keys.chars.squeeze();
         keys.built = true;
     }
     return keys;
 }
 
-bool GridModel::passes(int sourceRow) const
+void GridModel::applyFilters(Refilter how)
 {
+    // Resolved once, so that the loop over the rows reads flat arrays and allocates nothing.
+    struct Test {
+        const char* nulls;      // per row, or nullptr when the column has no null
+        const FoldedKeys* keys; // nullptr for an empty text: only the nulls are left out
+        QStringView needle;
+        bool startsWith;
+    };
+    std::vector<Test> tests;
+    tests.reserve(activeFilters_.size());
+    bool nonePass = false;
     for (const auto& [column, filter] : activeFilters_) {
-        if (rows_[sourceRow][column].isNull())
-            return false;
-        if (filter.folded.isEmpty())
-            continue;
-        const QStringView key = foldedColumn(column).key(sourceRow);
-        const bool ok =
-            filter.mode == FilterMode::StartsWith ? key.startsWith(filter.folded) : key.contains(filter.folded);
-        if (!ok)
-            return false;
+        const Values& v = values_[size_t(column)];
+        nonePass = nonePass || v.allNull();
+        tests.push_back({v.nulls(), filter.folded.isEmpty() ? nullptr : &foldedColumn(column), filter.folded,
+                         filter.mode == FilterMode::StartsWith});
     }
-    return true;
-}
-
-void GridModel::refilter(bool narrowing)
-{
-    beginResetModel();
-    // Folded keys are built before the loop so that the loop itself allocates nothing.
-    for (const auto& af : activeFilters_)
-        foldedColumn(af.first);
-    std::vector<QStringMatcher> matchers;
-    matchers.reserve(activeFilters_.size());
-    for (const auto& af : activeFilters_)
-        matchers.emplace_back(af.second.folded, Qt::CaseSensitive);
-
     auto match = [&](int r) {
-        for (size_t i = 0; i < activeFilters_.size(); ++i) {
-            const auto& [column, filter] = activeFilters_[i];
-            if (rows_[r][column].isNull())
+        for (const Test& t : tests) {
+            if (t.nulls && t.nulls[r])
                 return false;
-            if (filter.folded.isEmpty())
+            if (!t.keys)
                 continue;
-            const QStringView key = folded_[column].key(r);
-            if (filter.mode == FilterMode::StartsWith ? !key.startsWith(filter.folded) : matchers[i].indexIn(key) < 0)
+            const QStringView key = t.keys->key(r);
+            if (t.startsWith ? !key.startsWith(t.needle) : !key.contains(t.needle))
                 return false;
         }
         return true;
     };
 
-    if (narrowing) {
-        // Every row the new filters let through passed the old ones, so only the rows shown need a look.
-        std::vector<int> next;
-        next.reserve(visible_.size());
-        for (int r : visible_) {
-            pass_[r] = match(r) ? 1 : 0;
-            if (pass_[r])
-                next.push_back(r);
-        }
-        visible_ = std::move(next);
-    } else {
+    if (nonePass) {
+        std::fill(pass_.begin(), pass_.end(), 0);
         visible_.clear();
-        for (int r : order_) {
-            pass_[r] = match(r) ? 1 : 0;
-            if (pass_[r])
+        return;
+    }
+    switch (how) {
+    case Refilter::Narrow: {
+        // Every row the new filters let through passed the old ones, so only the rows shown need a look.
+        size_t kept = 0;
+        for (const int r : visible_) {
+            const char ok = match(r) ? 1 : 0;
+            pass_[size_t(r)] = ok;
+            if (ok)
+                visible_[kept++] = r;
+        }
+        visible_.resize(kept);
+        break;
+    }
+    case Refilter::Widen:
+        // Every row shown still passes; only the rows left out need a look.
+        visible_.clear();
+        for (const int r : order_) {
+            char& ok = pass_[size_t(r)];
+            if (!ok)
+                ok = match(r) ? 1 : 0;
+            if (ok)
                 visible_.push_back(r);
         }
+        break;
+    case Refilter::All:
+        visible_.clear();
+        for (const int r : order_) {
+            const char ok = match(r) ? 1 : 0;
+            pass_[size_t(r)] = ok;
+            if (ok)
+                visible_.push_back(r);
+        }
+        break;
     }
+}
+
+void GridModel::refilter(Refilter how)
+{
+    beginResetModel();
+    applyFilters(how);
     endResetModel();
     invalidateFooter();
 }
@@ -514,15 +910,22 @@ void GridModel::setFilter(const QString& columnName, const QString& text, Filter
     f.folded = db::foldKey(f.text);
     f.mode = mode;
 
-    bool narrowing = false;
+    std::optional<Refilter> change;
     const auto old = filters_.constFind(key);
     if (old != filters_.cend()) {
         if (old->mode == mode && old->folded == f.folded) {
             filters_[key].text = f.text;
             return;
         }
-        narrowing = old->mode == mode &&
-                    (mode == FilterMode::Contains ? f.folded.contains(old->folded) : f.folded.startsWith(old->folded));
+        if (old->mode == mode) {
+            const auto within = [mode](const QString& text, const QString& part) {
+                return mode == FilterMode::Contains ? text.contains(part) : text.startsWith(part);
+            };
+            if (within(f.folded, old->folded))
+                change = Refilter::Narrow;
+            else if (within(old->folded, f.folded))
+                change = Refilter::Widen;
+        }
     }
     filters_.insert(key, f);
 
@@ -538,7 +941,8 @@ void GridModel::setFilter(const QString& columnName, const QString& text, Filter
     }
     if (!found)
         activeFilters_.emplace_back(c, f);
-    refilter(narrowing && found);
+    // A filter on a column that had none only adds a condition.
+    refilter(found ? change.value_or(Refilter::All) : Refilter::Narrow);
 }
 
 void GridModel::setFilter(int column, const QString& text, FilterMode mode)
@@ -555,7 +959,7 @@ void GridModel::clearFilter(const QString& columnName)
     const auto before = activeFilters_.size();
     std::erase_if(activeFilters_, [c](const auto& af) { return af.first == c; });
     if (activeFilters_.size() != before)
-        refilter(false);
+        refilter(Refilter::Widen);
 }
 
 void GridModel::clearFilters()
@@ -566,7 +970,7 @@ void GridModel::clearFilters()
     const bool hadActive = !activeFilters_.empty();
     activeFilters_.clear();
     if (hadActive)
-        refilter(false);
+        refilter(Refilter::Widen);
 }
 
 std::optional<QString> GridModel::filterText(const QString& columnName) const
@@ -584,10 +988,11 @@ void GridModel::sort(int column, Qt::SortOrder order)
     SortKind kind = SortKind::Auto;
     if (const Preset* p = preset(column))
         kind = p->sortKind;
+    const Values& values = values_[size_t(column)];
     if (kind == SortKind::Auto) {
         kind = SortKind::Number;
-        for (const auto& row : rows_) {
-            if (!row[column].isNull() && !isNumeric(row[column])) {
+        for (int r = 0; r < rowTotal_; ++r) {
+            if (!values.isNull(r) && !values.isNumeric(r)) {
                 kind = SortKind::Text;
                 break;
             }
@@ -599,25 +1004,24 @@ void GridModel::sort(int column, Qt::SortOrder order)
         int group;
         double number;
     };
-    std::vector<Key> keys(rows_.size());
+    std::vector<Key> keys(static_cast<size_t>(rowTotal_));
     bool needText = false;
-    for (size_t r = 0; r < rows_.size(); ++r) {
-        const QVariant& v = rows_[r][column];
+    for (int r = 0; r < rowTotal_; ++r) {
         Key k{3, 0};
-        if (v.isNull()) {
+        if (values.isNull(r)) {
             k.group = 0;
         } else if (kind == SortKind::Number || kind == SortKind::NumberOrDate) {
-            if (const auto n = numberOf(v))
+            if (const auto n = values.number(r))
                 k = {1, *n};
             else if (kind == SortKind::NumberOrDate)
-                if (const auto d = dateOf(v))
+                if (const auto d = values.date(r))
                     k = {2, double(*d)};
         } else if (kind == SortKind::Date) {
-            if (const auto d = dateOf(v))
+            if (const auto d = values.date(r))
                 k = {2, double(*d)};
         }
         needText = needText || k.group == 3;
-        keys[r] = k;
+        keys[size_t(r)] = k;
     }
     // The RU collation is the order of the folded keys, which the filters keep anyway.
     const FoldedKeys* texts = needText ? &foldedColumn(column) : nullptr;
@@ -698,9 +1102,10 @@ int GridModel::findPrefix(int column, const QString& prefix, int from) const
         return -1;
     const QString folded = db::foldKey(prefix);
     const auto& keys = foldedColumn(column);
+    const Values& values = values_[size_t(column)];
     for (int row = std::max(0, from); row < rowCount(); ++row) {
         const int r = visible_[row];
-        if (!rows_[r][column].isNull() && keys.key(r).startsWith(folded))
+        if (!values.isNull(r) && keys.key(r).startsWith(folded))
             return row;
     }
     return -1;
@@ -710,8 +1115,18 @@ int GridModel::findText(int column, const QString& text) const
 {
     if (column < 0 || column >= columnCount())
         return -1;
+    const Values& values = values_[size_t(column)];
+    if (values.isText()) {
+        // Compared in place: no copy of each text.
+        for (int row = 0; row < rowCount(); ++row) {
+            const int r = visible_[size_t(row)];
+            if (values.isNull(r) ? text.isEmpty() : values.textView(r) == text)
+                return row;
+        }
+        return -1;
+    }
     for (int row = 0; row < rowCount(); ++row)
-        if (valueText(rows_[visible_[row]][column]) == text)
+        if (values.text(visible_[size_t(row)]) == text)
             return row;
     return -1;
 }
@@ -761,7 +1176,7 @@ double GridModel::columnSum(int column) const
         return *sums_[column];
     double sum = 0;
     for (int r : visible_)
-        if (const auto n = numberOf(rows_[r][column]))
+        if (const auto n = values_[size_t(column)].number(r))
             sum += *n;
     sums_[column] = sum;
     return sum;

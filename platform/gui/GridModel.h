@@ -115,7 +115,7 @@ class GridModel : public QAbstractTableModel
 
     // Rows and values
     int rowCount() const { return int(visible_.size()); }
-    int totalRowCount() const { return int(rows_.size()); }
+    int totalRowCount() const { return rowTotal_; }
     int sourceRow(int row) const;
     // The row that shows a source row, or -1 when it is filtered out.
     int rowOfSource(int sourceRow) const;
@@ -216,25 +216,38 @@ class GridModel : public QAbstractTableModel
         FilterMode mode = FilterMode::Contains;
     };
 
+    // One column's values, stored by what they hold (defined in GridModel.cpp).
+    class Values;
+    enum class Refilter {
+        All,    // every row is tested
+        Narrow, // the filters only got stricter: the rows shown are tested
+        Widen,  // the filters only got looser: the rows left out are tested
+    };
+
     void resetColumns(const QStringList& names);
+    void install(const QStringList& columnNames, std::vector<Values> values, int rows);
     void afterLoad();
     const Preset* preset(int column) const;
     struct FoldedKeys {
         QString chars;                 // every row's key, one after the other
         std::vector<qsizetype> starts; // row r is chars[starts[r], starts[r + 1])
         bool built = false;
-        QStringView key(int row) const { return QStringView(chars).mid(starts[row], starts[row + 1] - starts[row]); }
+        QStringView key(int row) const
+        {
+            return QStringView(chars.constData() + starts[row], starts[row + 1] - starts[row]);
+        }
     };
     const FoldedKeys& foldedColumn(int column) const;
     static qsizetype appendFolded(QString& out, qsizetype at, QStringView text);
-    bool passes(int sourceRow) const;
-    void refilter(bool narrowing);
+    void applyFilters(Refilter how);
+    void refilter(Refilter how);
     void invalidateFooter();
     static QString foldedName(const QString& name);
 
     std::vector<Column> columns_;
     QHash<QString, int> columnIndex_; // folded name -> first column
-    std::vector<std::vector<QVariant>> rows_;
+    std::vector<Values> values_;      // per column
+    int rowTotal_ = 0;
     std::vector<int> order_;                            // source rows in sort order
     std::vector<int> visible_;                          // source rows shown, in sort order
     std::vector<char> pass_;                            // per source row: passes the filters

@@ -1,5 +1,6 @@
 #include "platform/gui/GridModel.h"
 #include "platform/core/Database.h"
+#include "platform/core/Numbers.h"
 #include "support/TempDir.h"
 
 #include <QBrush>
@@ -120,6 +121,75 @@ TEST(GridModel, TypedFiltersAgreeWithAFreshFilterAtEveryKeystroke)
             fresh.setFilter("grp", *typed.filterText("grp"));
         EXPECT_EQ(column(typed, 0), column(fresh, 0)) << text.toStdString();
     }
+    typed.clearFilter("grp");
+    GridModel fresh;
+    fresh.setRows({"id", "name", "grp"}, rows);
+    fresh.setFilter("name", keystrokes.back());
+    EXPECT_EQ(column(typed, 0), column(fresh, 0)) << "a filter taken away brings its rows back";
+}
+
+TEST(GridModel, GivesBackEveryValueAsGivenWhateverElseItsColumnHolds)
+{
+    // Enough distinct texts for a column to stop sharing them, kinds that change late in a column, nulls
+    // among them, and types the grids rarely see.
+    constexpr int kRows = 6000;
+    const QStringList names = {"unique", "repeated", "lateMix", "startsNull", "odd", "nullText"};
+    Rows given;
+    for (int i = 0; i < kRows; ++i) {
+        QVariant unique = i % 97 == 0   ? QVariant()
+                          : i % 89 == 0 ? QVariant(QString(""))
+                                        : QVariant(QString("Ж%1").arg(i));
+        const QVariant repeatedValues[] = {QString(" "), QString("1"), QString(""), QString("Озон"), QVariant()};
+        QVariant lateMix = i < 5000 ? QVariant(qlonglong(i)) : i == 5000 ? QVariant(QString("x")) : QVariant(i * 0.5);
+        QVariant startsNull = i < 3000 ? QVariant() : QVariant(i / 4.0);
+        const QVariant oddValues[] = {
+            QVariant(int(i)),          QVariant(bool(i % 2)), QVariant(QDate(2024, 1, 1 + i % 28)),
+            QVariant(QByteArray("b")), QVariant(QString()),   QVariant()};
+        QVariant nullText = i == 4000 ? QVariant(QString()) : QVariant(QString(" "));
+        given.push_back({unique, repeatedValues[(i / 3) % 5], lateMix, startsNull, oddValues[i % 6], nullText});
+    }
+    GridModel m;
+    m.setRows(names, given);
+    ASSERT_EQ(m.rowCount(), kRows);
+    for (int r = 0; r < kRows; ++r) {
+        for (int c = 0; c < int(names.size()); ++c) {
+            const QVariant& expected = given[size_t(r)][size_t(c)];
+            const QVariant got = m.value(r, c);
+            ASSERT_EQ(got.typeId(), expected.typeId()) << names[c].toStdString() << " row " << r;
+            ASSERT_EQ(got, expected) << names[c].toStdString() << " row " << r;
+            ASSERT_EQ(got.isNull(), expected.isNull()) << names[c].toStdString() << " row " << r;
+            if (expected.typeId() == QMetaType::QString) {
+                ASSERT_EQ(got.toString().isNull(), expected.toString().isNull()) << names[c].toStdString() << r;
+            }
+            ASSERT_EQ(m.text(r, c), GridModel::valueText(expected)) << names[c].toStdString() << " row " << r;
+        }
+    }
+    EXPECT_EQ(m.alignment(2), Qt::AlignRight);
+    EXPECT_EQ(m.alignment(3), Qt::AlignRight) << "the first value that is not null decides";
+    EXPECT_EQ(m.alignment(0), Qt::AlignLeft);
+
+    // Filters and searches see the same values.
+    for (const QString& text : {QString("ж12"), QString("")}) {
+        m.setFilter("unique", text);
+        QStringList expected;
+        for (const auto& row : given)
+            if (!row[0].isNull() && db::foldKey(row[0].toString()).contains(db::foldKey(text)))
+                expected << row[0].toString();
+        EXPECT_EQ(column(m, 0), expected) << text.toStdString();
+    }
+    m.clearFilters();
+    EXPECT_EQ(m.findText(0, ""), 0) << "a null shows as an empty text";
+    EXPECT_EQ(m.findText(0, "Ж4500"), 4500);
+    EXPECT_EQ(m.findText(2, "x"), 5000);
+    EXPECT_EQ(m.findText(2, "2500,5"), 5001);
+    EXPECT_EQ(m.findPrefix(1, "оз"), 9);
+    m.setFooterSum(3);
+    EXPECT_EQ(m.footerText(3), num::general([&] {
+                  double sum = 0;
+                  for (const auto& row : given)
+                      sum += row[3].toDouble();
+                  return sum;
+              }()));
 }
 
 TEST(GridModel, FiltersAndFormattersStayWithTheColumnNameAcrossLoads)
