@@ -11,6 +11,7 @@
 #include "platform/gui/Application.h"
 #include "platform/gui/DataGrid.h"
 #include "platform/gui/ReportPreview.h"
+#include "platform/gui/XlsWriter.h"
 
 #include <QDate>
 #include <QFileDialog>
@@ -437,6 +438,33 @@ void TLoadOrderForm::BitBtn4Click()
     printList(DBGridEh5, QStringLiteral("Товары без штрих-кода "), false);
 }
 
-void TLoadOrderForm::ExportRejectBtnClick() {}
+void TLoadOrderForm::exportList(DataGrid* grid)
+{
+    GridModel* model = grid->model();
+    if (model->rowCount() == 0)
+        return;
+    SaveDialog1->setNameFilter(QStringLiteral("xls (*.xls)"));
+    if (SaveDialog1->exec() != QDialog::Accepted || SaveDialog1->selectedFiles().isEmpty())
+        return;
+    QStringList captions;
+    for (int c = 0; c < model->columnCount(); ++c)
+        captions << model->title(c);
+    xls::Writer writer(captions);
+    for (int r = 0; r < model->rowCount(); ++r) {
+        QVariantList values;
+        for (int c = 0; c < model->columnCount(); ++c)
+            values << model->value(r, c);
+        writer.addRow(values);
+    }
+    writer.save(SaveDialog1->selectedFiles().first() + QStringLiteral(".xls"));
+}
 
-void TLoadOrderForm::BitBtn5Click() {}
+void TLoadOrderForm::ExportRejectBtnClick()
+{
+    exportList(DBGridEh4);
+}
+
+void TLoadOrderForm::BitBtn5Click()
+{
+    exportList(DBGridEh5);
+}

@@ -87,6 +87,8 @@ class TLoadOrderForm : public QDialog
   private:
     void progress(int position, int maximum);
     void printList(DataGrid* grid, const QString& title, bool withEan);
+    // The list with its captions, to the file chosen in SaveDialog1 with ".xls" appended.
+    void exportList(DataGrid* grid);
     bool choiceOpen_ = false;
     TMainForm* mainForm_;
 };

@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QJsonArray>
@@ -316,6 +317,24 @@ TEST_F(OrderImportWindowTest, StagedImportFromFileThroughChoiceToTheCurrentOrder
     EXPECT_NE(printed[0].page(0).findText("Нет в прайсе"), nullptr);
     EXPECT_NE(printed[0].page(0).findText("4699999999999"), nullptr);
     EXPECT_NE(printed[1].page(0).findText("Без кода"), nullptr);
+
+    // The rejects go to the chosen file with ".xls" appended; a cancelled dialog writes nothing.
+    const QString exported = dir.file("отказ");
+    onNextModal([exported](QWidget* w) {
+        auto* dialog = qobject_cast<QFileDialog*>(w);
+        ASSERT_NE(dialog, nullptr);
+        dialog->selectFile(exported);
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    LoadOrderForm->ExportRejectBtn->click();
+    ASSERT_TRUE(QFile::exists(exported + ".xls"));
+    const std::vector<QStringList> sheet = xls::readSheet(exported + ".xls");
+    ASSERT_EQ(sheet.size(), 2u);
+    EXPECT_EQ(sheet[0], (QStringList{"Наименование", "ШтрихКод", "Количество"}));
+    EXPECT_EQ(sheet[1], (QStringList{"Нет в прайсе", "4699999999999", "1"}));
+    onNextModal([](QWidget* w) { static_cast<QDialog*>(w)->reject(); });
+    LoadOrderForm->BitBtn5->click();
+    EXPECT_EQ(QDir(dir.path()).entryList({"*.xls"}).size(), 1);
 
     LoadOrderForm->BitBtn3->click();
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
