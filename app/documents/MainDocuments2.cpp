@@ -65,8 +65,8 @@ void TMainForm::connectDocuments2Handlers()
     connect(AnnouncementDateStart, &QDateEdit::dateChanged, this, guarded([this] { AnnouncementDateStartChange(); }));
     connect(AnnouncementDateEnd, &QDateEdit::dateChanged, this, guarded([this] { AnnouncementDateEndChange(); }));
     connect(announcementGridEh, &DataGrid::keyPressed, this, [this](int, Qt::KeyboardModifiers, const QString& text) {
-        // Only keys that type a character, as a key press event of the grid reports them.
-        if (!text.isEmpty() && text.at(0).isPrint())
+        // Keys that produce a character (Enter, Esc and Backspace included); arrows and the like do not.
+        if (!text.isEmpty())
             guarded([this] { announcementGridEhKeyPress(); })();
     });
     connect(announcementGridEh, &DataGrid::mousePressed, this,
