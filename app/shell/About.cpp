@@ -1,0 +1,180 @@
+#include "app/shell/About.h"
+
+#include "app/shell/ConfigLine.h"
+#include "platform/core/InstallSettings.h"
+#include "platform/core/Shell.h"
+
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QFrame>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QUrl>
+#include <QVBoxLayout>
+
+TInformationForm* InformationForm = nullptr;
+
+namespace about
+{
+
+namespace
+{
+
+// A host name or an IPv4 address; it becomes one argument of the support program, so nothing that could
+// read as an option or carry a port of its own.
+bool isPlainHost(const QString& host)
+{
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9](?:[A-Za-z0-9.-]*[A-Za-z0-9])?$"));
+    return plain.match(host).hasMatch();
+}
+
+} // namespace
+
+Contacts parseContacts(const QString& text)
+{
+    Contacts contacts;
+    QStringList phones;
+    for (const QString& item : text.split(QLatin1Char(';'))) {
+        const QString value = item.trimmed();
+        if (value.isEmpty())
+            continue;
+        if (value.contains(QLatin1Char('@')) && contacts.email.isEmpty())
+            contacts.email = value;
+        else
+            phones << value;
+    }
+    contacts.phone1 = phones.value(0);
+    contacts.phone2 = phones.value(1);
+    return contacts;
+}
+
+HelpLaunch planHelp(bool alternative, const QString& installDir, const QString& workDir, const QString& clientCode,
+                    const QString& repeaterHost)
+{
+    HelpLaunch launch;
+    if (!alternative) {
+        launch.program = shell::findIgnoringCase(workDir, kInstallerName);
+        launch.workDir = workDir;
+        return launch;
+    }
+    const QString program = shell::findIgnoringCase(installDir, kAlternativeName);
+    if (program.isEmpty()) {
+        launch.error = QStringLiteral("Ошибка: программа удалённой помощи ") + kAlternativeName +
+                       QStringLiteral(" не установлена в папке программы ") + installDir;
+        return launch;
+    }
+    const QString host = repeaterHost.trimmed();
+    if (!isPlainHost(host)) {
+        launch.error = QStringLiteral("Ошибка: адрес сервера удалённой помощи не задан при установке");
+        return launch;
+    }
+    launch.program = program;
+    launch.workDir = QFileInfo(program).absolutePath();
+    launch.arguments = {QStringLiteral("-sc_prompt"),        QStringLiteral("-sc_exit"),
+                        QStringLiteral("-id:") + clientCode, QStringLiteral("-connect"),
+                        host + QStringLiteral(":5500"),      QStringLiteral("-run")};
+    launch.message = QStringLiteral("Сообщите оператору код сеанса: id:") + clientCode;
+    return launch;
+}
+
+bool startProgram(const HelpLaunch& launch)
+{
+    if (launch.program.isEmpty())
+        return false;
+    QProcess process;
+    process.setProgram(launch.program);
+    process.setArguments(launch.arguments);
+    process.setWorkingDirectory(launch.workDir);
+    process.setStandardInputFile(QProcess::nullDevice());
+    return process.startDetached();
+}
+
+bool openDocument(const QString& path)
+{
+    if (path.isEmpty() || !QFileInfo(path).isFile())
+        return false;
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
+}
+
+bool openWebAddress(const QString& address)
+{
+    const QUrl url = QUrl::fromUserInput(address.trimmed());
+    if (!url.isValid() || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")))
+        return false;
+    return QDesktopServices::openUrl(url);
+}
+
+} // namespace about
+
+TInformationForm::TInformationForm(QWidget* parent, const QString& installDir)
+    : QDialog(parent), installDir_(installDir)
+{
+    InformationForm = this;
+    setObjectName(QStringLiteral("InformationForm"));
+    setWindowTitle(QStringLiteral("О программе"));
+    setFont(QFont(QStringLiteral("Tahoma"), 8));
+    setFixedSize(274, 226);
+
+    auto* layout = new QVBoxLayout(this);
+    auto* panel = new QFrame(this);
+    panel->setObjectName(QStringLiteral("Panel1"));
+    panel->setFrameShape(QFrame::StyledPanel);
+    auto* panelLayout = new QVBoxLayout(panel);
+    const auto label = [panel, panelLayout](const char* name, int pixels, bool bold) {
+        auto* l = new QLabel(panel);
+        l->setObjectName(QLatin1String(name));
+        l->setTextFormat(Qt::PlainText);
+        QFont font = l->font();
+        font.setPixelSize(pixels);
+        font.setBold(bold);
+        l->setFont(font);
+        panelLayout->addWidget(l);
+        return l;
+    };
+    Label1 = label("Label1", 19, true);
+    Label1->setText(QStringLiteral("Зельвано клиент"));
+    Label2 = label("Label2", 16, false);
+    Label3 = label("Label3", 11, false);
+    Label4 = label("Label4", 11, false);
+    Label4->setText(QStringLiteral("Техподдержка:"));
+    Label5 = label("Label5", 11, false);
+    Label6 = label("Label6", 11, false);
+    Label7 = label("Label7", 11, false);
+    layout->addWidget(panel);
+
+    Button1 = new QPushButton(QStringLiteral("OK"), this);
+    Button1->setObjectName(QStringLiteral("Button1"));
+    layout->addWidget(Button1, 0, Qt::AlignHCenter);
+    connect(Button1, &QPushButton::clicked, this, &TInformationForm::Button1Click);
+    FormShow();
+}
+
+TInformationForm::~TInformationForm()
+{
+    if (InformationForm == this)
+        InformationForm = nullptr;
+}
+
+void TInformationForm::showEvent(QShowEvent* event)
+{
+    FormShow();
+    QDialog::showEvent(event);
+}
+
+void TInformationForm::FormShow()
+{
+    const InstallSettings install(installDir_);
+    const about::Contacts contacts = about::parseContacts(install.value(QStringLiteral("SupportContacts")));
+    Label2->setText(QStringLiteral("Версия ") + configline::ProgramVersion);
+    Label3->setText(QStringLiteral("Разработчик ") + install.value(QStringLiteral("DeveloperName")));
+    Label5->setText(QStringLiteral("тел. ") + contacts.phone1 + QLatin1Char(','));
+    Label6->setText(contacts.phone2);
+    Label7->setText(QStringLiteral("e-mail:") + contacts.email);
+}
+
+void TInformationForm::Button1Click()
+{
+    close();
+}

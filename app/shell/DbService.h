@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QDate>
+#include <QDialog>
+#include <QString>
+#include <functional>
+
+namespace SQLite
+{
+class Database;
+}
+class QFileDialog;
+class QProgressBar;
+class QPushButton;
+class TMainForm;
+
+// Backup, restore, repair and compaction of the local database. Every operation works through the open
+// connection, so the client is never left without a usable database.
+namespace dbservice
+{
+
+// Progress of a copy: total bytes and bytes copied so far.
+using CopyProgress = std::function<void(qint64 total, qint64 copied)>;
+// One progress event of the engine during a repair or a compaction.
+using Tick = std::function<void()>;
+
+// "base_" followed by the day as dd.MM.yyyy, no extension.
+QString backupName(const QDate& day);
+
+// The bar position of a copy: copied × 100 ÷ total in whole numbers, 0 when the total is 0.
+int copyPercent(qint64 total, qint64 copied);
+
+// Writes a consistent copy of the open database to `target`, replacing a file of that name only once the copy
+// is complete. Raises on failure; an earlier copy of that name then stays as it was.
+void backup(SQLite::Database& database, const QString& target, const CopyProgress& progress);
+
+// Replaces the content of the open database with that of the file `source`, in one step. The source is
+// checked first: a file that is not an intact database of the client (no `config` table) is refused with an
+// error and the open database stays as it was.
+void restore(SQLite::Database& database, const QString& source, const CopyProgress& progress);
+
+// Checks the database; when the check reports faults, rebuilds the indexes and the whole file and checks
+// again. Raises when faults remain.
+void repair(SQLite::Database& database, const Tick& tick);
+
+// Rebuilds the file without its free pages.
+void compact(SQLite::Database& database, const Tick& tick);
+
+} // namespace dbservice
+
+// "Обслуживание Базы Данных": the operator's backup, restore, repair and compaction of "base.abs".
+class TDbServiceForm : public QDialog
+{
+    Q_OBJECT
+  public:
+    explicit TDbServiceForm(TMainForm* mainForm);
+    ~TDbServiceForm() override;
+
+    void Button1Click(); // backup
+    void Button2Click(); // repair
+    void Button3Click(); // restore
+    void Button4Click(); // compact
+    void CopyProgress(qint64 total, qint64 copied);
+    // One progress event of a repair or compaction: the bar moves on by one, starting over after its end.
+    void advanceProgress();
+
+    // The file the operator chose for a restore, "" when cancelled; runs OpenDialog1 unless replaced (tests).
+    std::function<QString()> chooseRestoreFile;
+
+    QPushButton* Button1 = nullptr; // "Резервное Копирование"
+    QPushButton* Button3 = nullptr; // "Восстановление из копии"
+    QPushButton* Button2 = nullptr; // "Востановление структуры БД"
+    QPushButton* Button4 = nullptr; // "Сжатие базы данных"
+    QProgressBar* ProgressBar1 = nullptr;
+    QFileDialog* OpenDialog1 = nullptr;
+
+  private:
+    // The main window's open database, or null after telling the operator why not.
+    SQLite::Database* database();
+    TMainForm* mainForm_;
+};
+
+extern TDbServiceForm* DbServiceForm;

@@ -1,0 +1,134 @@
+// The main window's side of the old database's migration, the database service, the About box and the ways
+// out to support, the manual and the web site.
+
+#include "app/Main.h"
+#include "app/shell/About.h"
+#include "app/shell/DbService.h"
+#include "app/shell/Migration.h"
+#include "platform/core/Database.h"
+#include "platform/core/InstallSettings.h"
+#include "platform/core/Shell.h"
+#include "platform/gui/Application.h"
+
+#include <QCheckBox>
+#include <QEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <functional>
+
+namespace
+{
+
+// A label has no click of its own; a release of the left button over it counts as one.
+class LabelClicks : public QObject
+{
+  public:
+    LabelClicks(QObject* parent, std::function<void(QObject*)> onClick) : QObject(parent), onClick_(std::move(onClick))
+    {
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+            runShowingErrors([&] { onClick_(watched); });
+        return QObject::eventFilter(watched, event);
+    }
+
+  private:
+    std::function<void(QObject*)> onClick_;
+};
+
+QString registrationCode(SQLite::Database* database)
+{
+    if (!database)
+        return {};
+    SQLite::Statement query(*database, "SELECT RegistrationCode FROM config ORDER BY rowid LIMIT 1");
+    return query.executeStep() ? db::text(query, 0) : QString();
+}
+
+} // namespace
+
+void TMainForm::ConvertDataBase()
+{
+    migration::convertOldDatabase(*DataBase, paths.inWorkDir(QStringLiteral("b.vt")));
+}
+
+void TMainForm::createServiceDialogs()
+{
+    if (findChild<TInformationForm*>(QString(), Qt::FindDirectChildrenOnly))
+        return;
+    new TInformationForm(this, paths.exeDir);
+    new TDbServiceForm(this);
+
+    const QString site = InstallSettings(paths.exeDir).value(QStringLiteral("WebSiteAddress"));
+    Label2->setText(site);
+    Label2->setToolTip(site);
+    Label2->installEventFilter(new LabelClicks(this, [this](QObject* sender) { Label2Click(sender); }));
+
+    const auto guarded = [this](void (TMainForm::*handler)()) {
+        return [this, handler] { runShowingErrors([&] { (this->*handler)(); }); };
+    };
+    connect(BitBtn3, &QPushButton::clicked, this, guarded(&TMainForm::BitBtn3Click));
+    connect(HelpButton, &QPushButton::clicked, this, guarded(&TMainForm::HelpButtonClick));
+    connect(InstructionButton, &QPushButton::clicked, this, guarded(&TMainForm::InstructionButtonClick));
+}
+
+void TMainForm::N4Click()
+{
+    auto* about = findChild<TInformationForm*>(QString(), Qt::FindDirectChildrenOnly);
+    if (!about)
+        about = new TInformationForm(this, paths.exeDir);
+    about->exec();
+}
+
+void TMainForm::BitBtn3Click()
+{
+    if (exchangeRunning()) {
+        showMessage(QStringLiteral("Дождитесь окончания обмена с сервером."));
+        return;
+    }
+    auto* service = findChild<TDbServiceForm*>(QString(), Qt::FindDirectChildrenOnly);
+    if (!service)
+        service = new TDbServiceForm(this);
+    service->exec();
+}
+
+void TMainForm::DataBaseRepairProgress()
+{
+    if (auto* service = findChild<TDbServiceForm*>(QString(), Qt::FindDirectChildrenOnly))
+        service->advanceProgress();
+}
+
+void TMainForm::DataBaseCompactProgress()
+{
+    if (auto* service = findChild<TDbServiceForm*>(QString(), Qt::FindDirectChildrenOnly))
+        service->advanceProgress();
+}
+
+void TMainForm::HelpButtonClick()
+{
+    const about::HelpLaunch launch =
+        about::planHelp(HelpCheck->isChecked(), paths.exeDir, paths.workDir, registrationCode(DataBase.get()),
+                        InstallSettings(paths.exeDir).value(QStringLiteral("SupportRepeaterHost")));
+    if (!launch.error.isEmpty()) {
+        showMessage(launch.error);
+        return;
+    }
+    // A program that does not start stays without a word, as the workstation's open action did.
+    about::startProgram(launch);
+    if (!launch.message.isEmpty())
+        showMessage(launch.message);
+}
+
+void TMainForm::InstructionButtonClick()
+{
+    about::openDocument(shell::findIgnoringCase(paths.workDir, about::kManualName));
+}
+
+void TMainForm::Label2Click(QObject* Sender)
+{
+    if (auto* label = qobject_cast<QLabel*>(Sender))
+        about::openWebAddress(label->toolTip());
+}

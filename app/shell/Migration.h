@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+namespace SQLite
+{
+class Database;
+}
+
+// The data of an installation of the earlier client generation ("b.vt": other table and column names) moved
+// into the client's tables.
+namespace migration
+{
+
+// Appends the old database's order archive, first settings row, priced lines, companies, pricing and invoices
+// to the tables of `database` (which has every start-up table), then removes the old file.
+// All or nothing: an old file that cannot be read, a missing old table or column, or a value the new column
+// does not take raises an error; nothing is copied then and the old file stays, so the next start tries again.
+void convertOldDatabase(SQLite::Database& database, const QString& oldPath);
+
+} // namespace migration
