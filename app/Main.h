@@ -520,6 +520,17 @@ public:
     class TCenCountForm* CenCountForm = nullptr;           // "Количество ценников"
     std::shared_ptr<pricing::PercentTyping> percentTyping; // what was typed last into a line's percent
 
+    // --- Exports of the invoice and the price list (app/documents/MainExports.cpp) ---
+    // Connects "Экспорт" and "Экспорт Прайса" and makes the save dialog; called by connectDocumentHandlers.
+    void connectExportHandlers();
+    void BillExportButtonClick();  // the chosen invoice to DBF or XLS, DOS or Windows code page
+    void PriceExportButtonClick(); // the whole price list
+    // Shows SaveDialog1 with `filter` ("text|mask|text|mask..."), starting at saveDialogFilterIndex and
+    // `fileName`; on confirmation both take the operator's choice. False when cancelled.
+    bool executeSaveDialog(const QString& filter, QString& fileName);
+    class QFileDialog* SaveDialog1 = nullptr;
+    int saveDialogFilterIndex = 1; // 1-based; kept between the exports as the dialog keeps it
+
     // --- Buyers editor, consignment note, pricing sheet (app/documents/MainDocuments1.cpp) ---
     // Connects "О клиенте", "Печать" and "Расценки"; called by connectDocumentHandlers.
     void connectDocuments1Handlers();

@@ -3,6 +3,7 @@
 
 #include "app/Main.h"
 #include "app/documents/ClientForm.h"
+#include "app/documents/Progress.h"
 #include "app/shell/Attention.h"
 #include "app/shell/Order.h"
 
@@ -19,6 +20,8 @@ void createDialogs(TMainForm* mainForm)
     mainForm->createServiceDialogs();
     if (!ClientInfoForm)
         ClientInfoForm = new TClientInfoForm(mainForm);
+    if (!ProgressForm)
+        ProgressForm = new TProgressForm(mainForm);
     if (!AttentionForm)
         AttentionForm = new TAttentionForm(mainForm);
 }
@@ -29,5 +32,6 @@ void TMainForm::connectDocumentHandlers()
     connectPricingHandlers();
     connectDocuments1Handlers();
     connectDocuments2Handlers();
+    connectExportHandlers();
 }
 

@@ -1,0 +1,107 @@
+// The export buttons of the main window: the chosen invoice ("Экспорт") and the price list ("Экспорт Прайса").
+
+#include "app/Main.h"
+#include "app/documents/Exports.h"
+#include "app/documents/Progress.h"
+#include "platform/core/Ini.h"
+#include "platform/core/InstallSettings.h"
+#include "platform/gui/Application.h"
+#include "platform/gui/DataGrid.h"
+#include "platform/gui/GridModel.h"
+
+#include <QFileDialog>
+#include <QPushButton>
+
+namespace
+{
+
+const QString kSaveDialog = QStringLiteral("SaveDialog");
+
+// "text|mask|text|mask" as the dialog's name filters; a last text without its mask is dropped.
+QStringList nameFilters(const QString& filter)
+{
+    const QStringList parts = filter.split(u'|');
+    QStringList filters;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2)
+        filters.append(QStringLiteral("%1 (%2)").arg(parts[i], parts[i + 1]));
+    return filters;
+}
+
+} // namespace
+
+void TMainForm::connectExportHandlers()
+{
+    SaveDialog1 = new QFileDialog(this);
+    SaveDialog1->setObjectName(QStringLiteral("SaveDialog1"));
+    SaveDialog1->setAcceptMode(QFileDialog::AcceptSave);
+    SaveDialog1->setFileMode(QFileDialog::AnyFile);
+    // The file written is the chosen name with an extension appended, not the chosen name itself.
+    SaveDialog1->setOption(QFileDialog::DontConfirmOverwrite);
+    connect(BillExportButton, &QPushButton::clicked, this,
+            [this] { runShowingErrors([this] { BillExportButtonClick(); }); });
+    connect(PriceExportButton, &QPushButton::clicked, this,
+            [this] { runShowingErrors([this] { PriceExportButtonClick(); }); });
+}
+
+bool TMainForm::executeSaveDialog(const QString& filter, QString& fileName)
+{
+    if (!SaveDialog1)
+        connectExportHandlers();
+    const QStringList filters = nameFilters(filter);
+    SaveDialog1->setNameFilters(filters);
+    if (!filters.isEmpty())
+        SaveDialog1->selectNameFilter(filters[std::clamp(saveDialogFilterIndex, 1, int(filters.size())) - 1]);
+    SaveDialog1->selectFile(fileName);
+    if (SaveDialog1->exec() != QDialog::Accepted)
+        return false;
+    fileName = SaveDialog1->selectedFiles().value(0);
+    const qsizetype chosen = SaveDialog1->nameFilters().indexOf(SaveDialog1->selectedNameFilter());
+    if (chosen >= 0)
+        saveDialogFilterIndex = int(chosen) + 1;
+    return true;
+}
+
+void TMainForm::BillExportButtonClick()
+{
+    if (!DataBase || NakladnyeTableEh->rowCount() == 0)
+        return;
+    QString doc;
+    if (BillOpened) {
+        doc = GridModel::valueText(billLineValue(QStringLiteral("doc")));
+    } else {
+        const int row = NakladnyeTableEh->currentRow();
+        const QVariant value = row < 0 ? QVariant() : NakladnyeTableEh->model()->value(row, QStringLiteral("Документ"));
+        if (!value.isNull())
+            doc = GridModel::valueText(value);
+    }
+    QString fileName = doc;
+    if (!executeSaveDialog(QString::fromUtf8(exports::kInvoiceFilter), fileName) || fileName.isEmpty())
+        return;
+    if (!ProgressForm)
+        ProgressForm = new TProgressForm(this);
+    // A failed export does not leave the window standing (it cannot be closed by hand).
+    struct Closer {
+        ~Closer() { ProgressForm->hide(); }
+    } closer;
+    exports::Progress progress;
+    progress.started = [](int total) {
+        ProgressForm->begin(QStringLiteral("Экспорт данных"),
+                            QStringLiteral("Экспортируем данные, всего %1 записей").arg(total), total);
+    };
+    progress.advanced = [](int record) { ProgressForm->step(record); };
+    exports::exportInvoice(*DataBase, doc, saveDialogFilterIndex, fileName, progress);
+}
+
+void TMainForm::PriceExportButtonClick()
+{
+    saveDialogFilterIndex = ConfigFile->readInteger(kSaveDialog, QStringLiteral("FilterIndex"), 2);
+    QString fileName = ConfigFile->readString(kSaveDialog, QStringLiteral("FileName"), QString());
+    const bool confirmed = executeSaveDialog(QString::fromUtf8(exports::kPriceFilter), fileName);
+    ConfigFile->writeInteger(kSaveDialog, QStringLiteral("FilterIndex"), saveDialogFilterIndex);
+    ConfigFile->writeString(kSaveDialog, QStringLiteral("FileName"), fileName);
+    if (!confirmed || fileName.isEmpty() || !DataBase)
+        return;
+    const bool titled = exports::isTitledPriceClient(
+        *DataBase, InstallSettings(paths.exeDir).value(QStringLiteral("TitledPriceExportClient")));
+    exports::exportPrice(*DataBase, saveDialogFilterIndex, fileName, titled);
+}
