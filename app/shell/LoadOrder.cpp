@@ -296,9 +296,10 @@ void TLoadOrderForm::ShowChoice()
 
 void TLoadOrderForm::BitBtn1Click()
 {
-    OpenDialog1->exec();
-    const QStringList files = OpenDialog1->selectedFiles();
-    Edit1->setText(files.isEmpty() ? QString() : files.first());
+    // A cancelled dialog keeps the file it held before, as the dialog's own file name does.
+    if (OpenDialog1->exec() == QDialog::Accepted && !OpenDialog1->selectedFiles().isEmpty())
+        openDialogFile_ = OpenDialog1->selectedFiles().first();
+    Edit1->setText(openDialogFile_);
     if (mainForm_ && mainForm_->ConfigFile)
         mainForm_->ConfigFile->writeString(QStringLiteral("ImportOrder"), QStringLiteral("FilePath"), Edit1->text());
 }

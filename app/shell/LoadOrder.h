@@ -90,6 +90,7 @@ class TLoadOrderForm : public QDialog
     // The list with its captions, to the file chosen in SaveDialog1 with ".xls" appended.
     void exportList(DataGrid* grid);
     bool choiceOpen_ = false;
+    QString openDialogFile_;
     TMainForm* mainForm_;
 };
 

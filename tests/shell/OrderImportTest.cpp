@@ -264,7 +264,15 @@ TEST_F(OrderImportWindowTest, StagedImportFromFileThroughChoiceToTheCurrentOrder
                                                u"X3;Бинт;4600000000024;2\r\n"
                                                u"X9;Нет в прайсе;4699999999999;1\r\n"
                                                u"X8;Без кода;;4\r\n"));
-    LoadOrderForm->Edit1->setText(file);
+    onNextModal([file](QWidget* w) {
+        auto* dialog = qobject_cast<QFileDialog*>(w);
+        ASSERT_NE(dialog, nullptr);
+        dialog->selectFile(file);
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    LoadOrderForm->BitBtn1->click();
+    EXPECT_EQ(LoadOrderForm->Edit1->text(), file);
+    EXPECT_EQ(ini().readString("ImportOrder", "FilePath", {}), file);
     LoadOrderForm->BitBtn2->click();
     ASSERT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
     EXPECT_EQ(LoadOrderForm->DBGridEh1->rowCount(), 1);
