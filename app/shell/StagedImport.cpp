@@ -157,14 +157,22 @@ void ParseImportFile(SQLite::Database& database, const QString& fileName, const 
 
 void parseLines(SQLite::Database& database, const QStringList& lines, const Progress& progress)
 {
-    for (int i = 0; i < lines.size(); ++i) {
-        if (progress)
-            progress(i, int(lines.size()) - 1);
-        const QStringList f = configline::StringBreakOnPart(lines[i], QStringLiteral(";"));
-        if (f.size() < 4)
-            throw std::runtime_error(QStringLiteral("List index out of bounds (%1)").arg(f.size()).toStdString());
-        parseLine(database, f);
+    // One transaction keeps a long file fast; the lines sorted before a bad one are kept all the same.
+    SQLite::Transaction transaction(database);
+    try {
+        for (int i = 0; i < lines.size(); ++i) {
+            if (progress)
+                progress(i, int(lines.size()) - 1);
+            const QStringList f = configline::StringBreakOnPart(lines[i], QStringLiteral(";"));
+            if (f.size() < 4)
+                throw std::runtime_error(QStringLiteral("List index out of bounds (%1)").arg(f.size()).toStdString());
+            parseLine(database, f);
+        }
+    } catch (...) {
+        transaction.commit();
+        throw;
     }
+    transaction.commit();
     if (progress)
         progress(0, std::max(int(lines.size()) - 1, 0));
 }
