@@ -194,6 +194,12 @@ TEST_F(PriceUpdateTest, VersionMarkerAsksAndYesHandsOverToTheUpdater)
     auto form = startClient(false);
     const QString question =
         "Вам необходимо обновить программу для продолжения работы, это может занять несколько минут";
+    bool enabledWhileAsked = true;
+    questions::setQuestionSink([&](const QString& text) {
+        asked << text;
+        enabledWhileAsked = form->PriceUpdateButton->isEnabled();
+        return answers.isEmpty() ? false : answers.takeFirst();
+    });
 
     const struct {
         bool check;
@@ -215,6 +221,8 @@ TEST_F(PriceUpdateTest, VersionMarkerAsksAndYesHandsOverToTheUpdater)
         answers = {false};
         form->PriceUpdateButton->click();
         EXPECT_EQ(asked, c.asks ? QStringList{question} : QStringList());
+        if (c.asks)
+            EXPECT_FALSE(enabledWhileAsked) << "the button is disabled while its handler runs";
         EXPECT_EQ(countOf(peer.commands(), "RETR version") - versionReads, c.check ? 1 : 0);
         EXPECT_TRUE(succeeded()) << "No goes on with the price update";
         EXPECT_FALSE(QFile::exists(dir.file("work/version")));

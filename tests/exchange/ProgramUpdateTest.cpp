@@ -53,6 +53,9 @@ TEST_F(ProgramUpdateTest, DatabaseFlagsAreTakenAndTheInstalledUpdaterStartsInIts
     config.writeInteger("DataBase", "ModifyPrice", 0);
     config.writeInteger("DataBase", "ModifyAnnouncement", 0);
 
+    const int savedWidth = config.readInteger("Form info", "Width", -1);
+    form->resize(savedWidth + 40, form->height());
+
     form->ProgrammUpdateButton->click();
     EXPECT_EQ(ran(), (QStringList{"installed", exePath("Update.exe"), exeDir()}));
     EXPECT_TRUE(form->updaterStarted);
@@ -65,6 +68,9 @@ TEST_F(ProgramUpdateTest, DatabaseFlagsAreTakenAndTheInstalledUpdaterStartsInIts
     EXPECT_EQ(peer.read("DbModify.abf"), flags) << "the list stays on the server";
     EXPECT_FALSE(loggedLaunch());
     EXPECT_TRUE(form->ProgrammUpdateButton->isEnabled());
+    // The client ends as by "Выход": its window's state is not saved.
+    form->close();
+    EXPECT_EQ(config.readInteger("Form info", "Width", -1), savedWidth);
 }
 
 TEST_F(ProgramUpdateTest, OfferedUpdaterIsTakenOnYesAndLeftOnNo)
