@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -26,6 +27,7 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <SQLiteCpp/SQLiteCpp.h>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace
@@ -301,4 +303,191 @@ TEST_F(ExportTest, TitledPriceList)
     EXPECT_TRUE(exports::exportPrice(*database, exports::PriceDosDbf, file("titled"), true).isEmpty());
     EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("titled*")}, QDir::Files),
               (QStringList{QStringLiteral("titled.dbf"), QStringLiteral("titled.xls")}));
+}
+
+namespace
+{
+
+class ExportWindowTest : public ClientFixture
+{
+  protected:
+    // Answers the save dialog once it shows: `act` looks at it and chooses; it is cancelled when it does not
+    // show within a few seconds or `act` leaves it open.
+    void answerSaveDialog(TMainForm& form, std::function<void(QFileDialog&)> act)
+    {
+        auto timer = std::make_shared<QElapsedTimer>();
+        timer->start();
+        auto poll = std::make_shared<std::function<void()>>();
+        *poll = [&form, act, timer, poll] {
+            QFileDialog* dialog = form.SaveDialog1;
+            if (dialog && dialog->isVisible()) {
+                act(*dialog);
+                if (dialog->isVisible())
+                    dialog->reject();
+                *poll = nullptr;
+                return;
+            }
+            if (timer->elapsed() > 5000) {
+                ADD_FAILURE() << "no save dialog";
+                *poll = nullptr;
+                return;
+            }
+            QTimer::singleShot(10, &form, [poll] {
+                if (*poll)
+                    (*poll)();
+            });
+        };
+        QTimer::singleShot(0, &form, [poll] { (*poll)(); });
+    }
+
+    static int selectedEntry(const QFileDialog& dialog)
+    {
+        return int(dialog.nameFilters().indexOf(dialog.selectedNameFilter())) + 1;
+    }
+
+    // The dialog leaves a name alone while its name field has the focus, as while the operator types.
+    static void selectFile(QFileDialog& dialog, const QString& path)
+    {
+        if (QWidget* focused = QApplication::focusWidget())
+            focused->clearFocus();
+        dialog.selectFile(path);
+    }
+
+    static void choose(QFileDialog& dialog, int entry, const QString& path)
+    {
+        dialog.selectNameFilter(dialog.nameFilters().value(entry - 1));
+        selectFile(dialog, path);
+        static_cast<QDialog&>(dialog).accept();
+    }
+};
+
+} // namespace
+
+TEST_F(ExportWindowTest, InvoiceFromTheListThroughTheDialog)
+{
+    auto form = start();
+    fillFixture(*form->DataBase);
+    SQLite::Statement list(*form->DataBase,
+                           "INSERT INTO BillList (producer, doc, data) VALUES ('Поставщик', 'Н-7', :d)");
+    db::bind(list, ":d", QDate::currentDate());
+    list.exec();
+    form->PageControl1->setCurrentIndex(2);
+    ASSERT_EQ(form->NakladnyeTableEh->rowCount(), 1);
+    form->NakladnyeTableEh->setCurrentRow(0);
+
+    QStringList filters;
+    QString offeredName;
+    QString progressText;
+    QString progressCaption;
+    const QString chosen = dir.file("work/накладная");
+    answerSaveDialog(*form, [&](QFileDialog& dialog) {
+        filters = dialog.nameFilters();
+        offeredName = QFileInfo(dialog.selectedFiles().value(0)).fileName();
+        choose(dialog, 3, chosen);
+    });
+    form->BillExportButton->click();
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+    EXPECT_EQ(filters.size(), 4);
+    EXPECT_EQ(offeredName, QStringLiteral("Н-7"));
+    ASSERT_TRUE(ProgressForm);
+    progressText = ProgressForm->Label1->text();
+    progressCaption = ProgressForm->windowTitle();
+    EXPECT_EQ(progressText, QStringLiteral("Экспортируем данные, всего 2 записей"));
+    EXPECT_EQ(progressCaption, QStringLiteral("Экспорт данных"));
+    EXPECT_EQ(ProgressForm->ProgressBar1->value(), 2);
+    EXPECT_FALSE(ProgressForm->isVisible());
+    const QJsonObject back = readBack(chosen + ".dbf");
+    EXPECT_EQ(back[QStringLiteral("encoding")].toString(), QStringLiteral("cp1251"));
+    EXPECT_EQ(records(back).size(), 2);
+
+    // Cancelling writes nothing.
+    answerSaveDialog(*form, [&](QFileDialog& dialog) {
+        dialog.selectFile(dir.file("work/другая"));
+        dialog.reject();
+    });
+    form->BillExportButton->click();
+    EXPECT_FALSE(QFileInfo::exists(dir.file("work/другая.dbf")));
+
+    // From the open invoice the document is the one of its lines.
+    db::exec(*form->DataBase, QStringLiteral("INSERT INTO margin (doc, code) VALUES ('Н-7', '100'), ('Н-7', '200')"));
+    form->NakladnyeTableEhDblClick();
+    ASSERT_TRUE(form->BillOpened);
+    answerSaveDialog(*form, [&](QFileDialog& dialog) {
+        offeredName = QFileInfo(dialog.selectedFiles().value(0)).fileName();
+        choose(dialog, 4, dir.file("work/открытая"));
+    });
+    form->BillExportButton->click();
+    EXPECT_EQ(offeredName, QStringLiteral("Н-7"));
+    EXPECT_EQ(sheetRows(readBack(dir.file("work/открытая.xls"))).size(), 3);
+}
+
+TEST_F(ExportWindowTest, PriceListKeepsTheDialogChoiceInTheSettings)
+{
+    auto form = start();
+    fillFixture(*form->DataBase);
+    IniFile config = ini();
+    config.writeInteger(QStringLiteral("SaveDialog"), QStringLiteral("FilterIndex"), 1);
+    config.writeString(QStringLiteral("SaveDialog"), QStringLiteral("FileName"), dir.file("work/старый"));
+
+    // Cancelled: no file, the settings as they were.
+    int offeredEntry = 0;
+    QString offeredName;
+    answerSaveDialog(*form, [&](QFileDialog& dialog) {
+        offeredEntry = selectedEntry(dialog);
+        offeredName = QFileInfo(dialog.selectedFiles().value(0)).fileName();
+        EXPECT_EQ(dialog.nameFilters().size(), 3);
+        dialog.selectNameFilter(dialog.nameFilters().value(2));
+        dialog.reject();
+    });
+    form->PriceExportButton->click();
+    EXPECT_EQ(offeredEntry, 1);
+    EXPECT_EQ(offeredName, QStringLiteral("старый"));
+    EXPECT_EQ(config.readInteger(QStringLiteral("SaveDialog"), QStringLiteral("FilterIndex"), 0), 1);
+    EXPECT_EQ(config.readString(QStringLiteral("SaveDialog"), QStringLiteral("FileName"), {}), dir.file("work/старый"));
+    EXPECT_TRUE(QDir(dir.file("work")).entryList({QStringLiteral("старый*")}).isEmpty());
+
+    // Confirmed: the DOS table, and the choice kept.
+    const QString chosen = dir.file("work/прайс");
+    answerSaveDialog(*form, [&](QFileDialog& dialog) { choose(dialog, 3, chosen); });
+    form->PriceExportButton->click();
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+    EXPECT_EQ(readBack(chosen + ".dbf")[QStringLiteral("encoding")].toString(), QStringLiteral("cp866"));
+    EXPECT_EQ(config.readInteger(QStringLiteral("SaveDialog"), QStringLiteral("FilterIndex"), 0), 3);
+    EXPECT_EQ(config.readString(QStringLiteral("SaveDialog"), QStringLiteral("FileName"), {}), chosen);
+
+    // The invoice export shows its own four entries again and starts at the entry chosen last.
+    SQLite::Statement list(*form->DataBase,
+                           "INSERT INTO BillList (producer, doc, data) VALUES ('Поставщик', 'Н-7', :d)");
+    db::bind(list, ":d", QDate::currentDate());
+    list.exec();
+    form->PageControl1->setCurrentIndex(2);
+    form->NakladnyeTableEh->setCurrentRow(0);
+    QStringList filters;
+    answerSaveDialog(*form, [&](QFileDialog& dialog) {
+        filters = dialog.nameFilters();
+        offeredEntry = selectedEntry(dialog);
+        selectFile(dialog, dir.file("work/н7"));
+        static_cast<QDialog&>(dialog).accept();
+    });
+    form->BillExportButton->click();
+    EXPECT_EQ(filters.size(), 4);
+    EXPECT_TRUE(filters.value(2).startsWith(QStringLiteral("*.dbf (WIN)"))) << filters.value(2).toStdString();
+    EXPECT_EQ(offeredEntry, 3);
+    EXPECT_EQ(readBack(dir.file("work/н7.dbf"))[QStringLiteral("encoding")].toString(), QStringLiteral("cp1251"));
+}
+
+TEST_F(ExportWindowTest, TitledClientGetsTheTitledWorkbook)
+{
+    InstallSettings(paths.exeDir).setValue(QStringLiteral("TitledPriceExportClient"), QStringLiteral("777"));
+    auto form = start();
+    fillFixture(*form->DataBase);
+    db::exec(*form->DataBase, QStringLiteral("UPDATE config SET RegistrationCode = '777'"));
+    const QString chosen = dir.file("work/прайс");
+    answerSaveDialog(*form, [&](QFileDialog& dialog) { choose(dialog, 2, chosen); });
+    form->PriceExportButton->click();
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+    const QJsonArray rows = sheetRows(readBack(chosen + ".xls"));
+    ASSERT_EQ(rows.size(), 4);
+    EXPECT_EQ(compact(rows[0].toArray()[0]), compact(QJsonArray{1, QStringLiteral("Наименование")}));
+    EXPECT_EQ(compact(rows[1].toArray()[8]), compact(QJsonArray{1, QStringLiteral("Маркирован")}));
 }
