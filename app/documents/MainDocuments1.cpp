@@ -52,8 +52,8 @@ void TMainForm::BillPrintButtonClick()
     const InstallSettings install(paths.exeDir);
     const consignment::SupplierTexts texts{install.value(QStringLiteral("SupplierOkpoCode")),
                                            install.value(QStringLiteral("SupplierFooterLine"))};
-    const ReportDocument note =
-        consignment::build(invoicedocs::readInvoice(*DataBase, doc, buyers::chosenClient(*ConfigFile)), texts);
+    const ReportDocument note = consignment::build(
+        invoicedocs::readInvoice(*DataBase, doc, ConfigFile ? buyers::chosenClient(*ConfigFile) : 0), texts);
     ReportPreview::showModal(note, this);
 }
 
@@ -67,7 +67,7 @@ void TMainForm::MarginPrintButtonClick()
     // Printed from the list, the invoice is opened first, so that the grid shows the lines that are priced.
     if (!BillOpened)
         NakladnyeTableEhDblClick();
-    const ReportDocument sheet =
-        pricingsheet::build(invoicedocs::readInvoice(*DataBase, doc, buyers::chosenClient(*ConfigFile)));
+    const ReportDocument sheet = pricingsheet::build(
+        invoicedocs::readInvoice(*DataBase, doc, ConfigFile ? buyers::chosenClient(*ConfigFile) : 0));
     ReportPreview::showModal(sheet, this);
 }
