@@ -80,7 +80,7 @@ TEST(ProxySettingsFromConfig, FollowTheKindAndTheStoredFields)
     ini.writeString("Proxy", "server", " proxy.example ");
     ini.writeString("Proxy", "port", "1080");
     ini.writeString("Proxy", "login", "me");
-    ini.writeSecret("Proxy", "password", "pw");
+    ini.writeSecret("Proxy", "password", "p-w!");
     using Kind = ProxySettings::Kind;
     using Auth = ProxySettings::HttpAuth;
     const struct {
@@ -108,10 +108,11 @@ TEST(ProxySettingsFromConfig, FollowTheKindAndTheStoredFields)
             EXPECT_EQ(p.host, "proxy.example");
             EXPECT_EQ(p.port, 1080);
             EXPECT_EQ(p.user, "me");
-            EXPECT_EQ(p.password, "pw");
+            EXPECT_EQ(p.password, "p-w!");
         }
     }
-    EXPECT_FALSE(ini.readString("Proxy", "password", "").contains("pw")) << "kept protected";
+    // "-" and "!" never occur in the protected (base64) form, so a hit would mean clear text.
+    EXPECT_FALSE(ini.readString("Proxy", "password", "").contains("p-w!")) << "kept protected";
     secrets::setKeyFile({});
 }
 
