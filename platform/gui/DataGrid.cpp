@@ -583,21 +583,21 @@ void DataGrid::applyLayout()
     {
         // One columnsChanged for the whole layout instead of one per column.
         const QSignalBlocker block(model_);
-        for (const auto& [name, spec] : layout_) {
+        for (const auto& [name, columnWidth] : layout_) {
             const int c = model_->column(name);
             if (c < 0)
                 continue;
-            switch (spec.kind) {
+            switch (columnWidth.kind) {
             case ColumnWidth::Kind::Hidden:
                 model_->setColumnVisible(c, false);
                 break;
             case ColumnWidth::Kind::Fraction:
                 model_->setColumnVisible(c, true);
-                baseWidths_[c] = layoutPixels(spec.value, width);
+                baseWidths_[c] = layoutPixels(columnWidth.value, width);
                 break;
             case ColumnWidth::Kind::Pixels:
                 model_->setColumnVisible(c, true);
-                baseWidths_[c] = int(spec.value);
+                baseWidths_[c] = int(columnWidth.value);
                 break;
             case ColumnWidth::Kind::Shown:
                 model_->setColumnVisible(c, true);
