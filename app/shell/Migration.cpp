@@ -163,7 +163,9 @@ const std::vector<TableMap>& tableMaps()
 
 [[noreturn]] void refuse(const QString& text, const char* what)
 {
-    throw num::ConversionError("'" + text.toStdString() + "' is not a valid " + what);
+    std::string message(1, '\'');
+    message.append(text.toStdString()).append("' is not a valid ").append(what);
+    throw num::ConversionError(message);
 }
 
 // The old engine kept typed values; a value read back as text converts by the client's rules (decimal ",",

@@ -116,7 +116,8 @@ QString general(double value)
             out.push_back(',');
             out.append(kept, 1, std::string::npos);
         }
-        out += "E" + std::to_string(exponent);
+        out.push_back('E');
+        out.append(std::to_string(exponent));
         return QString::fromLatin1(out.c_str());
     }
     const int decimals = std::max(0, int(kept.size()) - 1 - exponent);

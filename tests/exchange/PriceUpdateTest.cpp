@@ -221,8 +221,9 @@ TEST_F(PriceUpdateTest, VersionMarkerAsksAndYesHandsOverToTheUpdater)
         answers = {false};
         form->PriceUpdateButton->click();
         EXPECT_EQ(asked, c.asks ? QStringList{question} : QStringList());
-        if (c.asks)
+        if (c.asks) {
             EXPECT_FALSE(enabledWhileAsked) << "the button is disabled while its handler runs";
+        }
         EXPECT_EQ(countOf(peer.commands(), "RETR version") - versionReads, c.check ? 1 : 0);
         EXPECT_TRUE(succeeded()) << "No goes on with the price update";
         EXPECT_FALSE(QFile::exists(dir.file("work/version")));
