@@ -225,9 +225,9 @@ void copyTable(SQLite::Database& oldBase, SQLite::Database& database, const Tabl
     std::string values = ") VALUES (";
     for (std::size_t i = 0; i < map.columns.size(); ++i) {
         const char* separator = i ? ", " : "";
-        select += separator + quoted(map.columns[i].from);
-        insert += separator + quoted(map.columns[i].to);
-        values += separator + std::string(":p") + std::to_string(i);
+        select.append(separator).append(quoted(map.columns[i].from));
+        insert.append(separator).append(quoted(map.columns[i].to));
+        values.append(separator).append(":p").append(std::to_string(i));
     }
     select += " FROM " + quoted(map.from) + " ORDER BY rowid";
     if (map.firstRowOnly)
