@@ -58,6 +58,9 @@ struct ServerSettings {
 // Base directory of the remote SFTP paths on each server.
 QString sftpHome(Server server);
 
+// The client's SFTP host key store, beside the executable; the window and the background pass share it.
+inline const QString kHostKeyFile = QStringLiteral("sftp_known_hosts");
+
 // The link test's echo to a server's FTP host: one request carrying "32", at most 2000 ms. An empty host fails.
 bool pingHost(const QString& hostOrHostPort);
 

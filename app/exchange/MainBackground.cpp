@@ -21,8 +21,7 @@
 namespace
 {
 
-// The stores the main window's own clients use, so that a pass meets the same host keys and database.
-const QString kHostKeyFile = QStringLiteral("sftp_known_hosts");
+// The database the main window uses; the host key store is shared too (exchange::kHostKeyFile).
 const QString kDatabaseFile = QStringLiteral("base.abs");
 
 // The typed SFTP port; nothing when the text is no port.
@@ -75,7 +74,7 @@ void TMainForm::Timer2Timer()
             copies.proxy = exchange::proxyFromSettings(*ConfigFile);
         }
         copies.servers = exchange::ServerSettings::read(InstallSettings(paths.exeDir));
-        copies.hostKeyFile = paths.inExeDir(kHostKeyFile);
+        copies.hostKeyFile = paths.inExeDir(exchange::kHostKeyFile);
         copies.databaseFile = paths.inWorkDir(kDatabaseFile);
         copies.workDir = paths.workDir;
     } catch (const std::exception&) {

@@ -33,9 +33,6 @@ const QString kConnection = QStringLiteral("Connection");
 const QString kProxy = QStringLiteral("Proxy");
 const QString kNoLink = QStringLiteral("Нет интернет подключения или ошибка связи: ");
 
-// One file per installation, beside the programs, as the installation settings are.
-const QString kHostKeyFile = QStringLiteral("sftp_known_hosts");
-
 void configureFtp(FtpSession& ftp, const exchange::Account& account, bool passive, const ProxySettings& proxy)
 {
     FtpClient& c = ftp.client();
@@ -67,7 +64,7 @@ void TMainForm::connectExchangeHandlers()
     }
     FtpClientWWW->setReplySink([this](const QString& line) { FtpClientWWWDisplay(line); });
 
-    SFTPClient = new SftpSession(HostKeyStore(paths.inExeDir(kHostKeyFile)), this);
+    SFTPClient = new SftpSession(HostKeyStore(paths.inExeDir(exchange::kHostKeyFile)), this);
     SFTPClient->client().setTimeout(60000);
     SFTPClient->setPercentSink([this](int percent) { SFTPClientProgress(percent); });
 
