@@ -1,6 +1,7 @@
 // The price grid as the operator uses it on a full price list: the build of its rows from the database, a
 // keystroke of the name filter, and a title-click sort. The filter is measured against a bare scan over the
 // same case-folded names in the same process, so the ratio does not depend on the machine.
+#include "bench/GeneratedNames.h"
 #include "app/shell/PriceQuery.h"
 #include "app/shell/Schema.h"
 #include "platform/core/Database.h"
@@ -36,19 +37,6 @@ double megabytes(const char* key)
 double peakMegabytes()
 {
     return megabytes("VmHWM:");
-}
-
-QString word(QRandomGenerator& random)
-{
-    static const QStringList syllables = {"ас", "пи",  "рин", "ан", "аль", "гин", "бин", "то",
-                                          "ва", "ме",  "ди",  "ка", "ли",  "зол", "ним", "ё",
-                                          "ко", "сол", "фен", "ур", "тра", "цил", "ок",  "са"};
-    QString w;
-    const int n = 2 + random.bounded(3);
-    for (int i = 0; i < n; ++i)
-        w += syllables[random.bounded(syllables.size())];
-    w[0] = w[0].toUpper();
-    return w;
 }
 
 // One database with a price list of kRows generated lines, made once per run.

@@ -3,6 +3,7 @@
 // measured against two references in the same process: SQLite inserting the same rows, already typed, with
 // one prepared statement in one transaction, and zlib inflating the same stream into memory. The ratio to
 // their sum does not depend on the machine.
+#include "bench/GeneratedNames.h"
 #include "app/exchange/PriceList.h"
 #include "app/shell/Schema.h"
 #include "platform/core/CodePage.h"
@@ -32,19 +33,6 @@ namespace
 constexpr int kRows = 100000;
 constexpr double kDiscount = -3.5;
 constexpr double kMargin = 25;
-
-QString word(QRandomGenerator& random)
-{
-    static const QStringList syllables = {"ас", "пи",  "рин", "ан", "аль", "гин", "бин", "то",
-                                          "ва", "ме",  "ди",  "ка", "ли",  "зол", "ним", "ё",
-                                          "ко", "сол", "фен", "ур", "тра", "цил", "ок",  "са"};
-    QString w;
-    const int n = 2 + random.bounded(3);
-    for (int i = 0; i < n; ++i)
-        w += syllables[random.bounded(syllables.size())];
-    w[0] = w[0].toUpper();
-    return w;
-}
 
 // One row as the reference inserts it: the texts and numbers the load derives from the line.
 struct Row {
