@@ -1,9 +1,11 @@
 #include "platform/gui/XlsWriter.h"
 
+#include "platform/gui/CompoundFile.h"
+
 #include <QSaveFile>
 #include <QtEndian>
-#include <cstring>
 #include <algorithm>
+#include <cstring>
 
 namespace xls
 {
@@ -15,19 +17,8 @@ constexpr int kMaxRowsPerSheet = 65536;
 constexpr int kMaxCellText = 255;
 constexpr quint16 kCellXf = 15; // the first cell format after the 15 style formats
 
-void put16(QByteArray& out, quint16 v)
-{
-    char b[2];
-    qToLittleEndian(v, b);
-    out.append(b, 2);
-}
-
-void put32(QByteArray& out, quint32 v)
-{
-    char b[4];
-    qToLittleEndian(v, b);
-    out.append(b, 4);
-}
+using ole2::put16;
+using ole2::put32;
 
 void putDouble(QByteArray& out, double v)
 {
@@ -144,7 +135,9 @@ QByteArray boundSheet(quint32 offset, const QString& name)
     return d;
 }
 
-QByteArray sheetStream(const QByteArray& cells, int rows, int columns)
+// Only the first sheet is selected and displayed: several selected sheets open grouped, and typing into one
+// then changes them all.
+QByteArray sheetStream(const QByteArray& cells, int rows, int columns, bool first)
 {
     QByteArray out;
     record(out, 0x0809, bof(0x0010));
@@ -156,7 +149,8 @@ QByteArray sheetStream(const QByteArray& cells, int rows, int columns)
     put16(dims, 0);
     record(out, 0x0200, dims);
     QByteArray window;
-    put16(window, 0x06B6);
+    constexpr quint16 kSelected = 0x0200, kDisplayed = 0x0400;
+    put16(window, first ? 0x00B6 | kSelected | kDisplayed : 0x00B6);
     put16(window, 0);
     put16(window, 0);
     put32(window, 0x40);
@@ -209,119 +203,11 @@ void cell(QByteArray& out, int row, int column, const QVariant& value)
     }
 }
 
-// ------------------------------------------------------------------ compound file
-
-constexpr quint32 kFree = 0xFFFFFFFF;
-constexpr quint32 kEndOfChain = 0xFFFFFFFE;
-constexpr quint32 kFatSector = 0xFFFFFFFD;
-constexpr quint32 kDifatSector = 0xFFFFFFFC;
-constexpr int kSector = 512;
-constexpr int kIdsPerSector = kSector / 4;
-constexpr int kHeaderDifat = 109;
-constexpr int kMiniStreamCutoff = 4096;
-
-QByteArray directoryEntry(const QString& name, quint8 type, quint32 child, quint32 start, quint32 size)
-{
-    QByteArray d;
-    if (!name.isEmpty()) {
-        for (QChar c : name)
-            put16(d, c.unicode());
-        put16(d, 0);
-    }
-    d.append(QByteArray(64 - d.size(), '\0'));
-    put16(d, name.isEmpty() ? 0 : quint16((name.size() + 1) * 2));
-    d.append(char(type));
-    d.append(char(type == 0 ? 0 : 1)); // black
-    put32(d, kFree);                   // left sibling
-    put32(d, kFree);                   // right sibling
-    put32(d, child);
-    d.append(QByteArray(16 + 4 + 8 + 8, '\0')); // class, state, times
-    put32(d, start);
-    put32(d, size);
-    put32(d, 0);
-    return d;
-}
-
 } // namespace
 
 QByteArray compoundFile(const QByteArray& workbookStream)
 {
-    // A stream below the cutoff would belong in the mini stream; padding it keeps one kind of sector.
-    QByteArray stream = workbookStream;
-    if (stream.size() < kMiniStreamCutoff)
-        stream.append(QByteArray(kMiniStreamCutoff - stream.size(), '\0'));
-    const quint32 streamSize = quint32(stream.size());
-    if (stream.size() % kSector)
-        stream.append(QByteArray(kSector - stream.size() % kSector, '\0'));
-    const quint32 streamSectors = quint32(stream.size() / kSector);
-
-    quint32 fatSectors = 1;
-    quint32 difatSectors = 0;
-    for (;;) {
-        const quint32 total = streamSectors + 1 + fatSectors + difatSectors;
-        const quint32 needFat = (total + kIdsPerSector - 1) / kIdsPerSector;
-        const quint32 needDifat =
-            needFat > kHeaderDifat ? (needFat - kHeaderDifat + kIdsPerSector - 2) / (kIdsPerSector - 1) : 0;
-        if (needFat == fatSectors && needDifat == difatSectors)
-            break;
-        fatSectors = std::max(fatSectors, needFat);
-        difatSectors = std::max(difatSectors, needDifat);
-    }
-    const quint32 directorySector = streamSectors;
-    const quint32 firstFat = directorySector + 1;
-    const quint32 firstDifat = firstFat + fatSectors;
-
-    QList<quint32> fat(qsizetype(fatSectors) * kIdsPerSector, kFree);
-    for (quint32 i = 0; i < streamSectors; ++i)
-        fat[i] = i + 1 < streamSectors ? i + 1 : kEndOfChain;
-    fat[directorySector] = kEndOfChain;
-    for (quint32 i = 0; i < fatSectors; ++i)
-        fat[firstFat + i] = kFatSector;
-    for (quint32 i = 0; i < difatSectors; ++i)
-        fat[firstDifat + i] = kDifatSector;
-
-    QByteArray out;
-    out.reserve(kSector * (1 + streamSectors + 1 + fatSectors + difatSectors));
-    out.append("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
-    out.append(QByteArray(16, '\0'));
-    put16(out, 0x003E);
-    put16(out, 0x0003);
-    put16(out, 0xFFFE);
-    put16(out, 9); // 512-byte sectors
-    put16(out, 6); // 64-byte mini sectors
-    out.append(QByteArray(6, '\0'));
-    put32(out, 0); // directory sectors (not counted in version 3)
-    put32(out, fatSectors);
-    put32(out, directorySector);
-    put32(out, 0);
-    put32(out, kMiniStreamCutoff);
-    put32(out, kEndOfChain); // no mini FAT
-    put32(out, 0);
-    put32(out, difatSectors ? firstDifat : kEndOfChain);
-    put32(out, difatSectors);
-    for (quint32 i = 0; i < kHeaderDifat; ++i)
-        put32(out, i < fatSectors ? firstFat + i : kFree);
-
-    out.append(stream);
-
-    QByteArray directory;
-    directory.append(directoryEntry(QStringLiteral("Root Entry"), 5, 1, kEndOfChain, 0));
-    directory.append(directoryEntry(QStringLiteral("Workbook"), 2, kFree, 0, streamSize));
-    directory.append(directoryEntry(QString(), 0, kFree, 0, 0));
-    directory.append(directoryEntry(QString(), 0, kFree, 0, 0));
-    out.append(directory);
-
-    for (quint32 id : fat)
-        put32(out, id);
-
-    for (quint32 s = 0; s < difatSectors; ++s) {
-        for (quint32 i = 0; i < kIdsPerSector - 1; ++i) {
-            const quint32 index = kHeaderDifat + s * (kIdsPerSector - 1) + i;
-            put32(out, index < fatSectors ? firstFat + index : kFree);
-        }
-        put32(out, s + 1 < difatSectors ? firstDifat + s + 1 : kEndOfChain);
-    }
-    return out;
+    return ole2::write(QStringLiteral("Workbook"), workbookStream);
 }
 
 Writer::Writer(QStringList captions, QString sheetName)
@@ -367,7 +253,7 @@ QByteArray Writer::workbook() const
     for (qsizetype i = 0; i < sheets_.size(); ++i) {
         const bool last = i + 1 == sheets_.size();
         const int rows = last ? rowInSheet_ : kMaxRowsPerSheet;
-        streams.append(sheetStream(sheets_[i], rows, int(std::min<qsizetype>(captions_.size(), 256))));
+        streams.append(sheetStream(sheets_[i], rows, int(std::min<qsizetype>(captions_.size(), 256)), i == 0));
         record(globals, 0x0085, boundSheet(offset, nameOf(i)));
         offset += quint32(streams.last().size());
     }

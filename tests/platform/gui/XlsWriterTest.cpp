@@ -1,4 +1,5 @@
 #include "platform/gui/XlsWriter.h"
+#include "platform/gui/XlsReader.h"
 #include "support/TempDir.h"
 
 #include <QFileInfo>
@@ -19,6 +20,7 @@ QJsonArray readBack(const QString& path)
 import sys, json, xlrd
 book = xlrd.open_workbook(sys.argv[1])
 print(json.dumps([{'name': s.name, 'rows': s.nrows, 'cols': s.ncols,
+                   'selected': s.sheet_selected, 'shown': s.sheet_visible,
                    'cells': [[[c.ctype, c.value] for c in s.row(r)] for r in range(min(s.nrows, 3))],
                    'last': [[c.ctype, c.value] for c in s.row(s.nrows - 1)] if s.nrows else []}
                   for s in book.sheets()], ensure_ascii=False))
@@ -90,6 +92,16 @@ TEST(XlsWriter, LongTablesGoOnInFurtherSheets)
               compact(QJsonArray{QJsonArray{1, QStringLiteral("code")}, QJsonArray{1, QStringLiteral("name")}}));
     EXPECT_EQ(second[QStringLiteral("cells")].toArray()[1].toArray()[0].toArray()[1].toDouble(), 65536.0);
     EXPECT_EQ(second[QStringLiteral("last")].toArray()[0].toArray()[1].toDouble(), double(rows));
+    // Only the first sheet is selected and shown: several selected sheets would open grouped.
+    EXPECT_EQ(first[QStringLiteral("selected")].toInt(), 1);
+    EXPECT_EQ(first[QStringLiteral("shown")].toInt(), 1);
+    EXPECT_EQ(second[QStringLiteral("selected")].toInt(), 0);
+    EXPECT_EQ(second[QStringLiteral("shown")].toInt(), 0);
+
+    // Our reader reads the active first sheet of it.
+    const xls::Sheet active = xls::readActiveSheet(dir.read(QStringLiteral("big.xls")));
+    EXPECT_EQ(active.name, QStringLiteral("Sheet1"));
+    EXPECT_EQ(active.rows, 65536);
 }
 
 TEST(XlsWriter, UnwritablePathRaises)
