@@ -6,6 +6,7 @@
 #include <QMainWindow>
 #include <QString>
 #include <QVariant>
+#include <functional>
 #include <memory>
 
 class IniFile;
@@ -310,6 +311,8 @@ class TMainForm : public QMainWindow
     void ImportOrderButtonClick(); // "Импорт" of the orders tab, in the format chosen in ImportType
     void LoadOrderBtnClick();      // "Импорт заказа": shows the staged import window
     class QFileDialog* OpenDialog1 = nullptr;
+    // The file chosen for the direct import, "" when cancelled; runs OpenDialog1 unless replaced (tests).
+    std::function<QString()> chooseImportFile;
 
 private:
     QList<bool> tickedGoodsGroups() const;

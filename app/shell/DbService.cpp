@@ -208,11 +208,7 @@ TDbServiceForm::TDbServiceForm(TMainForm* mainForm) : QDialog(mainForm), mainFor
     OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
     OpenDialog1->setFileMode(QFileDialog::ExistingFile);
     OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
-    chooseRestoreFile = [this] {
-        if (OpenDialog1->exec() != QDialog::Accepted || OpenDialog1->selectedFiles().isEmpty())
-            return QString();
-        return OpenDialog1->selectedFiles().first();
-    };
+    chooseRestoreFile = [this] { return chosenFile(OpenDialog1); };
 
     const auto guarded = [this](void (TDbServiceForm::*handler)()) {
         return [this, handler] { runShowingErrors([&] { (this->*handler)(); }); };

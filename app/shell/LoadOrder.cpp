@@ -138,6 +138,11 @@ TLoadOrderForm::TLoadOrderForm(TMainForm* mainForm) : QDialog(mainForm), mainFor
     SaveDialog1 = named(new QFileDialog(this), "SaveDialog1");
     SaveDialog1->setAcceptMode(QFileDialog::AcceptSave);
     SaveDialog1->setNameFilter(QStringLiteral("xls (*.xls)"));
+    chooseOrderFile = [this] { return chosenFile(OpenDialog1); };
+    chooseExportFile = [this] {
+        SaveDialog1->setNameFilter(QStringLiteral("xls (*.xls)"));
+        return chosenFile(SaveDialog1);
+    };
     Timer1 = named(new QTimer(this), "Timer1");
     Timer1->setInterval(3000);
     Timer1->setSingleShot(true);
@@ -297,8 +302,9 @@ void TLoadOrderForm::ShowChoice()
 void TLoadOrderForm::BitBtn1Click()
 {
     // A cancelled dialog keeps the file it held before, as the dialog's own file name does.
-    if (OpenDialog1->exec() == QDialog::Accepted && !OpenDialog1->selectedFiles().isEmpty())
-        openDialogFile_ = OpenDialog1->selectedFiles().first();
+    const QString chosen = chooseOrderFile ? chooseOrderFile() : QString();
+    if (!chosen.isEmpty())
+        openDialogFile_ = chosen;
     Edit1->setText(openDialogFile_);
     if (mainForm_ && mainForm_->ConfigFile)
         mainForm_->ConfigFile->writeString(QStringLiteral("ImportOrder"), QStringLiteral("FilePath"), Edit1->text());
@@ -444,8 +450,8 @@ void TLoadOrderForm::exportList(DataGrid* grid)
     GridModel* model = grid->model();
     if (model->rowCount() == 0)
         return;
-    SaveDialog1->setNameFilter(QStringLiteral("xls (*.xls)"));
-    if (SaveDialog1->exec() != QDialog::Accepted || SaveDialog1->selectedFiles().isEmpty())
+    const QString chosen = chooseExportFile ? chooseExportFile() : QString();
+    if (chosen.isEmpty())
         return;
     QStringList captions;
     for (int c = 0; c < model->columnCount(); ++c)
@@ -457,7 +463,7 @@ void TLoadOrderForm::exportList(DataGrid* grid)
             values << model->value(r, c);
         writer.addRow(values);
     }
-    writer.save(SaveDialog1->selectedFiles().first() + QStringLiteral(".xls"));
+    writer.save(chosen + QStringLiteral(".xls"));
 }
 
 void TLoadOrderForm::ExportRejectBtnClick()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <functional>
 
 class DataGrid;
 class IniFile;
@@ -79,6 +80,10 @@ class TLoadOrderForm : public QDialog
     QFileDialog* OpenDialog1 = nullptr;
     QFileDialog* SaveDialog1 = nullptr;
     QTimer* Timer1 = nullptr;
+    // The import file chosen with "...", and the name an export is saved under (".xls" is appended); ""
+    // when cancelled. They run OpenDialog1 and SaveDialog1 unless replaced (tests).
+    std::function<QString()> chooseOrderFile;
+    std::function<QString()> chooseExportFile;
 
   protected:
     void showEvent(QShowEvent* event) override;

@@ -25,6 +25,8 @@ void TMainForm::createImportDialogs()
     OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
     OpenDialog1->setFileMode(QFileDialog::ExistingFile);
     OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
+    if (!chooseImportFile)
+        chooseImportFile = [this] { return chosenFile(OpenDialog1); };
     if (!LoadOrderForm)
         new TLoadOrderForm(this);
     if (!ChangeQntForm)
@@ -45,33 +47,38 @@ void TMainForm::LoadOrderBtnClick()
 void TMainForm::ImportOrderButtonClick()
 {
     const int format = ImportType->currentIndex();
-    if ((format != 0 && format != 2) || !DataBase || !OpenDialog1)
+    if ((format != 0 && format != 2) || !DataBase || !chooseImportFile)
         return;
-    if (OpenDialog1->exec() != QDialog::Accepted || OpenDialog1->selectedFiles().isEmpty())
+    const QString file = chooseImportFile();
+    if (file.isEmpty())
         return;
-    const QString file = OpenDialog1->selectedFiles().first();
     const QDateTime now = QDateTime::currentDateTime();
 
     if (format == 0) {
         const QStringList lines = configline::readAnsiLines(file);
         orderimport::stamp(*DataBase, now);
-        orderimport::addTextLines(*DataBase, lines);
+        const int added = orderimport::addTextLines(*DataBase, lines);
         Order(QStringLiteral("0"));
-        QFile::remove(file);
+        // A file that gave no line (a wrong file, another format) is the operator's only copy of the order.
+        if (added > 0)
+            QFile::remove(file);
         MoreInfoMemo->setPlainText(orderimport::importNote(now));
     } else {
         orderimport::stamp(*DataBase, now);
         const std::vector<QStringList> rows = xls::readSheet(file);
         setActiveTab(0);
         OperationProgress->setMaximum(int(rows.size()));
+        int added = 0;
         {
             struct Reset {
                 QProgressBar* bar;
                 ~Reset() { bar->setValue(0); }
             } reset{OperationProgress};
-            orderimport::addSheetRows(*DataBase, rows, [this](int row) { OperationProgress->setValue(row); });
+            added =
+                orderimport::addSheetRows(*DataBase, rows, [this](int row) { OperationProgress->setValue(row); });
         }
-        QFile::remove(file);
+        if (added > 0)
+            QFile::remove(file);
         GoodsDescriptionMemo->setPlainText(orderimport::importNote(now));
         Order(QStringLiteral("0"));
     }

@@ -1,5 +1,6 @@
 #include "platform/gui/Application.h"
 
+#include <QFileDialog>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
@@ -112,4 +113,11 @@ bool runShowingErrors(const std::function<void()>& step)
         showErrorBox(currentExceptionText());
         return false;
     }
+}
+
+QString chosenFile(QFileDialog* dialog)
+{
+    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
+        return QString();
+    return dialog->selectedFiles().first();
 }

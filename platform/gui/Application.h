@@ -37,3 +37,7 @@ void setMessageSink(ErrorBoxSink sink);
 
 // Runs `step` and shows its exception, if any, in the error box. True when it ran through.
 bool runShowingErrors(const std::function<void()>& step);
+
+class QFileDialog;
+// Shows the file dialog modally: the first file chosen, "" when cancelled.
+QString chosenFile(QFileDialog* dialog);

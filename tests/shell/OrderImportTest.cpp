@@ -11,12 +11,12 @@
 #include "platform/gui/DataGrid.h"
 #include "platform/gui/ReportPreview.h"
 #include "platform/gui/XlsReader.h"
+#include "support/ModalDialogs.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLineEdit>
@@ -26,17 +26,21 @@
 #include <QSpinBox>
 #include <QTimer>
 #include <functional>
+#include <sqlite3.h>
 
 namespace
 {
 
-// A workbook of one sheet with these rows, written by the fixture script.
-void makeXls(const QString& path, const QJsonArray& rows)
+// A workbook of one sheet with these rows, written by the fixture script; with `memo`, a sheet of those rows
+// comes first and the one of `rows` is second and active.
+void makeXls(const QString& path, const QJsonArray& rows, const QJsonArray& memo = {})
 {
+    QStringList arguments{QStringLiteral(ZELVANO_PEERS_DIR "/../shell/fixtures/make_xls.py"), path,
+                          QString::fromUtf8(QJsonDocument(rows).toJson(QJsonDocument::Compact))};
+    if (!memo.isEmpty())
+        arguments << QString::fromUtf8(QJsonDocument(memo).toJson(QJsonDocument::Compact));
     QProcess python;
-    python.start(QStringLiteral("/usr/bin/python3"),
-                 {QStringLiteral(ZELVANO_PEERS_DIR "/../shell/fixtures/make_xls.py"), path,
-                  QString::fromUtf8(QJsonDocument(rows).toJson(QJsonDocument::Compact))});
+    python.start(QStringLiteral("/usr/bin/python3"), arguments);
     ASSERT_TRUE(python.waitForFinished(20000));
     ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
 }
@@ -90,6 +94,71 @@ TEST_F(OrderImportTest, ABadTextLineStopsTheImportKeepingTheLinesBefore)
     EXPECT_EQ(orderRows(), (QStringList{"100:2:25"}));
 }
 
+TEST_F(OrderImportTest, BlankLinesBlanksAroundFieldsAndQuantitiesBelowOne)
+{
+    const struct {
+        const char* what;
+        QStringList lines;
+        QStringList rows; // ordernow afterwards
+        bool stops;
+    } cases[] = {
+        {"blank lines, a trailing one too", {"100;2", "", "   ", "200;1", "\t"}, {"100:2:25", "200:1:3"}, false},
+        {"blanks around code and quantity", {" 100 ; 3 ", "\t200;\t4\t;x"}, {"100:3:37,5", "200:4:12"}, false},
+        {"quantity 0", {"100;1", "200;0", "100;5"}, {"100:1:12,5"}, true},
+        {"quantity -3", {"100;1", "200; -3"}, {"100:1:12,5"}, true},
+        {"quantity blank", {"100; "}, {}, true},
+    };
+    for (const auto& c : cases) {
+        db::exec(*database, "DELETE FROM ordernow");
+        if (c.stops)
+            EXPECT_THROW(orderimport::addTextLines(*database, c.lines), num::ConversionError) << c.what;
+        else
+            EXPECT_EQ(orderimport::addTextLines(*database, c.lines), int(c.rows.size())) << c.what;
+        EXPECT_EQ(orderRows(), c.rows) << c.what;
+    }
+}
+
+TEST_F(OrderImportTest, AnImportIsOneTransactionKeptUpToALineThatStopsIt)
+{
+    int commits = 0;
+    sqlite3_commit_hook(
+        database->getHandle(),
+        [](void* count) {
+            ++*static_cast<int*>(count);
+            return 0;
+        },
+        &commits);
+    QStringList lines;
+    for (int i = 0; i < 20000; ++i)
+        lines << (i % 2 ? QStringLiteral("100;%1") : QStringLiteral("200;%1")).arg(i % 7 + 1);
+    EXPECT_EQ(orderimport::addTextLines(*database, lines), 20000);
+    EXPECT_EQ(commits, 1);
+    EXPECT_EQ(scalar("SELECT count(*) FROM ordernow").toInt(), 20000);
+
+    // A bad line: the lines before it are committed, seen by another connection.
+    db::exec(*database, "DELETE FROM ordernow");
+    commits = 0;
+    EXPECT_THROW(orderimport::addTextLines(*database, {"100;1", "200;2", "100;x"}), num::ConversionError);
+    EXPECT_EQ(commits, 1);
+    auto other = db::open(dir.file("base.abs"));
+    EXPECT_EQ(other->execAndGet("SELECT count(*) FROM ordernow").getInt(), 2);
+
+    commits = 0;
+    makeXls(dir.file("order.xls"), QJsonArray{QJsonArray{"Код"}, QJsonArray{"D-100", "", 1}, QJsonArray{"D-2", "", 2}});
+    EXPECT_EQ(orderimport::addSheetRows(*database, xls::readSheet(dir.file("order.xls"))), 2);
+    EXPECT_EQ(commits, 1);
+    sqlite3_commit_hook(database->getHandle(), nullptr, nullptr);
+}
+
+TEST_F(OrderImportTest, TheOrderOnTheActiveSecondSheetIsRead)
+{
+    const QString file = dir.file("order.xls");
+    makeXls(file, QJsonArray{QJsonArray{"Код", "", "Кол"}, QJsonArray{"D-100", "", 4}},
+            QJsonArray{QJsonArray{"Памятка"}, QJsonArray{"Заказ на втором листе"}});
+    EXPECT_EQ(orderimport::addSheetRows(*database, xls::readSheet(file)), 1);
+    EXPECT_EQ(orderRows(), (QStringList{"100:4:50"}));
+}
+
 TEST_F(OrderImportTest, SheetRowsAreFoundByDagTheFirstProductWinning)
 {
     const QString file = dir.file("order.xls");
@@ -132,36 +201,13 @@ TEST_F(OrderImportTest, TheStampIsKeptInTheConfigRow)
 // ---------------------------------------------------------------------------------------------------------
 // The windows
 
-// Runs `act` on the next modal window that opens.
-void onNextModal(std::function<void(QWidget*)> act)
+// Closes the current-order window that the import shows, noting that it came.
+ModalDialogs::Action closeOrder(bool* orderShown)
 {
-    auto* timer = new QTimer(qApp);
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, act, tries = 0]() mutable {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal && ++tries < 300)
-            return;
-        timer->stop();
-        timer->deleteLater();
-        if (modal)
-            act(modal);
-    });
-    timer->start();
-}
-
-// Chooses `file` in the next file dialog, then closes the modal window after it (the current order).
-void chooseFileThenCloseOrder(const QString& file, bool* orderShown)
-{
-    onNextModal([file, orderShown](QWidget* w) {
-        auto* dialog = qobject_cast<QFileDialog*>(w);
-        ASSERT_NE(dialog, nullptr);
-        dialog->selectFile(file);
-        static_cast<QDialog*>(dialog)->accept();
-        onNextModal([orderShown](QWidget* next) {
-            *orderShown = next == OrderForm;
-            next->close();
-        });
-    });
+    return [orderShown](QWidget* w) {
+        *orderShown = w == OrderForm;
+        w->close();
+    };
 }
 
 class OrderImportWindowTest : public ClientFixture
@@ -203,8 +249,11 @@ TEST_F(OrderImportWindowTest, ATextOrderIsImportedShownAndItsFileRemoved)
     const QString file = dir.file("order.txt");
     dir.write("order.txt", codepage::toCp1251(u"100;2\r\n555;1\r\n"));
     bool orderShown = false;
-    chooseFileThenCloseOrder(file, &orderShown);
-    form->ImportOrderButton->click();
+    {
+        form->chooseImportFile = [file] { return file; };
+        ModalDialogs dialogs{closeOrder(&orderShown)};
+        form->ImportOrderButton->click();
+    }
 
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
     EXPECT_EQ(orderRows(*form), (QStringList{"100:2:25"}));
@@ -221,8 +270,11 @@ TEST_F(OrderImportWindowTest, AnExcelOrderNotesTheImportInTheDescriptionAndABadO
     const QString file = dir.file("order.xls");
     makeXls(file, QJsonArray{QJsonArray{"Код", "", "Кол"}, QJsonArray{"D-200", "", 3}});
     bool orderShown = false;
-    chooseFileThenCloseOrder(file, &orderShown);
-    form->ImportOrderButton->click();
+    form->chooseImportFile = [file] { return file; };
+    {
+        ModalDialogs dialogs{closeOrder(&orderShown)};
+        form->ImportOrderButton->click();
+    }
     EXPECT_EQ(orderRows(*form), (QStringList{"200:3:9"}));
     EXPECT_FALSE(QFile::exists(file));
     EXPECT_TRUE(form->GoodsDescriptionMemo->toPlainText().startsWith(QStringLiteral("Импорт от ")));
@@ -231,12 +283,6 @@ TEST_F(OrderImportWindowTest, AnExcelOrderNotesTheImportInTheDescriptionAndABadO
 
     messages.clear();
     makeXls(file, QJsonArray{QJsonArray{"Код", "", "Кол"}, QJsonArray{"D-100", "", "два"}});
-    onNextModal([file](QWidget* w) {
-        auto* dialog = qobject_cast<QFileDialog*>(w);
-        ASSERT_NE(dialog, nullptr);
-        dialog->selectFile(file);
-        static_cast<QDialog*>(dialog)->accept();
-    });
     form->ImportOrderButton->click();
     EXPECT_EQ(errors.size(), 1);
     EXPECT_TRUE(messages.isEmpty());
@@ -244,12 +290,42 @@ TEST_F(OrderImportWindowTest, AnExcelOrderNotesTheImportInTheDescriptionAndABadO
     EXPECT_EQ(orderRows(*form), (QStringList{"200:3:9"}));
 }
 
+TEST_F(OrderImportWindowTest, AFileThatGivesNoLineStaysWhereItWas)
+{
+    auto form = startWithDialogs();
+    const QString text = dir.file("other.txt");
+    dir.write("other.txt", "555;1\r\n\r\n");
+    const QString sheet = dir.file("other.xls");
+    makeXls(sheet, QJsonArray{QJsonArray{"Код", "", "Кол"}, QJsonArray{"нет", "", 1}});
+    for (const auto& [index, file] : {std::pair{0, text}, std::pair{2, sheet}}) {
+        form->ImportType->setCurrentIndex(index);
+        form->chooseImportFile = [file] { return file; };
+        bool orderShown = false;
+        messages.clear();
+        {
+            ModalDialogs dialogs{closeOrder(&orderShown)};
+            form->ImportOrderButton->click();
+        }
+        EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+        EXPECT_TRUE(QFile::exists(file)) << file.toStdString();
+        EXPECT_EQ(messages, (QStringList{"Заявка импортированна!!!"}));
+        EXPECT_TRUE(orderShown);
+    }
+    EXPECT_TRUE(orderRows(*form).isEmpty());
+}
+
 TEST_F(OrderImportWindowTest, TheTableFormatDoesNothing)
 {
     auto form = startWithDialogs();
     form->ImportType->setCurrentIndex(1);
+    bool asked = false;
+    form->chooseImportFile = [&] {
+        asked = true;
+        return QString();
+    };
+    ModalDialogs noDialog;
     form->ImportOrderButton->click();
-    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_FALSE(asked);
     EXPECT_TRUE(messages.isEmpty());
 }
 
@@ -264,12 +340,7 @@ TEST_F(OrderImportWindowTest, StagedImportFromFileThroughChoiceToTheCurrentOrder
                                                u"X3;Бинт;4600000000024;2\r\n"
                                                u"X9;Нет в прайсе;4699999999999;1\r\n"
                                                u"X8;Без кода;;4\r\n"));
-    onNextModal([file](QWidget* w) {
-        auto* dialog = qobject_cast<QFileDialog*>(w);
-        ASSERT_NE(dialog, nullptr);
-        dialog->selectFile(file);
-        static_cast<QDialog*>(dialog)->accept();
-    });
+    LoadOrderForm->chooseOrderFile = [file] { return file; };
     LoadOrderForm->BitBtn1->click();
     EXPECT_EQ(LoadOrderForm->Edit1->text(), file);
     EXPECT_EQ(ini().readString("ImportOrder", "FilePath", {}), file);
@@ -286,23 +357,27 @@ TEST_F(OrderImportWindowTest, StagedImportFromFileThroughChoiceToTheCurrentOrder
     ASSERT_EQ(LoadOrderForm->DBGridEh3->rowCount(), 2);
     LoadOrderForm->DBGridEh3->setCurrentRow(1);
     int offered = -1;
-    onNextModal([&](QWidget* w) {
-        ASSERT_EQ(w, ChangeQntForm);
-        offered = ChangeQntForm->SpinEdit1->value();
-        ChangeQntForm->SpinEdit1->setValue(5);
-        ChangeQntForm->Button1->click();
-    });
-    LoadOrderForm->DBGridEh3KeyPress(13);
+    {
+        ModalDialogs dialogs{[&](QWidget* w) {
+            ASSERT_EQ(w, ChangeQntForm);
+            offered = ChangeQntForm->SpinEdit1->value();
+            ChangeQntForm->SpinEdit1->setValue(5);
+            ChangeQntForm->Button1->click();
+        }};
+        LoadOrderForm->DBGridEh3KeyPress(13);
+    }
     EXPECT_EQ(offered, 2);
     EXPECT_EQ(LoadOrderForm->DBGridEh2->model()->text(0, "Кол"), "0");
     EXPECT_EQ(LoadOrderForm->DBGridEh1->rowCount(), 2);
 
     // A line with nothing left is offered as 1.
-    onNextModal([&](QWidget*) {
-        offered = ChangeQntForm->SpinEdit1->value();
-        ChangeQntForm->reject();
-    });
-    LoadOrderForm->DBGridEh3DblClick();
+    {
+        ModalDialogs dialogs{[&](QWidget*) {
+            offered = ChangeQntForm->SpinEdit1->value();
+            ChangeQntForm->reject();
+        }};
+        LoadOrderForm->DBGridEh3DblClick();
+    }
     EXPECT_EQ(offered, 1);
 
     // Typing 1 and 2 in a row gives 12; after the typing pause 7 gives 7.
@@ -328,19 +403,14 @@ TEST_F(OrderImportWindowTest, StagedImportFromFileThroughChoiceToTheCurrentOrder
 
     // The rejects go to the chosen file with ".xls" appended; a cancelled dialog writes nothing.
     const QString exported = dir.file("отказ");
-    onNextModal([exported](QWidget* w) {
-        auto* dialog = qobject_cast<QFileDialog*>(w);
-        ASSERT_NE(dialog, nullptr);
-        dialog->selectFile(exported);
-        static_cast<QDialog*>(dialog)->accept();
-    });
+    LoadOrderForm->chooseExportFile = [exported] { return exported; };
     LoadOrderForm->ExportRejectBtn->click();
     ASSERT_TRUE(QFile::exists(exported + ".xls"));
     const std::vector<QStringList> sheet = xls::readSheet(exported + ".xls");
     ASSERT_EQ(sheet.size(), 2u);
     EXPECT_EQ(sheet[0], (QStringList{"Наименование", "ШтрихКод", "Количество"}));
     EXPECT_EQ(sheet[1], (QStringList{"Нет в прайсе", "4699999999999", "1"}));
-    onNextModal([](QWidget* w) { static_cast<QDialog*>(w)->reject(); });
+    LoadOrderForm->chooseExportFile = [] { return QString(); };
     LoadOrderForm->BitBtn5->click();
     EXPECT_EQ(QDir(dir.path()).entryList({"*.xls"}).size(), 1);
 
