@@ -47,15 +47,17 @@ bool TMainForm::executeSaveDialog(const QString& filter, QString& fileName)
 {
     if (!SaveDialog1)
         connectExportHandlers();
-    const QStringList filters = nameFilters(filter);
-    SaveDialog1->setNameFilters(filters);
-    if (!filters.isEmpty())
-        SaveDialog1->selectNameFilter(filters[std::clamp(saveDialogFilterIndex, 1, int(filters.size())) - 1]);
+    SaveDialog1->setNameFilters(nameFilters(filter));
+    // The entries are chosen by their place in the dialog's own list: the dialog keeps its filters with blanks
+    // collapsed ("xls  (*.xls)" becomes "xls (*.xls)"), so the texts given to it would match none of them.
+    const QStringList shown = SaveDialog1->nameFilters();
+    if (!shown.isEmpty())
+        SaveDialog1->selectNameFilter(shown[std::clamp(saveDialogFilterIndex, 1, int(shown.size())) - 1]);
     SaveDialog1->selectFile(fileName);
     if (SaveDialog1->exec() != QDialog::Accepted)
         return false;
     fileName = SaveDialog1->selectedFiles().value(0);
-    const qsizetype chosen = SaveDialog1->nameFilters().indexOf(SaveDialog1->selectedNameFilter());
+    const qsizetype chosen = shown.indexOf(SaveDialog1->selectedNameFilter());
     if (chosen >= 0)
         saveDialogFilterIndex = int(chosen) + 1;
     return true;

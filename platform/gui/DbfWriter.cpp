@@ -205,7 +205,10 @@ void Writer::addRecord(const QVariantList& values)
         }
         case Field::Numeric: {
             if (value.isNull() || (value.typeId() == QMetaType::QString && value.toString().trimmed().isEmpty())) {
-                ok = DBFWriteNULLAttribute(h(handle_), record, column);
+                // Blanks, not shapelib's "*" for null: that is dBASE's overflow mark, which other readers
+                // take for an error.
+                char blank[] = "";
+                ok = DBFWriteAttributeDirectly(h(handle_), record, column, blank);
                 break;
             }
             double number = 0;

@@ -34,7 +34,8 @@ struct Field {
 // Character - a QString is encoded in the table's code page, a QByteArray is written as its bytes (texts that
 //             are already in the file's code page); either is cut to the field's width; null writes blanks;
 //             another type is written in its text form;
-// Numeric   - a number; a text is read with "," as decimal separator; null or an empty text is left unset;
+// Numeric   - a number; a text is read with "," as decimal separator; null or an empty text is written as
+//             blanks;
 // Logical   - a Boolean (T/F); null is left unset ("?").
 // Errors (the file cannot be made or written, a value that does not fit) raise DbfError; a failed file is
 // removed.

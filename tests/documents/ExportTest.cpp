@@ -353,6 +353,20 @@ class ExportWindowTest : public ClientFixture
         dialog.selectFile(path);
     }
 
+    // Presses the export button and confirms its dialog at the entry it offers; returns that entry.
+    int confirmAsOffered(TMainForm& form, QAbstractButton* button, const QString& path)
+    {
+        int offered = 0;
+        answerSaveDialog(form, [&](QFileDialog& dialog) {
+            offered = selectedEntry(dialog);
+            selectFile(dialog, path);
+            static_cast<QDialog&>(dialog).accept();
+        });
+        button->click();
+        EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+        return offered;
+    }
+
     static void choose(QFileDialog& dialog, int entry, const QString& path)
     {
         dialog.selectNameFilter(dialog.nameFilters().value(entry - 1));
@@ -490,4 +504,53 @@ TEST_F(ExportWindowTest, TitledClientGetsTheTitledWorkbook)
     ASSERT_EQ(rows.size(), 4);
     EXPECT_EQ(compact(rows[0].toArray()[0]), compact(QJsonArray{1, QStringLiteral("Наименование")}));
     EXPECT_EQ(compact(rows[1].toArray()[8]), compact(QJsonArray{1, QStringLiteral("Маркирован")}));
+}
+
+TEST_F(ExportWindowTest, EachDialogStartsAtTheEntryLeftLastAndWritesItsType)
+{
+    auto form = start();
+    fillFixture(*form->DataBase);
+    IniFile config = ini();
+
+    // The price export starts at the stored entry and writes that entry's type when simply confirmed.
+    for (int entry = 1; entry <= 3; ++entry) {
+        SCOPED_TRACE(entry);
+        config.writeInteger(QStringLiteral("SaveDialog"), QStringLiteral("FilterIndex"), entry);
+        const QString chosen = dir.file(QStringLiteral("work/прайс%1").arg(entry));
+        EXPECT_EQ(confirmAsOffered(*form, form->PriceExportButton, chosen), entry);
+        EXPECT_EQ(config.readInteger(QStringLiteral("SaveDialog"), QStringLiteral("FilterIndex"), 0), entry);
+        if (entry == 2) {
+            EXPECT_EQ(sheetRows(readBack(chosen + ".xls")).size(), 4);
+            EXPECT_FALSE(QFileInfo::exists(chosen + ".dbf"));
+        } else {
+            EXPECT_EQ(readBack(chosen + ".dbf")[QStringLiteral("encoding")].toString(),
+                      entry == 1 ? QStringLiteral("cp1251") : QStringLiteral("cp866"));
+            EXPECT_FALSE(QFileInfo::exists(chosen + ".xls"));
+        }
+    }
+
+    // The invoice export starts at the entry chosen in it last, and writes that entry's type.
+    SQLite::Statement list(*form->DataBase,
+                           "INSERT INTO BillList (producer, doc, data) VALUES ('Поставщик', 'Н-7', :d)");
+    db::bind(list, ":d", QDate::currentDate());
+    list.exec();
+    form->PageControl1->setCurrentIndex(2);
+    form->NakladnyeTableEh->setCurrentRow(0);
+    const QString name = QStringLiteral("Аспирин «УПСА» шипучие №10");
+    for (int entry = 1; entry <= 4; ++entry) {
+        SCOPED_TRACE(entry);
+        answerSaveDialog(*form, [&](QFileDialog& dialog) { choose(dialog, entry, dir.file("work/выбор")); });
+        form->BillExportButton->click();
+        const QString again = dir.file(QStringLiteral("work/накладная%1").arg(entry));
+        EXPECT_EQ(confirmAsOffered(*form, form->BillExportButton, again), entry);
+        const bool dos = entry <= 2;
+        if (entry == 2 || entry == 4) {
+            const QJsonArray rows = sheetRows(readBack(again + ".xls"));
+            ASSERT_EQ(rows.size(), 3);
+            EXPECT_EQ(rows[1].toArray()[3].toArray()[1].toString(), dos ? exports::ConvertWinToDos(name) : name);
+        } else {
+            EXPECT_EQ(readBack(again + ".dbf")[QStringLiteral("encoding")].toString(),
+                      dos ? QStringLiteral("cp866") : QStringLiteral("cp1251"));
+        }
+    }
 }

@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QtEndian>
 #include <gtest/gtest.h>
 
 namespace
@@ -75,6 +76,12 @@ TEST(DbfWriter, FieldsAndValuesInEitherCodePage)
         ASSERT_GT(bytes.size(), 32);
         EXPECT_EQ(quint8(bytes[0]), 0x03);
         EXPECT_EQ(quint8(bytes[29]), c.driver);
+        // An empty number is blanks, not the overflow mark "*".
+        const int header = qFromLittleEndian<quint16>(bytes.constData() + 8);
+        const int length = qFromLittleEndian<quint16>(bytes.constData() + 10);
+        for (int record : {1, 2})
+            EXPECT_EQ(bytes.mid(header + record * length + 1 + 12, 11), QByteArray(11, ' ')) << record;
+        EXPECT_EQ(bytes.mid(header + 2 * length + 1 + 12 + 11, 12), QByteArray(12, ' '));
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("out.dbf")});
 
         const QJsonObject table = readBack(path);
