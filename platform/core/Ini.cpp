@@ -2,42 +2,50 @@
 
 #include "platform/core/Secrets.h"
 
+#include "platform/core/CodePage.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStringDecoder>
 #include <QStringList>
+#include <ctime>
 #include <optional>
 #include <stdexcept>
+#include <sys/stat.h>
 
-namespace {
+namespace
+{
 
-QStringList readLines(const QString& path)
+QByteArray readBytes(const QString& path)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return {};
-    QString text = QString::fromUtf8(f.readAll());
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    QStringList lines = text.split(QLatin1Char('\n'));
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    return lines;
+    return f.readAll();
 }
 
-void writeLines(const QString& path, const QStringList& lines)
+bool isUtf8(QByteArrayView bytes)
 {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        throw std::runtime_error("Cannot write " + path.toStdString() + ": " + f.errorString().toStdString());
-    QByteArray data;
-    for (const QString& line : lines) {
-        data += line.toUtf8();
-        data += "\r\n";
-    }
-    f.write(data);
-    if (!f.commit())
-        throw std::runtime_error("Cannot write " + path.toStdString() + ": " + f.errorString().toStdString());
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString text = decoder.decode(bytes); // the decoding runs on conversion
+    return !decoder.hasError();
 }
+
+std::int64_t nanoseconds(const timespec& t)
+{
+    return std::int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+std::int64_t now()
+{
+    timespec t{};
+    clock_gettime(CLOCK_REALTIME, &t);
+    return nanoseconds(t);
+}
+
+// Changes within this much of reading the file may leave its times as they were (coarse file system clocks).
+constexpr std::int64_t kTimeResolution = 2'000'000'000;
 
 bool isSection(const QString& line, QString* name = nullptr)
 {
@@ -60,7 +68,10 @@ bool keyOf(const QString& line, QString* key, QString* value)
     return true;
 }
 
-bool same(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+bool same(const QString& a, const QString& b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
 
 // The value of section/key, or nullopt.
 std::optional<QString> lookup(const QStringList& lines, const QString& section, const QString& key)
@@ -83,16 +94,98 @@ std::optional<QString> lookup(const QStringList& lines, const QString& section, 
 
 IniFile::IniFile(QString path) : path_(std::move(path)) {}
 
-bool IniFile::exists() const { return QFileInfo::exists(path_); }
+bool IniFile::exists() const
+{
+    return QFileInfo::exists(path_);
+}
+
+IniFile::Stamp IniFile::stampOf(const QString& path)
+{
+    struct stat st {
+    };
+    Stamp stamp;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return stamp;
+    stamp.exists = true;
+    stamp.device = st.st_dev;
+    stamp.inode = st.st_ino;
+    stamp.size = st.st_size;
+    stamp.modified = nanoseconds(st.st_mtim);
+    stamp.changed = nanoseconds(st.st_ctim);
+    return stamp;
+}
+
+const QStringList& IniFile::lines() const
+{
+    const Stamp stamp = stampOf(path_);
+    if (loaded_ && stamp == stamp_) {
+        // The same stamp proves nothing for a change made within the clock's resolution of the last look.
+        if (!stamp.exists || stampTaken_ - std::max(stamp.modified, stamp.changed) > kTimeResolution)
+            return lines_;
+        const std::int64_t taken = now();
+        const QByteArray bytes = readBytes(path_);
+        if (bytes != bytes_)
+            parse(bytes);
+        stampTaken_ = taken;
+        return lines_;
+    }
+    const std::int64_t taken = now();
+    parse(stamp.exists ? readBytes(path_) : QByteArray());
+    stamp_ = stamp;
+    stampTaken_ = taken;
+    loaded_ = true;
+    return lines_;
+}
+
+void IniFile::parse(const QByteArray& bytes) const
+{
+    ++parses_;
+    bytes_ = bytes;
+    QByteArrayView body = bytes;
+    bom_ = body.startsWith("\xEF\xBB\xBF");
+    if (bom_)
+        body = body.sliced(3);
+    cp1251_ = !isUtf8(body);
+    QString text = cp1251_ ? codepage::fromCp1251(body) : QString::fromUtf8(body);
+    if (bytes.contains("\r\n") || !bytes.contains('\n'))
+        lineBreak_ = "\r\n";
+    else
+        lineBreak_ = "\n";
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    lines_ = text.split(QLatin1Char('\n'));
+    if (!lines_.isEmpty() && lines_.last().isEmpty())
+        lines_.removeLast();
+}
+
+void IniFile::store(const QStringList& lines)
+{
+    QByteArray data;
+    if (bom_)
+        data += "\xEF\xBB\xBF";
+    for (const QString& line : lines) {
+        data += cp1251_ ? codepage::toCp1251(line) : line.toUtf8();
+        data += lineBreak_;
+    }
+    QSaveFile f(path_);
+    if (!f.open(QIODevice::WriteOnly))
+        throw std::runtime_error("Cannot write " + path_.toStdString() + ": " + f.errorString().toStdString());
+    f.write(data);
+    if (!f.commit())
+        throw std::runtime_error("Cannot write " + path_.toStdString() + ": " + f.errorString().toStdString());
+    lines_ = lines;
+    bytes_ = data;
+    stampTaken_ = now();
+    stamp_ = stampOf(path_);
+}
 
 QString IniFile::readString(const QString& section, const QString& key, const QString& def) const
 {
-    return lookup(readLines(path_), section, key).value_or(def);
+    return lookup(lines(), section, key).value_or(def);
 }
 
 int IniFile::readInteger(const QString& section, const QString& key, int def) const
 {
-    const auto v = lookup(readLines(path_), section, key);
+    const auto v = lookup(lines(), section, key);
     if (!v)
         return def;
     bool ok = false;
@@ -105,7 +198,7 @@ int IniFile::readInteger(const QString& section, const QString& key, int def) co
 
 bool IniFile::readBool(const QString& section, const QString& key, bool def) const
 {
-    const auto v = lookup(readLines(path_), section, key);
+    const auto v = lookup(lines(), section, key);
     if (!v)
         return def;
     bool ok = false;
@@ -115,7 +208,7 @@ bool IniFile::readBool(const QString& section, const QString& key, bool def) con
 
 bool IniFile::hasKey(const QString& section, const QString& key) const
 {
-    return lookup(readLines(path_), section, key).has_value();
+    return lookup(lines(), section, key).has_value();
 }
 
 void IniFile::writeString(const QString& section, const QString& key, const QString& value)
@@ -123,7 +216,7 @@ void IniFile::writeString(const QString& section, const QString& key, const QStr
     // A value is one line of the file: line breaks would start a new key.
     QString clean = value;
     clean.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
-    QStringList lines = readLines(path_);
+    QStringList lines = this->lines();
     int sectionLine = -1;
     int lastInSection = -1;
     bool inSection = false;
@@ -139,10 +232,12 @@ void IniFile::writeString(const QString& section, const QString& key, const QStr
         }
         if (!inSection)
             continue;
-        QString k;
-        if (keyOf(lines[i], &k, nullptr) && same(k, key)) {
+        QString k, v;
+        if (keyOf(lines[i], &k, &v) && same(k, key)) {
+            if (v == clean)
+                return; // the file holds this value already
             lines[i] = k + QLatin1Char('=') + clean;
-            writeLines(path_, lines);
+            store(lines);
             return;
         }
         if (!lines[i].trimmed().isEmpty())
@@ -156,7 +251,7 @@ void IniFile::writeString(const QString& section, const QString& key, const QStr
     } else {
         lines.insert(lastInSection + 1, entry);
     }
-    writeLines(path_, lines);
+    store(lines);
 }
 
 void IniFile::writeInteger(const QString& section, const QString& key, int value)

@@ -1,4 +1,5 @@
 #include "ClientFixture.h"
+#include "platform/core/CodePage.h"
 
 #include "platform/core/Database.h"
 
@@ -190,6 +191,26 @@ TEST_F(StartupTest, StartAndCloseChangeNoStoredValue)
     EXPECT_EQ(configBytes(), before);
     EXPECT_EQ(ini().readInteger("Proxy", "auth", -1), 3);
     EXPECT_EQ(ini().readString("Calculate", "max_f50to500", ""), "28");
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+}
+
+TEST_F(StartupTest, AnOldWindows1251SettingsFileIsReadAndLeftAsItWas)
+{
+    run();
+    run(); // the file as start and close leave it
+    QString text = QString::fromUtf8(configBytes());
+    ASSERT_TRUE(text.contains(QStringLiteral("\r\nlogin=\r\n")));
+    text.replace(QStringLiteral("\r\nlogin=\r\n"), QStringLiteral("\r\nlogin=Аптекарь\r\n"));
+    text.replace(QStringLiteral("\r\nserver=\r\n"), QStringLiteral("\r\nserver=прокси.аптека\r\n"));
+    const QByteArray old = codepage::toCp1251(text);
+    writeConfig(old);
+    {
+        auto form = start();
+        EXPECT_EQ(form->ProxyLoginEdit->text(), QStringLiteral("Аптекарь"));
+        EXPECT_EQ(form->ProxyServerEdit->text(), QStringLiteral("прокси.аптека"));
+        form->close();
+    }
+    EXPECT_EQ(configBytes(), old);
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 }
 

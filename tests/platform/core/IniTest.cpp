@@ -1,6 +1,11 @@
 #include "platform/core/Ini.h"
+#include "platform/core/CodePage.h"
 #include "platform/core/Secrets.h"
 #include "support/TempDir.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -50,4 +55,66 @@ TEST(IniFile, SecretsAreNeverInClearAndSurviveARestart)
     EXPECT_EQ(ini.readSecret("Proxy", "password"), "");
     EXPECT_FALSE(secrets::canUnprotect(ini.readString("Proxy", "password", "")));
     secrets::setKeyFile({});
+}
+
+TEST(IniFile, ParsedOnceAndAgainOnlyWhenTheFileChanged)
+{
+    TempDir dir;
+    dir.write("Config.ini", "[Font]\r\nFontSize=8\r\n");
+    IniFile ini(dir.file("Config.ini"));
+    for (int i = 0; i < 50; ++i)
+        EXPECT_EQ(ini.readInteger("Font", "FontSize", 0), 8);
+    EXPECT_EQ(ini.parses(), 1);
+
+    // Our own write is known without parsing the file again; a write of the value it holds changes nothing.
+    ini.writeInteger("Font", "FontSize", 9);
+    EXPECT_EQ(ini.readInteger("Font", "FontSize", 0), 9);
+    const QByteArray written = dir.read("Config.ini");
+    ini.writeInteger("Font", "FontSize", 9);
+    EXPECT_EQ(dir.read("Config.ini"), written);
+    EXPECT_EQ(ini.parses(), 1);
+
+    // Another program changes the file in place within the same second, to the same size, and puts its
+    // modification time back: the change is still seen.
+    const QDateTime modified = QFileInfo(dir.file("Config.ini")).lastModified();
+    {
+        QFile file(dir.file("Config.ini"));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        QByteArray same = written;
+        same.replace("FontSize=9", "FontSize=7");
+        ASSERT_EQ(same.size(), written.size());
+        file.write(same);
+        file.setFileTime(modified, QFileDevice::FileModificationTime);
+    }
+    EXPECT_EQ(ini.readInteger("Font", "FontSize", 0), 7);
+    // Another object's write, and the file's removal.
+    IniFile(dir.file("Config.ini")).writeString("Font", "FontSize", "12");
+    EXPECT_EQ(ini.readInteger("Font", "FontSize", 0), 12);
+    QFile::remove(dir.file("Config.ini"));
+    EXPECT_EQ(ini.readInteger("Font", "FontSize", 0), 0);
+    ini.writeInteger("Font", "FontSize", 5);
+    EXPECT_EQ(dir.read("Config.ini"), QByteArray("[Font]\r\nFontSize=5\r\n"));
+}
+
+TEST(IniFile, AnOldWindows1251FileIsReadAndWrittenAsItWas)
+{
+    TempDir dir;
+    const QByteArray old =
+        codepage::toCp1251(u"[Proxy]\nlogin=Аптекарь\nserver=прокси.local\n\n[Price]\nPriceLastUpdate=1\n");
+    dir.write("Config.ini", old);
+    IniFile ini(dir.file("Config.ini"));
+    EXPECT_EQ(ini.readString("Proxy", "login", ""), QStringLiteral("Аптекарь"));
+    ini.writeString("Proxy", "login", QStringLiteral("Аптекарь"));
+    EXPECT_EQ(dir.read("Config.ini"), old);
+    ini.writeString("Price", "PriceLastUpdate", QStringLiteral("15.12.2026 Вторник"));
+    EXPECT_EQ(dir.read("Config.ini"),
+              codepage::toCp1251(
+                  u"[Proxy]\nlogin=Аптекарь\nserver=прокси.local\n\n[Price]\nPriceLastUpdate=15.12.2026 Вторник\n"));
+    EXPECT_EQ(IniFile(dir.file("Config.ini")).readString("Proxy", "server", ""), QStringLiteral("прокси.local"));
+
+    // A UTF-8 file stays UTF-8.
+    dir.write("utf8.ini", QStringLiteral("[Proxy]\r\nlogin=Аптекарь\r\n").toUtf8());
+    IniFile utf8(dir.file("utf8.ini"));
+    utf8.writeString("Proxy", "server", QStringLiteral("х"));
+    EXPECT_EQ(dir.read("utf8.ini"), QStringLiteral("[Proxy]\r\nlogin=Аптекарь\r\nserver=х\r\n").toUtf8());
 }
