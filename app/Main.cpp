@@ -185,7 +185,7 @@ void TMainForm::FormCreate()
         schema::createStartupTables(*DataBase);
         schema::applyOneShotFlags(*DataBase, *ConfigFile);
 
-        if (QFile::exists(paths.inWorkDir(QStringLiteral("b.vt")))) {
+        if (QFile::exists(paths.inWorkDir(QStringLiteral("b.vt"))) && !setAsideForeignOldDatabase()) {
             showMessage(QStringLiteral("База данных будет сконвертированна"));
             ConvertDataBase();
         }

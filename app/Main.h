@@ -256,6 +256,9 @@ class TMainForm : public QMainWindow
     void GeneratePrice(const QString& FiledName);
     // Migrates "./b.vt" into the database.
     void ConvertDataBase();
+    // When "./b.vt" is not a database of the engine, moves it aside unchanged and tells the operator where it
+    // lies, so that it does not stop every start. True when it was such a file.
+    bool setAsideForeignOldDatabase();
 
     // --- Migration, database service, About box and remote help (app/shell/MainService.cpp) ---
     // Creates the About box and the database service window and connects "Помощь", "Инструкция",

@@ -55,6 +55,23 @@ void TMainForm::ConvertDataBase()
     migration::convertOldDatabase(*DataBase, paths.inWorkDir(QStringLiteral("b.vt")));
 }
 
+bool TMainForm::setAsideForeignOldDatabase()
+{
+    const QString oldPath = paths.inWorkDir(QStringLiteral("b.vt"));
+    if (db::isSqliteFileOrMissing(oldPath))
+        return false;
+    const QString aside = migration::setAside(oldPath);
+    if (aside.isEmpty())
+        showErrorBox(QStringLiteral("Файл %1 не является базой данных программы; данные из него не перенесены. "
+                                    "Переместить его не удалось; файл оставлен без изменений.")
+                         .arg(oldPath));
+    else
+        showMessage(QStringLiteral("Файл %1 не является базой данных программы; данные из него не перенесены. "
+                                   "Файл перемещён без изменений в %2.")
+                        .arg(oldPath, aside));
+    return true;
+}
+
 void TMainForm::createServiceDialogs()
 {
     if (findChild<TInformationForm*>(QString(), Qt::FindDirectChildrenOnly))

@@ -4,6 +4,7 @@
 #include "platform/core/Numbers.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <cmath>
 #include <stdexcept>
 #include <string>
@@ -276,6 +277,18 @@ void convertOldDatabase(SQLite::Database& database, const QString& oldPath)
         throw;
     }
     QFile::remove(aside);
+}
+
+QString setAside(const QString& oldPath)
+{
+    for (int n = 1; n < 1000; ++n) {
+        const QString aside =
+            oldPath + QStringLiteral(".unconverted") + (n == 1 ? QString() : QStringLiteral(".%1").arg(n));
+        if (QFileInfo::exists(aside))
+            continue;
+        return QFile::rename(oldPath, aside) ? aside : QString();
+    }
+    return QString();
 }
 
 } // namespace migration

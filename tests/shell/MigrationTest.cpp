@@ -282,3 +282,40 @@ TEST_F(MigrationStartupTest, AFailingMigrationEndsTheStartUpWithItsError)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST_F(MigrationStartupTest, AForeignOldFileIsSetAsideOnceAndTheStartGoesOn)
+{
+    const QByteArray foreign("ABS database\0\0\0\0old data", 25);
+    dir.write("work/b.vt", foreign);
+    const QString aside = dir.file("work/b.vt.unconverted");
+    {
+        auto form = start();
+        EXPECT_TRUE(form->startupCompleted());
+        EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_TRUE(messages[0].contains(aside)) << messages[0].toStdString();
+        EXPECT_TRUE(messages[0].contains(dir.file("work/b.vt")));
+        form->close();
+    }
+    EXPECT_FALSE(QFile::exists(dir.file("work/b.vt")));
+    EXPECT_EQ(dir.read("work/b.vt.unconverted"), foreign);
+
+    // The next start says nothing and leaves the file where it lies.
+    messages.clear();
+    run();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    EXPECT_EQ(dir.read("work/b.vt.unconverted"), foreign);
+
+    // Another such file does not replace the first one.
+    dir.write("work/b.vt", "another");
+    run();
+    EXPECT_EQ(dir.read("work/b.vt.unconverted"), foreign);
+    EXPECT_EQ(dir.read("work/b.vt.unconverted.2"), QByteArray("another"));
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+}
+
+} // namespace
