@@ -2,6 +2,7 @@
 
 #include "app/MainLayouts.h"
 #include "app/MainWidgets.h"
+#include "app/shell/DbService.h"
 #include "app/shell/Schema.h"
 #include "platform/core/Database.h"
 #include "platform/core/Ini.h"
@@ -173,8 +174,23 @@ void TMainForm::FormCreate()
         FontSize->setValue(clampFontSize(ConfigFile->readInteger(kFont, QStringLiteral("FontSize"), 8)));
 
         const QString databasePath = paths.inWorkDir(QStringLiteral("base.abs"));
+        // A damaged database is explained once, and nothing touches it afterwards.
+        const auto unlessDamaged = [&](const std::function<void()>& step) {
+            try {
+                step();
+            } catch (const std::exception& e) {
+                if (!dbservice::isDamage(e))
+                    throw;
+                DataBase.reset();
+                databaseDamaged = true;
+                throw std::runtime_error(dbservice::damagedText(databasePath).toStdString());
+            }
+        };
         try {
-            DataBase = db::open(databasePath);
+            unlessDamaged([&] {
+                DataBase = db::open(databasePath);
+                dbservice::checkWritable(*DataBase);
+            });
         } catch (const db::NotSqliteError&) {
             throw std::runtime_error(
                 QStringLiteral("Файл базы данных %1 не является базой данных программы. Файл оставлен без "
@@ -182,19 +198,23 @@ void TMainForm::FormCreate()
                     .arg(databasePath)
                     .toStdString());
         }
-        schema::createStartupTables(*DataBase);
-        schema::applyOneShotFlags(*DataBase, *ConfigFile);
+        unlessDamaged([&] {
+            schema::createStartupTables(*DataBase);
+            schema::applyOneShotFlags(*DataBase, *ConfigFile);
+        });
 
         if (QFile::exists(paths.inWorkDir(QStringLiteral("b.vt"))) && !setAsideForeignOldDatabase()) {
             showMessage(QStringLiteral("База данных будет сконвертированна"));
             ConvertDataBase();
         }
 
-        schema::applyUpgrades(*DataBase);
-        schema::fillConfigDefaults(*DataBase, paths.exeDir + QLatin1Char('/'));
-        adoptInstalledClientCodes();
-        applyConfigRowToControls();
-        Configuration();
+        unlessDamaged([&] {
+            schema::applyUpgrades(*DataBase);
+            schema::fillConfigDefaults(*DataBase, paths.exeDir + QLatin1Char('/'));
+            adoptInstalledClientCodes();
+            applyConfigRowToControls();
+            Configuration();
+        });
     });
 }
 

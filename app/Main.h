@@ -259,6 +259,8 @@ class TMainForm : public QMainWindow
     // When "./b.vt" is not a database of the engine, moves it aside unchanged and tells the operator where it
     // lies, so that it does not stop every start. True when it was such a file.
     bool setAsideForeignOldDatabase();
+    // Start-up found "base.abs" damaged and left the client without a database.
+    bool databaseDamaged = false;
 
     // --- Migration, database service, About box and remote help (app/shell/MainService.cpp) ---
     // Creates the About box and the database service window and connects "Помощь", "Инструкция",

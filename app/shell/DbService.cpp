@@ -100,6 +100,29 @@ QStringList integrityFaults(SQLite::Database& database)
 
 } // namespace
 
+bool isDamage(const std::exception& error)
+{
+    const auto* sqlite = dynamic_cast<const SQLite::Exception*>(&error);
+    if (!sqlite)
+        return false;
+    const int code = sqlite->getErrorCode() & 0xFF;
+    return code == SQLITE_CORRUPT || code == SQLITE_NOTADB || code == SQLITE_READONLY;
+}
+
+void checkWritable(SQLite::Database& database)
+{
+    if (sqlite3_db_readonly(database.getHandle(), "main") == 1)
+        throw SQLite::Exception("attempt to write a readonly database", SQLITE_READONLY);
+}
+
+QString damagedText(const QString& path)
+{
+    return QStringLiteral("Файл базы данных %1 повреждён или недоступен для записи; программа не может работать с "
+                          "ним. Файл оставлен без изменений. Восстановите базу данных из резервной копии (вкладка "
+                          "«Сервис», кнопка «База данных», «Восстановление из копии») и запустите программу снова.")
+        .arg(path);
+}
+
 QString backupName(const QDate& day)
 {
     return QStringLiteral("base_") + num::showDate(day);
@@ -130,6 +153,34 @@ void backup(SQLite::Database& database, const QString& target, const CopyProgres
     }
 }
 
+namespace
+{
+
+// The checks of a copy before it replaces the database; the copy is then opened for reading.
+std::unique_ptr<SQLite::Database> openIntactCopy(const QString& source)
+{
+    const QFileInfo info(source);
+    if (!db::isSqliteFileOrMissing(source) || info.size() == 0)
+        throw std::runtime_error("Файл " + utf8(source) +
+                                 " не является копией базы данных программы; база данных не изменена.");
+    auto copy = std::make_unique<SQLite::Database>(utf8(source), SQLite::OPEN_READONLY);
+    QStringList faults;
+    try {
+        faults = integrityFaults(*copy);
+    } catch (const std::exception& e) {
+        faults << QString::fromUtf8(e.what());
+    }
+    if (!faults.isEmpty())
+        throw std::runtime_error("Копия " + utf8(source) + " повреждена (" + utf8(faults.first()) +
+                                 "); база данных не изменена.");
+    if (!db::hasTable(*copy, QStringLiteral("config")))
+        throw std::runtime_error("Файл " + utf8(source) +
+                                 " не является копией базы данных программы; база данных не изменена.");
+    return copy;
+}
+
+} // namespace
+
 void restore(SQLite::Database& database, const QString& source, const CopyProgress& progress)
 {
     const QFileInfo info(source);
@@ -137,24 +188,19 @@ void restore(SQLite::Database& database, const QString& source, const CopyProgre
         throw std::runtime_error("Файл " + utf8(source) + " не найден.");
     if (info.canonicalFilePath() == QFileInfo(QString::fromStdString(database.getFilename())).canonicalFilePath())
         return;
-    if (!db::isSqliteFileOrMissing(source) || info.size() == 0)
-        throw std::runtime_error("Файл " + utf8(source) +
-                                 " не является копией базы данных программы; база данных не изменена.");
+    const auto copy = openIntactCopy(source);
+    copyPages(database, *copy, progress);
+}
 
-    SQLite::Database copy(utf8(source), SQLite::OPEN_READONLY);
-    QStringList faults;
-    try {
-        faults = integrityFaults(copy);
-    } catch (const std::exception& e) {
-        faults << QString::fromUtf8(e.what());
-    }
-    if (!faults.isEmpty())
-        throw std::runtime_error("Копия " + utf8(source) + " повреждена (" + utf8(faults.first()) +
-                                 "); база данных не изменена.");
-    if (!db::hasTable(copy, QStringLiteral("config")))
-        throw std::runtime_error("Файл " + utf8(source) +
-                                 " не является копией базы данных программы; база данных не изменена.");
-    copyPages(database, copy, progress);
+void restoreFile(const QString& target, const QString& source, const CopyProgress& progress)
+{
+    const QFileInfo info(source);
+    if (!info.isFile())
+        throw std::runtime_error("Файл " + utf8(source) + " не найден.");
+    if (info.canonicalFilePath() == QFileInfo(target).canonicalFilePath())
+        return;
+    const auto copy = openIntactCopy(source);
+    backup(*copy, target, progress);
 }
 
 void repair(SQLite::Database& database, const Tick& tick)
@@ -267,12 +313,25 @@ void TDbServiceForm::Button3Click()
     const QString chosen = chooseRestoreFile ? chooseRestoreFile() : QString();
     if (chosen.isEmpty())
         return;
+    const QString fullName = QFileInfo(chosen).absoluteFilePath();
+    const auto progress = [this](qint64 total, qint64 copied) { CopyProgress(total, copied); };
+    // A start that found the database damaged left the client without one: the copy replaces the file, and
+    // the next start opens it.
+    if (!mainForm_->DataBase && mainForm_->databaseDamaged) {
+        try {
+            dbservice::restoreFile(mainForm_->paths.inWorkDir(QStringLiteral("base.abs")), fullName, progress);
+        } catch (const std::exception& e) {
+            showErrorBox(QStringLiteral("Копия не восстановлена: ") + QString::fromUtf8(e.what()));
+            return;
+        }
+        showMessage(QStringLiteral("Восстановлена копиия из ") + fullName);
+        return;
+    }
     SQLite::Database* base = database();
     if (!base)
         return;
-    const QString fullName = QFileInfo(chosen).absoluteFilePath();
     try {
-        dbservice::restore(*base, fullName, [this](qint64 total, qint64 copied) { CopyProgress(total, copied); });
+        dbservice::restore(*base, fullName, progress);
     } catch (const std::exception& e) {
         showErrorBox(QStringLiteral("Копия не восстановлена: ") + QString::fromUtf8(e.what()));
         return;

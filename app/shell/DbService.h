@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QDialog>
 #include <QString>
+#include <exception>
 #include <functional>
 
 namespace SQLite
@@ -24,6 +25,13 @@ using CopyProgress = std::function<void(qint64 total, qint64 copied)>;
 // One progress event of the engine during a repair or a compaction.
 using Tick = std::function<void()>;
 
+// The database file is damaged (the engine finds it malformed, or not a database) or cannot be written.
+bool isDamage(const std::exception& error);
+// Raises the damage of an open database found before anything is read: a file that cannot be written.
+void checkWritable(SQLite::Database& database);
+// The one message about a damaged database file, naming it and the way back: the restore of a copy.
+QString damagedText(const QString& path);
+
 // "base_" followed by the day as dd.MM.yyyy, no extension.
 QString backupName(const QDate& day);
 
@@ -38,6 +46,8 @@ void backup(SQLite::Database& database, const QString& target, const CopyProgres
 // checked first: a file that is not an intact database of the client (no `config` table) is refused with an
 // error and the open database stays as it was.
 void restore(SQLite::Database& database, const QString& source, const CopyProgress& progress);
+// The same checks, then the copy replaces the file `target` (no connection to it is open).
+void restoreFile(const QString& target, const QString& source, const CopyProgress& progress);
 
 // Checks the database; when the check reports faults, rebuilds the indexes and the whole file and checks
 // again. Raises when faults remain.

@@ -1,5 +1,7 @@
 #include "ClientFixture.h"
+#include "app/shell/DbService.h"
 #include "platform/core/CodePage.h"
+#include "support/ModalDialogs.h"
 
 #include "platform/core/Database.h"
 
@@ -9,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
 #include <QThread>
@@ -346,3 +349,46 @@ TEST_F(StartupTest, SecondInstanceEndsSilently)
 }
 
 } // namespace
+TEST_F(StartupTest, ADamagedDatabaseIsExplainedOnceAndLeftAsItIs)
+{
+    run();
+    const QString backup = dir.file("work/base_copy");
+    ASSERT_TRUE(QFile::copy(dir.file("work/base.abs"), backup));
+    QByteArray bytes = dir.read("work/base.abs");
+    ASSERT_GT(bytes.size(), 3 * 4096);
+    for (qsizetype i = 2 * 4096; i < bytes.size(); ++i)
+        bytes[i] = char(i * 7);
+    dir.write("work/base.abs", bytes);
+    {
+        auto form = start();
+        EXPECT_FALSE(form->startupCompleted());
+        EXPECT_EQ(form->DataBase, nullptr);
+        form->close();
+    }
+    ASSERT_EQ(errors.size(), 1) << errors.join('\n').toStdString();
+    EXPECT_TRUE(errors[0].contains(dir.file("work/base.abs"))) << errors[0].toStdString();
+    EXPECT_TRUE(errors[0].contains(QStringLiteral("«Восстановление из копии»"))) << errors[0].toStdString();
+    EXPECT_FALSE(errors[0].contains(QStringLiteral("malformed"))) << errors[0].toStdString();
+    EXPECT_EQ(dir.read("work/base.abs"), bytes);
+
+    // The database service's restore still works without the damaged connection; the next start is whole.
+    errors.clear();
+    {
+        auto form = start();
+        createDialogs(form.get());
+        ModalDialogs dialogs{[&](QWidget* w) {
+            auto* service = qobject_cast<TDbServiceForm*>(w);
+            ASSERT_NE(service, nullptr);
+            service->chooseRestoreFile = [&] { return backup; };
+            service->Button3->click();
+            service->reject();
+        }};
+        form->BitBtn3->click();
+        EXPECT_EQ(messages.value(messages.size() - 1), QStringLiteral("Восстановлена копиия из ") + backup)
+            << errors.join(u'\n').toStdString();
+    }
+    errors.clear();
+    auto form = start();
+    EXPECT_TRUE(form->startupCompleted());
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+}
