@@ -44,8 +44,16 @@ std::int64_t now()
     return nanoseconds(t);
 }
 
-// Changes within this much of reading the file may leave its times as they were (coarse file system clocks).
-constexpr std::int64_t kTimeResolution = 2'000'000'000;
+// A change within this much of reading the file may leave its times as they were: file systems with times in
+// whole seconds (FAT: two seconds), and those with nanoseconds, which still take them from a clock that moves
+// once per scheduler tick.
+std::int64_t timeResolution(std::int64_t modified, std::int64_t changed)
+{
+    constexpr std::int64_t kSecond = 1'000'000'000;
+    if (modified % kSecond == 0 && changed % kSecond == 0)
+        return 2 * kSecond;
+    return 10'000'000;
+}
 
 bool isSection(const QString& line, QString* name = nullptr)
 {
@@ -120,7 +128,8 @@ const QStringList& IniFile::lines() const
     const Stamp stamp = stampOf(path_);
     if (loaded_ && stamp == stamp_) {
         // The same stamp proves nothing for a change made within the clock's resolution of the last look.
-        if (!stamp.exists || stampTaken_ - std::max(stamp.modified, stamp.changed) > kTimeResolution)
+        if (!stamp.exists ||
+            stampTaken_ - std::max(stamp.modified, stamp.changed) > timeResolution(stamp.modified, stamp.changed))
             return lines_;
         const std::int64_t taken = now();
         const QByteArray bytes = readBytes(path_);
