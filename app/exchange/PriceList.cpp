@@ -591,7 +591,7 @@ qint64 countLines(const text::Read& read)
     return lines;
 }
 
-// Decodes, splits and loads the bytes handed to it; `position` tells the progress where the load is.
+// Decodes, splits and loads the bytes handed to it; `stepByLine`: the progress follows the lines loaded.
 class TextLoad
 {
   public:
