@@ -2,6 +2,8 @@
 
 #include "app/MainLayouts.h"
 #include "app/MainWidgets.h"
+#include "app/exchange/Leftovers.h"
+#include "app/exchange/ServerNames.h"
 #include "app/shell/DbService.h"
 #include "app/shell/Schema.h"
 #include "platform/core/Database.h"
@@ -212,6 +214,8 @@ void TMainForm::FormCreate()
             schema::applyUpgrades(*DataBase);
             schema::fillConfigDefaults(*DataBase, paths.exeDir + QLatin1Char('/'));
             adoptInstalledClientCodes();
+            // No operation runs yet: whatever one left behind when it was killed goes.
+            leftovers::removeLeftovers(paths.workDir, servernames::readClientCodes(*DataBase));
             applyConfigRowToControls();
             Configuration();
         });

@@ -5,12 +5,14 @@
 #include <QCoreApplication>
 #include <QTextStream>
 #include <cstdio>
+#include <exception>
 #include <iostream>
 #include <string>
 #include <termios.h>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
 int usage()
 {
@@ -44,9 +46,8 @@ QString readHiddenLine()
 
 } // namespace
 
-int main(int argc, char** argv)
+int run(const QCoreApplication& app)
 {
-    QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     if (args.size() < 3 || args[0] != QLatin1String("--dir"))
         return usage();
@@ -95,4 +96,19 @@ int main(int argc, char** argv)
         return 0;
     }
     return usage();
+}
+
+int main(int argc, char** argv)
+{
+    // Whatever fails (a key file that cannot serve, a settings file that cannot be written) ends with its text
+    // and a non-zero status, never with an uncaught exception.
+    try {
+        QCoreApplication app(argc, argv);
+        return run(app);
+    } catch (const std::exception& e) {
+        std::cerr << "zelvano-settings: " << e.what() << "\n";
+    } catch (...) {
+        std::cerr << "zelvano-settings: unexpected failure\n";
+    }
+    return 1;
 }

@@ -33,28 +33,47 @@ bool acceptDownload(const QString& dir, qint64 expectedSize, QString* message)
     return true;
 }
 
-bool swapInClient(const QString& dir, QString* message)
+bool swapInClient(const QString& dir, const StartClient& start, QString* message)
 {
     const QDir d(dir);
     const QString client = d.filePath(kClientName);
     const QString old = d.filePath(kOldClientName);
+    const QString previous = d.filePath(kPreviousClientName);
     const QString fresh = d.filePath(kDownloadName);
 
-    if (QFileInfo::exists(old) && !QFile::remove(old)) {
-        *message = QStringLiteral("Не удалось удалить файл Зельвано.exe.old. Программа не обновлена.");
-        return false;
+    // An update killed before its end left the installed client aside; what it may have put in its place never
+    // proved to start.
+    if (QFileInfo::exists(previous)) {
+        if ((QFileInfo::exists(client) && !QFile::remove(client)) || !QFile::rename(previous, client)) {
+            *message = QStringLiteral("Не удалось восстановить файл Зельвано.exe из Зельвано.exe.prev. Программа не "
+                                      "обновлена.");
+            return false;
+        }
     }
     const bool hadClient = QFileInfo::exists(client);
-    if (hadClient && !QFile::rename(client, old)) {
+    if (hadClient && !QFile::rename(client, previous)) {
         *message = QStringLiteral("Не удалось переименовать файл Зельвано.exe. Программа не обновлена.");
         return false;
     }
-    if (!QFile::rename(fresh, client)) {
+    const auto putBack = [&] {
+        QFile::remove(client);
         if (hadClient)
-            QFile::rename(old, client);
+            QFile::rename(previous, client);
+    };
+    if (!QFile::rename(fresh, client)) {
+        putBack();
         *message = QStringLiteral("Не удалось установить новую версию программы. Прежняя версия оставлена.");
         return false;
     }
+    QString error;
+    if (!start(client, &error)) {
+        putBack();
+        *message = error + QStringLiteral(". Новая версия удалена, прежняя версия программы восстановлена.");
+        return false;
+    }
+    // The new client runs: the one before it becomes the only old one.
+    if (hadClient && (!QFileInfo::exists(old) || QFile::remove(old)))
+        QFile::rename(previous, old);
     return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 // The files of the installation directory that one update touches.
 namespace update
@@ -16,8 +17,17 @@ inline const QString kPartialName = QStringLiteral("Client.exe.part");
 // it becomes `kDownloadName`, executable. Otherwise it is removed and false returned with a message.
 bool acceptDownload(const QString& dir, qint64 expectedSize, QString* message);
 
-// Puts `kDownloadName` in place of the client: the previous client is kept as `kOldClientName` (only the
-// latest one). Each move is checked; when one fails, the previous client is put back and false returned.
-bool swapInClient(const QString& dir, QString* message);
+// Where the installed client waits while the new one is started: the last client known to start.
+inline const QString kPreviousClientName = QStringLiteral("Зельвано.exe.prev");
+
+// Starts the client at `clientPath`; false with a text that names the failure.
+using StartClient = std::function<bool(const QString& clientPath, QString* error)>;
+
+// Puts `kDownloadName` in place of the client and starts it. The installed client waits as
+// `kPreviousClientName` until the new one has started; only then does it become `kOldClientName` (only the
+// latest one is kept). When a move or the start fails, the installed client is put back, the new file removed,
+// `kOldClientName` left as it was, and false returned with a message naming the failure. A client left aside
+// by an update that was killed is put back first (in place of whatever that update had moved in).
+bool swapInClient(const QString& dir, const StartClient& start, QString* message);
 
 } // namespace update

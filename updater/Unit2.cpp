@@ -191,15 +191,12 @@ void TForm2::Button1Click()
         return;
     }
     setProgress(0, 0);
-    if (!update::acceptDownload(dir_, size, &message) || !update::swapInClient(dir_, &message)) {
+    const auto start = [this](const QString& client, QString* error) {
+        return shell::startProgram(client, dir_, error);
+    };
+    if (!update::acceptDownload(dir_, size, &message) || !update::swapInClient(dir_, start, &message)) {
         Button1->setEnabled(true);
         showMessage(message);
-        return;
-    }
-    QString error;
-    if (!shell::startProgram(QDir(dir_).filePath(update::kClientName), dir_, &error)) {
-        Button1->setEnabled(true);
-        showMessage(error);
         return;
     }
     finished_ = true;

@@ -75,9 +75,20 @@ int LoadAnnouncement(SQLite::Database& database, const QString& FileName, const 
         count.executeStep();
         id = count.getColumn(0).getInt64();
     }
+    // A file whose removal on the server failed comes again; its records are in the table already. The file's
+    // records carry no id of their own, so a record is known by its date, time and text.
+    SQLite::Statement stored(database, "SELECT 1 FROM announcement WHERE Message IS :Message AND Data IS :Data AND "
+                                       "Times IS :Times LIMIT 1");
     SQLite::Statement insert(database, "INSERT INTO announcement (id, Message, Data, Times, Topic, Manager, Status) "
                                        "VALUES (:id, :Message, :Data, :Times, :Topic, :Manager, :Status)");
+    int added = 0;
     for (const Record& record : records) {
+        stored.reset();
+        db::bind(stored, ":Message", record.message);
+        db::bind(stored, ":Data", record.data);
+        db::bind(stored, ":Times", record.times);
+        if (stored.executeStep())
+            continue;
         insert.reset();
         insert.clearBindings();
         db::bind(insert, ":id", id++);
@@ -88,6 +99,7 @@ int LoadAnnouncement(SQLite::Database& database, const QString& FileName, const 
         db::bind(insert, ":Manager", record.manager);
         db::bind(insert, ":Status", record.status);
         insert.exec();
+        ++added;
     }
     transaction.commit();
 
@@ -95,7 +107,7 @@ int LoadAnnouncement(SQLite::Database& database, const QString& FileName, const 
     QFile::remove(FileName);
     if (progress)
         progress(0, maximum);
-    return int(records.size());
+    return added;
 }
 
 int unreadCount(SQLite::Database& database)

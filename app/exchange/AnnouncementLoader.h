@@ -23,7 +23,9 @@ inline constexpr int kRead = 5;
 // Appends the records of the announcement file (Windows-1251, ";"-separated; a record ends with its first line
 // of 6 or more fields: text, date, time, subject, manager, status) to `announcement` in one transaction, with
 // ids following the rows the table held, then deletes the local file. A last record without its closing line
-// is stored with its text and empty other fields. Returns the number of records. Raises
+// is stored with its text and empty other fields. A record whose date, time and text are in the table already
+// (the same file fetched again because its removal on the server failed) is not stored again, whatever its
+// status became since. Returns the number of records stored. Raises
 // (servernames::FileError, num::ConversionError for a date or status that does not convert) with nothing
 // written and the file left in place.
 int LoadAnnouncement(SQLite::Database& database, const QString& FileName, const servernames::Progress& progress = {});

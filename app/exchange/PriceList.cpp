@@ -1,14 +1,14 @@
 #include "app/exchange/PriceList.h"
 
+#include "app/exchange/PriceText.h"
+
 #include "app/shell/Schema.h"
-#include "platform/core/CodePage.h"
 #include "platform/core/Database.h"
 #include "platform/core/Numbers.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QStringDecoder>
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <algorithm>
 #include <array>
@@ -16,12 +16,14 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <limits>
 #include <memory>
+#include <optional>
 #include <sqlite3.h>
 #include <string>
 #include <string_view>
 #include <vector>
-#include <zlib.h>
 
 namespace pricelist
 {
@@ -234,133 +236,7 @@ struct PriceTexts {
     }
 };
 
-// ---------------------------------------------------------------- inflating
-
-struct InflateStream {
-    z_stream zs{};
-    InflateStream()
-    {
-        if (inflateInit(&zs) != Z_OK)
-            fail(QStringLiteral("Не удалось начать распаковку прайс-листа"));
-    }
-    ~InflateStream() { inflateEnd(&zs); }
-    InflateStream(const InflateStream&) = delete;
-    InflateStream& operator=(const InflateStream&) = delete;
-};
-
-constexpr int kBlock = 1024;
-
-// Inflates blocks of the stream from `read` (bytes read, 0 at the end, -1 on an error) into `write`
-// (false on an error) until the stream's end; an end of input before it means a short file.
-template <typename Read, typename Write> void inflateBlocks(Read read, Write write)
-{
-    InflateStream stream;
-    z_stream& zs = stream.zs;
-    unsigned char in[kBlock];
-    unsigned char out[kBlock];
-    int ret = Z_OK;
-    while (ret != Z_STREAM_END) {
-        if (zs.avail_in == 0) {
-            const qint64 n = read(in);
-            if (n < 0)
-                fail(QStringLiteral("Не удается прочитать файл прайс-листа"));
-            if (n == 0)
-                fail(QStringLiteral("Файл прайс-листа получен не полностью: сжатые данные обрываются"));
-            zs.next_in = in;
-            zs.avail_in = uInt(n);
-        }
-        zs.next_out = out;
-        zs.avail_out = kBlock;
-        ret = ::inflate(&zs, Z_NO_FLUSH);
-        if (ret == Z_NEED_DICT || ret == Z_DATA_ERROR || ret == Z_MEM_ERROR || ret == Z_STREAM_ERROR)
-            fail(QStringLiteral("Файл прайс-листа поврежден: %1")
-                     .arg(QString::fromLatin1(zs.msg ? zs.msg : "неверные сжатые данные")));
-        const int produced = kBlock - int(zs.avail_out);
-        if (produced > 0 && !write(out, produced))
-            fail(QStringLiteral("Не удается записать распакованный прайс-лист"));
-    }
-}
-
 // ---------------------------------------------------------------- loading
-
-// UTF-8 of each Windows-1251 byte, from the program's own code page table.
-struct Cp1251ToUtf8 {
-    std::array<std::array<char, 4>, 256> bytes{}; // [0] is the length
-    Cp1251ToUtf8()
-    {
-        for (int b = 0; b < 256; ++b) {
-            const char c = char(b);
-            const QByteArray utf8 = codepage::fromCp1251(QByteArrayView(&c, 1)).toUtf8();
-            bytes[size_t(b)][0] = char(utf8.size());
-            for (qsizetype i = 0; i < utf8.size() && i < 3; ++i)
-                bytes[size_t(b)][size_t(i) + 1] = utf8[i];
-        }
-    }
-};
-
-// Appends the UTF-8 of Windows-1251 bytes.
-void appendCp1251(std::string& out, const char* data, size_t size)
-{
-    static const Cp1251ToUtf8 table;
-    size_t length = 0;
-    for (size_t i = 0; i < size; ++i)
-        length += size_t(table.bytes[static_cast<unsigned char>(data[i])][0]);
-    // Three bytes are copied for every character, whatever its length, so that the copy has a fixed size;
-    // the slack at the end is cut off again.
-    const size_t start = out.size();
-    out.resize(start + length + 3);
-    char* o = out.data() + start;
-    for (size_t i = 0; i < size; ++i) {
-        const auto& u = table.bytes[static_cast<unsigned char>(data[i])];
-        std::memcpy(o, &u[1], 3);
-        o += u[0];
-    }
-    out.resize(start + length);
-}
-
-bool hasByteOrderMark(QByteArrayView bytes)
-{
-    return bytes.startsWith("\xEF\xBB\xBF") || bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF");
-}
-
-// The text of the file as UTF-8, decoded from Windows-1251 unless a byte-order mark names the encoding.
-std::string decodeToUtf8(QByteArrayView bytes)
-{
-    if (!hasByteOrderMark(bytes)) {
-        std::string out;
-        appendCp1251(out, bytes.data(), size_t(bytes.size()));
-        return out;
-    }
-    QString text;
-    if (bytes.startsWith("\xEF\xBB\xBF")) {
-        text = QString::fromUtf8(bytes.sliced(3));
-    } else {
-        QStringDecoder decoder(bytes.startsWith("\xFF\xFE") ? QStringConverter::Utf16LE : QStringConverter::Utf16BE);
-        text = decoder(bytes.sliced(2));
-    }
-    return text.toStdString();
-}
-
-// Lines split at CR LF, LF or a lone CR; a closing line end adds no empty line.
-std::vector<std::string_view> splitLines(std::string_view text)
-{
-    std::vector<std::string_view> lines;
-    lines.reserve(text.size() / 64 + 1);
-    size_t start = 0;
-    const size_t size = text.size();
-    while (start < size) {
-        size_t end = start;
-        while (end < size && text[end] != '\r' && text[end] != '\n')
-            ++end;
-        lines.emplace_back(text.data() + start, end - start);
-        if (end < size && text[end] == '\r')
-            ++end;
-        if (end < size && text[end] == '\n')
-            ++end;
-        start = end;
-    }
-    return lines;
-}
 
 constexpr int kFields = 20;
 
@@ -521,67 +397,120 @@ void bindBoolean(PriceInsert& insert, PriceInsert::Column c, std::string_view fi
         insert.integer(c, toBool(field) ? 1 : 0);
 }
 
-void loadLines(SQLite::Database& database, const std::vector<std::string_view>& lines, double discount, double margin,
-               const servernames::Progress& progress)
+// Moves the progress at most about a hundred times per load, however long the list: a step per hundredth.
+class ProgressSteps
 {
-    SQLite::Transaction transaction(database);
-    db::exec(database, QStringLiteral("DROP TABLE IF EXISTS price"));
-    schema::createPriceTable(database);
+  public:
+    ProgressSteps(const servernames::Progress& progress, qint64 maximum)
+        : progress_(progress), maximum_(int(std::clamp<qint64>(maximum, 0, std::numeric_limits<int>::max()))),
+          step_(std::max(1, int((qint64(maximum_) + 99) / 100)))
     {
-        PriceInsert insert(database.getHandle());
-        std::array<std::string_view, kFields> f;
-        PriceTexts prices;
-        std::string producer;
-        const int maximum = int(lines.size()) - 1;
-        for (size_t i = 0; i < lines.size(); ++i) {
-            if (progress)
-                progress(int(i), maximum);
-            try {
-                const int count = splitFields(lines[i], f);
-                if (count < kFields)
-                    fail(QStringLiteral("полей %1 вместо %2").arg(count).arg(kFields));
-
-                using C = PriceInsert;
-                insert.text(C::CCode, f[Code]);
-                insert.text(C::CName, f[Name]);
-                producer.assign(f[Producer]);
-                if (producer.find('\'') != std::string::npos)
-                    producer.erase(std::remove(producer.begin(), producer.end(), '\''), producer.end());
-                insert.text(C::CProducer, producer);
-                const double p = toDouble(f[SourcePrice]);
-                prices.compute(p, discount, margin);
-                insert.text(C::CPrice, prices.price);
-                insert.real(C::CPricebs, p);
-                if (prices.hasPharmacy)
-                    insert.text(C::CPriceInPharmacy, prices.pharmacy);
-                else
-                    insert.null(C::CPriceInPharmacy);
-                insert.text(C::CExpirationDate, f[ExpirationDate]);
-                insert.text(C::CPack, f[Pack]);
-                insert.text(C::CBalance, f[Balance]);
-                insert.text(C::CPrepacking, f[Prepacking]);
-                insert.text(C::CPrn, f[Prn]);
-                bindBoolean(insert, C::CJv, f[Jv]);
-                bindInteger(insert, C::CLimit, f[Limit]);
-                insert.text(C::CGr, f[Gr]);
-                insert.text(C::CDag, f[Dag]);
-                insert.text(C::CDopinfo, f[Dopinfo]);
-                insert.text(C::CStock, f[Stock]);
-                insert.text(C::CEan, f[Ean]);
-                insert.text(C::CCold, f[Cold]);
-                insert.text(C::CMnn, f[Mnn]);
-                bindInteger(insert, C::CMark, f[Mark]);
-                bindInteger(insert, C::CDeficit, f[Deficit]);
-                insert.run();
-            } catch (const std::exception& e) {
-                fail(QStringLiteral("Ошибка загрузки прайс-листа в строке %1: %2")
-                         .arg(i + 1)
-                         .arg(QString::fromUtf8(e.what())));
-            }
+    }
+    void at(qint64 position)
+    {
+        if (progress_ && position >= next_) {
+            const int shown = int(std::min<qint64>(position, maximum_));
+            progress_(shown, maximum_);
+            next_ = qint64(shown) + step_;
         }
     }
-    transaction.commit();
-}
+    void end()
+    {
+        if (progress_)
+            progress_(0, maximum_);
+    }
+
+  private:
+    const servernames::Progress& progress_;
+    int maximum_;
+    int step_;
+    qint64 next_ = 0;
+};
+
+// One load of `price`: the drop, the creation, one insert per line and the index on `code`, all in one
+// transaction that rolls back unless committed.
+class PriceLoader
+{
+  public:
+    PriceLoader(SQLite::Database& database, double discount, double margin)
+        : database_(database), transaction_(database), discount_(discount), margin_(margin)
+    {
+        db::exec(database, QStringLiteral("DROP TABLE IF EXISTS price"));
+        schema::createPriceTable(database);
+        insert_.emplace(database.getHandle());
+    }
+
+    void line(std::string_view text)
+    {
+        ++lines_;
+        try {
+            const int count = splitFields(text, f_);
+            if (count < kFields)
+                fail(QStringLiteral("полей %1 вместо %2").arg(count).arg(kFields));
+
+            using C = PriceInsert;
+            insert_->text(C::CCode, f_[Code]);
+            insert_->text(C::CName, f_[Name]);
+            producer_.assign(f_[Producer]);
+            if (producer_.find('\'') != std::string::npos)
+                producer_.erase(std::remove(producer_.begin(), producer_.end(), '\''), producer_.end());
+            insert_->text(C::CProducer, producer_);
+            const double p = toDouble(f_[SourcePrice]);
+            prices_.compute(p, discount_, margin_);
+            insert_->text(C::CPrice, prices_.price);
+            insert_->real(C::CPricebs, p);
+            if (prices_.hasPharmacy)
+                insert_->text(C::CPriceInPharmacy, prices_.pharmacy);
+            else
+                insert_->null(C::CPriceInPharmacy);
+            insert_->text(C::CExpirationDate, f_[ExpirationDate]);
+            insert_->text(C::CPack, f_[Pack]);
+            insert_->text(C::CBalance, f_[Balance]);
+            insert_->text(C::CPrepacking, f_[Prepacking]);
+            insert_->text(C::CPrn, f_[Prn]);
+            bindBoolean(*insert_, C::CJv, f_[Jv]);
+            bindInteger(*insert_, C::CLimit, f_[Limit]);
+            insert_->text(C::CGr, f_[Gr]);
+            insert_->text(C::CDag, f_[Dag]);
+            insert_->text(C::CDopinfo, f_[Dopinfo]);
+            insert_->text(C::CStock, f_[Stock]);
+            insert_->text(C::CEan, f_[Ean]);
+            insert_->text(C::CCold, f_[Cold]);
+            insert_->text(C::CMnn, f_[Mnn]);
+            bindInteger(*insert_, C::CMark, f_[Mark]);
+            bindInteger(*insert_, C::CDeficit, f_[Deficit]);
+            insert_->run();
+        } catch (const std::exception& e) {
+            fail(QStringLiteral("Ошибка загрузки прайс-листа в строке %1: %2")
+                     .arg(lines_)
+                     .arg(QString::fromUtf8(e.what())));
+        }
+    }
+
+    qint64 lines() const { return lines_; }
+
+    // The joins of the current order and the order sending look prices up by code; an index built once over
+    // the whole list costs less than keeping it up to date line by line.
+    void commit()
+    {
+        if (lines_ == 0)
+            fail(QStringLiteral("Файл прайс-листа пуст"));
+        insert_.reset();
+        db::exec(database_, QStringLiteral("CREATE INDEX IF NOT EXISTS price_code ON price (code)"));
+        transaction_.commit();
+    }
+
+  private:
+    SQLite::Database& database_;
+    SQLite::Transaction transaction_;
+    double discount_;
+    double margin_;
+    std::optional<PriceInsert> insert_;
+    std::array<std::string_view, kFields> f_;
+    PriceTexts prices_;
+    std::string producer_;
+    qint64 lines_ = 0;
+};
 
 // Removes a file when the scope ends, whatever the way out.
 struct RemoveAtEnd {
@@ -602,22 +531,120 @@ double numberOf(const QVariant& v, double nullValue)
     return v.toDouble();
 }
 
-PriceLoadResult loadDecoded(SQLite::Database& database, const std::string& decoded, double discount,
-                            double pharmacyMargin, const servernames::Progress& progress)
+// Runs a load, turning the database's own errors into the price load's.
+template <typename Work> PriceLoadResult guarded(Work work)
 {
-    const std::vector<std::string_view> lines = splitLines(decoded);
-    if (lines.empty())
-        fail(QStringLiteral("Файл прайс-листа пуст"));
     try {
-        loadLines(database, lines, discountValue(discount), pharmacyMargin, progress);
+        return work();
     } catch (const PriceError&) {
         throw;
     } catch (const std::exception& e) {
         fail(QStringLiteral("Ошибка загрузки прайс-листа: %1").arg(QString::fromUtf8(e.what())));
     }
-    if (progress)
-        progress(0, int(lines.size()) - 1);
-    return {int(lines.size())};
+}
+
+constexpr qint64 kReadChunk = 1024 * 1024;
+
+qint64 readAll(const text::Read& read, const std::function<void(const char*, qint64)>& take)
+{
+    std::vector<char> buffer(static_cast<size_t>(kReadChunk));
+    qint64 total = 0;
+    for (;;) {
+        const qint64 n = read(buffer.data(), kReadChunk);
+        if (n < 0)
+            fail(QStringLiteral("Не удается прочитать файл прайс-листа"));
+        if (n == 0)
+            return total;
+        total += n;
+        if (total > text::kMaxText)
+            fail(QStringLiteral("Прайс-лист больше %1 МБ").arg(text::kMaxText / (1024 * 1024)));
+        take(buffer.data(), n);
+    }
+}
+
+// The lines of the text, counted in its bytes where its line ends are plain bytes, else in its decoded text.
+qint64 countLines(const text::Read& read)
+{
+    text::Decoder decoder;
+    text::LineSplitter splitter;
+    std::string decoded;
+    qint64 lines = 0;
+    bool first = true;
+    bool inBytes = true;
+    const text::LineSplitter::Line count = [&](std::string_view) { ++lines; };
+    readAll(read, [&](const char* data, qint64 size) {
+        if (first)
+            inBytes = text::lineEndsInBytes(std::string_view(data, size_t(size)));
+        first = false;
+        if (inBytes) {
+            splitter.feed(std::string_view(data, size_t(size)), count);
+        } else {
+            decoded.clear();
+            decoder.feed(data, size_t(size), decoded);
+            splitter.feed(decoded, count);
+        }
+    });
+    decoded.clear();
+    decoder.finish(decoded);
+    splitter.feed(decoded, count);
+    splitter.finish(count);
+    return lines;
+}
+
+// Decodes, splits and loads the bytes handed to it; `stepByLine`: the progress follows the lines loaded.
+class TextLoad
+{
+  public:
+    TextLoad(PriceLoader& loader, ProgressSteps& steps, bool stepByLine)
+        : loader_(loader), steps_(steps), stepByLine_(stepByLine), line_([this](std::string_view text) {
+              if (stepByLine_)
+                  steps_.at(loader_.lines());
+              loader_.line(text);
+          })
+    {
+    }
+    void feed(const char* data, qint64 size)
+    {
+        decoded_.clear();
+        decoder_.feed(data, size_t(size), decoded_);
+        splitter_.feed(decoded_, line_);
+    }
+    void finish()
+    {
+        decoded_.clear();
+        decoder_.finish(decoded_);
+        splitter_.feed(decoded_, line_);
+        splitter_.finish(line_);
+    }
+
+  private:
+    PriceLoader& loader_;
+    ProgressSteps& steps_;
+    bool stepByLine_;
+    text::LineSplitter::Line line_;
+    text::Decoder decoder_;
+    text::LineSplitter splitter_;
+    std::string decoded_;
+};
+
+// The whole text from `read` (read twice: once to count its lines for the progress, once to load them).
+PriceLoadResult loadText(SQLite::Database& database, const text::Read& read, const std::function<void()>& rewind,
+                         double discount, double pharmacyMargin, const servernames::Progress& progress)
+{
+    const qint64 lines = countLines(read);
+    if (lines == 0)
+        fail(QStringLiteral("Файл прайс-листа пуст"));
+    rewind();
+    return guarded([&] {
+        ProgressSteps steps(progress, lines - 1);
+        PriceLoader loader(database, discountValue(discount), pharmacyMargin);
+        TextLoad load(loader, steps, true);
+        readAll(read, [&](const char* data, qint64 size) { load.feed(data, size); });
+        load.finish();
+        loader.commit();
+        steps.end();
+        return PriceLoadResult{int(loader.lines())};
+    });
 }
 
 } // namespace
@@ -761,9 +788,8 @@ void UnpackStream(const QString& Price, const QString& Destin)
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
         fail(QStringLiteral("Не удается создать файл %1: %2").arg(Destin, out.errorString()));
     try {
-        inflateBlocks(
-            [&](unsigned char* buf) { return in.read(reinterpret_cast<char*>(buf), kBlock); },
-            [&](const unsigned char* buf, int n) { return out.write(reinterpret_cast<const char*>(buf), n) == n; });
+        text::inflateBlocks([&](char* buf, qint64 n) { return in.read(buf, n); },
+                            [&](const char* buf, qint64 n) { return out.write(buf, n) == n; });
         if (!out.flush())
             fail(QStringLiteral("Не удается записать распакованный прайс-лист"));
     } catch (...) {
@@ -776,18 +802,17 @@ void UnpackStream(const QString& Price, const QString& Destin)
 QByteArray inflate(QByteArrayView stream)
 {
     QByteArray result;
-    result.reserve(stream.size() * 4);
     qsizetype offset = 0;
-    inflateBlocks(
-        [&](unsigned char* buf) {
-            const qsizetype n = std::min<qsizetype>(kBlock, stream.size() - offset);
+    text::inflateBlocks(
+        [&](char* buf, qint64 capacity) {
+            const qsizetype n = std::min<qsizetype>(qsizetype(capacity), stream.size() - offset);
             if (n > 0)
                 std::memcpy(buf, stream.data() + offset, size_t(n));
             offset += n;
             return qint64(n);
         },
-        [&](const unsigned char* buf, int n) {
-            result.append(reinterpret_cast<const char*>(buf), n);
+        [&](const char* buf, qint64 n) {
+            result.append(buf, qsizetype(n));
             return true;
         });
     return result;
@@ -807,7 +832,7 @@ double Round50(double X, bool RoundToIntPlus)
 
 double discountValue(double discount)
 {
-    return roundSignificant(discount, 7);
+    return roundSignificant(discount, 15);
 }
 
 LinePrices linePrices(const QString& p, double discount, double pharmacyMargin)
@@ -837,54 +862,55 @@ PriceLoadResult LoadPrice(SQLite::Database& database, const QString& priceTxtPat
     QFile file(priceTxtPath);
     if (!file.open(QIODevice::ReadOnly))
         fail(QStringLiteral("Не удается открыть файл прайс-листа %1: %2").arg(priceTxtPath, file.errorString()));
-    return loadPriceText(database, file.readAll(), discount, pharmacyMargin, progress);
+    return loadText(
+        database, [&](char* buf, qint64 n) { return file.read(buf, n); },
+        [&] {
+            if (!file.seek(0))
+                fail(QStringLiteral("Не удается прочитать файл прайс-листа %1: %2")
+                         .arg(priceTxtPath, file.errorString()));
+        },
+        discount, pharmacyMargin, progress);
 }
 
 PriceLoadResult loadPriceText(SQLite::Database& database, const QByteArray& text, double discount,
                               double pharmacyMargin, const servernames::Progress& progress)
 {
-    return loadDecoded(database, decodeToUtf8(text), discount, pharmacyMargin, progress);
+    qsizetype offset = 0;
+    return loadText(
+        database,
+        [&](char* buf, qint64 capacity) {
+            const qsizetype n = std::min<qsizetype>(qsizetype(capacity), text.size() - offset);
+            if (n > 0)
+                std::memcpy(buf, text.constData() + offset, size_t(n));
+            offset += n;
+            return qint64(n);
+        },
+        [&] { offset = 0; }, discount, pharmacyMargin, progress);
 }
 
 PriceLoadResult loadPriceStream(SQLite::Database& database, const QString& streamPath, double discount,
                                 double pharmacyMargin, const servernames::Progress& progress)
 {
-    // The text is decoded block by block as it is inflated, unless it opens with a byte-order mark.
-    std::string decoded;
-    QByteArray marked;
-    {
-        const RemoveAtEnd removeStream{streamPath};
-        QFile file(streamPath);
-        if (!file.open(QIODevice::ReadOnly))
-            fail(QStringLiteral("Не удается открыть файл прайс-листа %1: %2").arg(streamPath, file.errorString()));
-        const QByteArray stream = file.readAll();
-        file.close();
-        decoded.reserve(size_t(stream.size()) * 6);
-        qsizetype offset = 0;
-        bool first = true;
-        inflateBlocks(
-            [&](unsigned char* buf) {
-                const qsizetype n = std::min<qsizetype>(kBlock, stream.size() - offset);
-                if (n > 0)
-                    std::memcpy(buf, stream.constData() + offset, size_t(n));
-                offset += n;
-                return qint64(n);
-            },
-            [&](const unsigned char* buf, int n) {
-                const char* data = reinterpret_cast<const char*>(buf);
-                if (first && hasByteOrderMark(QByteArrayView(data, n)))
-                    marked.reserve(stream.size() * 6);
-                first = false;
-                if (marked.capacity() > 0)
-                    marked.append(data, n);
-                else
-                    appendCp1251(decoded, data, size_t(n));
-                return true;
-            });
-    }
-    if (marked.capacity() > 0)
-        decoded = decodeToUtf8(marked);
-    return loadDecoded(database, decoded, discount, pharmacyMargin, progress);
+    const RemoveAtEnd removeStream{streamPath};
+    QFile file(streamPath);
+    if (!file.open(QIODevice::ReadOnly))
+        fail(QStringLiteral("Не удается открыть файл прайс-листа %1: %2").arg(streamPath, file.errorString()));
+    // The number of lines is known only at the stream's end: the progress follows the compressed bytes read.
+    return guarded([&] {
+        ProgressSteps steps(progress, file.size());
+        PriceLoader loader(database, discountValue(discount), pharmacyMargin);
+        TextLoad load(loader, steps, false);
+        text::inflateBlocks([&](char* buf, qint64 n) { return file.read(buf, n); },
+                            [&](const char* data, qint64 size) {
+                                load.feed(data, size);
+                                steps.at(file.pos());
+                                return true;
+                            });
+        load.finish();
+        loader.commit();
+        steps.end();
+        return PriceLoadResult{int(loader.lines())};
+    });
 }
 
 } // namespace pricelist

@@ -73,9 +73,10 @@ bool offersUpdate(const std::optional<QString>& versionLine, const QString& prog
 // ---------------------------------------------------------------- inflating
 
 // Inflates the zlib stream (RFC 1950) of the file `Price` into the file `Destin`, reading 1024 bytes at a
-// time. A stream that ends early or does not decode raises PriceError; `Destin` is then removed.
+// time. A stream that ends early, does not decode or inflates beyond 512 MiB (a decompression bomb) raises
+// PriceError as soon as that shows; `Destin` is then removed.
 void UnpackStream(const QString& Price, const QString& Destin);
-// The same in memory.
+// The same in memory, with the same limit.
 QByteArray inflate(QByteArrayView stream);
 
 // ---------------------------------------------------------------- loading
@@ -85,7 +86,8 @@ QByteArray inflate(QByteArrayView stream);
 double Round50(double X, bool RoundToIntPlus);
 
 // The three prices of one line: source price `p` (the field with "," already), discount and pharmacy margin in
-// percent (-1: none). `discount` is taken with 7 significant digits, as the `config` row gives it as text.
+// percent (-1: none). `discount` is taken as its general text form (15 significant digits); the prices are
+// rounded to 7.
 struct LinePrices {
     double pricebs = 0;
     QString price;                   // fixed, two decimals, 7 significant digits
@@ -93,7 +95,8 @@ struct LinePrices {
 };
 LinePrices linePrices(const QString& p, double discount, double pharmacyMargin);
 
-// The discount as the load applies it: rounded half away from zero to 7 significant digits.
+// The discount as the load applies it: `config.Discount` as its text of 15 significant digits (rounded half
+// away from zero).
 double discountValue(double discount);
 
 struct PriceLoadResult {
@@ -101,10 +104,12 @@ struct PriceLoadResult {
 };
 
 // Replaces `price` with the lines of the text file (Windows-1251 or the encoding a byte-order mark names; at
-// least 20 fields a line split at ";", further ones ignored). The drop, the creation and every insert run in
-// one transaction: on any error (an unreadable or empty file, a short line, a value its column rejects) it
-// rolls back whole, the old list stays and PriceError tells which line failed. The text file is deleted
-// after the attempt.
+// least 20 fields a line split at ";", further ones ignored). The file is read twice in pieces, once to count
+// its lines and once to load them, so that memory does not grow with its size. The drop, the creation, every
+// insert and the index on `code` run in one transaction: on any error (an unreadable or empty file, a file
+// above 512 MiB, a line above 16 MiB, a short line, a value its column rejects) it rolls back whole, the old
+// list stays and PriceError tells which line failed. The text file is deleted after the attempt. `progress`
+// gets the line index and the last index, about a hundred times per load, and (0, last index) at the end.
 PriceLoadResult LoadPrice(SQLite::Database& database, const QString& priceTxtPath, double discount,
                           double pharmacyMargin, const servernames::Progress& progress = {});
 
@@ -112,8 +117,10 @@ PriceLoadResult LoadPrice(SQLite::Database& database, const QString& priceTxtPat
 PriceLoadResult loadPriceText(SQLite::Database& database, const QByteArray& text, double discount,
                               double pharmacyMargin, const servernames::Progress& progress = {});
 
-// The whole local part after the download: inflates the stream file (in memory, in blocks of 1024 bytes),
-// deletes it, and loads the text. A short or corrupt stream raises PriceError before the table is touched.
+// The whole local part after the download in one pass: inflates the stream file in blocks of 1024 bytes and
+// loads its lines as they come, then deletes the file. A short, corrupt or oversized stream raises PriceError
+// and rolls the load back. `progress` follows the compressed bytes read (the number of lines is not known
+// before the end).
 PriceLoadResult loadPriceStream(SQLite::Database& database, const QString& streamPath, double discount,
                                 double pharmacyMargin, const servernames::Progress& progress = {});
 

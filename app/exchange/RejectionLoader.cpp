@@ -4,8 +4,8 @@
 #include "platform/core/Database.h"
 #include "platform/core/Numbers.h"
 
+#include <QDateTime>
 #include <QFileInfo>
-#include <QHash>
 #include <QVariant>
 #include <vector>
 
@@ -42,21 +42,6 @@ struct Row {
     int quantity = 0;
     double summReject = 0;
     double summ = 0;
-
-    // Identifies a row among the rows already loaded; the computed columns follow from these.
-    QString key() const
-    {
-        return QStringList{doc,
-                           code,
-                           data.isNull() ? QStringLiteral("\x01") : data.toString(),
-                           name,
-                           manufacturer,
-                           serial,
-                           QString::number(price, 'g', 17),
-                           QString::number(quantityReject),
-                           QString::number(quantity)}
-            .join(u'\x1f');
-    }
 };
 
 QString orEmpty(const QString& text)
@@ -108,34 +93,47 @@ void bindRow(SQLite::Statement& statement, const Row& row)
     db::bind(statement, ":quantity", row.quantity);
 }
 
-bool allLoadedBefore(SQLite::Database& database, const std::vector<Row>& rows)
-{
-    QHash<QString, std::pair<const Row*, int>> distinct;
-    for (const Row& row : rows) {
-        auto& entry = distinct[row.key()];
-        entry.first = &row;
-        ++entry.second;
+// The file's name and size as loaded before: the same name with the same size is the same file.
+struct LoadedFile {
+    QString name;
+    qint64 size = 0;
+
+    explicit LoadedFile(const QString& path)
+    {
+        const QFileInfo info(path);
+        name = info.fileName();
+        size = info.size();
     }
-    SQLite::Statement count(database, "SELECT count(*) FROM Rejection WHERE doc IS :doc AND code IS :code AND "
-                                      "data IS :data AND name IS :name AND manufacturer IS :manufacturer AND "
-                                      "serial IS :serial AND price IS :price AND quantity_reject IS "
-                                      ":quantity_reject AND quantity IS :quantity");
-    for (const auto& [row, times] : std::as_const(distinct)) {
-        count.reset();
-        count.clearBindings();
-        bindRow(count, *row);
-        if (!count.executeStep() || count.getColumn(0).getInt() < times)
-            return false;
+
+    bool loadedBefore(SQLite::Database& database) const
+    {
+        SQLite::Statement query(database, "SELECT 1 FROM RejectionFile WHERE name = :name AND size = :size LIMIT 1");
+        db::bind(query, ":name", name);
+        db::bind(query, ":size", size);
+        return query.executeStep();
     }
-    return true;
-}
+
+    void record(SQLite::Database& database) const
+    {
+        const QDateTime now = QDateTime::currentDateTime();
+        SQLite::Statement insert(database, "INSERT INTO RejectionFile (name, size, LoadDate, LoadTime) VALUES "
+                                           "(:name, :size, :date, :time)");
+        db::bind(insert, ":name", name);
+        db::bind(insert, ":size", size);
+        db::bind(insert, ":date", now.date().toString(Qt::ISODate));
+        db::bind(insert, ":time", now.time().toString(QStringLiteral("HH:mm:ss")));
+        insert.exec();
+    }
+};
 
 } // namespace
 
 RejectionLoad LoadRejection(SQLite::Database& database, const QString& FileName, const servernames::Progress& progress)
 {
     schema::createRejectionTable(database);
+    schema::createRejectionFileTable(database);
 
+    const LoadedFile file(FileName);
     const QStringList texts = servernames::readLines(FileName);
     const int maximum = int(texts.size()) - 1;
     std::vector<Row> rows;
@@ -147,7 +145,7 @@ RejectionLoad LoadRejection(SQLite::Database& database, const QString& FileName,
     }
 
     SQLite::Transaction transaction(database);
-    if (!rows.empty() && allLoadedBefore(database, rows)) {
+    if (file.loadedBefore(database)) {
         if (progress)
             progress(0, maximum);
         return {RejectionStatus::AlreadyLoaded, 0};
@@ -167,6 +165,7 @@ RejectionLoad LoadRejection(SQLite::Database& database, const QString& FileName,
         db::bind(insert, ":summ", row.summ);
         insert.exec();
     }
+    file.record(database);
     transaction.commit();
     if (progress)
         progress(0, maximum);

@@ -26,7 +26,7 @@ bool takesRejection(QStringView name, const servernames::ClientCodes& client);
 
 enum class RejectionStatus {
     Loaded,        // the rows were appended
-    AlreadyLoaded, // every row of the file was in `Rejection` already; nothing was appended
+    AlreadyLoaded, // a file of this name and size was loaded before; nothing was appended
 };
 
 struct RejectionLoad {
@@ -34,10 +34,13 @@ struct RejectionLoad {
     int rows = 0; // rows appended
 };
 
-// Creates `Rejection` when missing, then appends the file's lines (Windows-1251, TAB-separated, 9 fields) in
-// one transaction, with `summ_reject` = price × rejected quantity, `summ` = price × ordered quantity and
-// `producer` kProducer. A file whose rows are all in the table already (loaded before, but its removal on the
-// server failed) is not appended again. Raises (servernames::FileError for an unreadable file or a short line,
+// Creates `Rejection` and `RejectionFile` when missing, then appends the file's lines (Windows-1251,
+// TAB-separated, 9 fields) in one transaction, with `summ_reject` = price × rejected quantity, `summ` = price ×
+// ordered quantity and `producer` kProducer, and records the file in `RejectionFile` in the same transaction.
+// The file is known by the name of `FileName` (the local copy carries the server's name) and its size: a file
+// of a name and size loaded before (its removal on the server failed, or the button and the background pass
+// both fetched it) is not appended again; two different files are both loaded, whatever lines they share.
+// Raises (servernames::FileError for an unreadable file or a short line,
 // num::ConversionError for a value that is not a number or a date) with nothing appended.
 RejectionLoad LoadRejection(SQLite::Database& database, const QString& FileName,
                             const servernames::Progress& progress = {});

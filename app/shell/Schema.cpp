@@ -112,6 +112,12 @@ void createRejectionTable(SQLite::Database& database)
                                                                    "producer TEXT, summ_reject REAL, summ REAL")));
 }
 
+void createRejectionFileTable(SQLite::Database& database)
+{
+    db::exec(database, createIfMissing("RejectionFile", QStringLiteral("name TEXT, size INTEGER, LoadDate TEXT, "
+                                                                       "LoadTime TEXT")));
+}
+
 void createStartupTables(SQLite::Database& database)
 {
     db::exec(database, createIfMissing("LoadOrder", QStringLiteral("code TEXT, quantity TEXT")));
@@ -162,6 +168,7 @@ void createStartupTables(SQLite::Database& database)
                                                       "SUMPAY TEXT, nds10 TEXT, nds18 TEXT, SumWithNDS10 TEXT, "
                                                       "SumWithNDS18 TEXT, SUM0 TEXT, DAG TEXT")));
     createAnnouncementTable(database);
+    createRejectionFileTable(database);
 }
 
 void applyOneShotFlags(SQLite::Database& database, IniFile& config)

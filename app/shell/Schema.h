@@ -19,6 +19,8 @@ void createPriceTable(SQLite::Database& database);
 void createAnnouncementTable(SQLite::Database& database);
 // The rejections' table, created before each rejection load, not at start (IF NOT EXISTS).
 void createRejectionTable(SQLite::Database& database);
+// The rejection files loaded so far, by name and size, with the date and time of loading (IF NOT EXISTS).
+void createRejectionFileTable(SQLite::Database& database);
 
 // [DataBase] ModifyAnnouncement, then ModifyPrice; each written back as 0 after acting.
 void applyOneShotFlags(SQLite::Database& database, IniFile& config);

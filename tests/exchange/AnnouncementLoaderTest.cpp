@@ -109,6 +109,35 @@ TEST_F(LoadAnnouncementTest, AFileThatCannotBeLoadedStaysAndAddsNothing)
                  servernames::FileError);
 }
 
+TEST_F(LoadAnnouncementTest, AFileFetchedAgainIsNotStoredTwice)
+{
+    // The removal on the server failed after the first load: the same file comes with the next connection.
+    const QString file = QStringLiteral("Скидки;01.03.2024;10:15:00;Акция;Петров;1\r\n"
+                                        "Часть\r\nНовинки;01.03.2024;10:16:00;Товар;Петров;1\r\n"
+                                        "Оборвано");
+    EXPECT_EQ(load(file), 3);
+    EXPECT_EQ(announcements::unreadCount(*database), 2);
+    EXPECT_EQ(load(file), 0);
+    EXPECT_FALSE(QFile::exists(path()));
+    EXPECT_EQ(rows().size(), 3u);
+    EXPECT_EQ(announcements::unreadCount(*database), 2);
+
+    // A message read meanwhile stays read; a record that differs in its date, time or text is a new one.
+    db::exec(*database, QStringLiteral("UPDATE announcement SET Status = 5 WHERE id = 0"));
+    const QString next = QStringLiteral("Скидки;01.03.2024;10:15:00;Акция;Петров;1\r\n"
+                                        "Скидки;01.03.2024;10:15:01;Акция;Петров;1\r\n"
+                                        "Скидки;02.03.2024;10:15:00;Акция;Петров;1\r\n"
+                                        "Скидки!;01.03.2024;10:15:00;Акция;Петров;1\r\n");
+    EXPECT_EQ(load(next), 3);
+    const std::vector<Row> r = rows();
+    ASSERT_EQ(r.size(), 6u);
+    EXPECT_EQ(r[0].status, QVariant(qlonglong(5)));
+    EXPECT_EQ(r[3].id, 3);
+    EXPECT_EQ(r[5].id, 5);
+    EXPECT_EQ(r[5].message, QStringLiteral("Скидки!\r\n"));
+    EXPECT_EQ(announcements::unreadCount(*database), 4);
+}
+
 TEST(AnnouncementCaption, UnreadSuffix)
 {
     const QString base = QStringLiteral("Зельвано-Клиент: 1.9.82 Клиент: Аптека Регион: Юг");

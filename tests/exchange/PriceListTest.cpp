@@ -1,4 +1,5 @@
 #include "app/exchange/PriceList.h"
+#include "app/exchange/PriceText.h"
 
 #include "app/shell/Schema.h"
 #include "platform/core/CodePage.h"
@@ -80,14 +81,18 @@ TEST(PricePrices, DiscountMarginAndRounding)
     EXPECT_THROW(pricelist::linePrices(QString(), 0, -1), num::ConversionError);
 }
 
-TEST(PricePrices, DiscountTakesSevenSignificantDigits)
+TEST(PricePrices, DiscountIsTakenAsItsGeneralText)
 {
+    // The discount is read as the fifteen digits of its general text form; only the results take seven.
     EXPECT_EQ(pricelist::discountValue(-5), -5);
-    EXPECT_EQ(pricelist::discountValue(3.14159265), 3.141593);
-    EXPECT_EQ(pricelist::discountValue(-2.00000049), -2.0);
-    EXPECT_EQ(pricelist::discountValue(-2.0000005), -2.000001); // 2.0000005 lies above the half in binary
-    EXPECT_EQ(pricelist::discountValue(9.9999996), 10.0);
+    EXPECT_EQ(pricelist::discountValue(3.14159265), 3.14159265);
+    EXPECT_EQ(pricelist::discountValue(-2.00000049), -2.00000049);
+    EXPECT_EQ(pricelist::discountValue(0.1 + 0.2), 0.3);
+    EXPECT_EQ(pricelist::discountValue(1.0 / 3), 0.333333333333333);
     EXPECT_EQ(pricelist::discountValue(0), 0);
+    // 10008,40 less 12,3456789 % is 8772,7950...: 8772,80 with the whole discount, 8772,79 with one cut to 12,34568.
+    EXPECT_EQ(pricelist::linePrices(QStringLiteral("10008.40"), -12.3456789, -1).price, QStringLiteral("8772,80"));
+    EXPECT_EQ(pricelist::linePrices(QStringLiteral("10031.5"), -7.00000049, -1).price, QStringLiteral("9329,29"));
 }
 
 TEST(PricePrices, Round50)
@@ -456,6 +461,132 @@ TEST(PriceLoad, WholeStreamReplacesTheList)
     db.dir.write("Price.abs", packed.left(packed.size() - 4));
     EXPECT_THROW(pricelist::loadPriceStream(*db.database, db.dir.file("Price.abs"), 0, -1), PriceError);
     EXPECT_EQ(db.codes(), (QStringList{"X1", "X2"}));
+}
+
+TEST(PriceText, LinesAndEncodingsWhereverThePiecesAreCut)
+{
+    // Every text is fed cut at every position into two pieces, and byte by byte: the lines are those of the
+    // whole text.
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        QStringList lines;
+    } cases[] = {
+        {"CR LF, LF and a lone CR", "a;1\r\nb;2\nc;3\rd;4\r\n", {"a;1", "b;2", "c;3", "d;4"}},
+        {"empty lines and an open last one", "\r\n\r\nx\r\rtail", {"", "", "x", "", "tail"}},
+        {"Windows-1251", codepage::toCp1251(QStringLiteral("Аспирин «Ё»\r\nВата")), {"Аспирин «Ё»", "Вата"}},
+        {"UTF-8 with its mark", "\xEF\xBB\xBF\xD0\x81\xD0\xB6\r\nz", {"Ёж", "z"}},
+        {"UTF-16 LE with its mark", QByteArray("\xFF\xFE\x01\x04\r\0\n\0b\0", 10), {"Ё", "b"}},
+        {"UTF-16 BE with its mark", QByteArray("\xFE\xFF\x04\x01\0\n\0b", 8), {"Ё", "b"}},
+        {"two bytes only", "ab", {"ab"}},
+        {"nothing", "", {}},
+    };
+    using pricelist::text::Decoder;
+    using pricelist::text::LineSplitter;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::vector<qsizetype>> cuts;
+        for (qsizetype at = 0; at <= c.bytes.size(); ++at)
+            cuts.push_back({at});
+        std::vector<qsizetype> everyByte;
+        for (qsizetype at = 1; at < c.bytes.size(); ++at)
+            everyByte.push_back(at);
+        cuts.push_back(everyByte);
+        for (const auto& cut : cuts) {
+            Decoder decoder;
+            LineSplitter splitter;
+            QStringList lines;
+            const LineSplitter::Line take = [&](std::string_view l) {
+                lines << QString::fromUtf8(l.data(), qsizetype(l.size()));
+            };
+            std::string decoded;
+            qsizetype from = 0;
+            for (qsizetype at : cut) {
+                decoded.clear();
+                decoder.feed(c.bytes.constData() + from, size_t(at - from), decoded);
+                splitter.feed(decoded, take);
+                from = at;
+            }
+            decoded.clear();
+            decoder.feed(c.bytes.constData() + from, size_t(c.bytes.size() - from), decoded);
+            decoder.finish(decoded);
+            splitter.feed(decoded, take);
+            splitter.finish(take);
+            EXPECT_EQ(lines, c.lines) << "cut at " << (cut.empty() ? -1 : cut.front());
+        }
+    }
+}
+
+TEST(PriceLoad, TheProgressMovesAboutAHundredTimes)
+{
+    PriceDb db;
+    QList<QStringList> lines;
+    for (int i = 0; i < 5000; ++i)
+        lines << priceFields(QStringLiteral("P%1").arg(i), QStringLiteral("1"));
+    db.dir.write("Price.txt", priceFile(lines));
+    std::vector<std::pair<int, int>> calls;
+    pricelist::LoadPrice(*db.database, db.dir.file("Price.txt"), 0, -1,
+                         [&](int position, int maximum) { calls.emplace_back(position, maximum); });
+    ASSERT_GE(calls.size(), 50u);
+    EXPECT_LE(calls.size(), 103u);
+    EXPECT_EQ(calls.front(), std::make_pair(0, 4999));
+    EXPECT_EQ(calls.back(), std::make_pair(0, 4999));
+    for (size_t i = 1; i + 1 < calls.size(); ++i) {
+        EXPECT_EQ(calls[i].second, 4999);
+        EXPECT_GT(calls[i].first, calls[i - 1].first);
+    }
+    EXPECT_GE(calls[calls.size() - 2].first, 4900);
+
+    // The stream's load follows the compressed bytes, as often.
+    calls.clear();
+    db.dir.write("Price.abs", compress(priceFile(lines)));
+    pricelist::loadPriceStream(*db.database, db.dir.file("Price.abs"), 0, -1,
+                               [&](int position, int maximum) { calls.emplace_back(position, maximum); });
+    ASSERT_GE(calls.size(), 2u);
+    EXPECT_LE(calls.size(), 103u);
+    EXPECT_EQ(calls.back().first, 0);
+    EXPECT_EQ(db.count(), 5000);
+}
+
+TEST(PriceLoad, TheListIsIndexedByCodeAfterTheLoad)
+{
+    PriceDb db;
+    const auto indexes = [&] {
+        QStringList names;
+        SQLite::Statement q(*db.database, "SELECT name FROM sqlite_master WHERE type = 'index' AND "
+                                          "tbl_name = 'price' ORDER BY name");
+        while (q.executeStep())
+            names << db::text(q, 0);
+        return names;
+    };
+    db.load({priceFields("A", "1"), priceFields("B", "2")}, 0, -1);
+    EXPECT_EQ(indexes(), QStringList{QStringLiteral("price_code")});
+    SQLite::Statement plan(*db.database, "EXPLAIN QUERY PLAN SELECT name FROM price WHERE code = 'B'");
+    ASSERT_TRUE(plan.executeStep());
+    EXPECT_TRUE(db::text(plan, 3).contains(QStringLiteral("price_code"))) << db::text(plan, 3).toStdString();
+
+    // A load that fails rolls back to the old list with its index.
+    QStringList bad = priceFields("C", "3");
+    bad.removeLast();
+    EXPECT_THROW(db.load({priceFields("C", "1"), bad}, 0, -1), PriceError);
+    EXPECT_EQ(db.codes(), (QStringList{"A", "B"}));
+    EXPECT_EQ(indexes(), QStringList{QStringLiteral("price_code")});
+}
+
+TEST(PriceLoad, ALineWithoutEndIsRefusedAtItsLimit)
+{
+    PriceDb db;
+    db.load({priceFields("OLD", "1")}, 0, -1);
+    QByteArray endless = codepage::toCp1251(priceFields("N", "1").join(u';')) + "\r\n";
+    endless += QByteArray(qsizetype(pricelist::text::kMaxLine) + 1, 'x');
+    db.dir.write("Price.txt", endless);
+    try {
+        pricelist::LoadPrice(*db.database, db.dir.file("Price.txt"), 0, -1);
+        ADD_FAILURE() << "loaded";
+    } catch (const PriceError& e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("строке 2"))) << e.what();
+    }
+    EXPECT_EQ(db.codes(), QStringList{QStringLiteral("OLD")});
 }
 
 TEST(PriceLoad, SettingsFromTheConfigRow)

@@ -6,7 +6,10 @@
 #include "platform/core/Numbers.h"
 #include "support/TempDir.h"
 
+#include <QDate>
+#include <QFileInfo>
 #include <QStringList>
+#include <QTime>
 #include <gtest/gtest.h>
 
 namespace
@@ -50,21 +53,22 @@ class LoadRejectionTest : public ::testing::Test
         schema::createStartupTables(*database);
     }
 
-    rejections::RejectionLoad load(const QStringList& lines)
+    rejections::RejectionLoad load(const QStringList& lines, const QString& name = QStringLiteral("OT_1.123"))
     {
         QByteArray content;
         for (const QString& l : lines)
             content += codepage::toCp1251(l) + "\r\n";
-        dir.write(QStringLiteral("OT_1.123"), content);
-        return rejections::LoadRejection(*database, dir.file(QStringLiteral("OT_1.123")));
+        dir.write(name, content);
+        return rejections::LoadRejection(*database, dir.file(name));
     }
 
-    int rows()
+    int count(const char* table)
     {
-        SQLite::Statement q(*database, "SELECT count(*) FROM Rejection");
+        SQLite::Statement q(*database, std::string("SELECT count(*) FROM ") + table);
         q.executeStep();
         return q.getColumn(0).getInt();
     }
+    int rows() { return count("Rejection"); }
 
     TempDir dir;
     std::unique_ptr<SQLite::Database> database;
@@ -106,24 +110,63 @@ TEST_F(LoadRejectionTest, AppendsRowsWithTheirSumsAndCreatesTheTable)
     EXPECT_FALSE(q.executeStep());
 }
 
-TEST_F(LoadRejectionTest, AFileLoadedBeforeIsNotAppendedAgain)
+TEST_F(LoadRejectionTest, AFileIsKnownByItsNameAndSizeNotByItsLines)
 {
     load({kFirst, kSecond});
+    ASSERT_EQ(count("RejectionFile"), 1);
+    {
+        SQLite::Statement q(*database, "SELECT name, size, LoadDate, LoadTime FROM RejectionFile");
+        ASSERT_TRUE(q.executeStep());
+        EXPECT_EQ(db::text(q, 0), QStringLiteral("OT_1.123"));
+        EXPECT_EQ(q.getColumn(1).getInt64(), QFileInfo(dir.file(QStringLiteral("OT_1.123"))).size());
+        EXPECT_TRUE(QDate::fromString(db::text(q, 2), Qt::ISODate).isValid());
+        EXPECT_TRUE(QTime::fromString(db::text(q, 3), QStringLiteral("HH:mm:ss")).isValid());
+    }
+
+    // The same file again (its removal on the server failed, or the other road fetched it too).
     const rejections::RejectionLoad again = load({kSecond, kFirst});
     EXPECT_EQ(again.status, rejections::RejectionStatus::AlreadyLoaded);
     EXPECT_EQ(again.rows, 0);
     EXPECT_EQ(rows(), 2);
+    EXPECT_EQ(count("RejectionFile"), 1);
 
-    // Only a file whose every row is there counts as loaded; a repeated line needs its repeat there too.
-    EXPECT_EQ(load({kFirst, kFirst}).status, rejections::RejectionStatus::Loaded);
-    EXPECT_EQ(rows(), 4);
-    EXPECT_EQ(load({kFirst, kFirst}).status, rejections::RejectionStatus::AlreadyLoaded);
-    const QString changed = QString(kSecond).replace(QStringLiteral("\t3\t4"), QStringLiteral("\t3\t5"));
-    EXPECT_EQ(load({kFirst, changed}).status, rejections::RejectionStatus::Loaded);
-    EXPECT_EQ(rows(), 6);
+    // Another file that carries the same lines, and the same name with another size, are other files.
+    struct Case {
+        const char* what;
+        QStringList lines;
+        QString name;
+        rejections::RejectionStatus status;
+        int rowsAfter;
+    };
+    const QString changed = QString(kSecond).replace(QStringLiteral("\t3\t4"), QStringLiteral("\t3\t45"));
+    using S = rejections::RejectionStatus;
+    const Case cases[] = {
+        {"other name, same lines", {kFirst, kSecond}, QStringLiteral("OT_2.123"), S::Loaded, 4},
+        {"other name, one shared line", {kFirst}, QStringLiteral("OT_3.123"), S::Loaded, 5},
+        {"same name, another size", {kFirst, changed}, QStringLiteral("OT_1.123"), S::Loaded, 7},
+        {"that one again", {kFirst, changed}, QStringLiteral("OT_1.123"), S::AlreadyLoaded, 7},
+        {"the first again", {kFirst, kSecond}, QStringLiteral("OT_1.123"), S::AlreadyLoaded, 7},
+        {"a repeated line", {kFirst, kFirst}, QStringLiteral("OT_4.123"), S::Loaded, 9},
+        {"an empty file", {}, QStringLiteral("OT_5.123"), S::Loaded, 9},
+        {"an empty file again", {}, QStringLiteral("OT_5.123"), S::AlreadyLoaded, 9},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const rejections::RejectionLoad result = load(c.lines, c.name);
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(result.rows, c.status == S::Loaded ? int(c.lines.size()) : 0);
+        EXPECT_EQ(rows(), c.rowsAfter);
+    }
+    EXPECT_EQ(count("RejectionFile"), 6);
+}
 
-    EXPECT_EQ(load({}).rows, 0);
-    EXPECT_EQ(rows(), 6);
+TEST_F(LoadRejectionTest, AFileThatFailsIsNotRecordedAsLoaded)
+{
+    EXPECT_THROW(load({kFirst, QStringLiteral("З-16\t1003")}), servernames::FileError);
+    EXPECT_EQ(count("RejectionFile"), 0);
+    // Mended on the server under the same name, it loads.
+    EXPECT_EQ(load({kFirst, kSecond}).status, rejections::RejectionStatus::Loaded);
+    EXPECT_EQ(rows(), 2);
 }
 
 TEST_F(LoadRejectionTest, ABadLineFailsTheWholeFile)

@@ -7,6 +7,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -250,6 +251,23 @@ TEST_F(StartupTest, MissingFlagEmptiesThePriceListOnce)
     count.executeStep();
     EXPECT_EQ(count.getColumn(0).getInt64(), 0);
     EXPECT_EQ(ini().readInteger("DataBase", "ModifyPrice", -1), 0);
+}
+
+TEST_F(StartupTest, LeftoversOfAKilledOperationGoAtTheStart)
+{
+    run();
+    {
+        auto database = db::open(dir.file("work/base.abs"));
+        db::exec(*database, "UPDATE config SET RegistrationCode = '12345'");
+    }
+    for (const char* name :
+         {"work/Price.abs", "work/Price.txt", "work/OT_1.12345", "work/Н_1.12345", "work/announcement",
+          "work/12345_05.03.2024.zak", "work/bgpass-AbC123/От_1.12345", "work/заметки.txt"})
+        dir.write(name, "x");
+    auto form = start();
+    EXPECT_TRUE(form->startupCompleted());
+    EXPECT_EQ(QDir(dir.file("work")).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name),
+              (QStringList{"base.abs", "заметки.txt"}));
 }
 
 TEST_F(StartupTest, ForeignDatabaseFileIsLeftAloneAndStopsTheStart)

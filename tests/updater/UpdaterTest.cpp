@@ -187,7 +187,10 @@ TEST(ClientSwap, AFailedMovePutsThePreviousClientBack)
     dir.write(update::kOldClientName, "older");
     QString message;
     // The new file is missing, so its move fails after the installed client was moved aside.
-    EXPECT_FALSE(update::swapInClient(dir.path(), &message));
+    bool started = false;
+    const auto start = [&](const QString&, QString*) { return started = true; };
+    EXPECT_FALSE(update::swapInClient(dir.path(), start, &message));
+    EXPECT_FALSE(started);
     EXPECT_FALSE(message.isEmpty());
     EXPECT_EQ(dir.read(update::kClientName), "installed");
     // A server that reports no size: the download is not accepted.
