@@ -1,7 +1,7 @@
 #include "app/exchange/InvoiceDownload.h"
 
-#include "app/exchange/Connection.h"
 #include "app/exchange/InvoiceLoader.h"
+#include "platform/transfer/Road.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -9,50 +9,6 @@
 
 namespace invoicedownload
 {
-
-void FtpRoad::download(const QString& name, const QString& localPath)
-{
-    if (!ftp_.get(QStringLiteral("/") + name, localPath))
-        throw RoadError(ftp_.errorText());
-}
-
-qint64 FtpRoad::size(const QString& name)
-{
-    return ftp_.size(QStringLiteral("/") + name).value_or(-1);
-}
-
-void FtpRoad::remove(const QString& name)
-{
-    if (!ftp_.remove(QStringLiteral("/") + name))
-        throw RoadError(ftp_.errorText());
-}
-
-void SftpRoad::download(const QString& name, const QString& localPath)
-{
-    try {
-        sftp_.download(home_ + name, localPath);
-    } catch (const SftpError& e) {
-        throw RoadError(e.text());
-    }
-}
-
-qint64 SftpRoad::size(const QString& name)
-{
-    try {
-        return sftp_.attributes(home_ + name).size;
-    } catch (const SftpError& e) {
-        throw RoadError(e.text());
-    }
-}
-
-void SftpRoad::remove(const QString& name)
-{
-    try {
-        sftp_.remove(home_ + name);
-    } catch (const SftpError& e) {
-        throw RoadError(e.text());
-    }
-}
 
 namespace
 {

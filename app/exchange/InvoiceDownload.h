@@ -7,8 +7,7 @@
 #include <functional>
 #include <stdexcept>
 
-class FtpSession;
-class SftpSession;
+class Road;
 namespace SQLite
 {
 class Database;
@@ -24,55 +23,6 @@ namespace invoicedownload
 inline const QString kEvent = QStringLiteral("Получение накладных");
 inline const QString kSizeMismatch = QStringLiteral("Неверный контроль размера накладной");
 inline const QString kDownloadFailed = QStringLiteral("Ошибка полчучения файла Накладных ");
-
-// A failure of the transport; what() is its text (UTF-8).
-class RoadError : public std::runtime_error
-{
-  public:
-    explicit RoadError(const QString& text) : std::runtime_error(text.toStdString()) {}
-    QString text() const { return QString::fromUtf8(what()); }
-};
-
-// The server the files come from. Each call raises RoadError on failure.
-class Road
-{
-  public:
-    virtual ~Road() = default;
-    virtual bool isSftp() const = 0;
-    virtual void download(const QString& name, const QString& localPath) = 0;
-    // The server's size of the file; -1 when it reports none.
-    virtual qint64 size(const QString& name) = 0;
-    virtual void remove(const QString& name) = 0;
-};
-
-// FTP: every file as "/" + name.
-class FtpRoad : public Road
-{
-  public:
-    explicit FtpRoad(FtpSession& ftp) : ftp_(ftp) {}
-    bool isSftp() const override { return false; }
-    void download(const QString& name, const QString& localPath) override;
-    qint64 size(const QString& name) override;
-    void remove(const QString& name) override;
-
-  private:
-    FtpSession& ftp_;
-};
-
-// SFTP: every file as `home` + name.
-class SftpRoad : public Road
-{
-  public:
-    SftpRoad(SftpSession& sftp, QString home) : sftp_(sftp), home_(std::move(home)) {}
-    bool isSftp() const override { return true; }
-    void download(const QString& name, const QString& localPath) override;
-    qint64 size(const QString& name) override;
-    void remove(const QString& name) override;
-
-  private:
-    SftpSession& sftp_;
-    QString home_;
-};
 
 // What the download has the window do; every member may be empty.
 struct Window {

@@ -4,9 +4,12 @@
 #include "app/Main.h"
 
 #include "app/exchange/AnnouncementLoader.h"
+#include "app/exchange/Callbacks.h"
 #include "app/exchange/ConfigDownload.h"
 #include "app/exchange/Connection.h"
 #include "app/exchange/EventLog.h"
+#include "app/exchange/Questions.h"
+#include "app/exchange/RoadProgress.h"
 #include "app/exchange/ServerNames.h"
 #include "platform/core/BlockingCall.h"
 #include "platform/core/Database.h"
@@ -14,6 +17,7 @@
 #include "platform/core/InstallSettings.h"
 #include "platform/core/Numbers.h"
 #include "platform/gui/Application.h"
+#include "platform/transfer/Road.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -214,6 +218,32 @@ void TMainForm::enableExchangeButtons()
     PriceUpdateButton->setEnabled(true);
     GetBillButton->setEnabled(true);
     SendOrderButton->setEnabled(true);
+}
+
+exchange::Callbacks TMainForm::exchangeCallbacks()
+{
+    exchange::Callbacks c;
+    c.status = [this](const QString& text) { setStatusText(text); };
+    c.progress = [this, bar = road::progressTo(OperationProgress)](int position, int maximum) mutable {
+        if (maximum >= 0)
+            bar(position, maximum);
+        else
+            OperationProgress->setValue(position);
+    };
+    c.question = [this](const QString& text) { return questions::askYesNo(this, text); };
+    c.message = [](const QString& text) { showMessage(text); };
+    c.error = [](const QString& text) { showErrorBox(text); };
+    c.log = [this](const QString& type, const QString& text) { Log(type, text); };
+    c.transferFailed = [this] { enableExchangeButtons(); };
+    return c;
+}
+
+std::unique_ptr<Road> TMainForm::mainRoad(bool sftp, const std::optional<QString>& sftpBase)
+{
+    if (sftp)
+        return std::make_unique<SftpRoadOver<SftpSession>>(*SFTPClient, sftpBase.value_or(sftp_home),
+                                                           SFTPClient->utf8Names());
+    return std::make_unique<FtpRoadOver<FtpSession>>(*FtpClientWWW);
 }
 
 // ---------------------------------------------------------------------------------------------------------

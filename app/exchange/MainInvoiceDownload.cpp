@@ -9,6 +9,7 @@
 #include "app/exchange/Questions.h"
 #include "app/exchange/RoadProgress.h"
 #include "platform/gui/Application.h"
+#include "platform/transfer/Road.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -113,10 +114,10 @@ void TMainForm::GetBill(const QStringList& FileList, FtpSession* ftp)
     };
     window.downloadFailed = [this] { enableExchangeButtons(); };
 
-    std::unique_ptr<invoicedownload::Road> road;
+    std::unique_ptr<Road> road;
     if (ftp)
-        road = std::make_unique<invoicedownload::FtpRoad>(*ftp);
+        road = std::make_unique<FtpRoadOver<FtpSession>>(*ftp);
     else
-        road = std::make_unique<invoicedownload::SftpRoad>(*SFTPClient, sftp_home);
+        road = mainRoad(true);
     invoicedownload::GetBill(*DataBase, FileList, codes, BillDeleteCheckBox->isChecked(), paths.workDir, *road, window);
 }
