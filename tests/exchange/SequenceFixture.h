@@ -24,6 +24,26 @@ inline const char* transportName(Transport t)
     return t == Transport::Ftp ? "FTP" : "SFTP";
 }
 
+// Every row of a query, its fields as text joined by "|".
+inline QStringList queryRows(SQLite::Database& database, const std::string& sql)
+{
+    SQLite::Statement query(database, sql);
+    QStringList out;
+    while (query.executeStep()) {
+        QStringList fields;
+        for (int i = 0; i < query.getColumnCount(); ++i)
+            fields << db::text(query, i);
+        out << fields.join('|');
+    }
+    return out;
+}
+
+// The order files in a directory.
+inline QStringList zakFiles(const QString& directory)
+{
+    return QDir(directory).entryList({"*.zak"}, QDir::Files, QDir::Name);
+}
+
 // One server of the chosen transport and a road to its account's start directory (FTP "/", SFTP "./" unless
 // another base is asked for).
 class TestServer
