@@ -360,23 +360,30 @@ configdownload::Window downloadWindow(TMainForm& form)
 
 bool TMainForm::GetConfiguration(FtpSession& ftp)
 {
-    configdownload::Window window = downloadWindow(*this);
-    configdownload::ConfigDownload download(*DataBase, paths.workDir, std::move(window), announcementFailureReported_);
-    return download.GetConfiguration(ftp);
+    configdownload::ConfigDownload download(*DataBase, paths.workDir, downloadWindow(*this),
+                                            announcementFailureReported_);
+    ftp.client().setBinary(true);
+    // The road names every file by its absolute path: the session stays in the directory it was in.
+    FtpRoadOver<FtpSession> road(ftp);
+    return download.GetConfiguration(road);
 }
 
 bool TMainForm::SFTPGetConfiguration()
 {
-    configdownload::Window window = downloadWindow(*this);
-    configdownload::ConfigDownload download(*DataBase, paths.workDir, std::move(window), announcementFailureReported_);
-    return download.SFTPGetConfiguration(*SFTPClient, sftp_home);
+    configdownload::ConfigDownload download(*DataBase, paths.workDir, downloadWindow(*this),
+                                            announcementFailureReported_);
+    return download.GetConfiguration(*mainRoad(true));
 }
 
 void TMainForm::GetAnnouncement()
 {
-    configdownload::Window window = downloadWindow(*this);
-    configdownload::ConfigDownload download(*DataBase, paths.workDir, std::move(window), announcementFailureReported_);
-    download.GetAnnouncement(FtpClientWWW, SFTPClient, SFTPCheckBox->isChecked(), sftp_home);
+    configdownload::ConfigDownload download(*DataBase, paths.workDir, downloadWindow(*this),
+                                            announcementFailureReported_);
+    const bool sftp = SFTPCheckBox->isChecked();
+    std::unique_ptr<Road> road;
+    if (!sftp || SFTPClient->isOpen())
+        road = mainRoad(sftp);
+    download.GetAnnouncement(road.get());
 }
 
 void TMainForm::adoptInstalledClientCodes()
