@@ -471,7 +471,6 @@ public:
     // or FtpClientWWW.
     std::unique_ptr<Road> mainRoad(bool sftp, const std::optional<QString>& sftpBase = std::nullopt);
     void launchUpdater();
-    bool fetchUpdater(qint64 serverSize, QString& error);
 
   public:
     // ===================================================================================================
