@@ -86,11 +86,14 @@ void TMainForm::SendOrderButtonClick()
         return;
     if (!sftp)
         setStatusText(QStringLiteral("Отправляем заказы..."));
+    ordersending::Hooks hooks;
+    hooks.settled = [this] { Order(QStringLiteral("0")); };
+    hooks.sent = [this] {
+        MoreInfoMemo->clear();
+        Order(QStringLiteral("0"));
+    };
     ordersending::SendOrder(*mainRoad(sftp), *DataBase, paths.workDir, codes.fileId(), MoreInfoMemo->toPlainText(),
-                            callbacks, [this] {
-                                MoreInfoMemo->clear();
-                                Order(QStringLiteral("0"));
-                            });
+                            callbacks, hooks);
 }
 
 void TMainForm::ReSendOrderButtonClick()
@@ -110,7 +113,9 @@ void TMainForm::ReSendOrderButtonClick()
     if (!(sftp ? PrepareSFTPConnection() && SFTPClient->isOpen() : PrepareConnection() && FtpClientWWW->isConnected()))
         return;
     // Relative to the SFTP login directory, not below sftp_home.
-    ordersending::ReSendOrder(
-        *mainRoad(sftp, QStringLiteral("./")), *DataBase, number.toLongLong(), paths.workDir, fileId,
-        exchangeCallbacks(), [this] { OrderBase(); }, moment);
+    ordersending::Hooks hooks;
+    hooks.settled = [this] { Order(QStringLiteral("0")); };
+    hooks.sent = [this] { OrderBase(); };
+    ordersending::ReSendOrder(*mainRoad(sftp, QStringLiteral("./")), *DataBase, number.toLongLong(), paths.workDir,
+                              fileId, exchangeCallbacks(), hooks, moment);
 }

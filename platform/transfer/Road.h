@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <optional>
 #include <stdexcept>
 
 // A failure of the road; text() is what the operator is shown (the server's reply or the transport's error).
@@ -41,6 +42,9 @@ class Road
     virtual bool exists(const QString& path) = 0;
     // The server's size of the file; -1 when it reports none. FTP never raises here.
     virtual qint64 size(const QString& path) = 0;
+    // The file's size when the server says it is there, nothing when the server says it is not; raises
+    // RoadError when the server gives no answer that tells (the connection lost, a time-out).
+    virtual std::optional<qint64> probe(const QString& path) = 0;
     // The file's modification time (UTC); invalid when the server gives none. FTP asks FEAT, then MLST.
     virtual QDateTime modified(const QString& path) = 0;
     // The local file is replaced only when the whole file has arrived.
@@ -79,6 +83,15 @@ template <class Ftp> class FtpRoadOver : public Road
     }
     bool exists(const QString& path) override { return size(path) >= 0; }
     qint64 size(const QString& path) override { return ftp_.size(absolute(path)).value_or(-1); }
+    std::optional<qint64> probe(const QString& path) override
+    {
+        if (const std::optional<qint64> size = ftp_.size(absolute(path)))
+            return size;
+        // A permanent refusal (550 no such file) tells; silence or a transient reply does not.
+        if (const int code = ftp_.lastReplyCode(); code >= 500 && code < 600)
+            return std::nullopt;
+        throw RoadError(ftp_.errorText());
+    }
     QDateTime modified(const QString& path) override
     {
         QStringList features;
@@ -147,6 +160,14 @@ template <class Sftp> class SftpRoadOver : public Road
     qint64 size(const QString& path) override
     {
         return guarded([&] { return sftp_.attributes(remote(path)).size; });
+    }
+    std::optional<qint64> probe(const QString& path) override
+    {
+        return guarded([&]() -> std::optional<qint64> {
+            if (!sftp_.exists(remote(path)))
+                return std::nullopt;
+            return sftp_.attributes(remote(path)).size;
+        });
     }
     QDateTime modified(const QString& path) override
     {

@@ -1,9 +1,16 @@
 #include "SequenceFixture.h"
 
+#include "app/exchange/OrderFile.h"
 #include "app/exchange/OrderSending.h"
+#include "app/exchange/Outbox.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QTest>
 
 namespace
 {
@@ -55,9 +62,8 @@ TEST_P(OrderSendingSequence, AConfirmedFileIsArchivedAndTheSentLinesLeave)
     TestServer server(GetParam());
     fillOrder();
     bool sentHook = false;
-    ASSERT_TRUE(ordersending::SendOrder(
-        server.connect(), *database, workDir, "12345", "срочно", callbacks, [&] { sentHook = server.connected(); },
-        moment));
+    ASSERT_TRUE(ordersending::SendOrder(server.connect(), *database, workDir, "12345", "срочно", callbacks,
+                                        ordersending::Hooks{{}, [&] { sentHook = server.connected(); }}, moment));
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
     EXPECT_EQ(messages, QStringList{"Обмен завершен"});
     EXPECT_EQ(zakFiles(server.path("")), QStringList{sentName(moment, "срочно")});
@@ -104,8 +110,8 @@ TEST_P(OrderSendingSequence, AResendCarriesTheArchivedOrderWithTodaysBasePriceAn
 
     messages.clear();
     bool shown = false;
-    ASSERT_TRUE(ordersending::ReSendOrder(
-        server.connect(), *database, 1, workDir, "12345", callbacks, [&] { shown = true; }, moment));
+    ASSERT_TRUE(ordersending::ReSendOrder(server.connect(), *database, 1, workDir, "12345", callbacks,
+                                          ordersending::Hooks{{}, [&] { shown = true; }}, moment));
     EXPECT_EQ(messages, QStringList{"Заявка отправлена!!!"});
     EXPECT_TRUE(shown);
     EXPECT_FALSE(server.connected());
@@ -114,14 +120,159 @@ TEST_P(OrderSendingSequence, AResendCarriesTheArchivedOrderWithTodaysBasePriceAn
               ansi("101;95,00;3;285;101,5;02.03.2026;10.15.30;Повтор!2026.03.02.10.15.30;" + guid + ";\r\n"));
     EXPECT_TRUE(zakFiles(workDir).isEmpty());
 
-    // A second re-send the same day has the same name.
+    // A second re-send the same day would have the same name: while the first is on the server nothing is
+    // uploaded or changed.
+    messages.clear();
+    const QByteArray first = server.read("12345_02.03.2026.zak");
+    EXPECT_FALSE(
+        ordersending::ReSendOrder(server.connect(), *database, 1, workDir, "12345", callbacks, {}, moment.addSecs(1)));
+    EXPECT_EQ(messages, QStringList{"Сегодня уже отправлен повторный заказ, который сервер ещё не обработал. "
+                                    "Повторите отправку позднее."});
+    EXPECT_EQ(server.read("12345_02.03.2026.zak"), first);
+    EXPECT_EQ(rows("SELECT status FROM orderlist"), QStringList{"Повтор!2026.03.02.10.15.30"});
+    EXPECT_TRUE(zakFiles(workDir).isEmpty());
+    EXPECT_FALSE(server.connected());
+
+    // Once the server has taken it, the next re-send goes.
+    QFile::remove(server.path("12345_02.03.2026.zak"));
     ASSERT_TRUE(
         ordersending::ReSendOrder(server.connect(), *database, 1, workDir, "12345", callbacks, {}, moment.addSecs(1)));
     EXPECT_EQ(rows("SELECT status FROM orderlist"), QStringList{"Повтор!2026.03.02.10.15.31"});
-    EXPECT_EQ(zakFiles(server.path("")).size(), 2) << "the second re-send replaces the first";
     EXPECT_TRUE(server.read("12345_02.03.2026.zak").contains("10.15.31"));
 }
 
-ON_BOTH_TRANSPORTS(OrderSendingSequence);
+} // namespace
+
+namespace
+{
+
+// A lost confirmation leaves the order in the outbox; the next sending finds the file and archives it.
+TEST_P(OrderSendingSequence, AConfirmationLostAfterTheUploadIsSettledAtTheNextSending)
+{
+    FtpPeer::Options ftp;
+    ftp.dropAfterStor = "*.zak";
+    SshPeer::Options ssh;
+    ssh.dropAfterUploadMask = "*.zak";
+    TestServer server(GetParam(), ftp, ssh);
+    server.timeoutMs = 3000; // what the client waits for a reply that does not come
+    fillOrder();
+    EXPECT_FALSE(
+        ordersending::SendOrder(server.connect(), *database, workDir, "12345", "срочно", callbacks, {}, moment));
+    EXPECT_EQ(messages.last(), ordersending::kUnconfirmed);
+    EXPECT_FALSE(messages.contains(kFailed));
+    EXPECT_EQ(zakFiles(server.path("")), QStringList{sentName(moment, "срочно")}) << "the whole file is there";
+    EXPECT_EQ(count("outbox"), 1);
+    EXPECT_EQ(count("orders"), 0);
+    EXPECT_EQ(count("orderlist"), 0);
+    EXPECT_EQ(count("ordernow"), 2) << "the current order stays as it is";
+    EXPECT_TRUE(zakFiles(workDir).isEmpty());
+
+    // The next sending archives it as a confirmed sending would have, and has nothing left to send.
+    messages.clear();
+    int settled = 0;
+    EXPECT_FALSE(ordersending::SendOrder(server.connect(), *database, workDir, "12345", "другой", callbacks,
+                                         ordersending::Hooks{[&] { ++settled; }, {}}, moment.addSecs(60)));
+    EXPECT_EQ(messages, (QStringList{ordersending::kSettled, "Нет позиций для отправки!!!"}));
+    EXPECT_EQ(settled, 1);
+    EXPECT_EQ(count("outbox"), 0);
+    EXPECT_EQ(rows("SELECT id, quantity, summ, status, message FROM orderlist"),
+              QStringList{"1|2|310.0|Отправлено!|срочно"});
+    EXPECT_EQ(count("orders"), 2);
+    EXPECT_EQ(count("ordernow"), 0);
+    EXPECT_EQ(zakFiles(server.path("")).size(), 1) << "nothing sent twice";
+}
+
+// A recorded file that is not on the server is forgotten; one of another size is removed there first. Then
+// the sending goes on as usual.
+TEST_P(OrderSendingSequence, ARecordOfAFileThatIsAbsentOrOfAnotherSizeIsDropped)
+{
+    TestServer server(GetParam());
+    fillOrder();
+    const orderfile::SentOrder absent = orderfile::buildOrderFile(*database, workDir, "12345", "a", moment);
+    const orderfile::SentOrder other = orderfile::buildOrderFile(*database, workDir, "12345", "b", moment.addSecs(1));
+    outbox::record(*database, server.isSftp() ? "sftp" : "ftp", absent);
+    outbox::record(*database, server.isSftp() ? "sftp" : "ftp", other);
+    outbox::record(*database, server.isSftp() ? "ftp" : "sftp", other); // the other transport's: left alone
+    server.write(other.fileName, "part");
+    QFile::remove(absent.filePath);
+    QFile::remove(other.filePath);
+
+    ASSERT_TRUE(ordersending::SendOrder(server.connect(), *database, workDir, "12345", "срочно", callbacks, {},
+                                        moment.addSecs(60)));
+    EXPECT_EQ(messages, QStringList{"Обмен завершен"});
+    EXPECT_FALSE(server.exists(other.fileName));
+    EXPECT_EQ(zakFiles(server.path("")), QStringList{sentName(moment.addSecs(60), "срочно")});
+    EXPECT_EQ(count("outbox"), 1);
+    EXPECT_EQ(count("orderlist"), 1);
+}
+
+// The client killed between the upload and the archive: the next sending settles the file it left.
+TEST_P(OrderSendingSequence, AClientKilledBetweenTheUploadAndTheArchiveIsSettledAtTheNextSending)
+{
+    FtpPeer::Options ftp;
+    ftp.stallAfterStor = "*.zak";
+    SshPeer::Options ssh;
+    ssh.stallAfterUploadMask = "*.zak";
+    TestServer server(GetParam(), ftp, ssh);
+    fillOrder();
+    const QString expected = sentName(moment, "срочно");
+
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const int port = server.isSftp() ? server.sshPeer()->port() : server.ftpPeer()->port();
+    environment.insert("ZELVANO_SENDING_CHILD", QStringList{server.isSftp() ? "sftp" : "ftp", QString::number(port),
+                                                            dir.file("base.abs"), workDir, dir.file("known_hosts")}
+                                                    .join('\n'));
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(),
+                {"--gtest_filter=SendingChild.SendsTheCurrentOrderOverTheGivenServer"});
+    ASSERT_TRUE(child.waitForStarted());
+    const auto uploaded = [&] {
+        return QFileInfo(server.path(expected)).size() == expected.section('@', 1).section('.', 0, 0).toLongLong();
+    };
+    ASSERT_TRUE(QTest::qWaitFor(uploaded, 30000)) << child.readAllStandardOutput().toStdString();
+    child.kill();
+    ASSERT_TRUE(child.waitForFinished(10000));
+    EXPECT_EQ(count("outbox"), 1);
+    EXPECT_EQ(count("orderlist"), 0);
+
+    EXPECT_FALSE(ordersending::SendOrder(server.connect(), *database, workDir, "12345", "другой", callbacks, {},
+                                         moment.addSecs(60)));
+    EXPECT_EQ(messages, (QStringList{ordersending::kSettled, "Нет позиций для отправки!!!"}));
+    EXPECT_EQ(rows("SELECT quantity, status, message FROM orderlist"), QStringList{"2|Отправлено!|срочно"});
+    EXPECT_EQ(count("ordernow"), 0);
+    EXPECT_EQ(count("outbox"), 0);
+    EXPECT_EQ(zakFiles(server.path("")), QStringList{expected});
+}
+
+// The child of the test above: sends the current order of the given database over the given server, at the
+// test's moment, and is killed while it waits for the server's answer. Skipped when run on its own.
+TEST(SendingChild, SendsTheCurrentOrderOverTheGivenServer)
+{
+    const QStringList given = qEnvironmentVariable("ZELVANO_SENDING_CHILD").split('\n');
+    if (given.size() != 5)
+        GTEST_SKIP() << "run by AClientKilledBetweenTheUploadAndTheArchiveIsSettledAtTheNextSending";
+    auto database = db::open(given[2]);
+    std::unique_ptr<Road> road;
+    FtpClient ftp;
+    SftpClient sftp{HostKeyStore(given[4])};
+    const FtpPeer::Options account;
+    if (given[0] == "ftp") {
+        ftp.setHost("127.0.0.1");
+        ftp.setPort(given[1].toInt());
+        ftp.setUser(account.user);
+        ftp.setPassword(account.password);
+        ASSERT_TRUE(ftp.connect());
+        road = std::make_unique<FtpRoad>(ftp);
+    } else {
+        sftp.open("127.0.0.1", given[1].toInt(), account.user, account.password);
+        road = std::make_unique<SftpRoad>(sftp, QString());
+    }
+    ordersending::SendOrder(*road, *database, given[3], "12345", "срочно", {}, {},
+                            QDateTime(QDate(2026, 3, 2), QTime(10, 15, 30)));
+    ADD_FAILURE() << "the sending was to wait for the server until it was killed";
+}
 
 } // namespace
+
+ON_BOTH_TRANSPORTS(OrderSendingSequence);
