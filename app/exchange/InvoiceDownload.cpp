@@ -25,6 +25,7 @@ Outcome GetBill(SQLite::Database& database, const QStringList& FileList, const s
                 bool billDelete, const QString& workDir, Road& road, const Window& window)
 {
     Outcome outcome;
+    QStringList failures;
     const bool sftp = road.isSftp();
     for (const QString& name : FileList) {
         if (!invoices::takesInvoice(name, client))
@@ -36,11 +37,11 @@ Outcome GetBill(SQLite::Database& database, const QStringList& FileList, const s
             road.download(name, local);
             serverSize = road.size(name);
         } catch (const RoadError& e) {
+            // A name the server will not serve fails alone; the next one follows.
             QFile::remove(local);
-            call(window.message, kDownloadFailed + e.text());
-            call(window.downloadFailed);
-            outcome.stopped = true;
-            return outcome;
+            failures << name + QStringLiteral(": ") + e.text();
+            outcome.kept << name;
+            continue;
         }
 
         const qint64 localSize = QFileInfo(local).exists() ? QFileInfo(local).size() : -1;
@@ -82,6 +83,11 @@ Outcome GetBill(SQLite::Database& database, const QStringList& FileList, const s
         }
         QFile::remove(local);
         call(window.loaded);
+    }
+    if (!failures.isEmpty()) {
+        call(window.message, kDownloadFailed + failures.join(QLatin1Char('\n')));
+        call(window.downloadFailed);
+        outcome.failed = failures.size();
     }
     return outcome;
 }

@@ -15,8 +15,8 @@ class Database;
 
 // The download of the client's invoice files: each listed file that is the client's is fetched, checked
 // against the server's size, loaded in one transaction, and only then deleted on the server (by the branch
-// rule). A file whose size differs or that does not load stays on the server and is reported; the next one
-// follows.
+// rule). A file that cannot be downloaded, whose size differs or that does not load stays on the server and is
+// reported; the next one follows.
 namespace invoicedownload
 {
 
@@ -31,13 +31,13 @@ struct Window {
     std::function<void(const QString& type, const QString& message)> log; // one line of the event log
     servernames::Progress progress;                                       // a file's load, line by line
     std::function<void()> loaded;                                         // after each loaded file
-    std::function<void()> downloadFailed; // the SFTP download failed (the window enables its buttons)
+    std::function<void()> downloadFailed; // files could not be downloaded (the window enables its buttons)
 };
 
 struct Outcome {
-    QStringList loaded;   // names loaded into the database
-    QStringList kept;     // names of the client's that were left on the server (size or load failure)
-    bool stopped = false; // a download failed and the remaining names were not tried
+    QStringList loaded; // names loaded into the database
+    QStringList kept;   // names of the client's that were left on the server (size or load failure)
+    int failed = 0;     // files that could not be downloaded (reported together once all were tried)
 };
 
 // Fetches and loads the client's files among `FileList`, in list order, through `road`; downloads lie in

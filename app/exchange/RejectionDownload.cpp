@@ -87,7 +87,7 @@ void GetRejections(Road& road, const servernames::ClientCodes& client, const QSt
         return;
     callbacks.setProgress(0);
     callbacks.logLine(QStringLiteral("Получение отказов"),
-                      QStringLiteral("Получено успешно ") + QString::number(taken.listed) + QStringLiteral(" отказов"));
+                      QStringLiteral("Получено успешно ") + QString::number(taken.loaded) + QStringLiteral(" отказов"));
     road.close();
     callbacks.say(QStringLiteral("Обмен завершен"));
 }

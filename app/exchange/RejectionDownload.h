@@ -37,8 +37,9 @@ struct Taken {
 Taken takeRejections(Road& road, const QString& dir, const QString& mask, const servernames::ClientCodes& client,
                      const QString& localDir, const Hooks& hooks);
 
-// The button's whole download from "rejections" (Latin mask): status, files, progress, the summary log line,
-// the end of the connection and "Обмен завершен". A failed download shows its error, enables the three
+// The button's whole download from "rejections" (Latin mask): status, files, progress, the summary log line
+// (counting the files whose rows are in, not those that failed), the end of the connection and "Обмен
+// завершен". A failed download shows its error, enables the three
 // exchange buttons and ends it there. `load` as in Hooks.
 void GetRejections(Road& road, const servernames::ClientCodes& client, const QString& workDir,
                    const exchange::Callbacks& callbacks, const std::function<bool(const QString&)>& load);

@@ -39,7 +39,7 @@ class RejectionSequence : public SequenceFixture
 };
 
 // The button: the Latin mask below the road's base, the client's and its branches' files, a file that does
-// not load stays, the summary line counts the listing.
+// not load stays and the next one follows, the summary line counts the files loaded.
 TEST_P(RejectionSequence, TheButtonTakesTheClientsFilesAndKeepsOneThatDoesNotLoad)
 {
     TestServer server(GetParam());
@@ -60,7 +60,7 @@ TEST_P(RejectionSequence, TheButtonTakesTheClientsFilesAndKeepsOneThatDoesNotLoa
     EXPECT_TRUE(server.exists("rejections/OT_3.123456")) << "another client's";
     EXPECT_TRUE(server.exists("rejections/OT_4.12345")) << "kept for the next attempt";
     EXPECT_TRUE(server.exists("rejections/От_5.12345")) << "the button lists with the Latin letters";
-    EXPECT_EQ(logged, QStringList{"Получение отказов;Получено успешно 4 отказов"});
+    EXPECT_EQ(logged, QStringList{"Получение отказов;Получено успешно 2 отказов"}) << "the loaded files only";
     EXPECT_EQ(messages, QStringList{"Обмен завершен"});
     EXPECT_FALSE(server.connected());
     EXPECT_TRUE(workFiles().isEmpty()) << workFiles().join(' ').toStdString();

@@ -38,6 +38,23 @@ inline QStringList queryRows(SQLite::Database& database, const std::string& sql)
     return out;
 }
 
+// One invoice line of 31 TAB-separated fields; `fields` cuts it short.
+inline QString invoiceLine(const QString& doc, const QString& code, int fields = 31)
+{
+    QStringList f(31, QString());
+    f[0] = doc;
+    f[1] = code;
+    f[2] = QStringLiteral("05.03.2024");
+    f[3] = QStringLiteral("Товар ") + code;
+    f[5] = QStringLiteral("12.5");
+    f[6] = QStringLiteral("2");
+    f[7] = QStringLiteral("25.0");
+    f[14] = f[15] = f[16] = QStringLiteral("10");
+    f[18] = f[19] = f[20] = f[21] = f[22] = QStringLiteral(" ");
+    f[28] = QStringLiteral("Поставщик");
+    return QStringList(f.mid(0, fields)).join(u'\t');
+}
+
 // The order files in a directory.
 inline QStringList zakFiles(const QString& directory)
 {

@@ -95,6 +95,7 @@ class FileServer(asyncssh.SFTPServer):
         self._short = {}
         self._after = {}
 
+    # Not lstat: the server's own listing takes every entry's attributes through it.
     @staticmethod
     def _refuse(path):
         if matches(ARGS.refuse_name, path):
@@ -114,10 +115,6 @@ class FileServer(asyncssh.SFTPServer):
     def stat(self, path):
         self._refuse(path)
         return super().stat(path)
-
-    def lstat(self, path):
-        self._refuse(path)
-        return super().lstat(path)
 
     def remove(self, path):
         self._refuse(path)
