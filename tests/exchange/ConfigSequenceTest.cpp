@@ -82,6 +82,24 @@ TEST_P(ConfigSequence, MissingFilesShowEachTransportsTexts)
     EXPECT_EQ(count("contractors"), 1);
 }
 
+// A file that cannot be loaded stays on the server as it was, and its failure is reported once.
+TEST_P(ConfigSequence, AnAnnouncementThatCannotBeLoadedStaysOnTheServerByteForByte)
+{
+    TestServer server(GetParam());
+    server.write("Contractors.abf", "");
+    server.write("12345.ini", "line");
+    const QByteArray broken = ansi("Текст;31.02.2022;10:00:00;Тема;Мария;1\r\n");
+    server.write("announcement/12345", broken);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        EXPECT_TRUE(refresh(server.connect()));
+        EXPECT_EQ(server.read("announcement/12345"), broken);
+        EXPECT_EQ(count("announcement"), 0);
+    }
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith("Ошибка загрузки объявлений: ")) << messages[0].toStdString();
+}
+
 ON_BOTH_TRANSPORTS(ConfigSequence);
 
 } // namespace

@@ -245,8 +245,27 @@ TEST_P(OrderSendingSequence, AClientKilledBetweenTheUploadAndTheArchiveIsSettled
     EXPECT_EQ(zakFiles(server.path("")), QStringList{expected});
 }
 
-// The child of the test above: sends the current order of the given database over the given server, at the
-// test's moment, and is killed while it waits for the server's answer. Skipped when run on its own.
+// The server holds the whole file, but the archive cannot take the order: the file is removed there, so that
+// the wholesaler never processes an order the archive does not know, and nothing stays in the outbox.
+TEST_P(OrderSendingSequence, AnOrderTheArchiveCannotTakeIsRemovedFromTheServer)
+{
+    TestServer server(GetParam());
+    fillOrder();
+    db::exec(*database,
+             QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON orderlist BEGIN SELECT RAISE(ABORT, 'no'); END"));
+    EXPECT_ANY_THROW(
+        ordersending::SendOrder(server.connect(), *database, workDir, "12345", "срочно", callbacks, {}, moment));
+    EXPECT_TRUE(zakFiles(server.path("")).isEmpty());
+    EXPECT_EQ(count("outbox"), 0);
+    EXPECT_EQ(count("orders"), 0);
+    EXPECT_EQ(count("orderlist"), 0);
+    EXPECT_EQ(count("ordernow"), 2);
+    EXPECT_TRUE(zakFiles(workDir).isEmpty());
+}
+
+// The child of AClientKilledBetweenTheUploadAndTheArchiveIsSettledAtTheNextSending: sends the current order of the
+// given database over the given server, at the test's moment, and is killed while it waits for the server's answer.
+// Skipped when run on its own.
 TEST(SendingChild, SendsTheCurrentOrderOverTheGivenServer)
 {
     const QStringList given = qEnvironmentVariable("ZELVANO_SENDING_CHILD").split('\n');

@@ -92,10 +92,13 @@ TEST_P(PriceUpdateSequence, AMissingFileAndAFileThatBreaksOffLeaveTheOldList)
     const bool sftp = GetParam() == Transport::Sftp;
     FtpPeer::Options ftp;
     ftp.shortRetr.insert("PriceMax.abf", 10);
+    ftp.sizeOffset.insert("PriceMin.abf", -7);
     TestServer server(GetParam(), ftp);
     const QByteArray stream = zlibStream(priceList());
     server.write("PriceMax.abf", sftp ? stream.left(stream.size() / 2) : stream);
+    server.write("PriceMin.abf", stream);
     setModified(server, "PriceMax.abf", QDateTime::currentDateTime());
+    setModified(server, "PriceMin.abf", QDateTime::currentDateTime());
     db::exec(*database, QStringLiteral("INSERT INTO price (code, name, price) VALUES ('OLD', 'Прежний', '1,00')"));
 
     using priceupdate::Result;
@@ -130,6 +133,14 @@ TEST_P(PriceUpdateSequence, AMissingFileAndAFileThatBreaksOffLeaveTheOldList)
         EXPECT_TRUE(messages[0].startsWith("Ошибка ")) << messages[0].toStdString();
     }
     EXPECT_TRUE(statuses.contains("Ваш прайс не обновлялся!!!! Дата Вашего прайса 01.09.2022 10:00:00"));
+    if (!sftp) {
+        // A download longer than the server's size of the file is no more the file than a shorter one.
+        errors.clear();
+        db::exec(*database, QStringLiteral("UPDATE config SET PriceNumber = '2'"));
+        EXPECT_EQ(priceupdate::PriceUpdate(server.connect(), *database, settings(), callbacks), Result::Refused);
+        ASSERT_EQ(errors.size(), 1);
+        EXPECT_TRUE(errors[0].startsWith("Прайс-лист не обновлен, прежний прайс-лист сохранен.\n"));
+    }
     EXPECT_EQ(scalar("SELECT group_concat(code) FROM price").toString(), "OLD");
     EXPECT_TRUE(workFiles().isEmpty()) << workFiles().join(' ').toStdString();
     EXPECT_TRUE(logged.isEmpty());

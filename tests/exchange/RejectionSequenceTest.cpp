@@ -26,6 +26,29 @@ class RejectionSequence : public SequenceFixture
 {
   protected:
     int rejectionRows() const { return db::hasTable(*database, "Rejection") ? count("Rejection") : 0; }
+    // One background pass over the server, as the timer starts it, and its end.
+    bool runPass(TestServer& server, const background::MainThreadTargets& targets)
+    {
+        background::BackgroundPass pass(targets);
+        background::PassCopies copies;
+        copies.version = "1.9.82";
+        copies.client.registrationCode = "12345";
+        copies.sftp = server.isSftp();
+        if (server.isSftp()) {
+            copies.sftpAddress = server.sshPeer()->host();
+            copies.sftpPort = server.sshPeer()->port();
+            copies.servers.directUser = server.sshPeer()->user();
+            copies.servers.directPassword = server.sshPeer()->password();
+        } else {
+            copies.servers.directFtpHost = QStringLiteral("127.0.0.1:%1").arg(server.ftpPeer()->port());
+            copies.servers.directUser = server.ftpPeer()->user();
+            copies.servers.directPassword = server.ftpPeer()->password();
+        }
+        copies.hostKeyFile = dir.file("hosts");
+        copies.databaseFile = dir.file("base.abs");
+        copies.workDir = workDir;
+        return pass.start(copies) && QTest::qWaitFor([&] { return !pass.running(); }, 30000);
+    }
     bool load(const QString& local)
     {
         try {
@@ -101,26 +124,7 @@ TEST_P(RejectionSequence, TheBackgroundPassMarksReceiptsShowsTheVersionAndLoadsR
         calls << "load " + QFileInfo(file).fileName();
         rejections::LoadRejection(*database, file);
     };
-    background::BackgroundPass pass(targets);
-    background::PassCopies copies;
-    copies.version = "1.9.82";
-    copies.client.registrationCode = "12345";
-    copies.sftp = server.isSftp();
-    if (server.isSftp()) {
-        copies.sftpAddress = server.sshPeer()->host();
-        copies.sftpPort = server.sshPeer()->port();
-        copies.servers.directUser = server.sshPeer()->user();
-        copies.servers.directPassword = server.sshPeer()->password();
-    } else {
-        copies.servers.directFtpHost = QStringLiteral("127.0.0.1:%1").arg(server.ftpPeer()->port());
-        copies.servers.directUser = server.ftpPeer()->user();
-        copies.servers.directPassword = server.ftpPeer()->password();
-    }
-    copies.hostKeyFile = dir.file("hosts");
-    copies.databaseFile = dir.file("base.abs");
-    copies.workDir = workDir;
-    ASSERT_TRUE(pass.start(copies));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !pass.running(); }, 30000));
+    ASSERT_TRUE(runPass(server, targets));
 
     ASSERT_EQ(calls.size(), 4);
     std::sort(calls.begin() + 2, calls.end()); // in listing order, which the server chooses
@@ -133,6 +137,22 @@ TEST_P(RejectionSequence, TheBackgroundPassMarksReceiptsShowsTheVersionAndLoadsR
     EXPECT_TRUE(server.exists("rejections/От_2.12345")) << "not loaded, so kept";
     EXPECT_TRUE(server.exists("rejections/OT_3.12345"));
     EXPECT_TRUE(workFiles().isEmpty()) << workFiles().join(' ').toStdString();
+    secrets::setKeyFile({});
+}
+
+// A receipt whose order cannot be marked stays on the server for the next pass.
+TEST_P(RejectionSequence, AReceiptStaysWhenItsOrderCannotBeMarked)
+{
+    secrets::setKeyFile(dir.file("key"));
+    TestServer server(GetParam());
+    db::exec(*database,
+             QStringLiteral("INSERT INTO orderlist (id, status, guid) VALUES (1, 'Отправлено!', '%1')").arg(kGuid1));
+    db::exec(*database,
+             QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON orderlist BEGIN SELECT RAISE(ABORT, 'no'); END"));
+    server.write(kGuid1 + ".otk", "");
+    ASSERT_TRUE(runPass(server, {}));
+    EXPECT_TRUE(server.exists(kGuid1 + ".otk"));
+    EXPECT_EQ(scalar("SELECT status FROM orderlist").toString(), "Отправлено!");
     secrets::setKeyFile({});
 }
 
