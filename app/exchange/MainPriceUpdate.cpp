@@ -19,12 +19,45 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableView>
+#include <functional>
 
 namespace
 {
 
 const QString kPrice = QStringLiteral("Price");
 const QString kPriceLastUpdate = QStringLiteral("PriceLastUpdate");
+
+// Runs its work on the way out unless cancelled; an error of the work reaches the error box.
+class AtExit
+{
+  public:
+    explicit AtExit(std::function<void()> work) : work_(std::move(work)) {}
+    ~AtExit()
+    {
+        if (work_)
+            runShowingErrors(work_);
+    }
+    AtExit(const AtExit&) = delete;
+    AtExit& operator=(const AtExit&) = delete;
+    void cancel() { work_ = nullptr; }
+
+  private:
+    std::function<void()> work_;
+};
+
+// The window's side of the update: the grid and current order after the load, the settings file's stamp.
+priceupdate::Hooks priceHooks(TMainForm& form)
+{
+    priceupdate::Hooks hooks;
+    hooks.priceLoaded = [&form] {
+        form.Order(QStringLiteral("0"));
+        form.PriceTableEh->view()->viewport()->update();
+        QCoreApplication::processEvents();
+    };
+    hooks.recorded = [&form](const QString& stamp) { form.ConfigFile->writeString(kPrice, kPriceLastUpdate, stamp); };
+    hooks.updated = [&form] { form.GeneratePrice(QString()); };
+    return hooks;
+}
 
 } // namespace
 
@@ -56,20 +89,10 @@ void TMainForm::PriceUpdateButtonClick()
         return;
     // Every way out but the ones that hand over or end at once leaves the progress bar at 0 and the current
     // order rebuilt.
-    bool finish = true;
-    struct Finish {
-        TMainForm* form;
-        bool& run;
-        ~Finish()
-        {
-            if (run)
-                runShowingErrors([this] {
-                    form->OperationProgress->setValue(0);
-                    form->Order(QStringLiteral("0"));
-                });
-        }
-    } finishing{this, finish};
-
+    AtExit finish([this] {
+        OperationProgress->setValue(0);
+        Order(QStringLiteral("0"));
+    });
     priceupdate::Settings settings{servernames::readClientCodes(*DataBase), UpdateCheck->isChecked(), ProgramVersion,
                                    ConfigFile->readString(kPrice, kPriceLastUpdate, QString()), paths.workDir};
     if (settings.client.registrationCode.isEmpty()) {
@@ -79,21 +102,12 @@ void TMainForm::PriceUpdateButtonClick()
     const bool sftp = SFTPCheckBox->isChecked();
     if (!(sftp ? PrepareSFTPConnection() : PrepareConnection()))
         return;
-    if (!(sftp ? SFTPClient->isOpen() : FtpClientWWW->isConnected())) {
-        finish = false;
-        return;
-    }
-    priceupdate::Hooks hooks;
-    hooks.priceLoaded = [this] {
-        Order(QStringLiteral("0"));
-        PriceTableEh->view()->viewport()->update();
-        QCoreApplication::processEvents();
-    };
-    hooks.recorded = [this](const QString& stamp) { ConfigFile->writeString(kPrice, kPriceLastUpdate, stamp); };
-    hooks.updated = [this] { GeneratePrice(QString()); };
-    const auto result = priceupdate::PriceUpdate(*mainRoad(sftp), *DataBase, settings, exchangeCallbacks(), hooks);
+    if (!(sftp ? SFTPClient->isOpen() : FtpClientWWW->isConnected()))
+        return finish.cancel();
+    const auto result =
+        priceupdate::PriceUpdate(*mainRoad(sftp), *DataBase, settings, exchangeCallbacks(), priceHooks(*this));
     if (result == priceupdate::Result::HandOver || result == priceupdate::Result::TransferFailed)
-        finish = false;
+        finish.cancel();
     if (result == priceupdate::Result::HandOver)
         launchUpdater();
 }

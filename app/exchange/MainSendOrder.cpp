@@ -38,6 +38,32 @@ void warn(TAttentionForm& dialog, const QString& line2, const QString& line3, co
     dialog.exec();
 }
 
+// Connects for the sending; false (after its messages) when the sending cannot go on.
+bool connectToSend(TMainForm& form, bool sftp)
+{
+    if (!(sftp ? form.PrepareSFTPConnection() : form.PrepareConnection())) {
+        sftp ? form.SFTPClient->close() : void(form.FtpClientWWW->quit());
+        showMessage(QStringLiteral("Обмен завершен"));
+        return false;
+    }
+    if (!sftp && !form.FtpClientWWW->isConnected())
+        showMessage(form.FtpClientWWW->errorText());
+    if (!(sftp ? form.SFTPClient->isOpen() : form.FtpClientWWW->isConnected()))
+        return false;
+    if (!sftp)
+        form.setStatusText(QStringLiteral("Отправляем заказы..."));
+    return true;
+}
+
+// The current order shown anew after an earlier sending was settled; `sent` after this one.
+ordersending::Hooks sendingHooks(TMainForm& form, std::function<void()> sent)
+{
+    ordersending::Hooks hooks;
+    hooks.settled = [&form] { form.Order(QStringLiteral("0")); };
+    hooks.sent = std::move(sent);
+    return hooks;
+}
+
 } // namespace
 
 int TMainForm::GetFileSizes(const QString& FileName) const
@@ -75,25 +101,13 @@ void TMainForm::SendOrderButtonClick()
         return;
     attention.Accepted = 1;
     const bool sftp = SFTPCheckBox->isChecked();
-    if (!(sftp ? PrepareSFTPConnection() : PrepareConnection())) {
-        sftp ? SFTPClient->close() : void(FtpClientWWW->quit());
-        showMessage(QStringLiteral("Обмен завершен"));
+    if (!connectToSend(*this, sftp))
         return;
-    }
-    if (!sftp && !FtpClientWWW->isConnected())
-        showMessage(FtpClientWWW->errorText());
-    if (!(sftp ? SFTPClient->isOpen() : FtpClientWWW->isConnected()))
-        return;
-    if (!sftp)
-        setStatusText(QStringLiteral("Отправляем заказы..."));
-    ordersending::Hooks hooks;
-    hooks.settled = [this] { Order(QStringLiteral("0")); };
-    hooks.sent = [this] {
-        MoreInfoMemo->clear();
-        Order(QStringLiteral("0"));
-    };
     ordersending::SendOrder(*mainRoad(sftp), *DataBase, paths.workDir, codes.fileId(), MoreInfoMemo->toPlainText(),
-                            callbacks, hooks);
+                            callbacks, sendingHooks(*this, [this] {
+                                MoreInfoMemo->clear();
+                                Order(QStringLiteral("0"));
+                            }));
 }
 
 void TMainForm::ReSendOrderButtonClick()
@@ -113,9 +127,6 @@ void TMainForm::ReSendOrderButtonClick()
     if (!(sftp ? PrepareSFTPConnection() && SFTPClient->isOpen() : PrepareConnection() && FtpClientWWW->isConnected()))
         return;
     // Relative to the SFTP login directory, not below sftp_home.
-    ordersending::Hooks hooks;
-    hooks.settled = [this] { Order(QStringLiteral("0")); };
-    hooks.sent = [this] { OrderBase(); };
     ordersending::ReSendOrder(*mainRoad(sftp, QStringLiteral("./")), *DataBase, number.toLongLong(), paths.workDir,
-                              fileId, exchangeCallbacks(), hooks, moment);
+                              fileId, exchangeCallbacks(), sendingHooks(*this, [this] { OrderBase(); }), moment);
 }
