@@ -8,6 +8,7 @@
 #include <QVariant>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class IniFile;
 namespace SQLite
@@ -34,6 +35,11 @@ class DataGrid;
 class CategoryPanelGroup;
 class MainStatusBar;
 class FtpSession;
+class Road;
+namespace exchange
+{
+struct Callbacks;
+}
 class HttpClient;
 struct HttpReplyHead;
 class TArhive;
@@ -466,9 +472,13 @@ public:
     bool updaterStarted = false; // the updater was started and the client is ending
 
   private:
-    bool priceVersionOffersUpdate(bool sftp);
+    // The main window's side of every exchange sequence: status panel, progress bar, questions, messages,
+    // error box, event log, and the three buttons enabled after a failed transfer.
+    exchange::Callbacks exchangeCallbacks();
+    // The road of the main server over the connected SFTPClient (below sftp_home, or `sftpBase` when given)
+    // or FtpClientWWW.
+    std::unique_ptr<Road> mainRoad(bool sftp, const std::optional<QString>& sftpBase = std::nullopt);
     void launchUpdater();
-    bool fetchUpdater(qint64 serverSize, QString& error);
 
   public:
     // ===================================================================================================

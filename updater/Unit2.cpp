@@ -7,6 +7,7 @@
 #include "platform/gui/Application.h"
 #include "platform/transfer/FtpClient.h"
 #include "platform/transfer/HostKeyStore.h"
+#include "platform/transfer/Road.h"
 #include "platform/transfer/SftpClient.h"
 #include "updater/ClientSwap.h"
 
@@ -31,6 +32,14 @@ class UpdateError : public std::runtime_error
 };
 
 const char* kHostKeysFile = "update_known_hosts";
+
+// Fetches "Client.exe" of the road's base directory into update::kPartialName; `size` gets the server's size
+// (-1: unknown) before the download starts. Raises RoadError.
+void fetchClient(Road& road, const QString& dir, qint64& size)
+{
+    size = road.size(update::kDownloadName);
+    road.download(update::kDownloadName, QDir(dir).filePath(update::kPartialName));
+}
 
 } // namespace
 
@@ -131,10 +140,9 @@ qint64 TForm2::sftpRoad()
         } catch (const SftpError& e) {
             throw UpdateError(QStringLiteral("Sftp connection failed with message [") + e.text() + QStringLiteral("]"));
         }
-        const SftpAttributes attributes = client.attributes(QStringLiteral("./Client.exe"));
-        size = attributes.size;
-        client.download(QStringLiteral("./Client.exe"), QDir(dir_).filePath(update::kPartialName));
-        client.close();
+        SftpRoad road(client, QStringLiteral("./"));
+        fetchClient(road, dir_, size);
+        road.close();
     });
     return size;
 }
@@ -161,13 +169,14 @@ qint64 TForm2::ftpRoad()
     runWhileResponsive([&] {
         if (!client.connect())
             throw UpdateError(client.errorText());
-        if (auto s = client.size(QStringLiteral("Client.exe")))
-            size = *s;
-        const bool got = client.get(QStringLiteral("Client.exe"), QDir(dir_).filePath(update::kPartialName));
-        const QString error = client.errorText();
-        client.quit();
-        if (!got)
-            throw UpdateError(error);
+        FtpRoad road(client);
+        try {
+            fetchClient(road, dir_, size);
+        } catch (const RoadError&) {
+            road.close();
+            throw;
+        }
+        road.close();
     });
     return size;
 }

@@ -1,8 +1,10 @@
 #include "app/exchange/BackgroundPass.h"
 
 #include "app/exchange/PriceList.h"
+#include "app/exchange/RejectionDownload.h"
 #include "app/exchange/RejectionLoader.h"
 #include "platform/core/Database.h"
+#include "platform/transfer/Road.h"
 
 #include <QDir>
 #include <QFile>
@@ -52,6 +54,8 @@ class MainThreadCalls : public std::enable_shared_from_this<MainThreadCalls>
     }
 
     const std::atomic_bool* stopFlag() const { return &stopped_; }
+    // How often a call found a handler's exchange running and was put off (main thread).
+    int deferredCalls() const { return deferred_; }
     bool stopped() const { return stopped_.load(); }
 
     // Any thread. No call is posted afterwards; a waiting worker returns at once.
@@ -98,6 +102,7 @@ class MainThreadCalls : public std::enable_shared_from_this<MainThreadCalls>
             return;
         // A handler waiting for its transfer runs a local event loop; the call must not run inside its work.
         if (exchangeRunning_ && exchangeRunning_()) {
+            ++deferred_;
             auto self = shared_from_this();
             QTimer::singleShot(retryMs_, context_, [self, pending] { self->runOnMain(pending); });
             return;
@@ -122,6 +127,7 @@ class MainThreadCalls : public std::enable_shared_from_this<MainThreadCalls>
     std::mutex mutex_;
     std::condition_variable wake_;
     std::atomic_bool stopped_{false};
+    int deferred_ = 0;
 };
 
 // ---------------------------------------------------------------------------------------------------------
@@ -220,15 +226,6 @@ QString PassWorker::scratchPath(const QString& name) const
     return servernames::localPath(scratch_->path(), name);
 }
 
-QStringList PassWorker::clientRejections(const QStringList& listed) const
-{
-    QStringList names;
-    for (const QString& name : listed)
-        if (servernames::isPlainName(name) && rejections::takesRejection(name, copies.client) && !names.contains(name))
-            names << name;
-    return names;
-}
-
 bool PassWorker::checkVersion(const QString& localFile)
 {
     const std::optional<QString> newest = pricelist::readVersionLine(localFile);
@@ -236,6 +233,64 @@ bool PassWorker::checkVersion(const QString& localFile)
     if (pricelist::offersUpdate(newest, version))
         SyncShowNewVersion(*newest);
     return !stopped();
+}
+
+void PassWorker::passOver(Road& road)
+{
+    for (const QString& guid : openOrderGuids()) {
+        const QString receipt = guid + kReceiptSuffix;
+        bool present = false;
+        try {
+            present = road.exists(receipt);
+        } catch (const RoadStopped&) {
+            return;
+        } catch (const RoadError&) {
+            present = false;
+        }
+        if (stopped())
+            return;
+        if (!present)
+            continue;
+        markAccepted(guid);
+        try {
+            road.remove(receipt);
+        } catch (const RoadStopped&) {
+            return;
+        } catch (const RoadError&) {
+            // The order is marked; the receipt marks it once more at the next pass, which changes nothing.
+        }
+        if (stopped())
+            return;
+    }
+
+    // SFTP: a version file that cannot be asked for or fetched ends the pass; FTP goes on without it.
+    if (road.exists(kVersionFile)) {
+        const QString local = scratchPath(kVersionFile);
+        bool fetched = false;
+        try {
+            road.download(kVersionFile, local);
+            fetched = true;
+        } catch (const RoadError&) {
+            if (road.isSftp())
+                throw;
+        }
+        if (fetched && !checkVersion(local))
+            return;
+    }
+    if (stopped() || copies.client.registrationCode.isEmpty())
+        return;
+
+    rejectiondownload::Hooks hooks;
+    hooks.found = [this] { return SyncShowRejectionNotice(); };
+    hooks.load = [this](const QString& local) {
+        Rejection = local;
+        return SyncLoadRejection();
+    };
+    // SFTP: a file that cannot be fetched ends the pass; FTP tries the next one.
+    hooks.fetchFailed = [this, sftp = road.isSftp()](const RoadError&) { return !sftp && !stopped(); };
+    hooks.stopped = [this] { return stopped(); };
+    rejectiondownload::takeRejections(road, kRejections, rejections::backgroundRejectionMask(copies.client),
+                                      copies.client, scratch_->path(), hooks);
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -265,63 +320,8 @@ void SFTPThread::pass()
                           SftpClient::Authentication::Password);
     if (!prepareLocal())
         return;
-
-    for (const QString& guid : openOrderGuids()) {
-        const QString receipt = QStringLiteral("./") + guid + kReceiptSuffix;
-        bool present = false;
-        try {
-            present = SFtpClientStream.exists(receipt);
-        } catch (const SftpStopped&) {
-            return;
-        } catch (const SftpError&) {
-            present = false;
-        }
-        if (!present)
-            continue;
-        markAccepted(guid);
-        try {
-            SFtpClientStream.remove(receipt);
-        } catch (const SftpStopped&) {
-            return;
-        } catch (const SftpError&) {
-            // The order is marked; the receipt marks it once more at the next pass, which changes nothing.
-        }
-    }
-
-    const QString remoteVersion = QStringLiteral("./") + kVersionFile;
-    if (SFtpClientStream.exists(remoteVersion)) {
-        const QString local = scratchPath(kVersionFile);
-        SFtpClientStream.download(remoteVersion, local);
-        if (!checkVersion(local))
-            return;
-    }
-
-    if (copies.client.registrationCode.isEmpty())
-        return;
-    const QString dir = QStringLiteral("./") + kRejections;
-    const QStringList names =
-        clientRejections(SFtpClientStream.listDirectory(dir, rejections::backgroundRejectionMask(copies.client)));
-    if (names.isEmpty() || !SyncShowRejectionNotice())
-        return;
-    for (const QString& name : names) {
-        const QString remote = dir + QLatin1Char('/') + name;
-        const QString local = scratchPath(name);
-        SFtpClientStream.download(remote, local);
-        Rejection = local;
-        const bool loaded = SyncLoadRejection();
-        QFile::remove(local);
-        if (stopped())
-            return;
-        if (!loaded)
-            continue; // it stays on the server for the next pass or the button
-        try {
-            SFtpClientStream.remove(remote);
-        } catch (const SftpStopped&) {
-            return;
-        } catch (const SftpError&) {
-            // Its rows are in; the next load finds them there and does not add them again.
-        }
-    }
+    SftpRoad road(SFtpClientStream, QStringLiteral("./"));
+    passOver(road);
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -358,50 +358,8 @@ void FTPThread::pass()
 {
     if (!FtpClientStream.connect() || !prepareLocal())
         return;
-
-    for (const QString& guid : openOrderGuids()) {
-        const QString receipt = guid + kReceiptSuffix;
-        const bool present = FtpClientStream.size(receipt).has_value();
-        if (stopped())
-            return;
-        if (!present)
-            continue;
-        markAccepted(guid);
-        FtpClientStream.remove(receipt);
-        if (stopped())
-            return;
-    }
-
-    if (FtpClientStream.size(kVersionFile)) {
-        const QString local = scratchPath(kVersionFile);
-        if (FtpClientStream.get(kVersionFile, local) && !checkVersion(local))
-            return;
-    }
-    if (stopped() || copies.client.registrationCode.isEmpty())
-        return;
-
-    QStringList listed;
-    if (!FtpClientStream.changeDir(QStringLiteral("/") + kRejections) ||
-        !FtpClientStream.list(rejections::backgroundRejectionMask(copies.client), listed))
-        return;
-    const QStringList names = clientRejections(listed);
-    if (names.isEmpty() || !SyncShowRejectionNotice())
-        return;
-    for (const QString& name : names) {
-        const QString local = scratchPath(name);
-        if (!FtpClientStream.get(name, local)) {
-            if (stopped())
-                return;
-            continue; // it stays on the server for the next pass or the button
-        }
-        Rejection = local;
-        const bool loaded = SyncLoadRejection();
-        QFile::remove(local);
-        if (stopped())
-            return;
-        if (loaded)
-            FtpClientStream.remove(name);
-    }
+    FtpRoad road(FtpClientStream);
+    passOver(road);
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -417,11 +375,22 @@ BackgroundPass::~BackgroundPass()
     stop();
 }
 
+int BackgroundPass::deferredCalls() const
+{
+    return calls_ ? calls_->deferredCalls() : 0;
+}
+
+bool BackgroundPass::callsPending() const
+{
+    return !lastCalls_.expired();
+}
+
 bool BackgroundPass::start(PassCopies copies)
 {
     if (thread_)
         return false;
     calls_ = std::make_shared<MainThreadCalls>(this, targets_.exchangeRunning, retryMs_);
+    lastCalls_ = calls_;
     const quint64 generation = ++generation_;
     thread_ = QThread::create([copies = std::move(copies), calls = calls_, targets = targets_]() mutable {
         std::unique_ptr<PassWorker> worker;
@@ -449,13 +418,14 @@ void BackgroundPass::finished(quint64 generation)
     ++finished_;
 }
 
-void BackgroundPass::stop(int waitMs)
+bool BackgroundPass::stop(int waitMs)
 {
     if (!thread_)
-        return;
+        return true;
     calls_->stop();
     ++generation_;
-    if (thread_->wait(QDeadlineTimer(waitMs))) {
+    const bool ended = thread_->wait(QDeadlineTimer(waitMs));
+    if (ended) {
         delete thread_;
     } else {
         // Still inside a transfer that ignores the stop: it ends on its own and frees its thread then.
@@ -467,6 +437,7 @@ void BackgroundPass::stop(int waitMs)
     thread_ = nullptr;
     calls_.reset();
     ++finished_;
+    return ended;
 }
 
 } // namespace background

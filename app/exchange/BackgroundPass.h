@@ -13,6 +13,7 @@
 #include <memory>
 
 class QThread;
+class Road;
 class QTemporaryDir;
 namespace SQLite
 {
@@ -88,10 +89,10 @@ class PassWorker
     // Commits "Принят!" for the orders of the GUID; raises on a database failure.
     void markAccepted(const QString& guid);
     QString scratchPath(const QString& name) const; // raises servernames::UnsafeNameError
-    // The names of the listing that belong to this client and may become local files.
-    QStringList clientRejections(const QStringList& listed) const;
     // Handles a downloaded "version" file; false when the pass was stopped.
     bool checkVersion(const QString& localFile);
+    // The pass over a connected road: receipts, version, rejections.
+    void passOver(Road& road);
 
     const QString version;
     QString Rejection; // local file handed to SyncLoadRejection
@@ -142,8 +143,12 @@ class BackgroundPass : public QObject
     // is running.
     bool start(PassCopies copies);
     // Ends a running pass: its transfers and database waits stop, a call waiting for the main thread returns
-    // at once. Waits at most `waitMs` for the worker thread to end.
-    void stop(int waitMs = 5000);
+    // at once. Waits at most `waitMs` for the worker thread to end; true when it ended (or none ran).
+    bool stop(int waitMs = 5000);
+    // How often the running pass's calls found a handler's exchange running and were put off.
+    int deferredCalls() const;
+    // Whether a call of the last pass may still run on the main thread (one is queued or put off).
+    bool callsPending() const;
 
     int startedPasses() const { return started_; }
     int finishedPasses() const { return finished_; }
@@ -155,6 +160,7 @@ class BackgroundPass : public QObject
 
     MainThreadTargets targets_;
     std::shared_ptr<MainThreadCalls> calls_;
+    std::weak_ptr<MainThreadCalls> lastCalls_;
     QThread* thread_ = nullptr;
     quint64 generation_ = 0;
     int started_ = 0;

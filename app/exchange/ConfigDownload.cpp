@@ -1,12 +1,12 @@
 #include "app/exchange/ConfigDownload.h"
 
 #include "app/exchange/AnnouncementLoader.h"
-#include "app/exchange/Connection.h"
 #include "app/exchange/ServerNames.h"
 #include "app/exchange/Suppliers.h"
 #include "app/shell/ConfigLine.h"
 #include "platform/core/Database.h"
 #include "platform/core/InstallSettings.h"
+#include "platform/transfer/Road.h"
 
 #include <QDir>
 #include <QFile>
@@ -59,48 +59,19 @@ void ConfigDownload::setPosition(int position) const
         window_.progress(position);
 }
 
-bool ConfigDownload::GetConfiguration(FtpSession& ftp)
+bool ConfigDownload::GetConfiguration(Road& road)
 {
     const QDir dir(workDir_);
-    ftp.client().setBinary(true);
-    // Absolute paths: an earlier operation on the same session may have left it in another directory.
-    const QString contractors = dir.filePath(kContractorsFile);
-    if (ftp.get(QLatin1Char('/') + kContractorsFile, contractors))
-        Contractors(contractors);
-    else
-        say(QStringLiteral("Ошибка ") + ftp.errorText());
-
-    if (window_.status)
-        window_.status(QStringLiteral("Получаем данные..."));
-    if (const auto id = clientFileId(database_)) {
-        const QString remote = QLatin1Char('/') + *id + QStringLiteral(".ini");
-        if (const auto size = ftp.size(remote); size && window_.progressMaximum)
-            window_.progressMaximum(int(*size));
-        if (!ftp.get(remote, dir.filePath(kConfigFile))) {
-            say(QStringLiteral("Ошибка ") + ftp.errorText());
-            return false;
-        }
-        if (window_.configuration)
-            window_.configuration();
-        GetAnnouncement(&ftp, nullptr, false, QString());
-        ftp.changeDir(QStringLiteral("/"));
-    }
-    setPosition(0);
-    return true;
-}
-
-bool ConfigDownload::SFTPGetConfiguration(SftpSession& sftp, const QString& sftpHome)
-{
-    const QDir dir(workDir_);
-    if (window_.status)
+    const bool sftp = road.isSftp();
+    if (sftp && window_.status)
         window_.status(QStringLiteral("Получаем настройки..."));
     const QString contractors = dir.filePath(kContractorsFile);
     bool fetched = false;
     try {
-        sftp.download(sftpHome + kContractorsFile, contractors);
+        road.download(kContractorsFile, contractors);
         fetched = true;
-    } catch (const std::exception& e) {
-        say(QStringLiteral("Ошибка полчучения файла Contractor.abf ") + errorText(e));
+    } catch (const RoadError& e) {
+        say((sftp ? QStringLiteral("Ошибка полчучения файла Contractor.abf ") : QStringLiteral("Ошибка ")) + e.text());
     }
     if (fetched)
         Contractors(contractors);
@@ -108,16 +79,22 @@ bool ConfigDownload::SFTPGetConfiguration(SftpSession& sftp, const QString& sftp
     if (window_.status)
         window_.status(QStringLiteral("Получаем данные..."));
     if (const auto id = clientFileId(database_)) {
+        const QString remote = *id + QStringLiteral(".ini");
+        if (!sftp && window_.progressMaximum)
+            if (const qint64 size = road.size(remote); size >= 0)
+                window_.progressMaximum(int(size));
         try {
-            sftp.download(sftpHome + *id + QStringLiteral(".ini"), dir.filePath(kConfigFile));
-        } catch (const std::exception& e) {
-            say(QStringLiteral("Ошибка полчучения файла настроек ") + errorText(e));
+            road.download(remote, dir.filePath(kConfigFile));
+        } catch (const RoadError& e) {
+            say((sftp ? QStringLiteral("Ошибка полчучения файла настроек ") : QStringLiteral("Ошибка ")) + e.text());
             return false;
         }
         if (window_.configuration)
             window_.configuration();
-        GetAnnouncement(nullptr, &sftp, true, sftpHome);
+        GetAnnouncement(&road);
     }
+    if (!sftp)
+        setPosition(0);
     return true;
 }
 
@@ -137,30 +114,31 @@ bool ConfigDownload::loadAnnouncementFile(const QString& path)
     }
 }
 
-void ConfigDownload::GetAnnouncement(FtpSession* ftp, SftpSession* sftp, bool sftpChosen, const QString& sftpHome)
+void ConfigDownload::GetAnnouncement(Road* road)
 {
     const auto id = clientFileId(database_);
     const QString local = QDir(workDir_).filePath(QString::fromUtf16(announcements::kLocalFile));
-    if (id && !sftpChosen && ftp) {
-        // A directory that cannot be entered holds no file for this client.
-        if (ftp->changeDir(QStringLiteral("/announcement")) && ftp->size(*id)) {
-            if (!ftp->get(*id, local))
-                say(QStringLiteral("Ошибка ") + ftp->errorText());
-            else if (loadAnnouncementFile(local) && !ftp->remove(*id))
-                say(QStringLiteral("Ошибка ") + ftp->errorText());
-        }
-    } else if (id && sftpChosen && sftp && sftp->isOpen()) {
-        const QString remote = sftpHome + QStringLiteral("announcement/") + *id;
+    if (id && road) {
+        const QString remote = QStringLiteral("announcement/") + *id;
         bool present = false;
         try {
-            present = sftp->exists(remote);
-        } catch (const std::exception&) {
-            present = false;
+            present = road->exists(remote);
+        } catch (const RoadError&) {
+            present = false; // a directory that cannot be entered holds no file for this client
         }
-        if (present) {
-            sftp->download(remote, local);
+        if (present && !road->isSftp()) {
+            try {
+                road->download(remote, local);
+                if (loadAnnouncementFile(local))
+                    road->remove(remote);
+            } catch (const RoadError& e) {
+                say(QStringLiteral("Ошибка ") + e.text());
+            }
+        } else if (present) {
+            // Over SFTP a failed download or removal reaches the operation that made the connection.
+            road->download(remote, local);
             if (loadAnnouncementFile(local))
-                sftp->remove(remote);
+                road->remove(remote);
         }
     }
     if (window_.counted)

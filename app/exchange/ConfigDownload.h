@@ -3,8 +3,7 @@
 #include <QString>
 #include <functional>
 
-class FtpSession;
-class SftpSession;
+class Road;
 class InstallSettings;
 namespace SQLite
 {
@@ -34,15 +33,13 @@ class ConfigDownload
     // is reported once).
     ConfigDownload(SQLite::Database& database, QString workDir, Window window, bool& loadFailureReported);
 
-    // Over the main FTP client: suppliers, then the configuration line, then the announcements, leaving the
-    // client in "/". False when the configuration line was not fetched.
-    bool GetConfiguration(FtpSession& ftp);
-    // The same over SFTP, below `sftpHome`. Errors of the announcements' download and removal are raised.
-    bool SFTPGetConfiguration(SftpSession& sftp, const QString& sftpHome);
-    // Fetches the client's announcement file (FTP unless `sftpChosen`; SFTP only while it is open), loads it,
-    // deletes it on the server once its messages are stored, and reports the unread count. A file that
-    // cannot be loaded stays on the server.
-    void GetAnnouncement(FtpSession* ftp, SftpSession* sftp, bool sftpChosen, const QString& sftpHome);
+    // Over the road of the main server: suppliers, then the configuration line, then the announcements. False
+    // when the configuration line was not fetched. Over SFTP, errors of the announcements' download and
+    // removal are raised.
+    bool GetConfiguration(Road& road);
+    // Fetches the client's announcement file (when there is a road), loads it, deletes it on the server once
+    // its messages are stored, and reports the unread count. A file that cannot be loaded stays on the server.
+    void GetAnnouncement(Road* road);
 
     // Adds the suppliers of a downloaded "Contractors.abf" that `contractors` lacks, then deletes the file.
     void Contractors(const QString& FileName);

@@ -1,10 +1,10 @@
 #include "app/exchange/Connection.h"
 
 #include "platform/core/BlockingCall.h"
-#include "platform/core/CodePage.h"
 #include "platform/core/Ini.h"
 #include "platform/core/InstallSettings.h"
 #include "platform/transfer/Ping.h"
+#include "platform/transfer/Road.h"
 
 #include <QMutexLocker>
 
@@ -104,12 +104,12 @@ ProxySettings proxyFromSettings(const IniFile& config)
 
 QString StrFromANSI(const QString& Src, bool utf8Names)
 {
-    return utf8Names ? codepage::fromCp1251(Src.toUtf8()) : Src;
+    return roadnames::toServer(Src, utf8Names);
 }
 
 QString StrToANSI(const QString& Src, bool utf8Names)
 {
-    return utf8Names ? QString::fromUtf8(codepage::toCp1251(Src)) : Src;
+    return roadnames::fromServer(Src, utf8Names);
 }
 
 } // namespace exchange

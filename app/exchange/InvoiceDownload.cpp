@@ -1,7 +1,7 @@
 #include "app/exchange/InvoiceDownload.h"
 
-#include "app/exchange/Connection.h"
 #include "app/exchange/InvoiceLoader.h"
+#include "platform/transfer/Road.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -9,50 +9,6 @@
 
 namespace invoicedownload
 {
-
-void FtpRoad::download(const QString& name, const QString& localPath)
-{
-    if (!ftp_.get(QStringLiteral("/") + name, localPath))
-        throw RoadError(ftp_.errorText());
-}
-
-qint64 FtpRoad::size(const QString& name)
-{
-    return ftp_.size(QStringLiteral("/") + name).value_or(-1);
-}
-
-void FtpRoad::remove(const QString& name)
-{
-    if (!ftp_.remove(QStringLiteral("/") + name))
-        throw RoadError(ftp_.errorText());
-}
-
-void SftpRoad::download(const QString& name, const QString& localPath)
-{
-    try {
-        sftp_.download(home_ + name, localPath);
-    } catch (const SftpError& e) {
-        throw RoadError(e.text());
-    }
-}
-
-qint64 SftpRoad::size(const QString& name)
-{
-    try {
-        return sftp_.attributes(home_ + name).size;
-    } catch (const SftpError& e) {
-        throw RoadError(e.text());
-    }
-}
-
-void SftpRoad::remove(const QString& name)
-{
-    try {
-        sftp_.remove(home_ + name);
-    } catch (const SftpError& e) {
-        throw RoadError(e.text());
-    }
-}
 
 namespace
 {
@@ -69,6 +25,7 @@ Outcome GetBill(SQLite::Database& database, const QStringList& FileList, const s
                 bool billDelete, const QString& workDir, Road& road, const Window& window)
 {
     Outcome outcome;
+    QStringList failures;
     const bool sftp = road.isSftp();
     for (const QString& name : FileList) {
         if (!invoices::takesInvoice(name, client))
@@ -80,11 +37,11 @@ Outcome GetBill(SQLite::Database& database, const QStringList& FileList, const s
             road.download(name, local);
             serverSize = road.size(name);
         } catch (const RoadError& e) {
+            // A name the server will not serve fails alone; the next one follows.
             QFile::remove(local);
-            call(window.message, kDownloadFailed + e.text());
-            call(window.downloadFailed);
-            outcome.stopped = true;
-            return outcome;
+            failures << name + QStringLiteral(": ") + e.text();
+            outcome.kept << name;
+            continue;
         }
 
         const qint64 localSize = QFileInfo(local).exists() ? QFileInfo(local).size() : -1;
@@ -126,6 +83,11 @@ Outcome GetBill(SQLite::Database& database, const QStringList& FileList, const s
         }
         QFile::remove(local);
         call(window.loaded);
+    }
+    if (!failures.isEmpty()) {
+        call(window.message, kDownloadFailed + failures.join(QLatin1Char('\n')));
+        call(window.downloadFailed);
+        outcome.failed = failures.size();
     }
     return outcome;
 }

@@ -7,8 +7,7 @@
 #include <functional>
 #include <stdexcept>
 
-class FtpSession;
-class SftpSession;
+class Road;
 namespace SQLite
 {
 class Database;
@@ -16,63 +15,14 @@ class Database;
 
 // The download of the client's invoice files: each listed file that is the client's is fetched, checked
 // against the server's size, loaded in one transaction, and only then deleted on the server (by the branch
-// rule). A file whose size differs or that does not load stays on the server and is reported; the next one
-// follows.
+// rule). A file that cannot be downloaded, whose size differs or that does not load stays on the server and is
+// reported; the next one follows.
 namespace invoicedownload
 {
 
 inline const QString kEvent = QStringLiteral("Получение накладных");
 inline const QString kSizeMismatch = QStringLiteral("Неверный контроль размера накладной");
 inline const QString kDownloadFailed = QStringLiteral("Ошибка полчучения файла Накладных ");
-
-// A failure of the transport; what() is its text (UTF-8).
-class RoadError : public std::runtime_error
-{
-  public:
-    explicit RoadError(const QString& text) : std::runtime_error(text.toStdString()) {}
-    QString text() const { return QString::fromUtf8(what()); }
-};
-
-// The server the files come from. Each call raises RoadError on failure.
-class Road
-{
-  public:
-    virtual ~Road() = default;
-    virtual bool isSftp() const = 0;
-    virtual void download(const QString& name, const QString& localPath) = 0;
-    // The server's size of the file; -1 when it reports none.
-    virtual qint64 size(const QString& name) = 0;
-    virtual void remove(const QString& name) = 0;
-};
-
-// FTP: every file as "/" + name.
-class FtpRoad : public Road
-{
-  public:
-    explicit FtpRoad(FtpSession& ftp) : ftp_(ftp) {}
-    bool isSftp() const override { return false; }
-    void download(const QString& name, const QString& localPath) override;
-    qint64 size(const QString& name) override;
-    void remove(const QString& name) override;
-
-  private:
-    FtpSession& ftp_;
-};
-
-// SFTP: every file as `home` + name.
-class SftpRoad : public Road
-{
-  public:
-    SftpRoad(SftpSession& sftp, QString home) : sftp_(sftp), home_(std::move(home)) {}
-    bool isSftp() const override { return true; }
-    void download(const QString& name, const QString& localPath) override;
-    qint64 size(const QString& name) override;
-    void remove(const QString& name) override;
-
-  private:
-    SftpSession& sftp_;
-    QString home_;
-};
 
 // What the download has the window do; every member may be empty.
 struct Window {
@@ -81,13 +31,13 @@ struct Window {
     std::function<void(const QString& type, const QString& message)> log; // one line of the event log
     servernames::Progress progress;                                       // a file's load, line by line
     std::function<void()> loaded;                                         // after each loaded file
-    std::function<void()> downloadFailed; // the SFTP download failed (the window enables its buttons)
+    std::function<void()> downloadFailed; // files could not be downloaded (the window enables its buttons)
 };
 
 struct Outcome {
-    QStringList loaded;   // names loaded into the database
-    QStringList kept;     // names of the client's that were left on the server (size or load failure)
-    bool stopped = false; // a download failed and the remaining names were not tried
+    QStringList loaded; // names loaded into the database
+    QStringList kept;   // names of the client's that were left on the server (size or load failure)
+    int failed = 0;     // files that could not be downloaded (reported together once all were tried)
 };
 
 // Fetches and loads the client's files among `FileList`, in list order, through `road`; downloads lie in

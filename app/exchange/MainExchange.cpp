@@ -4,9 +4,12 @@
 #include "app/Main.h"
 
 #include "app/exchange/AnnouncementLoader.h"
+#include "app/exchange/Callbacks.h"
 #include "app/exchange/ConfigDownload.h"
 #include "app/exchange/Connection.h"
 #include "app/exchange/EventLog.h"
+#include "app/exchange/Questions.h"
+#include "app/exchange/RoadProgress.h"
 #include "app/exchange/ServerNames.h"
 #include "platform/core/BlockingCall.h"
 #include "platform/core/Database.h"
@@ -14,6 +17,7 @@
 #include "platform/core/InstallSettings.h"
 #include "platform/core/Numbers.h"
 #include "platform/gui/Application.h"
+#include "platform/transfer/Road.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -216,6 +220,32 @@ void TMainForm::enableExchangeButtons()
     SendOrderButton->setEnabled(true);
 }
 
+exchange::Callbacks TMainForm::exchangeCallbacks()
+{
+    exchange::Callbacks c;
+    c.status = [this](const QString& text) { setStatusText(text); };
+    c.progress = [this, bar = road::progressTo(OperationProgress)](int position, int maximum) mutable {
+        if (maximum >= 0)
+            bar(position, maximum);
+        else
+            OperationProgress->setValue(position);
+    };
+    c.question = [this](const QString& text) { return questions::askYesNo(this, text); };
+    c.message = [](const QString& text) { showMessage(text); };
+    c.error = [](const QString& text) { showErrorBox(text); };
+    c.log = [this](const QString& type, const QString& text) { Log(type, text); };
+    c.transferFailed = [this] { enableExchangeButtons(); };
+    return c;
+}
+
+std::unique_ptr<Road> TMainForm::mainRoad(bool sftp, const std::optional<QString>& sftpBase)
+{
+    if (sftp)
+        return std::make_unique<SftpRoadOver<SftpSession>>(*SFTPClient, sftpBase.value_or(sftp_home),
+                                                           SFTPClient->utf8Names());
+    return std::make_unique<FtpRoadOver<FtpSession>>(*FtpClientWWW);
+}
+
 // ---------------------------------------------------------------------------------------------------------
 // Connection set-up
 
@@ -330,23 +360,30 @@ configdownload::Window downloadWindow(TMainForm& form)
 
 bool TMainForm::GetConfiguration(FtpSession& ftp)
 {
-    configdownload::Window window = downloadWindow(*this);
-    configdownload::ConfigDownload download(*DataBase, paths.workDir, std::move(window), announcementFailureReported_);
-    return download.GetConfiguration(ftp);
+    configdownload::ConfigDownload download(*DataBase, paths.workDir, downloadWindow(*this),
+                                            announcementFailureReported_);
+    ftp.client().setBinary(true);
+    // The road names every file by its absolute path: the session stays in the directory it was in.
+    FtpRoadOver<FtpSession> road(ftp);
+    return download.GetConfiguration(road);
 }
 
 bool TMainForm::SFTPGetConfiguration()
 {
-    configdownload::Window window = downloadWindow(*this);
-    configdownload::ConfigDownload download(*DataBase, paths.workDir, std::move(window), announcementFailureReported_);
-    return download.SFTPGetConfiguration(*SFTPClient, sftp_home);
+    configdownload::ConfigDownload download(*DataBase, paths.workDir, downloadWindow(*this),
+                                            announcementFailureReported_);
+    return download.GetConfiguration(*mainRoad(true));
 }
 
 void TMainForm::GetAnnouncement()
 {
-    configdownload::Window window = downloadWindow(*this);
-    configdownload::ConfigDownload download(*DataBase, paths.workDir, std::move(window), announcementFailureReported_);
-    download.GetAnnouncement(FtpClientWWW, SFTPClient, SFTPCheckBox->isChecked(), sftp_home);
+    configdownload::ConfigDownload download(*DataBase, paths.workDir, downloadWindow(*this),
+                                            announcementFailureReported_);
+    const bool sftp = SFTPCheckBox->isChecked();
+    std::unique_ptr<Road> road;
+    if (!sftp || SFTPClient->isOpen())
+        road = mainRoad(sftp);
+    download.GetAnnouncement(road.get());
 }
 
 void TMainForm::adoptInstalledClientCodes()

@@ -9,6 +9,7 @@
 #include "app/exchange/Questions.h"
 #include "app/exchange/RoadProgress.h"
 #include "platform/gui/Application.h"
+#include "platform/transfer/Road.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -21,13 +22,24 @@ namespace
 const QString kNoInvoices = QStringLiteral("На сервере нет готовых накладных");
 const QString kExchangeDone = QStringLiteral("Обмен завершен");
 
-QStringList listFtp(FtpSession& ftp, const QString& mask)
+// The reserve server, when the main one has no invoices and the operator agrees. False when the reserve
+// client could not be connected (its error was shown).
+bool fromReserve(TMainForm& form, const QString& mask)
 {
-    QStringList names;
-    // A server that lists nothing for the mask may answer with an error instead of an empty list.
-    if (!ftp.list(mask, names))
-        names.clear();
-    return names;
+    form.Log(*form.FtpClientWWW, QString(), invoicedownload::kEvent,
+             QStringLiteral("На сервере нет готовых накладных, смотрим на домашнем"));
+    if (!questions::askYesNo(&form, QStringLiteral("На сервере нет готовых накладных, проверить на запасном?")) ||
+        !form.PrepareConnection(QStringLiteral("home")))
+        return true;
+    if (!form.FtpClientHome->isConnected()) {
+        showMessage(form.FtpClientHome->errorText());
+        return false;
+    }
+    FtpRoadOver<FtpSession> reserve(*form.FtpClientHome);
+    form.GetBill(reserve.list(QString(), mask), form.FtpClientHome);
+    form.OperationProgress->setValue(0);
+    reserve.close();
+    return true;
 }
 
 } // namespace
@@ -47,49 +59,25 @@ void TMainForm::GetBillButtonClick()
         ~ClearStatus() { form->setStatusText(QString()); }
     } clearStatus{this};
 
-    const QString mask = invoices::invoiceMask(codes);
-    if (SFTPCheckBox->isChecked()) {
-        if (!PrepareSFTPConnection() || !SFTPClient->isOpen())
-            return;
-        setStatusText(QStringLiteral("Загрузка накладных..."));
-        const QStringList names =
-            SFTPClient->listDirectory(CheckBox1->isChecked() ? QStringLiteral(".") : sftp_home, mask);
-        if (!names.isEmpty()) {
-            GetBill(names, nullptr);
-            OperationProgress->setValue(0);
-            SFTPClient->close();
-        } else {
-            questions::askYesNo(this, kNoInvoices);
-        }
-        showMessage(kExchangeDone);
+    const bool sftp = SFTPCheckBox->isChecked();
+    if (!(sftp ? PrepareSFTPConnection() && SFTPClient->isOpen() : PrepareConnection(QString())))
         return;
-    }
-
-    if (!PrepareConnection(QString()))
-        return;
-    if (!FtpClientWWW->isConnected()) {
+    if (!sftp && !FtpClientWWW->isConnected()) {
         showMessage(FtpClientWWW->errorText());
         return;
     }
     setStatusText(QStringLiteral("Загрузка накладных..."));
-    const QStringList names = listFtp(*FtpClientWWW, mask);
+    const std::unique_ptr<Road> road = mainRoad(sftp);
+    const QString mask = invoices::invoiceMask(codes);
+    const QStringList names = road->list(QString(), mask);
     if (!names.isEmpty()) {
-        GetBill(names, FtpClientWWW);
+        GetBill(names, sftp ? nullptr : FtpClientWWW);
         OperationProgress->setValue(0);
-        FtpClientWWW->quit();
-    } else {
-        Log(*FtpClientWWW, QString(), invoicedownload::kEvent,
-            QStringLiteral("На сервере нет готовых накладных, смотрим на домашнем"));
-        if (questions::askYesNo(this, QStringLiteral("На сервере нет готовых накладных, проверить на запасном?")) &&
-            PrepareConnection(QStringLiteral("home"))) {
-            if (!FtpClientHome->isConnected()) {
-                showMessage(FtpClientHome->errorText());
-                return;
-            }
-            GetBill(listFtp(*FtpClientHome, mask), FtpClientHome);
-            OperationProgress->setValue(0);
-            FtpClientHome->quit();
-        }
+        road->close();
+    } else if (sftp) {
+        questions::askYesNo(this, kNoInvoices);
+    } else if (!fromReserve(*this, mask)) {
+        return;
     }
     showMessage(kExchangeDone);
 }
@@ -113,10 +101,10 @@ void TMainForm::GetBill(const QStringList& FileList, FtpSession* ftp)
     };
     window.downloadFailed = [this] { enableExchangeButtons(); };
 
-    std::unique_ptr<invoicedownload::Road> road;
+    std::unique_ptr<Road> road;
     if (ftp)
-        road = std::make_unique<invoicedownload::FtpRoad>(*ftp);
+        road = std::make_unique<FtpRoadOver<FtpSession>>(*ftp);
     else
-        road = std::make_unique<invoicedownload::SftpRoad>(*SFTPClient, sftp_home);
+        road = mainRoad(true);
     invoicedownload::GetBill(*DataBase, FileList, codes, BillDeleteCheckBox->isChecked(), paths.workDir, *road, window);
 }

@@ -237,7 +237,8 @@ SentOrder buildOrderFile(SQLite::Database& database, const QString& workDir, con
     return order;
 }
 
-qint64 commitSentOrder(SQLite::Database& database, const SentOrder& order, const QDateTime& recorded)
+qint64 commitSentOrder(SQLite::Database& database, const SentOrder& order, const QDateTime& recorded,
+                       const std::function<void()>& alsoCommit)
 {
     SQLite::Transaction transaction(database);
     // Both tables count, so that an archive row never shares its id with another order's lines.
@@ -281,6 +282,8 @@ qint64 commitSentOrder(SQLite::Database& database, const SentOrder& order, const
     db::bind(list, ":message", order.comment);
     db::bind(list, ":guid", order.guid);
     list.exec();
+    if (alsoCommit)
+        alsoCommit();
     transaction.commit();
     return id;
 }

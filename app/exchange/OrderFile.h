@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 #include <stdexcept>
 #include <vector>
 
@@ -97,8 +98,10 @@ SentOrder buildOrderFile(SQLite::Database& database, const QString& workDir, con
 // Records a sent order after the server confirmed its size, in one transaction: its lines in `orders` and one
 // `orderlist` row ("Отправлено!", the `recorded` moment) under the next order id, and the sent lines leave
 // the current order. Returns the order id.
+// `alsoCommit` runs inside the same transaction, before the commit.
 qint64 commitSentOrder(SQLite::Database& database, const SentOrder& order,
-                       const QDateTime& recorded = QDateTime::currentDateTime());
+                       const QDateTime& recorded = QDateTime::currentDateTime(),
+                       const std::function<void()>& alsoCommit = {});
 
 // An archived order's file for a second upload.
 struct ResentOrder {

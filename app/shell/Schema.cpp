@@ -138,6 +138,9 @@ void createStartupTables(SQLite::Database& database)
     db::exec(database, createIfMissing("Price_export", QLatin1String(kPriceColumns)));
     createPriceTable(database);
     db::exec(database, createIfMissing("ordernow", QStringLiteral("code TEXT, quantity INTEGER, summ REAL")));
+    // Orders uploaded but not yet confirmed by the server's size, settled at the next sending.
+    db::exec(database, createIfMissing("outbox", QStringLiteral("transport TEXT, remote TEXT, size INTEGER, "
+                                                                "guid TEXT, moment TEXT, comment TEXT, lines TEXT")));
     db::exec(database, createIfMissing("orderlist", QStringLiteral("id INTEGER, OrderDate TEXT, OrderTime TEXT, "
                                                                    "quantity INTEGER, summ REAL, status TEXT, "
                                                                    "message TEXT, guid TEXT")));

@@ -501,8 +501,12 @@ QList<SftpEntry> SftpClient::listEntries(const QString& dir, const QString& mask
             d->fail(QStringLiteral("Cannot list \"%1\"").arg(path));
         }
         busy.touch();
-        const QString name = QString::fromUtf8(a->name ? a->name : "");
+        const QByteArray raw(a->name ? a->name : "");
+        const QString name = QString::fromUtf8(raw);
         if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+            continue;
+        // A name that is no exact UTF-8 would be asked for again under another spelling: it is left out.
+        if (name.toUtf8() != raw)
             continue;
         if (matchesMask(name, mask))
             entries.append({name, toAttributes(a.get())});

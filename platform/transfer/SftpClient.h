@@ -69,7 +69,8 @@ class SftpClient
     bool isOpen() const;
     int protocolVersion() const; // of the open session; 0 when closed
 
-    // Names of the files (not directories) in dir whose names match mask ("*" and "?", case-sensitive).
+    // Names of the files (not directories) in dir whose names match mask ("*" and "?", case-sensitive). Names
+    // that are no exact UTF-8 are left out of both listings: they could not be asked for by name.
     QStringList listDirectory(const QString& dir, const QString& mask = QStringLiteral("*"));
     // Every entry but "." and "..", directories included, with its attributes.
     QList<SftpEntry> listEntries(const QString& dir, const QString& mask = QStringLiteral("*"));

@@ -5,7 +5,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
 #include <QTcpServer>
@@ -232,8 +231,9 @@ TEST_F(BackgroundPassTest, CallsWaitForARunningExchangeAndAStopDoesNotWaitForThe
         TMainForm::ExchangeGuard guard(*form, form->GetBillButton);
         ASSERT_TRUE(guard);
         form->Timer2Timer();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !peer.exists(kGuid1 + ".otk"); }, kPassTimeout));
-        QTest::qWait(400);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form->backgroundPass->deferredCalls() >= 2; }, kPassTimeout))
+            << "the notice's call is tried and put off while the exchange runs";
+        EXPECT_FALSE(peer.exists(kGuid1 + ".otk"));
         EXPECT_TRUE(form->Label12->text().isEmpty()) << "nothing runs inside the handler's exchange";
         EXPECT_TRUE(form->backgroundPass->running());
     }
@@ -248,15 +248,12 @@ TEST_F(BackgroundPassTest, CallsWaitForARunningExchangeAndAStopDoesNotWaitForThe
     {
         TMainForm::ExchangeGuard guard(*form, form->GetBillButton);
         form->Timer2Timer();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !peer.exists(kGuid2 + ".otk"); }, kPassTimeout));
-        QTest::qWait(400);
-        QElapsedTimer clock;
-        clock.start();
-        form->stopBackgroundPass();
-        EXPECT_LT(clock.elapsed(), 1000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form->backgroundPass->deferredCalls() >= 1; }, kPassTimeout));
+        // A worker still waiting for its call would keep the stop waiting until its bound and be left behind.
+        EXPECT_TRUE(form->backgroundPass->stop()) << "the worker ended without its call";
         EXPECT_FALSE(form->backgroundPass->running());
     }
-    QTest::qWait(300);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->backgroundPass->callsPending(); }, kPassTimeout));
     EXPECT_TRUE(form->Label12->text().isEmpty());
     EXPECT_EQ(rejectionRows(*form), 1);
     EXPECT_TRUE(peer.exists("rejections/От_2.12345"));
@@ -286,14 +283,13 @@ TEST_F(BackgroundPassTest, ClosingDuringAStalledTransferEndsQuickly)
         form->Timer2Timer();
         // The notice comes just before the download that never gets an answer.
         ASSERT_TRUE(QTest::qWaitFor([&] { return !form->Label12->text().isEmpty(); }, kPassTimeout));
-        QTest::qWait(200);
+        ASSERT_TRUE(form->backgroundPass->running());
         form->Timer2Timer();
         EXPECT_EQ(form->backgroundPass->startedPasses(), 1) << "a tick while a pass runs starts none";
 
-        QElapsedTimer clock;
-        clock.start();
+        // What closing the window does: a transfer that ignored the stop would leave its worker behind.
+        EXPECT_TRUE(form->backgroundPass->stop()) << "the stalled transfer ended at the stop";
         form.reset();
-        EXPECT_LT(clock.elapsed(), 3000);
     }
 }
 

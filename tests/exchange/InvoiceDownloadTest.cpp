@@ -1,4 +1,5 @@
 #include "ConnectionTestFixture.h"
+#include "SequenceFixture.h"
 
 #include "app/exchange/Connection.h"
 #include "app/exchange/Questions.h"
@@ -11,21 +12,9 @@
 namespace
 {
 
-// One invoice line of 31 TAB-separated fields; `fields` cuts it short.
 QString line(const QString& doc, const QString& code, int fields = 31)
 {
-    QStringList f(31, QString());
-    f[0] = doc;
-    f[1] = code;
-    f[2] = QStringLiteral("05.03.2024");
-    f[3] = QStringLiteral("Товар ") + code;
-    f[5] = QStringLiteral("12.5");
-    f[6] = QStringLiteral("2");
-    f[7] = QStringLiteral("25.0");
-    f[14] = f[15] = f[16] = QStringLiteral("10");
-    f[18] = f[19] = f[20] = f[21] = f[22] = QStringLiteral(" ");
-    f[28] = QStringLiteral("Поставщик");
-    return QStringList(f.mid(0, fields)).join(u'\t');
+    return invoiceLine(doc, code, fields);
 }
 
 QByteArray invoice(const QStringList& lines)

@@ -199,6 +199,8 @@ TEST(OrderFile, NamesStampsAndSizes)
     EXPECT_EQ(orderfile::repeatStamp(kMoment), QStringLiteral("2022.09.12.10.15.30"));
     EXPECT_EQ(orderfile::repeatStatus(kMoment), QStringLiteral("Повтор!2022.09.12.10.15.30"));
     EXPECT_EQ(orderfile::repeatComment(QVariant(), kMoment), QStringLiteral("Повтор!2022.09.12.10.15.30"));
+    // An empty comment counts as none.
+    EXPECT_EQ(orderfile::repeatComment(QStringLiteral(""), kMoment), QStringLiteral("Повтор!2022.09.12.10.15.30"));
     EXPECT_EQ(orderfile::repeatComment(QStringLiteral("до обеда"), kMoment),
               QStringLiteral("до обеда Повтор!2022.09.12.10.15.30"));
 

@@ -201,33 +201,15 @@ TEST_F(PriceUpdateTest, VersionMarkerAsksAndYesHandsOverToTheUpdater)
         return answers.isEmpty() ? false : answers.takeFirst();
     });
 
-    const struct {
-        bool check;
-        QByteArray version;
-        bool asks;
-    } cases[] = {
-        {true, "1.9.81\r\n", true}, // older counts as well as newer
-        {true, "1.9.82\r\n", false},
-        {true, "", false}, // a version file without a line offers nothing
-        {false, "1.9.90\r\n", false},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.version.toStdString());
-        peer.write("version", c.version);
-        form->UpdateCheck->setChecked(c.check);
-        asked.clear();
-        messages.clear();
-        const int versionReads = countOf(peer.commands(), "RETR version");
-        answers = {false};
-        form->PriceUpdateButton->click();
-        EXPECT_EQ(asked, c.asks ? QStringList{question} : QStringList());
-        if (c.asks) {
-            EXPECT_FALSE(enabledWhileAsked) << "the button is disabled while its handler runs";
-        }
-        EXPECT_EQ(countOf(peer.commands(), "RETR version") - versionReads, c.check ? 1 : 0);
-        EXPECT_TRUE(succeeded()) << "No goes on with the price update";
-        EXPECT_FALSE(QFile::exists(dir.file("work/version")));
-    }
+    // Which versions ask and which do not: PriceUpdateSequence. Here the window's side of it.
+    peer.write("version", "1.9.81\r\n");
+    form->UpdateCheck->setChecked(true);
+    answers = {false};
+    form->PriceUpdateButton->click();
+    EXPECT_EQ(asked, QStringList{question});
+    EXPECT_FALSE(enabledWhileAsked) << "the button is disabled while its handler runs";
+    EXPECT_TRUE(succeeded()) << "No goes on with the price update";
+    EXPECT_FALSE(QFile::exists(dir.file("work/version")));
 
     // Yes: the updater is started from the installation directory and the client ends; no price is fetched.
     dir.write("exe/Update.exe", "#!/bin/sh\nprintf '%s\\n%s\\n' \"$0\" \"$(pwd)\" > ran.part && mv ran.part ran\n");

@@ -59,11 +59,12 @@ class RejectionsButtonTest : public ExchangeFixture
             install("CodFilial", branch);
     }
 
-    void expectCompleted(TMainForm& form, int listed)
+    // `loaded`: the files whose rows are in; one that failed is not counted.
+    void expectCompleted(TMainForm& form, int loaded)
     {
         EXPECT_EQ(messages, QStringList{"Обмен завершен"});
         EXPECT_TRUE(
-            lastLogLine(dir).endsWith(QStringLiteral(";Получение отказов;Получено успешно %1 отказов;").arg(listed)))
+            lastLogLine(dir).endsWith(QStringLiteral(";Получение отказов;Получено успешно %1 отказов;").arg(loaded)))
             << lastLogLine(dir).toStdString();
         EXPECT_TRUE(form.GetRejectionButton->isEnabled());
         EXPECT_TRUE(form.statusText().isEmpty());
@@ -89,7 +90,7 @@ TEST_F(RejectionsButtonTest, FtpLoadsTheClientsAndItsBranchesFilesThenRemovesThe
     form->GetRejectionButton->click();
     ASSERT_EQ(errors.size(), 1) << "the file that does not load is reported";
     EXPECT_TRUE(errors[0].contains("OT_0.12345")) << errors[0].toStdString();
-    expectCompleted(*form, 4);
+    expectCompleted(*form, 2);
     EXPECT_EQ(rows(*form, "SELECT count(*) FROM Rejection"), 3);
     EXPECT_EQ(rows(*form, "SELECT count(*) FROM Rejection WHERE doc = 'D2' AND summ = 31.5 AND summ_reject = 21"), 1);
     EXPECT_TRUE(peer.exists("rejections/OT_0.12345")) << "kept for another attempt";
@@ -105,7 +106,7 @@ TEST_F(RejectionsButtonTest, FtpLoadsTheClientsAndItsBranchesFilesThenRemovesThe
     peer.write("rejections/OT_1.12345", rejectionFile("D1", 2));
     form->GetRejectionButton->click();
     EXPECT_EQ(errors.size(), 1);
-    expectCompleted(*form, 3);
+    expectCompleted(*form, 1);
     EXPECT_EQ(rows(*form, "SELECT count(*) FROM Rejection"), 3);
     EXPECT_FALSE(peer.exists("rejections/OT_1.12345"));
 }

@@ -1,4 +1,5 @@
 #include "RoadTestFixture.h"
+#include "SequenceFixture.h"
 
 #include "app/exchange/Connection.h"
 #include "platform/core/Numbers.h"
@@ -54,23 +55,7 @@ class SendOrderTest : public RoadFixture
         addLine(form, "101", 3, 285.0);
         addLine(form, "999", 1, 10.0);
     }
-    static QStringList rows(TMainForm& form, const std::string& sql)
-    {
-        SQLite::Statement query(*form.DataBase, sql);
-        QStringList out;
-        while (query.executeStep()) {
-            QStringList fields;
-            for (int i = 0; i < query.getColumnCount(); ++i)
-                fields << db::text(query, i);
-            out << fields.join('|');
-        }
-        return out;
-    }
-    // The order files in a server directory (or the working directory).
-    static QStringList zakFiles(const QString& directory)
-    {
-        return QDir(directory).entryList({"*.zak"}, QDir::Files, QDir::Name);
-    }
+    static QStringList rows(TMainForm& form, const std::string& sql) { return queryRows(*form.DataBase, sql); }
 
     // Answers the warning dialogs as they come, from warningAnswers ("OK" for true, "Отмена" for false, "Отмена"
     // once they run out), and keeps what each one showed in warnings.
@@ -310,29 +295,24 @@ TEST_F(SendOrderTest, FtpResendCarriesTheArchivedOrderWithTodaysBasePriceAndMark
     form->setActiveTab(1);
     ASSERT_EQ(form->ZakazyTableEh->rowCount(), 1);
     form->ZakazyTableEh->setCurrentRow(0);
-    for (int round = 0; round < 2; ++round) {
-        SCOPED_TRACE(round);
-        messages.clear();
-        answers = {true};
-        const QDateTime before = QDateTime::currentDateTime();
-        form->ReSendOrderButton->click();
-        EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
-        EXPECT_EQ(messages, QStringList{"Заявка отправлена!!!"});
-        const QString name = "12345_" + QDate::currentDate().toString("dd.MM.yyyy") + ".zak";
-        ASSERT_TRUE(peer.exists(name));
-        const QString status = rows(*form, "SELECT status FROM orderlist").value(0);
-        ASSERT_TRUE(status.startsWith("Повтор!")) << status.toStdString();
-        const QDateTime stamp = QDateTime::fromString(status.mid(7), "yyyy.MM.dd.HH.mm.ss");
-        ASSERT_TRUE(stamp.isValid()) << status.toStdString();
-        EXPECT_GE(before.secsTo(stamp), -1);
-        EXPECT_EQ(peer.read(name), expectedFile({"101;95,00;3;285;101,5"}, stamp.toString("dd.MM.yyyy"),
-                                                stamp.toString("HH.mm.ss"), "Повтор!" + status.mid(7), guid));
-        EXPECT_TRUE(zakFiles(paths.workDir).isEmpty());
-        EXPECT_EQ(zakFiles(peer.root()).size(), 2) << "the second re-send replaces the first";
-        EXPECT_EQ(form->ZakazyTableEh->model()->text(0, "Статус"), status) << "the list is shown anew";
-        if (round == 0)
-            QThread::msleep(1100);
-    }
+    messages.clear();
+    // The file's lines and the same-day rule: OrderSendingSequence. Here the window's side of it.
+    answers = {true};
+    const QDateTime before = QDateTime::currentDateTime();
+    form->ReSendOrderButton->click();
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    EXPECT_EQ(messages, QStringList{"Заявка отправлена!!!"});
+    const QString name = "12345_" + QDate::currentDate().toString("dd.MM.yyyy") + ".zak";
+    ASSERT_TRUE(peer.exists(name));
+    const QString status = rows(*form, "SELECT status FROM orderlist").value(0);
+    ASSERT_TRUE(status.startsWith("Повтор!")) << status.toStdString();
+    const QDateTime stamp = QDateTime::fromString(status.mid(7), "yyyy.MM.dd.HH.mm.ss");
+    ASSERT_TRUE(stamp.isValid()) << status.toStdString();
+    EXPECT_GE(before.secsTo(stamp), -1);
+    EXPECT_EQ(peer.read(name), expectedFile({"101;95,00;3;285;101,5"}, stamp.toString("dd.MM.yyyy"),
+                                            stamp.toString("HH.mm.ss"), "Повтор!" + status.mid(7), guid));
+    EXPECT_TRUE(zakFiles(paths.workDir).isEmpty());
+    EXPECT_EQ(form->ZakazyTableEh->model()->text(0, "Статус"), status) << "the list is shown anew";
 }
 
 } // namespace

@@ -22,6 +22,12 @@ FtpPeer::FtpPeer(Options options) : options_(std::move(options))
         arguments << QStringLiteral("--size-offset") << it.key() + QLatin1Char(':') + QString::number(it.value());
     for (const QString& name : options_.stallRetr)
         arguments << QStringLiteral("--stall-retr") << name;
+    for (const auto& [option, mask] :
+         {std::pair{"--drop-after-stor", options_.dropAfterStor},
+          std::pair{"--stall-after-stor", options_.stallAfterStor}, std::pair{"--refuse-dele", options_.refuseDele},
+          std::pair{"--refuse-name", options_.refuseName}})
+        if (!mask.isEmpty())
+            arguments << QLatin1String(option) << mask;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("ZELVANO_FTP_PASSWORD"), options_.password);
     environment.insert(QStringLiteral("PYTHONDONTWRITEBYTECODE"), QStringLiteral("1"));

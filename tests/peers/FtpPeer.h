@@ -28,6 +28,15 @@ class FtpPeer
         QMap<QString, qint64> sizeOffset;
         // ... RETR never gets an answer.
         QStringList stallRetr;
+        // Faults by mask ("*" and "?") of the file name: STOR stores the whole file, then the control connection
+        // closes without the final reply ...
+        QString dropAfterStor;
+        // ... or stays open and the final reply never comes ...
+        QString stallAfterStor;
+        // ... DELE is refused ...
+        QString refuseDele;
+        // ... every request naming the file is refused with "550 File name too long".
+        QString refuseName;
     };
 
     FtpPeer();

@@ -137,6 +137,12 @@ void SshPeer::start()
         arguments << QStringLiteral("--short-upload") << options_.shortUploadMask;
     if (!options_.stallMask.isEmpty())
         arguments << QStringLiteral("--stall") << options_.stallMask;
+    for (const auto& [option, mask] :
+         {std::pair{"--drop-after-upload", options_.dropAfterUploadMask},
+          std::pair{"--stall-after-upload", options_.stallAfterUploadMask},
+          std::pair{"--refuse-remove", options_.refuseRemoveMask}, std::pair{"--refuse-name", options_.refuseNameMask}})
+        if (!mask.isEmpty())
+            arguments << QLatin1String(option) << mask;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("ZELVANO_SFTP_PASSWORD"), options_.password);
     environment.insert(QStringLiteral("PYTHONDONTWRITEBYTECODE"), QStringLiteral("1"));

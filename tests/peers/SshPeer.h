@@ -24,6 +24,12 @@ class SshPeer
         QString keyType = QStringLiteral("ssh-ed25519"); // or "ssh-rsa", "ecdsa-sha2-nistp256"
         QString shortUploadMask; // uploads whose file name matches keep only the first half of their bytes
         QString stallMask;       // reads of files whose name matches never get an answer
+        // Uploads whose file name matches are stored whole, then the connection drops ...
+        QString dropAfterUploadMask;
+        // ... or the closing of the file is never answered.
+        QString stallAfterUploadMask;
+        QString refuseRemoveMask; // removals of matching files are refused
+        QString refuseNameMask;   // every request naming a matching file fails with "File name too long"
     };
 
     SshPeer();

@@ -6,6 +6,11 @@ by itself, so both are added here. Faults the tests need are made on request:
   --short-retr NAME:BYTES   RETR of NAME sends BYTES bytes, then drops the data connection (426)
   --size-offset NAME:N      SIZE of NAME reports the real size plus N
   --stall-retr NAME         RETR of NAME never gets an answer
+  --drop-after-stor MASK    STOR of a name matching MASK stores the whole file, then the control connection
+                            closes without the final reply
+  --stall-after-stor MASK   the same, but the connection stays and the final reply never comes
+  --refuse-dele MASK        DELE of a matching name is refused (550)
+  --refuse-name MASK        every request naming a matching file is refused with "550 File name too long"
 The account's password comes in the environment (ZELVANO_FTP_PASSWORD), so that it shows in no process list.
 Prints "PORT <n>" on stdout once it listens and ends when its standard input closes. Every command received
 goes to --command-log (PASS masked).
@@ -70,7 +75,16 @@ class PeerHandler(FTPHandler):
     short_retr = {}
     size_offset = {}
     stall_retr = set()
+    drop_after_stor = ""
+    stall_after_stor = ""
+    refuse_dele = ""
+    refuse_name = ""
     command_log = None
+    _after_stor = None
+
+    @staticmethod
+    def _matches(mask, path):
+        return bool(mask) and fnmatch.fnmatchcase(os.path.basename(path), mask)
 
     def decode(self, data):
         return data.decode(self.encoding, self.unicode_errors)
@@ -83,7 +97,26 @@ class PeerHandler(FTPHandler):
             shown = "PASS ****" if cmd == "PASS" else line
             with open(self.command_log, "a", encoding="utf8") as log:
                 log.write(shown + "\n")
+        if cmd in ("RETR", "SIZE", "STOR", "APPE", "DELE", "MLST", "MDTM") and self._matches(self.refuse_name, arg):
+            self.respond("550 File name too long")
+            return None
+        if cmd == "DELE" and self._matches(self.refuse_dele, arg):
+            self.respond("550 Delete refused.")
+            return None
+        if cmd == "STOR" and self._matches(self.drop_after_stor, arg):
+            self._after_stor = "drop"
+        elif cmd == "STOR" and self._matches(self.stall_after_stor, arg):
+            self._after_stor = "stall"
         return FTPHandler.pre_process_command(self, line, cmd, arg)
+
+    def respond(self, resp, *args, **kwargs):
+        # The file is complete and closed before its final reply goes out.
+        if self._after_stor and resp.startswith("226"):
+            fault, self._after_stor = self._after_stor, None
+            if fault == "drop":
+                self.close()
+            return None
+        return FTPHandler.respond(self, resp, *args, **kwargs)
 
     def ftp_NLST(self, path):
         directory, mask = os.path.split(path)
@@ -179,6 +212,10 @@ def main():
     parser.add_argument("--short-retr", action="append")
     parser.add_argument("--size-offset", action="append")
     parser.add_argument("--stall-retr", action="append")
+    parser.add_argument("--drop-after-stor", default="")
+    parser.add_argument("--stall-after-stor", default="")
+    parser.add_argument("--refuse-dele", default="")
+    parser.add_argument("--refuse-name", default="")
     args = parser.parse_args()
 
     authorizer = DummyAuthorizer()
@@ -191,6 +228,10 @@ def main():
     handler.short_retr = parse_pairs(args.short_retr)
     handler.size_offset = parse_pairs(args.size_offset)
     handler.stall_retr = set(args.stall_retr or [])
+    handler.drop_after_stor = args.drop_after_stor
+    handler.stall_after_stor = args.stall_after_stor
+    handler.refuse_dele = args.refuse_dele
+    handler.refuse_name = args.refuse_name
     handler.command_log = args.command_log
     handler.timeout = 120
     handler.auth_failed_timeout = 0.1  # pyftpdlib waits 3 s before a refusal; the tests need no such delay

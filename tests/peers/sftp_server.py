@@ -3,7 +3,9 @@
 
 One account, password and/or keyboard-interactive login, a host key kept in a file (made when missing), the
 account's tree mapped onto a directory of the test. Faults on request: uploads matching a mask keep only half
-their bytes; reads of files matching a mask never answer. Prints "PORT <n>" once listening; exits when its
+their bytes; reads of files matching a mask never answer; an upload matching a mask is stored whole and then
+the connection drops (--drop-after-upload) or the close is never answered (--stall-after-upload); removals of
+matching files are refused; every request naming a matching file fails with "File name too long". Prints "PORT <n>" once listening; exits when its
 standard input closes, so that a crashed test leaves no server behind.
 """
 
@@ -33,6 +35,10 @@ def parse_args():
     p.add_argument("--log", required=True)
     p.add_argument("--short-upload", default="")
     p.add_argument("--stall", default="")
+    p.add_argument("--drop-after-upload", default="")
+    p.add_argument("--stall-after-upload", default="")
+    p.add_argument("--refuse-remove", default="")
+    p.add_argument("--refuse-name", default="")
     return p.parse_args()
 
 
@@ -87,23 +93,50 @@ class FileServer(asyncssh.SFTPServer):
     def __init__(self, chan):
         super().__init__(chan, chroot=os.fsencode(ARGS.root))
         self._short = {}
+        self._after = {}
+
+    # Not lstat: the server's own listing takes every entry's attributes through it.
+    @staticmethod
+    def _refuse(path):
+        if matches(ARGS.refuse_name, path):
+            raise asyncssh.SFTPFailure("File name too long")
 
     def open(self, path, pflags, attrs):
+        self._refuse(path)
         f = super().open(path, pflags, attrs)
         if pflags & asyncssh.FXF_WRITE and matches(ARGS.short_upload, path):
             self._short[id(f)] = self.map_path(path)
+        if pflags & asyncssh.FXF_WRITE and matches(ARGS.drop_after_upload, path):
+            self._after[id(f)] = "drop"
+        elif pflags & asyncssh.FXF_WRITE and matches(ARGS.stall_after_upload, path):
+            self._after[id(f)] = "stall"
         return f
+
+    def stat(self, path):
+        self._refuse(path)
+        return super().stat(path)
+
+    def remove(self, path):
+        self._refuse(path)
+        if matches(ARGS.refuse_remove, path):
+            raise asyncssh.SFTPPermissionDenied("Remove refused")
+        return super().remove(path)
 
     async def read(self, file_obj, offset, size):
         if matches(ARGS.stall, getattr(file_obj, "name", b"")):
             await asyncio.sleep(3600)
         return super().read(file_obj, offset, size)
 
-    def close(self, file_obj):
+    async def close(self, file_obj):
+        fault = self._after.pop(id(file_obj), None)
         super().close(file_obj)
         local = self._short.pop(id(file_obj), None)
         if local is not None:
             os.truncate(local, os.path.getsize(local) // 2)
+        if fault == "drop":
+            self._chan.get_extra_info("connection").abort()
+        elif fault == "stall":
+            await asyncio.sleep(3600)
 
 
 def watch_stdin(loop, stop):

@@ -84,12 +84,13 @@ TEST_F(UpdaterTest, FtpRoadWithEmptyEditsUsesTheUpdateAreaSettings)
 
 TEST_F(UpdaterTest, ABrokenOrMismatchedDownloadLeavesTheInstalledClient)
 {
-    for (int fault = 0; fault < 2; ++fault) {
+    // Cut short, shorter than the server's size, longer than the server's size.
+    for (int fault = 0; fault < 3; ++fault) {
         FtpPeer::Options options;
         if (fault == 0)
             options.shortRetr.insert("Client.exe", 10);
         else
-            options.sizeOffset.insert("Client.exe", 5);
+            options.sizeOffset.insert("Client.exe", fault == 1 ? 5 : -3);
         FtpPeer server(options);
         server.write("Client.exe", kNewClient);
         installOldClient();

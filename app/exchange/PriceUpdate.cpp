@@ -1,0 +1,177 @@
+#include "app/exchange/PriceUpdate.h"
+
+#include "app/exchange/PriceList.h"
+#include "platform/core/CodePage.h"
+#include "platform/transfer/Road.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+#include <limits>
+
+namespace priceupdate
+{
+
+namespace
+{
+
+const QString kPriceStream = QStringLiteral("Price.abs");
+const QString kPriceText = QStringLiteral("Price.txt");
+const QString kVersionFile = QStringLiteral("version");
+const QString kSftpFetchFailed = QStringLiteral("Ошибка полчучения файла прайс-листа ");
+
+[[noreturn]] void refuse(const QString& text)
+{
+    throw pricelist::PriceError(text.toStdString());
+}
+
+bool writeLine(const QString& path, const QString& line)
+{
+    QSaveFile file(path);
+    const QByteArray bytes = codepage::toCp1251(line) + "\r\n";
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+}
+
+// The wholesaler's record of this client's updates (FTP only); a stamp that does not arrive changes nothing.
+void sendStamp(Road& road, const QString& workDir, const QString& fileId, const QString& stamp)
+{
+    if (!servernames::isPlainName(fileId))
+        return;
+    const QString local = QDir(workDir).filePath(fileId);
+    const QString remote = QStringLiteral("ClientUpdates/") + fileId;
+    if (writeLine(local, stamp)) {
+        try {
+            road.upload(local, remote, road.exists(remote) ? Road::UploadMode::Append : Road::UploadMode::Replace);
+        } catch (const RoadError&) {
+        }
+    }
+    QFile::remove(local);
+}
+
+// The file's date on the server; PriceError when the server gives none. A road failure is raised as it is.
+QDate serverDate(Road& road, const QString& priceFile)
+{
+    QDateTime modified;
+    if (road.isSftp()) {
+        modified = road.modified(priceFile);
+        if (!modified.isValid())
+            refuse(QStringLiteral("Сервер не сообщил дату изменения файла прайс-листа ") + priceFile);
+    } else {
+        try {
+            modified = road.modified(priceFile);
+        } catch (const RoadError& e) {
+            refuse(QStringLiteral("Не удалось получить сведения о файле прайс-листа %1 на сервере: %2")
+                       .arg(priceFile, e.text()));
+        }
+        if (!modified.isValid())
+            refuse(QStringLiteral("Сервер не сообщил дату изменения файла прайс-листа"));
+    }
+    return pricelist::modificationDate(modified);
+}
+
+} // namespace
+
+bool versionOffersUpdate(Road& road, const QString& workDir, const QString& programVersion,
+                         const exchange::Callbacks& callbacks)
+{
+    const QString local = QDir(workDir).filePath(kVersionFile);
+    if (road.isSftp())
+        callbacks.setStatus(QStringLiteral("Проверка версии программы..."));
+    try {
+        if (!road.exists(QStringLiteral("update")) || !road.exists(kVersionFile))
+            return false;
+        road.download(kVersionFile, local);
+    } catch (const RoadError&) {
+        // A listed version file that cannot be read offers no update.
+        return false;
+    }
+    const std::optional<QString> version = pricelist::readVersionLine(local);
+    QFile::remove(local);
+    return pricelist::offersUpdate(version, programVersion);
+}
+
+Result PriceUpdate(Road& road, SQLite::Database& database, const Settings& settings,
+                   const exchange::Callbacks& callbacks, const Hooks& hooks, const QDateTime& now)
+{
+    if (settings.versionCheck && versionOffersUpdate(road, settings.workDir, settings.programVersion, callbacks) &&
+        callbacks.ask(QStringLiteral("Вам необходимо обновить программу для продолжения работы, это может "
+                                     "занять несколько минут"))) {
+        road.close();
+        return Result::HandOver;
+    }
+
+    callbacks.setStatus(QStringLiteral("Загрузка прайс-листов..."));
+    const QDir dir(settings.workDir);
+    const QString stream = dir.filePath(kPriceStream);
+    const bool sftp = road.isSftp();
+    const QDate today = now.isValid() ? now.date() : QDate::currentDate();
+    const auto transferFailed = [&](const QString& text) {
+        QFile::remove(stream);
+        callbacks.say(text);
+        callbacks.failedTransfer();
+        return Result::TransferFailed;
+    };
+    try {
+        const pricelist::PriceSettings price = pricelist::readPriceSettings(database);
+        const QString priceFile = pricelist::priceFileName(price.priceNumber);
+        qint64 serverSize = -1;
+        QDate fileDate;
+        try {
+            serverSize = road.size(priceFile);
+            fileDate = serverDate(road, priceFile);
+        } catch (const RoadError& e) {
+            return transferFailed(kSftpFetchFailed + e.text());
+        }
+        if (!pricelist::isFresh(fileDate, today)) {
+            callbacks.say(pricelist::staleMessage(today, fileDate));
+            callbacks.setStatus(pricelist::staleStatus(settings.lastUpdate));
+            return Result::Stale;
+        }
+
+        callbacks.setProgress(0,
+                              sftp ? 100 : int(qBound<qint64>(0, serverSize, qint64(std::numeric_limits<int>::max()))));
+        try {
+            road.download(priceFile, stream);
+        } catch (const RoadError& e) {
+            return transferFailed((sftp ? kSftpFetchFailed : QStringLiteral("Ошибка ")) + e.text());
+        }
+        try {
+            pricelist::requireCompleteDownload(stream, serverSize);
+            callbacks.setStatus(QStringLiteral("Обрабатываем прайс-листы..."));
+            pricelist::UnpackStream(stream, dir.filePath(kPriceText));
+        } catch (const pricelist::PriceError&) {
+            QFile::remove(stream);
+            throw;
+        }
+        QFile::remove(stream);
+        struct AtEnd {
+            const exchange::Callbacks& callbacks;
+            ~AtEnd() { callbacks.setProgress(0); }
+        } atEnd{callbacks};
+        pricelist::LoadPrice(database, dir.filePath(kPriceText), price.discount, price.pharmacyMargin,
+                             callbacks.progress);
+        if (hooks.priceLoaded)
+            hooks.priceLoaded();
+    } catch (const pricelist::PriceError& e) {
+        callbacks.setStatus(pricelist::staleStatus(settings.lastUpdate));
+        callbacks.showError(QStringLiteral("Прайс-лист не обновлен, прежний прайс-лист сохранен.\n") +
+                            QString::fromUtf8(e.what()));
+        return Result::Refused;
+    }
+    callbacks.setProgress(0);
+
+    const QString stamp = pricelist::updateStamp(now.isValid() ? now : QDateTime::currentDateTime());
+    if (!sftp)
+        sendStamp(road, settings.workDir, settings.client.fileId(), stamp);
+    callbacks.setStatus(QStringLiteral("Ваш прайс обновлен на ") + stamp);
+    if (hooks.recorded)
+        hooks.recorded(stamp);
+    callbacks.say(QStringLiteral("Обмен с сервером завершен!"));
+    if (hooks.updated)
+        hooks.updated();
+    callbacks.logLine(QStringLiteral("Обновление Прайс-листа"), QStringLiteral("Обновлено успешно"));
+    road.close();
+    return Result::Updated;
+}
+
+} // namespace priceupdate

@@ -1,0 +1,105 @@
+#include "SequenceFixture.h"
+
+#include "app/exchange/ConfigDownload.h"
+
+#include <QFile>
+
+namespace
+{
+
+const QString kSuppliers =
+    QStringLiteral("ФармОпт\tООО ФармОпт\tМосква\t407\tБанк\t301\t044\tИванов\tПетрова\tСидоров\r\n"
+                   "ФармОпт\tдругое\tдругой\t1\t2\t3\t4\t5\t6\t7\r\n");
+const QString kAnnouncements = QStringLiteral("Первая строка\r\n"
+                                              "Вторая строка;12.09.2022;10:15:30;Поставка;Иван О'Нил;1\r\n"
+                                              "Прочитано;13.09.2022;11:00:00;Тема;Мария;5\r\n");
+
+class ConfigSequence : public SequenceFixture
+{
+  protected:
+    ConfigSequence()
+    {
+        window.status = [this](const QString& text) { statuses << text; };
+        window.message = [this](const QString& text) { messages << text; };
+        window.configuration = [this] {
+            configured << QString::fromLatin1(QFile(localFile("config.inf")).open(QIODevice::ReadOnly) ? "read" : "");
+            QFile::remove(localFile("config.inf"));
+        };
+        window.counted = [this](int unread) { counts << unread; };
+    }
+    bool refresh(Road& road)
+    {
+        configdownload::ConfigDownload download(*database, workDir, window, reported);
+        return download.GetConfiguration(road);
+    }
+
+    configdownload::Window window;
+    QStringList configured;
+    QList<int> counts;
+    bool reported = false;
+};
+
+TEST_P(ConfigSequence, SuppliersConfigurationAndAnnouncementsBelowTheBase)
+{
+    const QString base = GetParam() == Transport::Sftp ? "ftp/prog/" : "";
+    TestServer server(GetParam());
+    server.write(base + "Contractors.abf", ansi(kSuppliers));
+    server.write(base + "12345.ini", "line");
+    server.write(base + "announcement/12345", ansi(kAnnouncements));
+
+    EXPECT_TRUE(refresh(server.connect(base)));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+    EXPECT_EQ(count("contractors"), 1);
+    EXPECT_EQ(scalar("SELECT pname FROM contractors").toString(), "ООО ФармОпт");
+    EXPECT_EQ(configured, QStringList{"read"});
+    EXPECT_EQ(count("announcement"), 2);
+    EXPECT_FALSE(server.exists(base + "announcement/12345")) << "removed once its messages are stored";
+    EXPECT_EQ(counts, QList<int>{1});
+    EXPECT_TRUE(server.exists(base + "Contractors.abf")) << "the suppliers' file stays";
+    EXPECT_EQ(statuses.last(), "Получаем данные...");
+    EXPECT_EQ(statuses.first(), server.isSftp() ? "Получаем настройки..." : "Получаем данные...");
+    EXPECT_TRUE(workFiles().isEmpty()) << workFiles().join(' ').toStdString();
+}
+
+TEST_P(ConfigSequence, MissingFilesShowEachTransportsTexts)
+{
+    TestServer server(GetParam());
+    EXPECT_FALSE(refresh(server.connect()));
+    ASSERT_EQ(messages.size(), 2);
+    EXPECT_TRUE(messages[0].startsWith(server.isSftp() ? "Ошибка полчучения файла Contractor.abf " : "Ошибка "))
+        << messages[0].toStdString();
+    EXPECT_TRUE(messages[1].startsWith(server.isSftp() ? "Ошибка полчучения файла настроек " : "Ошибка "))
+        << messages[1].toStdString();
+    EXPECT_TRUE(configured.isEmpty());
+    EXPECT_TRUE(counts.isEmpty()) << "no announcements without the configuration line";
+
+    // Without a client code only the suppliers are asked for.
+    messages.clear();
+    db::exec(*database, QStringLiteral("UPDATE config SET RegistrationCode = NULL"));
+    server.write("Contractors.abf", ansi(kSuppliers));
+    EXPECT_TRUE(refresh(server.connect()));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+    EXPECT_EQ(count("contractors"), 1);
+}
+
+// A file that cannot be loaded stays on the server as it was, and its failure is reported once.
+TEST_P(ConfigSequence, AnAnnouncementThatCannotBeLoadedStaysOnTheServerByteForByte)
+{
+    TestServer server(GetParam());
+    server.write("Contractors.abf", "");
+    server.write("12345.ini", "line");
+    const QByteArray broken = ansi("Текст;31.02.2022;10:00:00;Тема;Мария;1\r\n");
+    server.write("announcement/12345", broken);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        EXPECT_TRUE(refresh(server.connect()));
+        EXPECT_EQ(server.read("announcement/12345"), broken);
+        EXPECT_EQ(count("announcement"), 0);
+    }
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith("Ошибка загрузки объявлений: ")) << messages[0].toStdString();
+}
+
+ON_BOTH_TRANSPORTS(ConfigSequence);
+
+} // namespace

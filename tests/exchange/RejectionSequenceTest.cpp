@@ -1,0 +1,161 @@
+#include "SequenceFixture.h"
+
+#include "app/exchange/BackgroundPass.h"
+#include "app/exchange/RejectionDownload.h"
+#include "app/exchange/RejectionLoader.h"
+#include "platform/core/Secrets.h"
+
+#include <QFileInfo>
+#include <QTest>
+
+namespace
+{
+
+const QString kGuid1 = QStringLiteral("{6F9619FF-8B86-D011-B42D-00C04FC964FF}");
+const QString kGuid2 = QStringLiteral("{0A1B2C3D-0000-1111-2222-333344445555}");
+
+QByteArray rejectionFile(const QString& doc, int lines)
+{
+    QString text;
+    for (int i = 0; i < lines; ++i)
+        text += QStringLiteral("%1\t%2\t12.09.2022\tАнальгин\tФарм'станд\tS\t7.25\t1\t4\r\n").arg(doc).arg(i);
+    return codepage::toCp1251(text);
+}
+
+class RejectionSequence : public SequenceFixture
+{
+  protected:
+    int rejectionRows() const { return db::hasTable(*database, "Rejection") ? count("Rejection") : 0; }
+    // One background pass over the server, as the timer starts it, and its end.
+    bool runPass(TestServer& server, const background::MainThreadTargets& targets)
+    {
+        background::BackgroundPass pass(targets);
+        background::PassCopies copies;
+        copies.version = "1.9.82";
+        copies.client.registrationCode = "12345";
+        copies.sftp = server.isSftp();
+        if (server.isSftp()) {
+            copies.sftpAddress = server.sshPeer()->host();
+            copies.sftpPort = server.sshPeer()->port();
+            copies.servers.directUser = server.sshPeer()->user();
+            copies.servers.directPassword = server.sshPeer()->password();
+        } else {
+            copies.servers.directFtpHost = QStringLiteral("127.0.0.1:%1").arg(server.ftpPeer()->port());
+            copies.servers.directUser = server.ftpPeer()->user();
+            copies.servers.directPassword = server.ftpPeer()->password();
+        }
+        copies.hostKeyFile = dir.file("hosts");
+        copies.databaseFile = dir.file("base.abs");
+        copies.workDir = workDir;
+        return pass.start(copies) && QTest::qWaitFor([&] { return !pass.running(); }, 30000);
+    }
+    bool load(const QString& local)
+    {
+        try {
+            rejections::LoadRejection(*database, local);
+            return true;
+        } catch (const std::exception& e) {
+            errors << QString::fromUtf8(e.what());
+            return false;
+        }
+    }
+};
+
+// The button: the Latin mask below the road's base, the client's and its branches' files, a file that does
+// not load stays and the next one follows, the summary line counts the files loaded.
+TEST_P(RejectionSequence, TheButtonTakesTheClientsFilesAndKeepsOneThatDoesNotLoad)
+{
+    TestServer server(GetParam());
+    server.write("rejections/OT_1.12345", rejectionFile("D1", 2));
+    server.write("rejections/OT_2.12345_2", rejectionFile("D2", 1));
+    server.write("rejections/OT_3.123456", rejectionFile("D3", 1));
+    server.write("rejections/OT_4.12345", "short line\r\n");
+    server.write("rejections/От_5.12345", rejectionFile("D5", 1));
+    servernames::ClientCodes client{"12345", ""};
+
+    rejectiondownload::GetRejections(server.connect(), client, workDir, callbacks,
+                                     [this](const QString& local) { return load(local); });
+    EXPECT_EQ(statuses, QStringList{"Загрузка отказов..."});
+    EXPECT_EQ(errors.size(), 1) << "the file that does not load";
+    EXPECT_EQ(rejectionRows(), 3);
+    EXPECT_FALSE(server.exists("rejections/OT_1.12345"));
+    EXPECT_FALSE(server.exists("rejections/OT_2.12345_2")) << "a branch's file goes to the main client";
+    EXPECT_TRUE(server.exists("rejections/OT_3.123456")) << "another client's";
+    EXPECT_TRUE(server.exists("rejections/OT_4.12345")) << "kept for the next attempt";
+    EXPECT_TRUE(server.exists("rejections/От_5.12345")) << "the button lists with the Latin letters";
+    EXPECT_EQ(logged, QStringList{"Получение отказов;Получено успешно 2 отказов"}) << "the loaded files only";
+    EXPECT_EQ(messages, QStringList{"Обмен завершен"});
+    EXPECT_FALSE(server.connected());
+    EXPECT_TRUE(workFiles().isEmpty()) << workFiles().join(' ').toStdString();
+
+    // A branch takes only its own file.
+    server.write("rejections/OT_6.12345", rejectionFile("D6", 1));
+    server.write("rejections/OT_7.12345_2", rejectionFile("D7", 1));
+    messages.clear();
+    rejectiondownload::GetRejections(server.connect(), servernames::ClientCodes{"12345", "2"}, workDir, callbacks,
+                                     [this](const QString& local) { return load(local); });
+    EXPECT_FALSE(server.exists("rejections/OT_7.12345_2"));
+    EXPECT_TRUE(server.exists("rejections/OT_6.12345"));
+    EXPECT_EQ(rejectionRows(), 4);
+    EXPECT_EQ(messages, QStringList{"Обмен завершен"});
+}
+
+// The background pass over its own road: receipts, the version and the rejections (Cyrillic mask) without a
+// window; a file that does not load stays for the next pass or the button.
+TEST_P(RejectionSequence, TheBackgroundPassMarksReceiptsShowsTheVersionAndLoadsRejections)
+{
+    secrets::setKeyFile(dir.file("key"));
+    TestServer server(GetParam());
+    db::exec(*database, QStringLiteral("INSERT INTO orderlist (id, status, guid) VALUES (1, 'Отправлено!', '%1'), "
+                                       "(2, 'Принят!', '%2')")
+                            .arg(kGuid1, kGuid2));
+    server.write(kGuid1 + ".otk", "");
+    server.write(kGuid2 + ".otk", "");
+    server.write("version", "1.9.83\r\n");
+    server.write("rejections/От_1.12345", rejectionFile("D1", 2));
+    server.write("rejections/От_2.12345", "short line\r\n");
+    server.write("rejections/OT_3.12345", rejectionFile("D3", 1));
+
+    QStringList calls;
+    background::MainThreadTargets targets;
+    targets.showNewVersion = [&](const QString& newest) { calls << "version " + newest; };
+    targets.showRejectionNotice = [&] { calls << "notice"; };
+    targets.loadRejection = [&](const QString& file) {
+        calls << "load " + QFileInfo(file).fileName();
+        rejections::LoadRejection(*database, file);
+    };
+    ASSERT_TRUE(runPass(server, targets));
+
+    ASSERT_EQ(calls.size(), 4);
+    std::sort(calls.begin() + 2, calls.end()); // in listing order, which the server chooses
+    EXPECT_EQ(calls, (QStringList{"version 1.9.83", "notice", "load От_1.12345", "load От_2.12345"}));
+    EXPECT_EQ(scalar("SELECT status FROM orderlist WHERE id = 1").toString(), "Принят!");
+    EXPECT_FALSE(server.exists(kGuid1 + ".otk"));
+    EXPECT_TRUE(server.exists(kGuid2 + ".otk")) << "an accepted order is not looked for";
+    EXPECT_EQ(count("Rejection"), 2);
+    EXPECT_FALSE(server.exists("rejections/От_1.12345"));
+    EXPECT_TRUE(server.exists("rejections/От_2.12345")) << "not loaded, so kept";
+    EXPECT_TRUE(server.exists("rejections/OT_3.12345"));
+    EXPECT_TRUE(workFiles().isEmpty()) << workFiles().join(' ').toStdString();
+    secrets::setKeyFile({});
+}
+
+// A receipt whose order cannot be marked stays on the server for the next pass.
+TEST_P(RejectionSequence, AReceiptStaysWhenItsOrderCannotBeMarked)
+{
+    secrets::setKeyFile(dir.file("key"));
+    TestServer server(GetParam());
+    db::exec(*database,
+             QStringLiteral("INSERT INTO orderlist (id, status, guid) VALUES (1, 'Отправлено!', '%1')").arg(kGuid1));
+    db::exec(*database,
+             QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON orderlist BEGIN SELECT RAISE(ABORT, 'no'); END"));
+    server.write(kGuid1 + ".otk", "");
+    ASSERT_TRUE(runPass(server, {}));
+    EXPECT_TRUE(server.exists(kGuid1 + ".otk"));
+    EXPECT_EQ(scalar("SELECT status FROM orderlist").toString(), "Отправлено!");
+    secrets::setKeyFile({});
+}
+
+ON_BOTH_TRANSPORTS(RejectionSequence);
+
+} // namespace
