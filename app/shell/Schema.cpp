@@ -112,6 +112,14 @@ void createRejectionTable(SQLite::Database& database)
                                                                    "producer TEXT, summ_reject REAL, summ REAL")));
 }
 
+void createLookupIndexes(SQLite::Database& database)
+{
+    // Every join of the current order with the price list goes by code; without these SQLite builds a
+    // temporary index over the whole list for each such query.
+    db::exec(database, QStringLiteral("CREATE INDEX IF NOT EXISTS price_code ON price(code)"));
+    db::exec(database, QStringLiteral("CREATE INDEX IF NOT EXISTS ordernow_code ON ordernow(code)"));
+}
+
 void createStartupTables(SQLite::Database& database)
 {
     db::exec(database, createIfMissing("LoadOrder", QStringLiteral("code TEXT, quantity TEXT")));
@@ -162,6 +170,7 @@ void createStartupTables(SQLite::Database& database)
                                                       "SUMPAY TEXT, nds10 TEXT, nds18 TEXT, SumWithNDS10 TEXT, "
                                                       "SumWithNDS18 TEXT, SUM0 TEXT, DAG TEXT")));
     createAnnouncementTable(database);
+    createLookupIndexes(database);
 }
 
 void applyOneShotFlags(SQLite::Database& database, IniFile& config)
@@ -174,6 +183,7 @@ void applyOneShotFlags(SQLite::Database& database, IniFile& config)
     if (config.readInteger(QStringLiteral("DataBase"), QStringLiteral("ModifyPrice"), 1) == 1) {
         db::exec(database, QStringLiteral("DROP TABLE IF EXISTS price"));
         createPriceTable(database);
+        createLookupIndexes(database);
         config.writeInteger(QStringLiteral("DataBase"), QStringLiteral("ModifyPrice"), 0);
     }
 }
