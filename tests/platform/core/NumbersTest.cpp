@@ -1,6 +1,9 @@
 #include "platform/core/Numbers.h"
 
 #include <gtest/gtest.h>
+#include <cmath>
+#include <limits>
+#include <optional>
 
 TEST(Numbers, GeneralForm)
 {
@@ -50,6 +53,65 @@ TEST(Numbers, ParseAcceptsCommaOnly)
     EXPECT_THROW(num::toDouble(u"abc"), num::ConversionError);
     EXPECT_THROW(num::toInt(u"2,5"), num::ConversionError);
     EXPECT_EQ(num::toInt(u" 42 "), 42);
+}
+
+// The edges of the accepted form: sign, digits on either side of the one ",", an exponent with digits,
+// blanks only around the number, ASCII digits only.
+TEST(Numbers, ParseTableOfEdges)
+{
+    const struct {
+        const char16_t* text;
+        std::optional<double> value;
+    } cases[] = {
+        {u"0", 0.0},
+        {u"+7", 7.0},
+        {u"-0", -0.0},
+        {u"5,", 5.0},
+        {u"-,25", -0.25},
+        {u"007,50", 7.5},
+        {u"1e3", 1000.0},
+        {u"1E+3", 1000.0},
+        {u"2,5e-1", 0.25},
+        {u",5E1", 5.0},
+        {u"\t\r\n 3,25 \u00a0", 3.25},
+        {u"123456789012345678901234567890", 123456789012345678901234567890.0},
+        {u"0,1", 0.1},
+        {u"95,00", 95.0},
+        {u"1e400", std::numeric_limits<double>::infinity()},
+        {u"-1e400", -std::numeric_limits<double>::infinity()},
+        {u"1e-400", 0.0},
+        {u"4,9406564584124654e-324", 4.9406564584124654e-324},
+        {u",", std::nullopt},
+        {u"-", std::nullopt},
+        {u"+", std::nullopt},
+        {u"+-1", std::nullopt},
+        {u"--1", std::nullopt},
+        {u"1e", std::nullopt},
+        {u"1e+", std::nullopt},
+        {u"e5", std::nullopt},
+        {u",e5", std::nullopt},
+        {u"1 000", std::nullopt},
+        {u"1,5 e2", std::nullopt},
+        {u"1.5", std::nullopt},
+        {u"1,5,", std::nullopt},
+        {u"0x10", std::nullopt},
+        {u"inf", std::nullopt},
+        {u"nan", std::nullopt},
+        {u"12a", std::nullopt},
+        {u"\u0661\u0662", std::nullopt}, // Arabic-Indic digits are not digits here
+        {u"\uff11", std::nullopt},        // nor full-width ones
+        {u"1\u00a02", std::nullopt},
+        {u"   ", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const QString text = QString::fromUtf16(c.text);
+        const std::optional<double> got = num::parse(text);
+        ASSERT_EQ(got.has_value(), c.value.has_value()) << text.toStdString();
+        if (got) {
+            EXPECT_EQ(*got, *c.value) << text.toStdString();
+            EXPECT_EQ(std::signbit(*got), std::signbit(*c.value)) << text.toStdString();
+        }
+    }
 }
 
 TEST(Numbers, DatesTimesAndBooleans)
