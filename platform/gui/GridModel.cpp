@@ -6,10 +6,12 @@
 #include <QBrush>
 #include <QDate>
 #include <QFont>
+#include <QStringDecoder>
 #include <SQLiteCpp/Statement.h>
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <sqlite3.h>
 
 int layoutPixels(double fraction, int width)
 {
@@ -232,10 +234,61 @@ class GridModel::Values
         ++count_;
     }
 
+    // Typed values straight from a statement's row: no variant and, for a text, no string of its own.
+    void appendNull()
+    {
+        if (kind_ == Kind::Variant)
+            pushVariant(QVariant());
+        else
+            pushNull();
+    }
+
+    void appendInteger(qint64 v)
+    {
+        if (!take(Kind::Integer)) {
+            pushVariant(QVariant(qlonglong(v)));
+            return;
+        }
+        markSet();
+        integers_.push_back(v);
+        ++count_;
+    }
+
+    void appendReal(double v)
+    {
+        if (!take(Kind::Real)) {
+            pushVariant(QVariant(v));
+            return;
+        }
+        markSet();
+        reals_.push_back(v);
+        ++count_;
+    }
+
+    // A text as UTF-8 bytes, decoded exactly as QString::fromUtf8 decodes them.
+    void appendUtf8(const char* bytes, qsizetype size)
+    {
+        if (!take(Kind::Text)) {
+            pushVariant(QVariant(QString::fromUtf8(bytes, size)));
+            return;
+        }
+        markSet();
+        if (buffered_) {
+            appendDecoded(bytes, size);
+            starts_.push_back(used_);
+        } else {
+            pushSharedUtf8(QByteArrayView(bytes, size));
+        }
+        ++count_;
+    }
+
     // The load is over: what only loading needed goes.
     void finish()
     {
         index_ = {};
+        utf8Index_ = {};
+        lastUtf8_ = {};
+        chars_.truncate(used_);
         chars_.squeeze();
         starts_.shrink_to_fit();
         shared_.shrink_to_fit();
@@ -337,7 +390,7 @@ class GridModel::Values
         if (kind_ != Kind::Text)
             return 0;
         if (!shared())
-            return chars_.size();
+            return used_;
         qsizetype total = 0;
         for (int r = 0; r < count_; ++r)
             total += isNull(r) ? 0 : shared_[ids_[r]].size();
@@ -372,6 +425,66 @@ class GridModel::Values
     }
 
     bool shared() const { return !buffered_; }
+
+    // Makes the column one of `kind` when it holds only nulls so far; false when it holds another kind (it then
+    // holds variants from here on).
+    bool take(Kind kind)
+    {
+        if (kind_ == kind)
+            return true;
+        if (kind_ == Kind::Null) {
+            begin(kind);
+            return true;
+        }
+        if (kind_ != Kind::Variant)
+            toVariants();
+        return false;
+    }
+
+    // Room for `more` characters after the used ones, growing the buffer by doubling.
+    char16_t* reserveChars(qsizetype more)
+    {
+        if (chars_.size() < used_ + more)
+            chars_.resize(std::max(chars_.size() * 2, used_ + more + 1024));
+        return reinterpret_cast<char16_t*>(chars_.data()) + used_;
+    }
+
+    void appendChars(QStringView text)
+    {
+        char16_t* out = reserveChars(text.size());
+        std::copy(text.utf16(), text.utf16() + text.size(), out);
+        used_ += text.size();
+    }
+
+    void appendDecoded(const char* bytes, qsizetype size)
+    {
+        // UTF-8 never needs more UTF-16 units than it has bytes.
+        QChar* out = reinterpret_cast<QChar*>(reserveChars(size));
+        QStringDecoder decoder(QStringDecoder::Utf8,
+                               QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+        used_ += decoder.appendToBuffer(out, QByteArrayView(bytes, size)) - out;
+    }
+
+    void pushSharedUtf8(QByteArrayView bytes)
+    {
+        // Runs of one text (" " all down a column) skip the hash.
+        if (!ids_.empty() && count_ > 0 && !isNull(count_ - 1) && lastUtf8_ == bytes) {
+            ids_.push_back(ids_.back());
+            return;
+        }
+        lastUtf8_ = bytes.toByteArray();
+        const auto it = utf8Index_.constFind(QByteArray::fromRawData(bytes.data(), bytes.size()));
+        if (it != utf8Index_.cend()) {
+            ids_.push_back(*it);
+            return;
+        }
+        const auto id = quint32(shared_.size());
+        utf8Index_.insert(lastUtf8_, id);
+        shared_.push_back(QString::fromUtf8(bytes));
+        ids_.push_back(id);
+        if (qsizetype(shared_.size()) > kSharedAtLeast && qsizetype(shared_.size()) * 4 > count_ + 1)
+            toBuffer(); // a column of mostly distinct texts (codes, names, prices)
+    }
 
     QString textAt(int row) const
     {
@@ -425,7 +538,7 @@ class GridModel::Values
             if (shared())
                 ids_.push_back(0);
             else
-                starts_.push_back(chars_.size());
+                starts_.push_back(used_);
             break;
         case Kind::Integer:
             integers_.push_back(0);
@@ -455,8 +568,8 @@ class GridModel::Values
     {
         markSet();
         if (!shared()) {
-            chars_.append(text);
-            starts_.push_back(chars_.size());
+            appendChars(text);
+            starts_.push_back(used_);
             return;
         }
         // Runs of one text (" " all down a column) skip the hash.
@@ -482,17 +595,20 @@ class GridModel::Values
         qsizetype total = 0;
         for (const QString& t : shared_)
             total += t.size();
-        chars_.reserve(total * 2);
+        used_ = 0;
+        chars_ = QString(total * 2, Qt::Uninitialized);
         starts_.reserve(ids_.capacity() + 1);
         starts_.push_back(0);
         const bool anyNull = !nulls_.empty();
         for (size_t r = 0; r < ids_.size(); ++r) {
             if (!anyNull || !nulls_[r])
-                chars_.append(shared_[ids_[r]]);
-            starts_.push_back(chars_.size());
+                appendChars(shared_[ids_[r]]);
+            starts_.push_back(used_);
         }
         buffered_ = true;
         index_ = {};
+        utf8Index_ = {};
+        lastUtf8_ = {};
         std::vector<QString>().swap(shared_);
         std::vector<quint32>().swap(ids_);
     }
@@ -510,6 +626,9 @@ class GridModel::Values
         std::vector<QString>().swap(shared_);
         std::vector<quint32>().swap(ids_);
         chars_ = QString();
+        used_ = 0;
+        utf8Index_ = {};
+        lastUtf8_ = {};
         std::vector<qsizetype>().swap(starts_);
         std::vector<qint64>().swap(integers_);
         std::vector<double>().swap(reals_);
@@ -524,9 +643,12 @@ class GridModel::Values
     // Text, shared: one copy per distinct text, and each row's index into them.
     std::vector<QString> shared_;
     std::vector<quint32> ids_;
-    QHash<QString, quint32> index_; // while loading
-    // Text, buffered: row r is chars_[starts_[r], starts_[r + 1]).
+    QHash<QString, quint32> index_;        // while loading given values
+    QHash<QByteArray, quint32> utf8Index_; // while loading a statement: by the texts' UTF-8 bytes
+    QByteArray lastUtf8_;                  // the previous row's text, while loading a statement
+    // Text, buffered: row r is chars_[starts_[r], starts_[r + 1]); while loading only used_ characters are.
     QString chars_;
+    qsizetype used_ = 0;
     std::vector<qsizetype> starts_;
     std::vector<qint64> integers_;
     std::vector<double> reals_;
@@ -550,12 +672,39 @@ void GridModel::load(SQLite::Statement& statement)
     QStringList names;
     for (int i = 0; i < n; ++i)
         names << QString::fromUtf8(statement.getColumnName(i));
-    // Straight into the columns: the rows as variants are never all held at once.
+    // Straight from the statement into the columns: no variant per cell, and a text is decoded once into its
+    // column's own storage.
     std::vector<Values> values(static_cast<size_t>(n));
+    // A column object reads the statement's current row, so one per column serves every row.
+    std::vector<SQLite::Column> cells;
     int count = 0;
     while (statement.executeStep()) {
-        for (int i = 0; i < n; ++i)
-            values[size_t(i)].append(db::value(statement, i));
+        if (cells.empty())
+            for (int i = 0; i < n; ++i)
+                cells.push_back(statement.getColumn(i));
+        for (int i = 0; i < n; ++i) {
+            Values& v = values[size_t(i)];
+            const SQLite::Column& cell = cells[size_t(i)];
+            switch (cell.getType()) {
+            case SQLITE_INTEGER:
+                v.appendInteger(cell.getInt64());
+                break;
+            case SQLITE_FLOAT:
+                v.appendReal(cell.getDouble());
+                break;
+            case SQLITE_TEXT: {
+                const char* text = cell.getText();
+                v.appendUtf8(text, cell.getBytes());
+                break;
+            }
+            case SQLITE_BLOB:
+                v.append(db::value(statement, i));
+                break;
+            default:
+                v.appendNull();
+                break;
+            }
+        }
         ++count;
     }
     install(names, std::move(values), count);
@@ -614,6 +763,13 @@ void GridModel::afterLoad()
     std::iota(order_.begin(), order_.end(), 0);
     pass_.assign(size_t(rowTotal_), 1);
     folded_.assign(columns_.size(), {});
+    // Numbers and dates are read once per load, so that a title click only sorts.
+    sortKeys_.assign(columns_.size(), {});
+    for (int c = 0; c < columnCount(); ++c) {
+        const SortKind kind = requestedSortKind(c);
+        if (kind == SortKind::Number || kind == SortKind::Date || kind == SortKind::NumberOrDate)
+            sortKeys(c);
+    }
     sums_.assign(columns_.size(), std::nullopt);
     // Like the data-aware grids: numbers to the right; the first non-null value of a column decides.
     numericColumn_.assign(columns_.size(), 0);
@@ -981,14 +1137,20 @@ std::optional<QString> GridModel::filterText(const QString& columnName) const
 
 // --- sorting -------------------------------------------------------------------------------------------------
 
-void GridModel::sort(int column, Qt::SortOrder order)
+SortKind GridModel::requestedSortKind(int column) const
 {
-    if (column < 0 || column >= columnCount())
-        return;
-    SortKind kind = SortKind::Auto;
-    if (const Preset* p = preset(column))
-        kind = p->sortKind;
+    const Preset* p = preset(column);
+    return p ? p->sortKind : SortKind::Auto;
+}
+
+const GridModel::SortKeys& GridModel::sortKeys(int column) const
+{
+    SortKeys& keys = sortKeys_[size_t(column)];
+    const SortKind requested = requestedSortKind(column);
+    if (keys.built && keys.requested == requested)
+        return keys;
     const Values& values = values_[size_t(column)];
+    SortKind kind = requested;
     if (kind == SortKind::Auto) {
         kind = SortKind::Number;
         for (int r = 0; r < rowTotal_; ++r) {
@@ -998,41 +1160,59 @@ void GridModel::sort(int column, Qt::SortOrder order)
             }
         }
     }
-
     // Groups: nulls, numbers, dates, texts.
-    struct Key {
-        int group;
-        double number;
-    };
-    std::vector<Key> keys(static_cast<size_t>(rowTotal_));
-    bool needText = false;
+    keys = SortKeys{};
+    keys.requested = requested;
+    keys.groups.resize(size_t(rowTotal_));
+    if (kind != SortKind::Text)
+        keys.values.resize(size_t(rowTotal_));
     for (int r = 0; r < rowTotal_; ++r) {
-        Key k{3, 0};
+        quint8 group = 3;
+        double value = 0;
         if (values.isNull(r)) {
-            k.group = 0;
+            group = 0;
         } else if (kind == SortKind::Number || kind == SortKind::NumberOrDate) {
-            if (const auto n = values.number(r))
-                k = {1, *n};
-            else if (kind == SortKind::NumberOrDate)
-                if (const auto d = values.date(r))
-                    k = {2, double(*d)};
+            if (const auto n = values.number(r)) {
+                group = 1;
+                value = *n;
+            } else if (kind == SortKind::NumberOrDate) {
+                if (const auto d = values.date(r)) {
+                    group = 2;
+                    value = double(*d);
+                }
+            }
         } else if (kind == SortKind::Date) {
-            if (const auto d = values.date(r))
-                k = {2, double(*d)};
+            if (const auto d = values.date(r)) {
+                group = 2;
+                value = double(*d);
+            }
         }
-        needText = needText || k.group == 3;
-        keys[size_t(r)] = k;
+        keys.anyText = keys.anyText || group == 3;
+        keys.groups[size_t(r)] = group;
+        if (!keys.values.empty())
+            keys.values[size_t(r)] = value;
     }
+    keys.built = true;
+    return keys;
+}
+
+void GridModel::sort(int column, Qt::SortOrder order)
+{
+    if (column < 0 || column >= columnCount())
+        return;
+    const SortKeys& keys = sortKeys(column);
     // The RU collation is the order of the folded keys, which the filters keep anyway.
-    const FoldedKeys* texts = needText ? &foldedColumn(column) : nullptr;
+    const FoldedKeys* texts = keys.anyText ? &foldedColumn(column) : nullptr;
+    const quint8* groups = keys.groups.data();
+    const double* numbers = keys.values.data();
     auto less = [&](int a, int b) {
-        const Key& ka = keys[a];
-        const Key& kb = keys[b];
-        if (ka.group != kb.group)
-            return ka.group < kb.group;
-        if (ka.group == 1 || ka.group == 2)
-            return ka.number < kb.number;
-        if (ka.group == 3)
+        const quint8 ga = groups[a];
+        const quint8 gb = groups[b];
+        if (ga != gb)
+            return ga < gb;
+        if (ga == 1 || ga == 2)
+            return numbers[a] < numbers[b];
+        if (ga == 3)
             return texts->key(a).compare(texts->key(b)) < 0;
         return false;
     };
