@@ -978,6 +978,30 @@ const GridModel::FoldedKeys& GridModel::foldedColumn(int column) const
     return keys;
 }
 
+std::vector<char> GridModel::containing(const FoldedKeys& keys, QStringView needle, int rows)
+{
+    std::vector<char> hits(static_cast<size_t>(rows), 0);
+    const QStringView all(keys.chars);
+    qsizetype from = 0;
+    int row = 0;
+    while (row < rows) {
+        const qsizetype at = all.indexOf(needle, from);
+        if (at < 0)
+            break;
+        // The row whose key holds the position: keys only grow, so the search goes on from the last row found.
+        row =
+            int(std::upper_bound(keys.starts.begin() + row, keys.starts.begin() + rows + 1, at) - keys.starts.begin()) -
+            1;
+        const qsizetype end = keys.starts[size_t(row) + 1];
+        if (at + needle.size() <= end)
+            hits[size_t(row)] = 1;
+        // A match that runs into the next key is none; either way this row is done.
+        from = end;
+        ++row;
+    }
+    return hits;
+}
+
 void GridModel::applyFilters(Refilter how)
 {
     // Resolved once, so that the loop over the rows reads flat arrays and allocates nothing.
@@ -986,15 +1010,28 @@ void GridModel::applyFilters(Refilter how)
         const FoldedKeys* keys; // nullptr for an empty text: only the nulls are left out
         QStringView needle;
         bool startsWith;
+        std::vector<char> hits; // per source row, when made by one search through the whole column
     };
     std::vector<Test> tests;
     tests.reserve(activeFilters_.size());
     bool nonePass = false;
+    const size_t shown = visible_.size();
+    const size_t toTest = how == Refilter::Narrow  ? shown
+                          : how == Refilter::Widen ? size_t(rowTotal_) - shown
+                                                   : size_t(rowTotal_);
     for (const auto& [column, filter] : activeFilters_) {
         const Values& v = values_[size_t(column)];
         nonePass = nonePass || v.allNull();
-        tests.push_back({v.nulls(), filter.folded.isEmpty() ? nullptr : &foldedColumn(column), filter.folded,
-                         filter.mode == FilterMode::StartsWith});
+        Test t{v.nulls(),
+               filter.folded.isEmpty() ? nullptr : &foldedColumn(column),
+               filter.folded,
+               filter.mode == FilterMode::StartsWith,
+               {}};
+        // Most rows to test: one search through the column's keys, which lie one after the other, beats a search
+        // per row (and reads memory in order whatever the sort).
+        if (t.keys && !t.startsWith && toTest * 4 >= size_t(rowTotal_))
+            t.hits = containing(*t.keys, t.needle, rowTotal_);
+        tests.push_back(std::move(t));
     }
     auto match = [&](int r) {
         for (const Test& t : tests) {
@@ -1002,6 +1039,11 @@ void GridModel::applyFilters(Refilter how)
                 return false;
             if (!t.keys)
                 continue;
+            if (!t.hits.empty()) {
+                if (!t.hits[size_t(r)])
+                    return false;
+                continue;
+            }
             const QStringView key = t.keys->key(r);
             if (t.startsWith ? !key.startsWith(t.needle) : !key.contains(t.needle))
                 return false;
@@ -1172,9 +1214,11 @@ const GridModel::SortKeys& GridModel::sortKeys(int column) const
         if (values.isNull(r)) {
             group = 0;
         } else if (kind == SortKind::Number || kind == SortKind::NumberOrDate) {
-            if (const auto n = values.number(r)) {
+            if (const auto n = values.number(r); n && !std::isnan(*n)) {
                 group = 1;
                 value = *n;
+            } else if (n) {
+                // Not a number by value: compared by its text, so that every key has its place.
             } else if (kind == SortKind::NumberOrDate) {
                 if (const auto d = values.date(r)) {
                     group = 2;
@@ -1203,26 +1247,39 @@ void GridModel::sort(int column, Qt::SortOrder order)
     const SortKeys& keys = sortKeys(column);
     // The RU collation is the order of the folded keys, which the filters keep anyway.
     const FoldedKeys* texts = keys.anyText ? &foldedColumn(column) : nullptr;
-    const quint8* groups = keys.groups.data();
-    const double* numbers = keys.values.data();
-    auto less = [&](int a, int b) {
-        const quint8 ga = groups[a];
-        const quint8 gb = groups[b];
-        if (ga != gb)
-            return ga < gb;
-        if (ga == 1 || ga == 2)
-            return numbers[a] < numbers[b];
-        if (ga == 3)
-            return texts->key(a).compare(texts->key(b)) < 0;
-        return false;
+    // Each row's key beside it, so that comparing reads one run of memory; the row number decides between equal
+    // keys, which gives exactly the order of a stable sort from the order of load.
+    struct Entry {
+        QStringView text;
+        double number;
+        int row;
+        quint8 group;
     };
+    std::vector<Entry> entries(static_cast<size_t>(rowTotal_));
+    for (int r = 0; r < rowTotal_; ++r) {
+        const quint8 g = keys.groups[size_t(r)];
+        entries[size_t(r)] = {g == 3 ? texts->key(r) : QStringView(), g == 1 || g == 2 ? keys.values[size_t(r)] : 0, r,
+                              g};
+    }
+    // <0, 0, >0 by key alone.
+    const auto compareKeys = [](const Entry& a, const Entry& b) {
+        if (a.group != b.group)
+            return a.group < b.group ? -1 : 1;
+        if (a.group == 1 || a.group == 2)
+            return a.number < b.number ? -1 : b.number < a.number ? 1 : 0;
+        if (a.group == 3)
+            return a.text.compare(b.text);
+        return 0;
+    };
+    const bool ascending = order == Qt::AscendingOrder;
+    std::sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
+        const int c = ascending ? compareKeys(a, b) : compareKeys(b, a);
+        return c != 0 ? c < 0 : a.row < b.row;
+    });
 
     beginResetModel();
-    std::iota(order_.begin(), order_.end(), 0);
-    if (order == Qt::AscendingOrder)
-        std::stable_sort(order_.begin(), order_.end(), less);
-    else
-        std::stable_sort(order_.begin(), order_.end(), [&](int a, int b) { return less(b, a); });
+    for (size_t i = 0; i < entries.size(); ++i)
+        order_[i] = entries[i].row;
     visible_.clear();
     for (int r : order_)
         if (pass_[r])

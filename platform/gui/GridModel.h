@@ -250,6 +250,8 @@ class GridModel : public QAbstractTableModel
     SortKind requestedSortKind(int column) const;
     const SortKeys& sortKeys(int column) const;
     static qsizetype appendFolded(QString& out, qsizetype at, QStringView text);
+    // Per row: its key contains the needle.
+    static std::vector<char> containing(const FoldedKeys& keys, QStringView needle, int rows);
     void applyFilters(Refilter how);
     void refilter(Refilter how);
     void invalidateFooter();

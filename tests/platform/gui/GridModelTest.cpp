@@ -84,6 +84,10 @@ TEST(GridModel, FilterComparesCyrillicWithoutCaseAndYoAsYe)
         {"упса", FilterMode::Contains, {"АСПИРИН УПСА"}},
         {"упса", FilterMode::StartsWith, {}},
         {"ас", FilterMode::StartsWith, {"АСПИРИН УПСА", "Аспирин-С", "аскорбинка"}},
+        // Texts that only the end of one name and the start of the next hold match neither.
+        {"спар", FilterMode::Contains, {}},
+        {"тестаск", FilterMode::Contains, {}},
+        {"ка", FilterMode::Contains, {"Ёлка", "ЕЛКА тест", "аскорбинка"}},
         // LIKE '%%' lets through every row that has a name.
         {"", FilterMode::Contains, {"АСПИРИН УПСА", "Аспирин-С", "Парацетамол", "Ёлка", "ЕЛКА тест", "аскорбинка"}},
     };
@@ -110,6 +114,7 @@ TEST(GridModel, TypedFiltersAgreeWithAFreshFilterAtEveryKeystroke)
     GridModel typed;
     typed.setRows({"id", "name", "grp"}, rows);
     const QStringList keystrokes = {"а", "ас", "асп", "аспи", "асп", "ас", "е", "ел", "ёлк", "ёлка", "", "к", "ка"};
+    bool sorted = false;
     for (const QString& text : keystrokes) {
         typed.setFilter("name", text);
         if (text == "ёлк")
@@ -119,12 +124,27 @@ TEST(GridModel, TypedFiltersAgreeWithAFreshFilterAtEveryKeystroke)
         fresh.setFilter("name", text);
         if (typed.filterText("grp"))
             fresh.setFilter("grp", *typed.filterText("grp"));
+        if (sorted)
+            fresh.sort(1, Qt::DescendingOrder);
         EXPECT_EQ(column(typed, 0), column(fresh, 0)) << text.toStdString();
+        QStringList expected;
+        for (const auto& row : rows)
+            if (db::foldKey(row[1].toString()).contains(db::foldKey(text)) &&
+                (!typed.filterText("grp") || row[2].toString().contains(*typed.filterText("grp"))))
+                expected << row[0].toString();
+        QStringList got = column(typed, 0);
+        std::sort(got.begin(), got.end(), [](const QString& a, const QString& b) { return a.toInt() < b.toInt(); });
+        EXPECT_EQ(got, expected) << text.toStdString();
+        if (text == "асп" && !sorted) {
+            typed.sort(1, Qt::DescendingOrder); // the rows shown are then in another order than their keys
+            sorted = true;
+        }
     }
     typed.clearFilter("grp");
     GridModel fresh;
     fresh.setRows({"id", "name", "grp"}, rows);
     fresh.setFilter("name", keystrokes.back());
+    fresh.sort(1, Qt::DescendingOrder);
     EXPECT_EQ(column(typed, 0), column(fresh, 0)) << "a filter taken away brings its rows back";
 }
 
