@@ -10,6 +10,7 @@
 #include <SQLiteCpp/Statement.h>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numeric>
 #include <sqlite3.h>
 
@@ -286,17 +287,22 @@ class GridModel::Values
     void finish()
     {
         index_ = {};
-        utf8Index_ = {};
-        lastUtf8_ = {};
+        forgetUtf8();
+        // Only storage that wastes much is copied to its size: the copy costs as much as the waste.
+        const auto tighten = [](auto& v) {
+            if (v.capacity() > v.size() + v.size() / 4 + 64)
+                v.shrink_to_fit();
+        };
         chars_.truncate(used_);
-        chars_.squeeze();
-        starts_.shrink_to_fit();
-        shared_.shrink_to_fit();
-        ids_.shrink_to_fit();
-        integers_.shrink_to_fit();
-        reals_.shrink_to_fit();
-        variants_.shrink_to_fit();
-        nulls_.shrink_to_fit();
+        if (chars_.capacity() > used_ + used_ / 4 + 64)
+            chars_.squeeze();
+        tighten(starts_);
+        tighten(shared_);
+        tighten(ids_);
+        tighten(integers_);
+        tighten(reals_);
+        tighten(variants_);
+        tighten(nulls_);
     }
 
     QVariant value(int row) const
@@ -426,6 +432,39 @@ class GridModel::Values
 
     bool shared() const { return !buffered_; }
 
+    // Eight bytes at a time, mixed so that the low bits the slots use depend on every byte.
+    static quint64 hashBytes(QByteArrayView bytes)
+    {
+        const char* p = bytes.data();
+        qsizetype n = bytes.size();
+        quint64 h = quint64(n) * 0x9e3779b97f4a7c15ull;
+        const auto mix = [&h](quint64 v) {
+            h ^= v;
+            h *= 0xbf58476d1ce4e5b9ull;
+            h ^= h >> 31;
+        };
+        for (; n >= 8; p += 8, n -= 8) {
+            quint64 v;
+            std::memcpy(&v, p, 8);
+            mix(v);
+        }
+        if (n > 0) {
+            quint64 v = 0;
+            std::memcpy(&v, p, size_t(n));
+            mix(v);
+        }
+        h ^= h >> 29;
+        h *= 0x94d049bb133111ebull;
+        return h ^ (h >> 32);
+    }
+
+    void forgetUtf8()
+    {
+        std::vector<quint32>().swap(slots_);
+        std::vector<quint64>().swap(hashes_);
+        std::vector<QByteArray>().swap(sharedUtf8_);
+    }
+
     // Makes the column one of `kind` when it holds only nulls so far; false when it holds another kind (it then
     // holds variants from here on).
     bool take(Kind kind)
@@ -467,21 +506,43 @@ class GridModel::Values
 
     void pushSharedUtf8(QByteArrayView bytes)
     {
-        // Runs of one text (" " all down a column) skip the hash.
-        if (!ids_.empty() && count_ > 0 && !isNull(count_ - 1) && lastUtf8_ == bytes) {
+        // Runs of one text (" " all down a column) skip the lookup.
+        if (!ids_.empty() && count_ > 0 && !isNull(count_ - 1) && QByteArrayView(sharedUtf8_[ids_.back()]) == bytes) {
             ids_.push_back(ids_.back());
             return;
         }
-        lastUtf8_ = bytes.toByteArray();
-        const auto it = utf8Index_.constFind(QByteArray::fromRawData(bytes.data(), bytes.size()));
-        if (it != utf8Index_.cend()) {
-            ids_.push_back(*it);
-            return;
+        // Open addressing over the texts' bytes with a cheap hash: a price list's repeated columns look up every
+        // cell here, where a general hash of byte arrays cost more than the rest of the load.
+        const quint64 h = hashBytes(bytes);
+        if (slots_.empty())
+            slots_.assign(64, 0);
+        size_t mask = slots_.size() - 1;
+        size_t at = size_t(h) & mask;
+        while (slots_[at] != 0) {
+            const quint32 id = slots_[at] - 1;
+            if (QByteArrayView(sharedUtf8_[id]) == bytes) {
+                ids_.push_back(id);
+                return;
+            }
+            at = (at + 1) & mask;
         }
         const auto id = quint32(shared_.size());
-        utf8Index_.insert(lastUtf8_, id);
+        slots_[at] = id + 1;
+        hashes_.push_back(h);
+        sharedUtf8_.push_back(bytes.toByteArray());
         shared_.push_back(QString::fromUtf8(bytes));
         ids_.push_back(id);
+        if (shared_.size() * 2 > slots_.size()) {
+            std::vector<quint32> grown(slots_.size() * 2, 0);
+            mask = grown.size() - 1;
+            for (quint32 i = 0; i < quint32(shared_.size()); ++i) {
+                size_t to = size_t(hashes_[i]) & mask;
+                while (grown[to] != 0)
+                    to = (to + 1) & mask;
+                grown[to] = i + 1;
+            }
+            slots_.swap(grown);
+        }
         if (qsizetype(shared_.size()) > kSharedAtLeast && qsizetype(shared_.size()) * 4 > count_ + 1)
             toBuffer(); // a column of mostly distinct texts (codes, names, prices)
     }
@@ -607,8 +668,7 @@ class GridModel::Values
         }
         buffered_ = true;
         index_ = {};
-        utf8Index_ = {};
-        lastUtf8_ = {};
+        forgetUtf8();
         std::vector<QString>().swap(shared_);
         std::vector<quint32>().swap(ids_);
     }
@@ -627,8 +687,7 @@ class GridModel::Values
         std::vector<quint32>().swap(ids_);
         chars_ = QString();
         used_ = 0;
-        utf8Index_ = {};
-        lastUtf8_ = {};
+        forgetUtf8();
         std::vector<qsizetype>().swap(starts_);
         std::vector<qint64>().swap(integers_);
         std::vector<double>().swap(reals_);
@@ -643,9 +702,11 @@ class GridModel::Values
     // Text, shared: one copy per distinct text, and each row's index into them.
     std::vector<QString> shared_;
     std::vector<quint32> ids_;
-    QHash<QString, quint32> index_;        // while loading given values
-    QHash<QByteArray, quint32> utf8Index_; // while loading a statement: by the texts' UTF-8 bytes
-    QByteArray lastUtf8_;                  // the previous row's text, while loading a statement
+    QHash<QString, quint32> index_; // while loading given values
+    // While loading a statement: each shared text's UTF-8 bytes and hash, and the slots that find them.
+    std::vector<QByteArray> sharedUtf8_;
+    std::vector<quint64> hashes_;
+    std::vector<quint32> slots_;
     // Text, buffered: row r is chars_[starts_[r], starts_[r + 1]); while loading only used_ characters are.
     QString chars_;
     qsizetype used_ = 0;
