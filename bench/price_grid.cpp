@@ -8,6 +8,8 @@
 #include "bench/ClientSetup.h"
 #include "bench/PriceData.h"
 
+#include <QDir>
+
 #include "platform/core/Numbers.h"
 #include "platform/gui/DataGrid.h"
 
@@ -48,6 +50,7 @@ int main(int argc, char** argv)
         auto database = db::open(installation.database());
         bench::prepareClientDatabase(*database, bench::priceText(rows), installation.paths.exeDir + '/');
     }
+    QDir::setCurrent(installation.paths.workDir); // where the client runs
     auto form = bench::startClient(installation.paths);
     DataGrid* grid = form->PriceTableEh;
     GridModel* model = grid->model();

@@ -9,6 +9,8 @@
 #include "bench/ClientSetup.h"
 #include "bench/PriceData.h"
 
+#include <QDir>
+
 #include "app/exchange/Questions.h"
 #include "peers/FtpPeer.h"
 #include "platform/core/InstallSettings.h"
@@ -211,6 +213,7 @@ int main(int argc, char** argv)
         auto database = db::open(installation.database());
         bench::prepareClientDatabase(*database, plain, installation.paths.exeDir + '/');
     }
+    QDir::setCurrent(installation.paths.workDir); // where the client runs
     auto form = bench::startClient(installation.paths);
     form->SFTPCheckBox->setChecked(false);
     form->CheckBox1->setChecked(true);

@@ -11,6 +11,7 @@
 #include "platform/gui/DataGrid.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QProcess>
 #include <QWidget>
 #include <chrono>
@@ -92,6 +93,8 @@ int main(int argc, char** argv)
         auto database = db::open(installation.database());
         bench::prepareClientDatabase(*database, bench::priceText(rows), installation.paths.exeDir + '/');
     }
+    // The client runs in its working directory, as the pharmacy's shortcut starts it.
+    QDir::setCurrent(installation.paths.workDir);
     // The first start writes Config.ini; every timed start finds it, as on the pharmacy's machine.
     startOnce(QStringLiteral("project"), {installation.paths.exeDir, installation.paths.workDir});
     std::vector<double> project, reference;
