@@ -312,6 +312,7 @@ class TMainForm : public QMainWindow
     int PriceTableEhTag = 0;              // index of the price column whose title was clicked last
     quint64 priceLoads = 0;               // successful loads of the price grid
     quint64 priceFailures = 0;            // failed ones
+    QString priceLoadStamp;               // what the last load of the price grid saw (price::loadStamp)
     bool priceUpdateAfterFailure = false; // a failed price query has started the price update
     bool orderLinesShown = false;         // the orders grid shows the lines of openedOrder
     QString openedOrder;                  // № of the sent order whose lines are shown

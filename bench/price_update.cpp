@@ -1,227 +1,250 @@
-// The local part of the price update on a full price list: inflating the downloaded stream, decoding
-// Windows-1251, splitting and converting the lines, and loading them into `price` in one transaction. It is
-// measured against two references in the same process: SQLite inserting the same rows, already typed, with
-// one prepared statement in one transaction, and zlib inflating the same stream into memory. The ratio to
-// their sum does not depend on the machine.
-#include "bench/GeneratedNames.h"
-#include "app/exchange/PriceList.h"
-#include "app/shell/Schema.h"
-#include "platform/core/CodePage.h"
-#include "platform/core/Database.h"
+// "Обновить прайс" over a real FTP server on loopback, as the operator runs it: the press of the button on a
+// shown main window that holds the previous price list, up to the refreshed grid and the end of the handler
+// (connection, configuration, freshness, download, UnpackStream -> "Price.txt" -> LoadPrice, the current order,
+// the stamp, the grid, the log). The reference, in the same run: the same file fetched by libcurl from the same
+// server, then loaded bare (inflated, split, converted, inserted with one prepared statement in one
+// transaction). Also the peak memory of the update's load (UnpackStream, LoadPrice, as the handler calls them)
+// against the bare load's.
+#include "bench/BenchSupport.h"
+#include "bench/ClientSetup.h"
+#include "bench/PriceData.h"
 
-#include <QCoreApplication>
+#include <QDir>
+
+#include "app/exchange/Questions.h"
+#include "peers/FtpPeer.h"
+#include "platform/core/InstallSettings.h"
+#include "platform/gui/DataGrid.h"
+
+#include <QCheckBox>
+#include <QDateTime>
 #include <QFile>
-#include <QRandomGenerator>
-#include <QStringList>
-#include <QTemporaryDir>
-#include <SQLiteCpp/SQLiteCpp.h>
-#include <algorithm>
+#include <QProcess>
+#include <QPushButton>
 #include <array>
-#include <benchmark/benchmark.h>
-#include <cstdio>
-#include <ctime>
-#include <functional>
-#include <memory>
+#include <cmath>
+#include <curl/curl.h>
 #include <sqlite3.h>
-#include <string>
-#include <vector>
 #include <zlib.h>
 
 namespace
 {
 
-constexpr int kRows = 100000;
-constexpr double kDiscount = -3.5;
-constexpr double kMargin = 25;
+// libcurl's own download of one file into a local file.
+bool curlDownload(const FtpPeer& peer, const QString& name, const QString& target)
+{
+    FILE* out = std::fopen(target.toLocal8Bit().constData(), "wb");
+    if (!out)
+        return false;
+    CURL* curl = curl_easy_init();
+    const QByteArray url = QStringLiteral("ftp://%1:%2/%3").arg(peer.host()).arg(peer.port()).arg(name).toUtf8();
+    curl_easy_setopt(curl, CURLOPT_URL, url.constData());
+    curl_easy_setopt(curl, CURLOPT_USERNAME, peer.user().toUtf8().constData());
+    curl_easy_setopt(curl, CURLOPT_PASSWORD, peer.password().toUtf8().constData());
+    curl_easy_setopt(curl, CURLOPT_PROXY, "");
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, out);
+    const CURLcode code = curl_easy_perform(curl);
+    curl_easy_cleanup(curl);
+    std::fclose(out);
+    return code == CURLE_OK;
+}
 
-// One row as the reference inserts it: the texts and numbers the load derives from the line.
-struct Row {
-    std::array<std::string, 18> texts; // every text column but the pharmacy price
-    std::string pharmacy;
-    double pricebs = 0;
-    int jv = 0, limit = 0, mark = 0, deficit = 0;
+// The bare load: the stream inflated in blocks, each line split at ";", its texts turned from Windows-1251 into
+// UTF-8 by a table, its prices computed, and one prepared insert per line in one transaction.
+class BareLoad
+{
+  public:
+    explicit BareLoad(const QString& database)
+    {
+        for (int b = 0; b < 256; ++b)
+            utf8_[size_t(b)] = codepage::fromCp1251(QByteArray(1, char(b))).toUtf8().toStdString();
+        sqlite3_open(database.toUtf8().constData(), &db_);
+    }
+    ~BareLoad() { sqlite3_close(db_); }
+
+    int load(const QString& streamPath)
+    {
+        sqlite3_exec(db_, "BEGIN; DROP TABLE IF EXISTS price", nullptr, nullptr, nullptr);
+        sqlite3_exec(db_,
+                     "CREATE TABLE price (code TEXT, name TEXT, producer TEXT, price TEXT, ExpirationDate TEXT, "
+                     "pack TEXT, balance TEXT, prepacking TEXT, prn TEXT, jv INTEGER, \"limit\" INTEGER, gr TEXT, "
+                     "pricebs REAL, price_in_pharmacy TEXT, dag TEXT, dopinfo TEXT, stock TEXT, EAN TEXT, Cold TEXT, "
+                     "mnn TEXT, mark INTEGER, deficit INTEGER)",
+                     nullptr, nullptr, nullptr);
+        sqlite3_prepare_v2(db_,
+                           "INSERT INTO price VALUES (?2, ?1, ?5, ?21, ?4, ?3, ?6, ?8, ?9, ?10, ?11, ?12, ?7, ?22, "
+                           "?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20)",
+                           -1, &insert_, nullptr);
+        FILE* in = std::fopen(streamPath.toLocal8Bit().constData(), "rb");
+        z_stream z{};
+        inflateInit(&z);
+        std::vector<unsigned char> input(65536), output(262144);
+        std::string pending;
+        int lines = 0;
+        for (;;) {
+            z.avail_in = uInt(std::fread(input.data(), 1, input.size(), in));
+            if (z.avail_in == 0)
+                break;
+            z.next_in = input.data();
+            do {
+                z.avail_out = uInt(output.size());
+                z.next_out = output.data();
+                inflate(&z, Z_NO_FLUSH);
+                pending.append(reinterpret_cast<char*>(output.data()), output.size() - z.avail_out);
+                size_t from = 0;
+                for (size_t end; (end = pending.find("\r\n", from)) != std::string::npos; from = end + 2) {
+                    line(std::string_view(pending).substr(from, end - from));
+                    ++lines;
+                }
+                pending.erase(0, from);
+            } while (z.avail_out == 0);
+        }
+        inflateEnd(&z);
+        std::fclose(in);
+        sqlite3_finalize(insert_);
+        sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+        return lines;
+    }
+
+  private:
+    void line(std::string_view text)
+    {
+        std::array<std::string_view, 20> fields;
+        size_t at = 0;
+        for (size_t f = 0; f < fields.size(); ++f) {
+            const size_t end = std::min(text.find(';', at), text.size());
+            fields[f] = text.substr(std::min(at, text.size()), end - std::min(at, text.size()));
+            at = end + 1;
+        }
+        for (size_t f = 0; f < fields.size(); ++f) {
+            std::string& u = texts_[f];
+            u.clear();
+            for (const char c : fields[f])
+                if (f != 4 || c != '\'')
+                    u += utf8_[quint8(c)];
+            sqlite3_bind_text(insert_, int(f) + 1, u.data(), int(u.size()), SQLITE_STATIC);
+        }
+        std::string p(fields[6]);
+        const double source = std::strtod(p.c_str(), nullptr);
+        const double price = std::round((source * -5 / 100 + source) * 100) / 100;
+        const double pharmacy = std::ceil(price * 25 / 100 + price);
+        char priceText[32], pharmacyText[32];
+        std::snprintf(priceText, sizeof priceText, "%.2f", price);
+        std::snprintf(pharmacyText, sizeof pharmacyText, "%.2f", pharmacy);
+        for (char* c : {priceText, pharmacyText})
+            if (char* dot = std::strchr(c, '.'))
+                *dot = ',';
+        sqlite3_bind_double(insert_, 7, source);
+        sqlite3_bind_text(insert_, 21, priceText, -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert_, 22, pharmacyText, -1, SQLITE_TRANSIENT);
+        sqlite3_step(insert_);
+        sqlite3_reset(insert_);
+    }
+
+    sqlite3* db_ = nullptr;
+    sqlite3_stmt* insert_ = nullptr;
+    std::array<std::string, 256> utf8_;
+    std::array<std::string, 20> texts_;
 };
 
-struct Fixture {
-    QTemporaryDir dir;
-    std::unique_ptr<SQLite::Database> database;
-    QByteArray plain;  // the price text, Windows-1251
-    QByteArray stream; // as downloaded
-    std::vector<Row> rows;
-
-    Fixture()
-    {
-        database = db::open(dir.filePath("base.abs"));
-        schema::createStartupTables(*database);
-        QRandomGenerator random(42);
-        static const QStringList forms = {"таб. 500мг №20", "р-р д/ин. 2мл №10", "капс. 20мг №30",
-                                          "мазь 5% 30г",    "сироп 100мл",       "супп. рект. №10"};
-        static const QStringList makers = {"Фармстандарт", "Биохимик", "Татхимфармпрепараты", "KRKA",          "Teva",
-                                           "Озон",         "Вертекс",  "Гедеон Рихтер",       "O'Brien Pharma"};
-        QString text;
-        rows.reserve(kRows);
-        for (int i = 0; i < kRows; ++i) {
-            QStringList f(20, QStringLiteral(" "));
-            f[0] = word(random) + ' ' + forms[random.bounded(forms.size())];
-            f[1] = QString::number(100000 + i);
-            f[2] = QStringLiteral("1");
-            f[3] = QStringLiteral("%1.%2.20%3")
-                       .arg(1 + random.bounded(28), 2, 10, QLatin1Char('0'))
-                       .arg(1 + random.bounded(12), 2, 10, QLatin1Char('0'))
-                       .arg(25 + random.bounded(5));
-            f[4] = makers[random.bounded(makers.size())];
-            f[5] = QString::number(random.bounded(500));
-            f[6] =
-                QStringLiteral("%1.%2").arg(1 + random.bounded(5000)).arg(random.bounded(100), 2, 10, QLatin1Char('0'));
-            f[7] = QStringLiteral("10");
-            f[9] = QString::number(random.bounded(2));
-            f[10] = QString::number(random.bounded(6));
-            f[11] = QString::number(1 + random.bounded(12));
-            f[15] = QString::number(4600000000000LL + i);
-            f[17] = word(random);
-            f[18] = QStringLiteral("0");
-            f[19] = QString::number(random.bounded(50) == 0 ? 1 : 0);
-            text += f.join(u';');
-            text += QStringLiteral("\r\n");
-
-            const auto prices = pricelist::linePrices(f[6], kDiscount, kMargin);
-            Row row;
-            const int textFields[] = {1, 0, 4, 3, 2, 5, 7, 8, 11, 12, 13, 14, 15, 16, 17};
-            for (size_t t = 0; t < std::size(textFields); ++t)
-                row.texts[t] = f[textFields[t]].toStdString();
-            row.texts[2].erase(std::remove(row.texts[2].begin(), row.texts[2].end(), '\''), row.texts[2].end());
-            row.texts[15] = prices.price.toStdString();
-            row.pharmacy = prices.pharmacy->toStdString();
-            row.pricebs = prices.pricebs;
-            row.jv = f[9].toInt();
-            row.limit = f[10].toInt();
-            row.mark = f[18].toInt();
-            row.deficit = f[19].toInt();
-            rows.push_back(std::move(row));
-        }
-        plain = codepage::toCp1251(text);
-        uLongf size = compressBound(uLong(plain.size()));
-        stream.resize(qsizetype(size));
-        compress2(reinterpret_cast<Bytef*>(stream.data()), &size, reinterpret_cast<const Bytef*>(plain.constData()),
-                  uLong(plain.size()), Z_DEFAULT_COMPRESSION);
-        stream.resize(qsizetype(size));
-    }
-
-    QString path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
-
-    void writeStream() const
-    {
-        QFile file(path("Price.abs"));
-        file.open(QIODevice::WriteOnly | QIODevice::Truncate);
-        file.write(stream);
-    }
-
-    // The whole local part, as the price update runs it after the download.
-    void loadPrice() { pricelist::loadPriceStream(*database, path("Price.abs"), kDiscount, kMargin); }
-
-    // SQLite's own floor: the same rows, already typed, one prepared statement, one transaction.
-    void referenceInsert()
-    {
-        SQLite::Transaction transaction(*database);
-        db::exec(*database, QStringLiteral("DROP TABLE IF EXISTS price"));
-        schema::createPriceTable(*database);
-        sqlite3_stmt* stmt = nullptr;
-        sqlite3_prepare_v2(database->getHandle(),
-                           "INSERT INTO price (code, name, producer, ExpirationDate, pack, balance, prepacking, prn, "
-                           "gr, dag, dopinfo, stock, EAN, Cold, mnn, price, price_in_pharmacy, pricebs, jv, "
-                           "\"limit\", mark, deficit) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, "
-                           "?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20, ?21, ?22)",
-                           -1, &stmt, nullptr);
-        for (const Row& row : rows) {
-            for (int t = 0; t < 16; ++t)
-                sqlite3_bind_text(stmt, t + 1, row.texts[size_t(t)].data(), int(row.texts[size_t(t)].size()),
-                                  SQLITE_STATIC);
-            sqlite3_bind_text(stmt, 17, row.pharmacy.data(), int(row.pharmacy.size()), SQLITE_STATIC);
-            sqlite3_bind_double(stmt, 18, row.pricebs);
-            sqlite3_bind_int(stmt, 19, row.jv);
-            sqlite3_bind_int(stmt, 20, row.limit);
-            sqlite3_bind_int(stmt, 21, row.mark);
-            sqlite3_bind_int(stmt, 22, row.deficit);
-            sqlite3_step(stmt);
-            sqlite3_reset(stmt);
-        }
-        sqlite3_finalize(stmt);
-        transaction.commit();
-    }
-
-    // zlib's own floor: the same stream into memory in one call.
-    void referenceInflate() const
-    {
-        QByteArray out(plain.size(), Qt::Uninitialized);
-        uLongf size = uLongf(out.size());
-        uncompress(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(stream.constData()),
-                   uLong(stream.size()));
-        benchmark::DoNotOptimize(out.data());
-    }
-};
-
-Fixture& fixture()
+// One load in a fresh process, so that memory freed by earlier work cannot hide its peak: the growth of resident
+// memory over the process's size before the load.
+int loadInChild(const char* kind, const QString& database, const QString& stream, const QString& workDir)
 {
-    static Fixture instance;
-    return instance;
+    double mb = 0;
+    if (std::strcmp(kind, "project") == 0) {
+        auto db = db::open(database);
+        const pricelist::PriceSettings settings = pricelist::readPriceSettings(*db);
+        const QString streamFile = workDir + QStringLiteral("/Price.abs");
+        const QString textFile = workDir + QStringLiteral("/Price.txt");
+        QFile::copy(stream, streamFile);
+        mb = bench::peakGrowthMb([&] {
+            pricelist::UnpackStream(streamFile, textFile);
+            QFile::remove(streamFile);
+            pricelist::LoadPrice(*db, textFile, settings.discount, settings.pharmacyMargin);
+        });
+    } else {
+        BareLoad bare(database);
+        mb = bench::peakGrowthMb([&] { bare.load(stream); });
+    }
+    std::printf("MB %.3f\n", mb);
+    return 0;
 }
 
-// CPU time of this thread, user and system: the machine's other load does not count, the kernel's file and
-// page work for this thread does.
-double threadMilliseconds()
+double childMb(const QStringList& arguments)
 {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
-
-double millisecondsOf(const std::function<void()>& work)
-{
-    const double start = threadMilliseconds();
-    work();
-    return threadMilliseconds() - start;
-}
-
-// Each iteration runs the load and both references in turn, so that they share the machine's state.
-void BM_PriceUpdateLocalPart(benchmark::State& state)
-{
-    auto& f = fixture();
-    std::vector<double> whole, insert, inflate;
-    for (auto _ : state) {
-        state.PauseTiming();
-        f.writeStream();
-        state.ResumeTiming();
-        whole.push_back(millisecondsOf([&] { f.loadPrice(); }));
-        state.PauseTiming();
-        insert.push_back(millisecondsOf([&] { f.referenceInsert(); }));
-        inflate.push_back(millisecondsOf([&] { f.referenceInflate(); }));
-        state.ResumeTiming();
-    }
-    const auto median = [](std::vector<double> v) {
-        std::sort(v.begin(), v.end());
-        return v[v.size() / 2];
-    };
-    const double w = median(whole), i = median(insert), z = median(inflate);
-    state.counters["rows"] = kRows;
-    state.counters["text_MB"] = double(f.plain.size()) / 1e6;
-    state.counters["whole_ms"] = w;
-    state.counters["ref_insert_ms"] = i;
-    state.counters["ref_inflate_ms"] = z;
-    state.counters["ratio_to_refs"] = w / (i + z);
-    std::printf("price update, local part: %.1f ms CPU; references: insert %.1f ms + inflate %.1f ms; ratio "
-                "%.2f (target 1.5)\n",
-                w, i, z, w / (i + z));
+    return bench::childValue(QStringList{QStringLiteral("--load")} + arguments, "MB ");
 }
 
 } // namespace
 
-BENCHMARK(BM_PriceUpdateLocalPart)->Unit(benchmark::kMillisecond)->Iterations(7);
-
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    if (argc == 6 && std::strcmp(argv[1], "--load") == 0) {
+        QCoreApplication app(argc, argv);
+        return loadInChild(argv[2], QString::fromLocal8Bit(argv[3]), QString::fromLocal8Bit(argv[4]),
+                           QString::fromLocal8Bit(argv[5]));
+    }
+    bench::useOffscreenPlatform();
+    Application app(argc, argv);
+    const int rows = bench::rows(argc, argv);
+    const QByteArray plain = bench::priceText(rows);
+    const QByteArray stream = bench::zlibStream(plain);
+
+    FtpPeer peer;
+    peer.write(QStringLiteral("Contractors.abf"),
+               codepage::toCp1251(QStringLiteral("ФармОпт\tООО ФармОпт\tМосква\t407\tБанк\t301\t044\tИ\tП\tС\r\n")));
+    peer.write(QStringLiteral("12345.ini"),
+               codepage::toCp1251(QStringLiteral("12345;0;Север;25;20;15;Аптека;0;;-5;ООО Аптека;;;;;;25;-1\r\n")));
+    peer.write(QStringLiteral("log/other"), {});
+    peer.write(QStringLiteral("ClientUpdates/other"), {});
+    peer.write(QStringLiteral("PriceOb.abf"), stream);
+    peer.setModified(QStringLiteral("PriceOb.abf"), QDateTime::currentDateTime().addDays(1));
+
+    bench::Installation installation;
+    InstallSettings install(installation.paths.exeDir);
+    install.setValue(QStringLiteral("DirectFtpHost"), QStringLiteral("127.0.0.1:%1").arg(peer.port()));
+    install.setValue(QStringLiteral("DirectServerUser"), peer.user());
+    install.setValue(QStringLiteral("DirectServerPassword"), peer.password());
+    install.setValue(QStringLiteral("RegistrationCode"), QStringLiteral("12345"));
+    install.setValue(QStringLiteral("CodFilial"), QStringLiteral("0"));
+    questions::setQuestionSink([](const QString&) { return false; });
+    {
+        auto database = db::open(installation.database());
+        bench::prepareClientDatabase(*database, plain, installation.paths.exeDir + '/');
+    }
+    QDir::setCurrent(installation.paths.workDir); // where the client runs
+    auto form = bench::startClient(installation.paths);
+    form->SFTPCheckBox->setChecked(false);
+    form->CheckBox1->setChecked(true);
+    form->UpdateCheck->setChecked(false);
+
+    const QString download = installation.dir.filePath(QStringLiteral("download.abf"));
+    BareLoad bare(installation.dir.filePath(QStringLiteral("bare.db")));
+    int bareLines = 0;
+    const bench::Timing update = bench::alternate(
+        5, [&] { form->PriceUpdateButton->click(); },
+        [&] {
+            curlDownload(peer, QStringLiteral("PriceOb.abf"), download);
+            bareLines = bare.load(download);
+        });
+    if (form->PriceTableEh->rowCount() != rows || bareLines != rows)
+        std::fprintf(stderr, "the update shows %d rows, the bare load took %d lines, of %d\n",
+                     form->PriceTableEh->rowCount(), bareLines, rows);
+    bench::result(QStringLiteral("Обновить прайс"), update, 1.5);
+
+    // Peak memory: the update's load as the handler runs it on the downloaded file, against the bare load's, each
+    // in a process of its own.
+    std::vector<double> projectMb, referenceMb;
+    for (int i = 0; i < 3; ++i) {
+        projectMb.push_back(
+            childMb({QStringLiteral("project"), installation.database(), download, installation.paths.workDir}));
+        referenceMb.push_back(
+            childMb({QStringLiteral("reference"), installation.dir.filePath(QStringLiteral("bare.db")), download,
+                     installation.paths.workDir}));
+    }
+    bench::result(QStringLiteral("peak memory of the price load (MB)"), bench::median(projectMb),
+                  bench::median(referenceMb), 1.5);
+    std::printf("INFO resident memory of the window after the update (grid included): %.1f MB\n", bench::residentMb());
     return 0;
 }

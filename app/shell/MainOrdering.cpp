@@ -173,32 +173,40 @@ void TMainForm::GeneratePrice(const QString& FiledName)
         return;
     price::ensurePharmacyMarginColumn(*DataBase);
     const bool pharmacyPrice = price::hasPharmacyPrice(*DataBase);
-    const std::string sql = price::priceSelect(pharmacyPrice, SqlCondition()).toStdString();
+    const QString sql = price::priceSelect(pharmacyPrice, SqlCondition());
     GridModel* model = PriceTableEh->model();
-    try {
-        SQLite::Statement query(*DataBase, sql);
-        model->load(query);
-    } catch (const SQLite::Exception&) {
-        model->clear();
-        ++priceFailures;
-        // The price update rebuilds the grid itself. Should its own rebuild fail too, that failure is the
-        // one reported; should the update load nothing, this one is.
-        if (!priceUpdateAfterFailure && PriceUpdateButton->isEnabled()) {
-            const quint64 loadsBefore = priceLoads;
-            const quint64 failuresBefore = priceFailures;
-            {
-                priceUpdateAfterFailure = true;
-                const std::unique_ptr<bool, void (*)(bool*)> reset(&priceUpdateAfterFailure,
-                                                                   [](bool* flag) { *flag = false; });
-                showMessage(QStringLiteral("Поменялась структура базы данных необходимо обновить прайс лист"));
-                PriceUpdateButton->click();
+    // A title click on rows that cannot have changed since they were loaded sorts them where they are: the
+    // statement would give the same rows in the same order, and the sort starts from that order either way.
+    const bool sortOnly =
+        !FiledName.isEmpty() && !priceLoadStamp.isEmpty() && priceLoadStamp == price::loadStamp(*DataBase, sql);
+    if (!sortOnly) {
+        priceLoadStamp.clear();
+        try {
+            SQLite::Statement query(*DataBase, sql.toStdString());
+            model->load(query);
+        } catch (const SQLite::Exception&) {
+            model->clear();
+            ++priceFailures;
+            // The price update rebuilds the grid itself. Should its own rebuild fail too, that failure is the
+            // one reported; should the update load nothing, this one is.
+            if (!priceUpdateAfterFailure && PriceUpdateButton->isEnabled()) {
+                const quint64 loadsBefore = priceLoads;
+                const quint64 failuresBefore = priceFailures;
+                {
+                    priceUpdateAfterFailure = true;
+                    const std::unique_ptr<bool, void (*)(bool*)> reset(&priceUpdateAfterFailure,
+                                                                       [](bool* flag) { *flag = false; });
+                    showMessage(QStringLiteral("Поменялась структура базы данных необходимо обновить прайс лист"));
+                    PriceUpdateButton->click();
+                }
+                if (priceLoads != loadsBefore || priceFailures != failuresBefore)
+                    return;
             }
-            if (priceLoads != loadsBefore || priceFailures != failuresBefore)
-                return;
+            throw;
         }
-        throw;
+        priceLoadStamp = price::loadStamp(*DataBase, sql);
+        ++priceLoads;
     }
-    ++priceLoads;
 
     price::applySort(*model, FiledName, PriceTableEhTag);
     if (model->totalRowCount() == 0) {

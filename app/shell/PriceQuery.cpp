@@ -3,6 +3,7 @@
 #include "platform/core/Database.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
+#include <sqlite3.h>
 
 namespace price
 {
@@ -87,6 +88,19 @@ QString priceSelect(bool pharmacyPrice, const QString& condition)
     if (!condition.isEmpty())
         sql += u' ' + condition;
     return sql;
+}
+
+QString loadStamp(SQLite::Database& database, const QString& sql)
+{
+    const auto pragma = [&](const char* name) {
+        SQLite::Statement query(database, std::string("PRAGMA ") + name);
+        return query.executeStep() ? query.getColumn(0).getInt64() : -1;
+    };
+    return QStringLiteral("%1|%2|%3|")
+               .arg(sqlite3_total_changes64(database.getHandle()))
+               .arg(pragma("data_version"))
+               .arg(pragma("schema_version")) +
+           sql;
 }
 
 ColumnLayout priceLayout(bool pharmacyPrice)

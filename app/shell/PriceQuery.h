@@ -42,6 +42,11 @@ QString priceSelect(bool pharmacyPrice, const QString& condition);
 
 ColumnLayout priceLayout(bool pharmacyPrice);
 
+// What a load of the grid by `sql` saw: the statement and the database's change counters (this connection's
+// changes, other connections' commits, the schema). Two equal stamps mean the statement gives the same rows
+// in the same order, so a sort can reuse the rows in memory; any write in between makes them differ.
+QString loadStamp(SQLite::Database& database, const QString& sql);
+
 // How each price column compares when sorted: names by the RU collation, prices and stock by value,
 // the expiry by date.
 SortKind sortKindOf(const QString& alias);

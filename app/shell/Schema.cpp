@@ -118,6 +118,14 @@ void createRejectionFileTable(SQLite::Database& database)
                                                                        "LoadTime TEXT")));
 }
 
+void createLookupIndexes(SQLite::Database& database)
+{
+    // Every join of the current order with the price list goes by code; without these SQLite builds a
+    // temporary index over the whole list for each such query.
+    db::exec(database, QStringLiteral("CREATE INDEX IF NOT EXISTS price_code ON price(code)"));
+    db::exec(database, QStringLiteral("CREATE INDEX IF NOT EXISTS ordernow_code ON ordernow(code)"));
+}
+
 void createStartupTables(SQLite::Database& database)
 {
     db::exec(database, createIfMissing("LoadOrder", QStringLiteral("code TEXT, quantity TEXT")));
@@ -172,6 +180,7 @@ void createStartupTables(SQLite::Database& database)
                                                       "SumWithNDS18 TEXT, SUM0 TEXT, DAG TEXT")));
     createAnnouncementTable(database);
     createRejectionFileTable(database);
+    createLookupIndexes(database);
 }
 
 void applyOneShotFlags(SQLite::Database& database, IniFile& config)
@@ -184,6 +193,7 @@ void applyOneShotFlags(SQLite::Database& database, IniFile& config)
     if (config.readInteger(QStringLiteral("DataBase"), QStringLiteral("ModifyPrice"), 1) == 1) {
         db::exec(database, QStringLiteral("DROP TABLE IF EXISTS price"));
         createPriceTable(database);
+        createLookupIndexes(database);
         config.writeInteger(QStringLiteral("DataBase"), QStringLiteral("ModifyPrice"), 0);
     }
 }

@@ -2,17 +2,22 @@
 
 #include <QString>
 
-namespace SQLite {
+namespace SQLite
+{
 class Database;
 }
 class IniFile;
 
 // The local database's tables, the one-shot flags of [DataBase], the versioned upgrades and the defaults of
 // the `config` row, run by start-up in this order.
-namespace schema {
+namespace schema
+{
 
 // Every start-up table, each by CREATE TABLE IF NOT EXISTS, in their order.
 void createStartupTables(SQLite::Database& database);
+// The indexes by code of `price` (price_code) and `ordernow` (ordernow_code), IF NOT EXISTS; part of
+// createStartupTables, so that databases made before them get them at the next start.
+void createLookupIndexes(SQLite::Database& database);
 // The price list's table with its 22 columns (IF NOT EXISTS).
 void createPriceTable(SQLite::Database& database);
 // The announcements' table (IF NOT EXISTS).

@@ -5,8 +5,10 @@
 #include <QTime>
 #include <sqlite3.h>
 
-namespace db {
-namespace {
+namespace db
+{
+namespace
+{
 
 QString argText(sqlite3_value* v)
 {
@@ -120,8 +122,10 @@ std::unique_ptr<SQLite::Database> open(const QString& path)
     if (!isSqliteFileOrMissing(path))
         throw NotSqliteError("The file " + path.toStdString() +
                              " is not a database of this program; it was left untouched.");
-    auto database = std::make_unique<SQLite::Database>(path.toUtf8().toStdString(),
-                                                       SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    // One connection per thread: SQLite's own lock around every call (three per cell of a grid's load) buys
+    // nothing here.
+    auto database = std::make_unique<SQLite::Database>(
+        path.toUtf8().toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_NOMUTEX);
     sqlite3* h = database->getHandle();
     sqlite3_db_config(h, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
     sqlite3_db_config(h, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
@@ -211,7 +215,10 @@ QString text(const SQLite::Statement& statement, int column)
     return QString::fromUtf8(c.getText(), c.getBytes());
 }
 
-bool isNull(const SQLite::Statement& statement, int column) { return statement.isColumnNull(column); }
+bool isNull(const SQLite::Statement& statement, int column)
+{
+    return statement.isColumnNull(column);
+}
 
 QString foldKey(QStringView text)
 {
@@ -223,8 +230,14 @@ QString foldKey(QStringView text)
     return out;
 }
 
-int compareRu(QStringView a, QStringView b) { return foldKey(a).compare(foldKey(b)); }
+int compareRu(QStringView a, QStringView b)
+{
+    return foldKey(a).compare(foldKey(b));
+}
 
-void exec(SQLite::Database& database, const QString& sql) { database.exec(sql.toUtf8().toStdString()); }
+void exec(SQLite::Database& database, const QString& sql)
+{
+    database.exec(sql.toUtf8().toStdString());
+}
 
 } // namespace db

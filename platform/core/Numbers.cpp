@@ -1,13 +1,19 @@
 #include "platform/core/Numbers.h"
 
 #include <QRegularExpression>
+#include <charconv>
+#include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <locale.h>
 #include <string>
+#include <system_error>
 
-namespace num {
-namespace {
+namespace num
+{
+namespace
+{
 
 // The decimal digits of |value| (no leading zeros) and the exponent of the first one, read from glibc's
 // exact conversion with far more digits than any rounding here needs.
@@ -65,7 +71,10 @@ std::string roundDigits(const Digits& d, int count, int& exponent)
     return kept;
 }
 
-bool isZeroValue(double value) { return value == 0.0; }
+bool isZeroValue(double value)
+{
+    return value == 0.0;
+}
 
 // Plain positional text of digits with the first digit at 10^exponent, `decimals` places after the comma.
 QString positional(const std::string& digits, int exponent, int decimals, bool negative)
@@ -156,13 +165,51 @@ QString fixed(double value, int precision)
 
 std::optional<double> parse(QStringView text)
 {
-    static const QRegularExpression pattern(QStringLiteral("^[+-]?(\\d+(,\\d*)?|,\\d+)([eE][+-]?\\d+)?$"));
-    const QString t = text.trimmed().toString();
-    if (!pattern.match(t).hasMatch())
+    // [+-]? (digits [, digits?] | , digits) ([eE] [+-]? digits)?, blanks around; ASCII digits only. Read by hand:
+    // sort keys and invoice fields take this for every value, where a regular expression per value showed.
+    const QStringView t = text.trimmed();
+    const qsizetype n = t.size();
+    qsizetype i = 0;
+    const auto isDigit = [&](qsizetype at) { return at < n && t[at] >= u'0' && t[at] <= u'9'; };
+    const auto skipDigits = [&] {
+        const qsizetype from = i;
+        while (isDigit(i))
+            ++i;
+        return i - from;
+    };
+    if (i < n && (t[i] == u'+' || t[i] == u'-'))
+        ++i;
+    const qsizetype whole = skipDigits();
+    qsizetype fraction = 0;
+    if (i < n && t[i] == u',') {
+        ++i;
+        fraction = skipDigits();
+    }
+    if (whole == 0 && fraction == 0)
         return std::nullopt;
-    QByteArray c = t.toLatin1();
-    c.replace(',', '.');
-    return std::strtod(c.constData(), nullptr);
+    if (i < n && (t[i] == u'e' || t[i] == u'E')) {
+        ++i;
+        if (i < n && (t[i] == u'+' || t[i] == u'-'))
+            ++i;
+        if (skipDigits() == 0)
+            return std::nullopt;
+    }
+    if (i != n)
+        return std::nullopt;
+
+    // Only ASCII is left: the characters as bytes, "," as ".", without the "+" that from_chars refuses.
+    std::string bytes;
+    bytes.reserve(size_t(n));
+    for (const QChar c : t)
+        bytes.push_back(c == u',' ? '.' : char(c.unicode()));
+    const char* first = bytes.data() + (bytes[0] == '+' ? 1 : 0);
+    double value = 0;
+    const auto [end, error] = std::from_chars(first, bytes.data() + bytes.size(), value);
+    if (error == std::errc() && end == bytes.data() + bytes.size())
+        return value;
+    // Beyond the range of a double: what strtod gives (infinity, or zero), in the C locale whatever the process's.
+    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
+    return strtod_l(bytes.c_str(), nullptr, cLocale);
 }
 
 double toDouble(QStringView text)
@@ -181,10 +228,22 @@ int toInt(QStringView text)
     return v;
 }
 
-QString showDate(const QDate& date) { return date.isValid() ? date.toString(QStringLiteral("dd.MM.yyyy")) : QString(); }
-QString showTime(const QTime& time) { return time.isValid() ? time.toString(QStringLiteral("HH:mm:ss")) : QString(); }
-QString isoDate(const QDate& date) { return date.isValid() ? date.toString(Qt::ISODate) : QString(); }
-QString isoTime(const QTime& time) { return time.isValid() ? time.toString(QStringLiteral("HH:mm:ss")) : QString(); }
+QString showDate(const QDate& date)
+{
+    return date.isValid() ? date.toString(QStringLiteral("dd.MM.yyyy")) : QString();
+}
+QString showTime(const QTime& time)
+{
+    return time.isValid() ? time.toString(QStringLiteral("HH:mm:ss")) : QString();
+}
+QString isoDate(const QDate& date)
+{
+    return date.isValid() ? date.toString(Qt::ISODate) : QString();
+}
+QString isoTime(const QTime& time)
+{
+    return time.isValid() ? time.toString(QStringLiteral("HH:mm:ss")) : QString();
+}
 
 QString showIsoDate(const QString& iso)
 {
@@ -212,7 +271,8 @@ QTime toTime(QStringView text)
     static const QRegularExpression pattern(QStringLiteral("^(\\d{1,2}):(\\d{2})(?::(\\d{2}))?$"));
     const auto m = pattern.match(text.trimmed().toString());
     if (m.hasMatch()) {
-        const QTime t(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).isEmpty() ? 0 : m.captured(3).toInt());
+        const QTime t(m.captured(1).toInt(), m.captured(2).toInt(),
+                      m.captured(3).isEmpty() ? 0 : m.captured(3).toInt());
         if (t.isValid())
             return t;
     }

@@ -6,10 +6,13 @@
 #include <QBrush>
 #include <QDate>
 #include <QFont>
+#include <QStringDecoder>
 #include <SQLiteCpp/Statement.h>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numeric>
+#include <sqlite3.h>
 
 int layoutPixels(double fraction, int width)
 {
@@ -232,18 +235,74 @@ class GridModel::Values
         ++count_;
     }
 
+    // Typed values straight from a statement's row: no variant and, for a text, no string of its own.
+    void appendNull()
+    {
+        if (kind_ == Kind::Variant)
+            pushVariant(QVariant());
+        else
+            pushNull();
+    }
+
+    void appendInteger(qint64 v)
+    {
+        if (!take(Kind::Integer)) {
+            pushVariant(QVariant(qlonglong(v)));
+            return;
+        }
+        markSet();
+        integers_.push_back(v);
+        ++count_;
+    }
+
+    void appendReal(double v)
+    {
+        if (!take(Kind::Real)) {
+            pushVariant(QVariant(v));
+            return;
+        }
+        markSet();
+        reals_.push_back(v);
+        ++count_;
+    }
+
+    // A text as UTF-8 bytes, decoded exactly as QString::fromUtf8 decodes them.
+    void appendUtf8(const char* bytes, qsizetype size)
+    {
+        if (!take(Kind::Text)) {
+            pushVariant(QVariant(QString::fromUtf8(bytes, size)));
+            return;
+        }
+        markSet();
+        if (buffered_) {
+            appendDecoded(bytes, size);
+            starts_.push_back(used_);
+        } else {
+            pushSharedUtf8(QByteArrayView(bytes, size));
+        }
+        ++count_;
+    }
+
     // The load is over: what only loading needed goes.
     void finish()
     {
         index_ = {};
-        chars_.squeeze();
-        starts_.shrink_to_fit();
-        shared_.shrink_to_fit();
-        ids_.shrink_to_fit();
-        integers_.shrink_to_fit();
-        reals_.shrink_to_fit();
-        variants_.shrink_to_fit();
-        nulls_.shrink_to_fit();
+        forgetUtf8();
+        // Only storage that wastes much is copied to its size: the copy costs as much as the waste.
+        const auto tighten = [](auto& v) {
+            if (v.capacity() > v.size() + v.size() / 4 + 64)
+                v.shrink_to_fit();
+        };
+        chars_.truncate(used_);
+        if (chars_.capacity() > used_ + used_ / 4 + 64)
+            chars_.squeeze();
+        tighten(starts_);
+        tighten(shared_);
+        tighten(ids_);
+        tighten(integers_);
+        tighten(reals_);
+        tighten(variants_);
+        tighten(nulls_);
     }
 
     QVariant value(int row) const
@@ -337,7 +396,7 @@ class GridModel::Values
         if (kind_ != Kind::Text)
             return 0;
         if (!shared())
-            return chars_.size();
+            return used_;
         qsizetype total = 0;
         for (int r = 0; r < count_; ++r)
             total += isNull(r) ? 0 : shared_[ids_[r]].size();
@@ -372,6 +431,121 @@ class GridModel::Values
     }
 
     bool shared() const { return !buffered_; }
+
+    // Eight bytes at a time, mixed so that the low bits the slots use depend on every byte.
+    static quint64 hashBytes(QByteArrayView bytes)
+    {
+        const char* p = bytes.data();
+        qsizetype n = bytes.size();
+        quint64 h = quint64(n) * 0x9e3779b97f4a7c15ull;
+        const auto mix = [&h](quint64 v) {
+            h ^= v;
+            h *= 0xbf58476d1ce4e5b9ull;
+            h ^= h >> 31;
+        };
+        for (; n >= 8; p += 8, n -= 8) {
+            quint64 v;
+            std::memcpy(&v, p, 8);
+            mix(v);
+        }
+        if (n > 0) {
+            quint64 v = 0;
+            std::memcpy(&v, p, size_t(n));
+            mix(v);
+        }
+        h ^= h >> 29;
+        h *= 0x94d049bb133111ebull;
+        return h ^ (h >> 32);
+    }
+
+    void forgetUtf8()
+    {
+        std::vector<quint32>().swap(slots_);
+        std::vector<quint64>().swap(hashes_);
+        std::vector<QByteArray>().swap(sharedUtf8_);
+    }
+
+    // Makes the column one of `kind` when it holds only nulls so far; false when it holds another kind (it then
+    // holds variants from here on).
+    bool take(Kind kind)
+    {
+        if (kind_ == kind)
+            return true;
+        if (kind_ == Kind::Null) {
+            begin(kind);
+            return true;
+        }
+        if (kind_ != Kind::Variant)
+            toVariants();
+        return false;
+    }
+
+    // Room for `more` characters after the used ones, growing the buffer by doubling.
+    char16_t* reserveChars(qsizetype more)
+    {
+        if (chars_.size() < used_ + more)
+            chars_.resize(std::max(chars_.size() * 2, used_ + more + 1024));
+        return reinterpret_cast<char16_t*>(chars_.data()) + used_;
+    }
+
+    void appendChars(QStringView text)
+    {
+        char16_t* out = reserveChars(text.size());
+        std::copy(text.utf16(), text.utf16() + text.size(), out);
+        used_ += text.size();
+    }
+
+    void appendDecoded(const char* bytes, qsizetype size)
+    {
+        // UTF-8 never needs more UTF-16 units than it has bytes.
+        QChar* out = reinterpret_cast<QChar*>(reserveChars(size));
+        QStringDecoder decoder(QStringDecoder::Utf8,
+                               QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+        used_ += decoder.appendToBuffer(out, QByteArrayView(bytes, size)) - out;
+    }
+
+    void pushSharedUtf8(QByteArrayView bytes)
+    {
+        // Runs of one text (" " all down a column) skip the lookup.
+        if (!ids_.empty() && count_ > 0 && !isNull(count_ - 1) && QByteArrayView(sharedUtf8_[ids_.back()]) == bytes) {
+            ids_.push_back(ids_.back());
+            return;
+        }
+        // Open addressing over the texts' bytes with a cheap hash: a price list's repeated columns look up every
+        // cell here, where a general hash of byte arrays cost more than the rest of the load.
+        const quint64 h = hashBytes(bytes);
+        if (slots_.empty())
+            slots_.assign(64, 0);
+        size_t mask = slots_.size() - 1;
+        size_t at = size_t(h) & mask;
+        while (slots_[at] != 0) {
+            const quint32 id = slots_[at] - 1;
+            if (QByteArrayView(sharedUtf8_[id]) == bytes) {
+                ids_.push_back(id);
+                return;
+            }
+            at = (at + 1) & mask;
+        }
+        const auto id = quint32(shared_.size());
+        slots_[at] = id + 1;
+        hashes_.push_back(h);
+        sharedUtf8_.push_back(bytes.toByteArray());
+        shared_.push_back(QString::fromUtf8(bytes));
+        ids_.push_back(id);
+        if (shared_.size() * 2 > slots_.size()) {
+            std::vector<quint32> grown(slots_.size() * 2, 0);
+            mask = grown.size() - 1;
+            for (quint32 i = 0; i < quint32(shared_.size()); ++i) {
+                size_t to = size_t(hashes_[i]) & mask;
+                while (grown[to] != 0)
+                    to = (to + 1) & mask;
+                grown[to] = i + 1;
+            }
+            slots_.swap(grown);
+        }
+        if (qsizetype(shared_.size()) > kSharedAtLeast && qsizetype(shared_.size()) * 4 > count_ + 1)
+            toBuffer(); // a column of mostly distinct texts (codes, names, prices)
+    }
 
     QString textAt(int row) const
     {
@@ -425,7 +599,7 @@ class GridModel::Values
             if (shared())
                 ids_.push_back(0);
             else
-                starts_.push_back(chars_.size());
+                starts_.push_back(used_);
             break;
         case Kind::Integer:
             integers_.push_back(0);
@@ -455,8 +629,8 @@ class GridModel::Values
     {
         markSet();
         if (!shared()) {
-            chars_.append(text);
-            starts_.push_back(chars_.size());
+            appendChars(text);
+            starts_.push_back(used_);
             return;
         }
         // Runs of one text (" " all down a column) skip the hash.
@@ -482,17 +656,19 @@ class GridModel::Values
         qsizetype total = 0;
         for (const QString& t : shared_)
             total += t.size();
-        chars_.reserve(total * 2);
+        used_ = 0;
+        chars_ = QString(total * 2, Qt::Uninitialized);
         starts_.reserve(ids_.capacity() + 1);
         starts_.push_back(0);
         const bool anyNull = !nulls_.empty();
         for (size_t r = 0; r < ids_.size(); ++r) {
             if (!anyNull || !nulls_[r])
-                chars_.append(shared_[ids_[r]]);
-            starts_.push_back(chars_.size());
+                appendChars(shared_[ids_[r]]);
+            starts_.push_back(used_);
         }
         buffered_ = true;
         index_ = {};
+        forgetUtf8();
         std::vector<QString>().swap(shared_);
         std::vector<quint32>().swap(ids_);
     }
@@ -510,6 +686,8 @@ class GridModel::Values
         std::vector<QString>().swap(shared_);
         std::vector<quint32>().swap(ids_);
         chars_ = QString();
+        used_ = 0;
+        forgetUtf8();
         std::vector<qsizetype>().swap(starts_);
         std::vector<qint64>().swap(integers_);
         std::vector<double>().swap(reals_);
@@ -524,9 +702,14 @@ class GridModel::Values
     // Text, shared: one copy per distinct text, and each row's index into them.
     std::vector<QString> shared_;
     std::vector<quint32> ids_;
-    QHash<QString, quint32> index_; // while loading
-    // Text, buffered: row r is chars_[starts_[r], starts_[r + 1]).
+    QHash<QString, quint32> index_; // while loading given values
+    // While loading a statement: each shared text's UTF-8 bytes and hash, and the slots that find them.
+    std::vector<QByteArray> sharedUtf8_;
+    std::vector<quint64> hashes_;
+    std::vector<quint32> slots_;
+    // Text, buffered: row r is chars_[starts_[r], starts_[r + 1]); while loading only used_ characters are.
     QString chars_;
+    qsizetype used_ = 0;
     std::vector<qsizetype> starts_;
     std::vector<qint64> integers_;
     std::vector<double> reals_;
@@ -550,12 +733,39 @@ void GridModel::load(SQLite::Statement& statement)
     QStringList names;
     for (int i = 0; i < n; ++i)
         names << QString::fromUtf8(statement.getColumnName(i));
-    // Straight into the columns: the rows as variants are never all held at once.
+    // Straight from the statement into the columns: no variant per cell, and a text is decoded once into its
+    // column's own storage.
     std::vector<Values> values(static_cast<size_t>(n));
+    // A column object reads the statement's current row, so one per column serves every row.
+    std::vector<SQLite::Column> cells;
     int count = 0;
     while (statement.executeStep()) {
-        for (int i = 0; i < n; ++i)
-            values[size_t(i)].append(db::value(statement, i));
+        if (cells.empty())
+            for (int i = 0; i < n; ++i)
+                cells.push_back(statement.getColumn(i));
+        for (int i = 0; i < n; ++i) {
+            Values& v = values[size_t(i)];
+            const SQLite::Column& cell = cells[size_t(i)];
+            switch (cell.getType()) {
+            case SQLITE_INTEGER:
+                v.appendInteger(cell.getInt64());
+                break;
+            case SQLITE_FLOAT:
+                v.appendReal(cell.getDouble());
+                break;
+            case SQLITE_TEXT: {
+                const char* text = cell.getText();
+                v.appendUtf8(text, cell.getBytes());
+                break;
+            }
+            case SQLITE_BLOB:
+                v.append(db::value(statement, i));
+                break;
+            default:
+                v.appendNull();
+                break;
+            }
+        }
         ++count;
     }
     install(names, std::move(values), count);
@@ -614,6 +824,13 @@ void GridModel::afterLoad()
     std::iota(order_.begin(), order_.end(), 0);
     pass_.assign(size_t(rowTotal_), 1);
     folded_.assign(columns_.size(), {});
+    // Numbers and dates are read once per load, so that a title click only sorts.
+    sortKeys_.assign(columns_.size(), {});
+    for (int c = 0; c < columnCount(); ++c) {
+        const SortKind kind = requestedSortKind(c);
+        if (kind == SortKind::Number || kind == SortKind::Date || kind == SortKind::NumberOrDate)
+            sortKeys(c);
+    }
     sums_.assign(columns_.size(), std::nullopt);
     // Like the data-aware grids: numbers to the right; the first non-null value of a column decides.
     numericColumn_.assign(columns_.size(), 0);
@@ -822,6 +1039,30 @@ const GridModel::FoldedKeys& GridModel::foldedColumn(int column) const
     return keys;
 }
 
+std::vector<char> GridModel::containing(const FoldedKeys& keys, QStringView needle, int rows)
+{
+    std::vector<char> hits(static_cast<size_t>(rows), 0);
+    const QStringView all(keys.chars);
+    qsizetype from = 0;
+    int row = 0;
+    while (row < rows) {
+        const qsizetype at = all.indexOf(needle, from);
+        if (at < 0)
+            break;
+        // The row whose key holds the position: keys only grow, so the search goes on from the last row found.
+        row =
+            int(std::upper_bound(keys.starts.begin() + row, keys.starts.begin() + rows + 1, at) - keys.starts.begin()) -
+            1;
+        const qsizetype end = keys.starts[size_t(row) + 1];
+        if (at + needle.size() <= end)
+            hits[size_t(row)] = 1;
+        // A match that runs into the next key is none; either way this row is done.
+        from = end;
+        ++row;
+    }
+    return hits;
+}
+
 void GridModel::applyFilters(Refilter how)
 {
     // Resolved once, so that the loop over the rows reads flat arrays and allocates nothing.
@@ -830,15 +1071,28 @@ void GridModel::applyFilters(Refilter how)
         const FoldedKeys* keys; // nullptr for an empty text: only the nulls are left out
         QStringView needle;
         bool startsWith;
+        std::vector<char> hits; // per source row, when made by one search through the whole column
     };
     std::vector<Test> tests;
     tests.reserve(activeFilters_.size());
     bool nonePass = false;
+    const size_t shown = visible_.size();
+    const size_t toTest = how == Refilter::Narrow  ? shown
+                          : how == Refilter::Widen ? size_t(rowTotal_) - shown
+                                                   : size_t(rowTotal_);
     for (const auto& [column, filter] : activeFilters_) {
         const Values& v = values_[size_t(column)];
         nonePass = nonePass || v.allNull();
-        tests.push_back({v.nulls(), filter.folded.isEmpty() ? nullptr : &foldedColumn(column), filter.folded,
-                         filter.mode == FilterMode::StartsWith});
+        Test t{v.nulls(),
+               filter.folded.isEmpty() ? nullptr : &foldedColumn(column),
+               filter.folded,
+               filter.mode == FilterMode::StartsWith,
+               {}};
+        // Most rows to test: one search through the column's keys, which lie one after the other, beats a search
+        // per row (and reads memory in order whatever the sort).
+        if (t.keys && !t.startsWith && toTest * 4 >= size_t(rowTotal_))
+            t.hits = containing(*t.keys, t.needle, rowTotal_);
+        tests.push_back(std::move(t));
     }
     auto match = [&](int r) {
         for (const Test& t : tests) {
@@ -846,6 +1100,11 @@ void GridModel::applyFilters(Refilter how)
                 return false;
             if (!t.keys)
                 continue;
+            if (!t.hits.empty()) {
+                if (!t.hits[size_t(r)])
+                    return false;
+                continue;
+            }
             const QStringView key = t.keys->key(r);
             if (t.startsWith ? !key.startsWith(t.needle) : !key.contains(t.needle))
                 return false;
@@ -981,14 +1240,20 @@ std::optional<QString> GridModel::filterText(const QString& columnName) const
 
 // --- sorting -------------------------------------------------------------------------------------------------
 
-void GridModel::sort(int column, Qt::SortOrder order)
+SortKind GridModel::requestedSortKind(int column) const
 {
-    if (column < 0 || column >= columnCount())
-        return;
-    SortKind kind = SortKind::Auto;
-    if (const Preset* p = preset(column))
-        kind = p->sortKind;
+    const Preset* p = preset(column);
+    return p ? p->sortKind : SortKind::Auto;
+}
+
+const GridModel::SortKeys& GridModel::sortKeys(int column) const
+{
+    SortKeys& keys = sortKeys_[size_t(column)];
+    const SortKind requested = requestedSortKind(column);
+    if (keys.built && keys.requested == requested)
+        return keys;
     const Values& values = values_[size_t(column)];
+    SortKind kind = requested;
     if (kind == SortKind::Auto) {
         kind = SortKind::Number;
         for (int r = 0; r < rowTotal_; ++r) {
@@ -998,51 +1263,84 @@ void GridModel::sort(int column, Qt::SortOrder order)
             }
         }
     }
-
     // Groups: nulls, numbers, dates, texts.
-    struct Key {
-        int group;
-        double number;
-    };
-    std::vector<Key> keys(static_cast<size_t>(rowTotal_));
-    bool needText = false;
+    keys = SortKeys{};
+    keys.requested = requested;
+    keys.groups.resize(size_t(rowTotal_));
+    if (kind != SortKind::Text)
+        keys.values.resize(size_t(rowTotal_));
     for (int r = 0; r < rowTotal_; ++r) {
-        Key k{3, 0};
+        quint8 group = 3;
+        double value = 0;
         if (values.isNull(r)) {
-            k.group = 0;
+            group = 0;
         } else if (kind == SortKind::Number || kind == SortKind::NumberOrDate) {
-            if (const auto n = values.number(r))
-                k = {1, *n};
-            else if (kind == SortKind::NumberOrDate)
-                if (const auto d = values.date(r))
-                    k = {2, double(*d)};
+            if (const auto n = values.number(r); n && !std::isnan(*n)) {
+                group = 1;
+                value = *n;
+            } else if (n) {
+                // Not a number by value: compared by its text, so that every key has its place.
+            } else if (kind == SortKind::NumberOrDate) {
+                if (const auto d = values.date(r)) {
+                    group = 2;
+                    value = double(*d);
+                }
+            }
         } else if (kind == SortKind::Date) {
-            if (const auto d = values.date(r))
-                k = {2, double(*d)};
+            if (const auto d = values.date(r)) {
+                group = 2;
+                value = double(*d);
+            }
         }
-        needText = needText || k.group == 3;
-        keys[size_t(r)] = k;
+        keys.anyText = keys.anyText || group == 3;
+        keys.groups[size_t(r)] = group;
+        if (!keys.values.empty())
+            keys.values[size_t(r)] = value;
     }
+    keys.built = true;
+    return keys;
+}
+
+void GridModel::sort(int column, Qt::SortOrder order)
+{
+    if (column < 0 || column >= columnCount())
+        return;
+    const SortKeys& keys = sortKeys(column);
     // The RU collation is the order of the folded keys, which the filters keep anyway.
-    const FoldedKeys* texts = needText ? &foldedColumn(column) : nullptr;
-    auto less = [&](int a, int b) {
-        const Key& ka = keys[a];
-        const Key& kb = keys[b];
-        if (ka.group != kb.group)
-            return ka.group < kb.group;
-        if (ka.group == 1 || ka.group == 2)
-            return ka.number < kb.number;
-        if (ka.group == 3)
-            return texts->key(a).compare(texts->key(b)) < 0;
-        return false;
+    const FoldedKeys* texts = keys.anyText ? &foldedColumn(column) : nullptr;
+    // Each row's key beside it, so that comparing reads one run of memory; the row number decides between equal
+    // keys, which gives exactly the order of a stable sort from the order of load.
+    struct Entry {
+        QStringView text;
+        double number;
+        int row;
+        quint8 group;
     };
+    std::vector<Entry> entries(static_cast<size_t>(rowTotal_));
+    for (int r = 0; r < rowTotal_; ++r) {
+        const quint8 g = keys.groups[size_t(r)];
+        entries[size_t(r)] = {g == 3 ? texts->key(r) : QStringView(), g == 1 || g == 2 ? keys.values[size_t(r)] : 0, r,
+                              g};
+    }
+    // <0, 0, >0 by key alone.
+    const auto compareKeys = [](const Entry& a, const Entry& b) {
+        if (a.group != b.group)
+            return a.group < b.group ? -1 : 1;
+        if (a.group == 1 || a.group == 2)
+            return a.number < b.number ? -1 : b.number < a.number ? 1 : 0;
+        if (a.group == 3)
+            return a.text.compare(b.text);
+        return 0;
+    };
+    const bool ascending = order == Qt::AscendingOrder;
+    std::sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
+        const int c = ascending ? compareKeys(a, b) : compareKeys(b, a);
+        return c != 0 ? c < 0 : a.row < b.row;
+    });
 
     beginResetModel();
-    std::iota(order_.begin(), order_.end(), 0);
-    if (order == Qt::AscendingOrder)
-        std::stable_sort(order_.begin(), order_.end(), less);
-    else
-        std::stable_sort(order_.begin(), order_.end(), [&](int a, int b) { return less(b, a); });
+    for (size_t i = 0; i < entries.size(); ++i)
+        order_[i] = entries[i].row;
     visible_.clear();
     for (int r : order_)
         if (pass_[r])

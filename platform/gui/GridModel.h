@@ -238,7 +238,20 @@ class GridModel : public QAbstractTableModel
         }
     };
     const FoldedKeys& foldedColumn(int column) const;
+    // What a sort by a column compares, per source row: its group (0 null, 1 number, 2 date, 3 text, in that
+    // order) and, for numbers and dates, their value. Made for the column's sort kind once per load.
+    struct SortKeys {
+        bool built = false;
+        SortKind requested = SortKind::Auto;
+        bool anyText = false;
+        std::vector<quint8> groups;
+        std::vector<double> values; // empty when the column sorts as text
+    };
+    SortKind requestedSortKind(int column) const;
+    const SortKeys& sortKeys(int column) const;
     static qsizetype appendFolded(QString& out, qsizetype at, QStringView text);
+    // Per row: its key contains the needle.
+    static std::vector<char> containing(const FoldedKeys& keys, QStringView needle, int rows);
     void applyFilters(Refilter how);
     void refilter(Refilter how);
     void invalidateFooter();
@@ -252,6 +265,7 @@ class GridModel : public QAbstractTableModel
     std::vector<int> visible_;                          // source rows shown, in sort order
     std::vector<char> pass_;                            // per source row: passes the filters
     mutable std::vector<FoldedKeys> folded_;            // per column, built on first use, once per load
+    mutable std::vector<SortKeys> sortKeys_;            // per column, once per load and sort kind
     QHash<QString, Preset> presets_;                    // folded column name -> kept settings
     QHash<QString, Filter> filters_;                    // folded column name -> filter
     std::vector<std::pair<int, Filter>> activeFilters_; // resolved for the current columns

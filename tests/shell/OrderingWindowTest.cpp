@@ -189,6 +189,44 @@ TEST_F(OrderingWindowTest, TitleClicksGroupsFilterAndQuickSearch)
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 }
 
+// A title click sorts the rows in memory while nothing was written since they were loaded, and reloads them
+// after any write, by this window or by another connection (the background pass); either way the grid shows
+// what a reload followed by the sort shows.
+TEST_F(OrderingWindowTest, TitleClickReloadsOnlyRowsThatMayHaveChanged)
+{
+    auto form = open();
+    DataGrid* grid = form->PriceTableEh;
+    const int price = grid->model()->column("Цена");
+    const quint64 loads = form->priceLoads;
+    form->PriceTableEhTitleClick(price);
+    form->PriceTableEhTitleClick(price);
+    EXPECT_EQ(form->priceLoads, loads) << "unchanged rows are sorted where they are";
+    EXPECT_EQ(column(grid, "Код"), QStringList({"7", "12", "9", "123", "8"}));
+    EXPECT_EQ(grid->model()->shownTitle(price), "Цена V");
+
+    db::exec(*form->DataBase, "INSERT INTO price (code, name, price) VALUES ('50', 'Новый', '15,00')");
+    form->PriceTableEhTitleClick(price);
+    EXPECT_EQ(form->priceLoads, loads + 1);
+    EXPECT_EQ(column(grid, "Код"), QStringList({"8", "123", "9", "12", "50", "7"}));
+
+    {
+        auto other = db::open(dir.file("work/base.abs"));
+        db::exec(*other, "UPDATE price SET price = '1,00' WHERE code = '7'");
+    }
+    form->PriceTableEhTitleClick(price);
+    EXPECT_EQ(form->priceLoads, loads + 2);
+    EXPECT_EQ(column(grid, "Код"), QStringList({"50", "12", "9", "123", "8", "7"}));
+    EXPECT_EQ(grid->model()->shownTitle(price), "Цена V");
+
+    // A change of goods groups always reloads; the sort marker goes with it.
+    form->TypeOfGoodsList->item(0)->setCheckState(Qt::Checked);
+    EXPECT_EQ(form->priceLoads, loads + 3);
+    EXPECT_EQ(column(grid, "Код"), QStringList({"12", "123"}));
+    form->TypeOfGoodsList->item(0)->setCheckState(Qt::Unchecked);
+    EXPECT_EQ(form->priceLoads, loads + 4);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+}
+
 TEST_F(OrderingWindowTest, AFailedPriceQueryStartsThePriceUpdateOnceThenShowsTheError)
 {
     auto form = open();

@@ -203,6 +203,49 @@ TEST_F(SchemaTest, OneShotFlags)
     EXPECT_EQ(countRows(*database, "price"), 0);
 }
 
+QStringList indexesOf(SQLite::Database& database, const char* table)
+{
+    QStringList names;
+    SQLite::Statement query(database, "SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = :t "
+                                      "ORDER BY name");
+    db::bind(query, ":t", QString::fromLatin1(table));
+    while (query.executeStep())
+        names << db::text(query, 0);
+    return names;
+}
+
+// How SQLite runs the current order's join: no temporary index built over the price list per query.
+QString joinPlan(SQLite::Database& database)
+{
+    SQLite::Statement query(database, "EXPLAIN QUERY PLAN SELECT z.code, p.name FROM ordernow z "
+                                      "INNER JOIN price p ON z.code = p.code ORDER BY p.name, z.code");
+    QStringList steps;
+    while (query.executeStep())
+        steps << db::text(query, 3);
+    return steps.join(u'|');
+}
+
+TEST_F(SchemaTest, CodeIndexesReachNewAndExistingDatabasesAndSurviveTheEmptiedPriceList)
+{
+    // A database of an earlier version: the tables without their indexes, a price list in it.
+    db::exec(*database, QStringLiteral("CREATE TABLE price (code TEXT, name TEXT)"));
+    db::exec(*database, QStringLiteral("CREATE TABLE ordernow (code TEXT, quantity INTEGER, summ REAL)"));
+    db::exec(*database, QStringLiteral("INSERT INTO price VALUES ('1', 'А'), ('2', 'Б')"));
+    EXPECT_TRUE(joinPlan(*database).contains(u"AUTOMATIC")) << joinPlan(*database).toStdString();
+
+    schema::createStartupTables(*database);
+    EXPECT_EQ(indexesOf(*database, "price"), QStringList{"price_code"});
+    EXPECT_EQ(indexesOf(*database, "ordernow"), QStringList{"ordernow_code"});
+    EXPECT_FALSE(joinPlan(*database).contains(u"AUTOMATIC")) << joinPlan(*database).toStdString();
+    EXPECT_EQ(countRows(*database, "price"), 2);
+    schema::createStartupTables(*database); // every start runs it again
+
+    IniFile config(dir.file("Config.ini"));
+    schema::applyOneShotFlags(*database, config); // ModifyPrice missing counts as 1: the list is emptied
+    EXPECT_EQ(countRows(*database, "price"), 0);
+    EXPECT_EQ(indexesOf(*database, "price"), QStringList{"price_code"});
+}
+
 TEST_F(SchemaTest, RejectionTableOnDemand)
 {
     schema::createRejectionTable(*database);

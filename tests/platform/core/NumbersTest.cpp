@@ -1,6 +1,9 @@
 #include "platform/core/Numbers.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
+#include <limits>
+#include <optional>
 
 TEST(Numbers, GeneralForm)
 {
@@ -8,11 +11,22 @@ TEST(Numbers, GeneralForm)
         double value;
         const char* text;
     } cases[] = {
-        {0.1 + 0.2, "0,3"},     {12.5, "12,5"},        {-3.0, "-3"},           {0.0, "0"},
-        {95.0, "95"},           {1.0 / 3.0, "0,333333333333333"},              {2.0 / 3.0, "0,666666666666667"},
-        {123456789.125, "123456789,125"},              {0.0001, "0,0001"},     {0.00001, "1E-5"},
-        {1e15, "1E15"},         {123456789012345.0, "123456789012345"},        {-0.5, "-0,5"},
-        {1234567890123455.0, "1,23456789012346E15"},   {0.15, "0,15"},         {1.005, "1,005"},
+        {0.1 + 0.2, "0,3"},
+        {12.5, "12,5"},
+        {-3.0, "-3"},
+        {0.0, "0"},
+        {95.0, "95"},
+        {1.0 / 3.0, "0,333333333333333"},
+        {2.0 / 3.0, "0,666666666666667"},
+        {123456789.125, "123456789,125"},
+        {0.0001, "0,0001"},
+        {0.00001, "1E-5"},
+        {1e15, "1E15"},
+        {123456789012345.0, "123456789012345"},
+        {-0.5, "-0,5"},
+        {1234567890123455.0, "1,23456789012346E15"},
+        {0.15, "0,15"},
+        {1.005, "1,005"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(num::general(c.value), QString::fromUtf8(c.text)) << c.text;
@@ -25,10 +39,16 @@ TEST(Numbers, FixedFormsRoundOnceHalfAwayFromZero)
         int precision;
         const char* text;
     } cases[] = {
-        {0.625, 7, "0,63"},        {123456.78, 7, "123456,80"}, {1234567.5, 7, "1234568,00"},
-        {12.345, 8, "12,35"},      {12.344999, 8, "12,34"},     {-0.625, 7, "-0,63"},
-        {-0.001, 7, "0,00"},       {0.0, 8, "0,00"},            {95.0, 8, "95,00"},
-        {1.005, 8, "1,00"},        // 1.005 is 1.00499999999999989... in binary
+        {0.625, 7, "0,63"},
+        {123456.78, 7, "123456,80"},
+        {1234567.5, 7, "1234568,00"},
+        {12.345, 8, "12,35"},
+        {12.344999, 8, "12,34"},
+        {-0.625, 7, "-0,63"},
+        {-0.001, 7, "0,00"},
+        {0.0, 8, "0,00"},
+        {95.0, 8, "95,00"},
+        {1.005, 8, "1,00"}, // 1.005 is 1.00499999999999989... in binary
         {999999.996, 8, "1000000,00"},
     };
     for (const auto& c : cases)
@@ -50,6 +70,65 @@ TEST(Numbers, ParseAcceptsCommaOnly)
     EXPECT_THROW(num::toDouble(u"abc"), num::ConversionError);
     EXPECT_THROW(num::toInt(u"2,5"), num::ConversionError);
     EXPECT_EQ(num::toInt(u" 42 "), 42);
+}
+
+// The edges of the accepted form: sign, digits on either side of the one ",", an exponent with digits,
+// blanks only around the number, ASCII digits only.
+TEST(Numbers, ParseTableOfEdges)
+{
+    const struct {
+        const char16_t* text;
+        std::optional<double> value;
+    } cases[] = {
+        {u"0", 0.0},
+        {u"+7", 7.0},
+        {u"-0", -0.0},
+        {u"5,", 5.0},
+        {u"-,25", -0.25},
+        {u"007,50", 7.5},
+        {u"1e3", 1000.0},
+        {u"1E+3", 1000.0},
+        {u"2,5e-1", 0.25},
+        {u",5E1", 5.0},
+        {u"\t\r\n 3,25 \u00a0", 3.25},
+        {u"123456789012345678901234567890", 123456789012345678901234567890.0},
+        {u"0,1", 0.1},
+        {u"95,00", 95.0},
+        {u"1e400", std::numeric_limits<double>::infinity()},
+        {u"-1e400", -std::numeric_limits<double>::infinity()},
+        {u"1e-400", 0.0},
+        {u"4,9406564584124654e-324", 4.9406564584124654e-324},
+        {u",", std::nullopt},
+        {u"-", std::nullopt},
+        {u"+", std::nullopt},
+        {u"+-1", std::nullopt},
+        {u"--1", std::nullopt},
+        {u"1e", std::nullopt},
+        {u"1e+", std::nullopt},
+        {u"e5", std::nullopt},
+        {u",e5", std::nullopt},
+        {u"1 000", std::nullopt},
+        {u"1,5 e2", std::nullopt},
+        {u"1.5", std::nullopt},
+        {u"1,5,", std::nullopt},
+        {u"0x10", std::nullopt},
+        {u"inf", std::nullopt},
+        {u"nan", std::nullopt},
+        {u"12a", std::nullopt},
+        {u"\u0661\u0662", std::nullopt}, // Arabic-Indic digits are not digits here
+        {u"\uff11", std::nullopt},       // nor full-width ones
+        {u"1\u00a02", std::nullopt},
+        {u"   ", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const QString text = QString::fromUtf16(c.text);
+        const std::optional<double> got = num::parse(text);
+        ASSERT_EQ(got.has_value(), c.value.has_value()) << text.toStdString();
+        if (got) {
+            EXPECT_EQ(*got, *c.value) << text.toStdString();
+            EXPECT_EQ(std::signbit(*got), std::signbit(*c.value)) << text.toStdString();
+        }
+    }
 }
 
 TEST(Numbers, DatesTimesAndBooleans)

@@ -84,6 +84,10 @@ TEST(GridModel, FilterComparesCyrillicWithoutCaseAndYoAsYe)
         {"упса", FilterMode::Contains, {"АСПИРИН УПСА"}},
         {"упса", FilterMode::StartsWith, {}},
         {"ас", FilterMode::StartsWith, {"АСПИРИН УПСА", "Аспирин-С", "аскорбинка"}},
+        // Texts that only the end of one name and the start of the next hold match neither.
+        {"спар", FilterMode::Contains, {}},
+        {"тестаск", FilterMode::Contains, {}},
+        {"ка", FilterMode::Contains, {"Ёлка", "ЕЛКА тест", "аскорбинка"}},
         // LIKE '%%' lets through every row that has a name.
         {"", FilterMode::Contains, {"АСПИРИН УПСА", "Аспирин-С", "Парацетамол", "Ёлка", "ЕЛКА тест", "аскорбинка"}},
     };
@@ -110,6 +114,7 @@ TEST(GridModel, TypedFiltersAgreeWithAFreshFilterAtEveryKeystroke)
     GridModel typed;
     typed.setRows({"id", "name", "grp"}, rows);
     const QStringList keystrokes = {"а", "ас", "асп", "аспи", "асп", "ас", "е", "ел", "ёлк", "ёлка", "", "к", "ка"};
+    bool sorted = false;
     for (const QString& text : keystrokes) {
         typed.setFilter("name", text);
         if (text == "ёлк")
@@ -119,12 +124,27 @@ TEST(GridModel, TypedFiltersAgreeWithAFreshFilterAtEveryKeystroke)
         fresh.setFilter("name", text);
         if (typed.filterText("grp"))
             fresh.setFilter("grp", *typed.filterText("grp"));
+        if (sorted)
+            fresh.sort(1, Qt::DescendingOrder);
         EXPECT_EQ(column(typed, 0), column(fresh, 0)) << text.toStdString();
+        QStringList expected;
+        for (const auto& row : rows)
+            if (db::foldKey(row[1].toString()).contains(db::foldKey(text)) &&
+                (!typed.filterText("grp") || row[2].toString().contains(*typed.filterText("grp"))))
+                expected << row[0].toString();
+        QStringList got = column(typed, 0);
+        std::sort(got.begin(), got.end(), [](const QString& a, const QString& b) { return a.toInt() < b.toInt(); });
+        EXPECT_EQ(got, expected) << text.toStdString();
+        if (text == "асп" && !sorted) {
+            typed.sort(1, Qt::DescendingOrder); // the rows shown are then in another order than their keys
+            sorted = true;
+        }
     }
     typed.clearFilter("grp");
     GridModel fresh;
     fresh.setRows({"id", "name", "grp"}, rows);
     fresh.setFilter("name", keystrokes.back());
+    fresh.sort(1, Qt::DescendingOrder);
     EXPECT_EQ(column(typed, 0), column(fresh, 0)) << "a filter taken away brings its rows back";
 }
 
@@ -190,6 +210,55 @@ TEST(GridModel, GivesBackEveryValueAsGivenWhateverElseItsColumnHolds)
                       sum += row[3].toDouble();
                   return sum;
               }()));
+}
+
+// The load reads a statement's cells by their storage class and decodes texts into its own buffers; what it gives
+// back must be what the statement's values are, whatever a column mixes and whatever bytes a text holds.
+TEST(GridModel, LoadGivesBackTheStatementsValuesWhateverTheColumnsHold)
+{
+    TempDir dir;
+    auto database = db::open(dir.file("base.abs"));
+    db::exec(*database, "CREATE TABLE t (n INTEGER, distinct_text, repeated, mixed, bytes, late_null)");
+    // Texts whose bytes are not plain UTF-8: a byte-order mark, a broken and a cut sequence, a surrogate, an
+    // overlong form, a character beyond 16 bits, non-characters, a zero byte.
+    const char* const odd[] = {"efbbbf41", "41ff42",     "d0",       "eda080", "c0af", "f09f9880", "efbfbe",
+                               "efb790",   "e284962030", "d090d091", "00",     "",     "20"};
+    SQLite::Statement insert(*database, "INSERT INTO t VALUES (:n, :d, :r, :m, CAST(:b AS TEXT), :l)");
+    constexpr int kRows = 9000; // enough distinct texts for a column to stop sharing them
+    SQLite::Transaction transaction(*database);
+    for (int i = 0; i < kRows; ++i) {
+        insert.reset();
+        db::bind(insert, ":n", qlonglong(i));
+        db::bind(insert, ":d", i % 101 == 0 ? QVariant() : QVariant(QString("Товар №%1 ё").arg(i)));
+        const QVariant repeated[] = {QString(" "), QString("Озон"), QString(""), QVariant(), QString("KRKA")};
+        db::bind(insert, ":r", repeated[(i / 3) % 5]);
+        db::bind(insert, ":m",
+                 i < 7000    ? QVariant(QString::number(i))
+                 : i == 7000 ? QVariant(qlonglong(i))
+                             : QVariant(i * 0.25));
+        const QByteArray bytes = QByteArray::fromHex(odd[i % std::size(odd)]);
+        insert.bind(":b", bytes.constData(), int(bytes.size())); // a blob, made text by the cast
+        db::bind(insert, ":l", i < 8000 ? QVariant(i * 1.5) : QVariant());
+        insert.exec();
+    }
+    transaction.commit();
+    const std::string sql = "SELECT n, distinct_text, repeated, mixed, bytes, late_null FROM t ORDER BY n";
+    SQLite::Statement query(*database, sql);
+    GridModel m;
+    m.load(query);
+    ASSERT_EQ(m.rowCount(), kRows);
+
+    SQLite::Statement again(*database, sql);
+    for (int r = 0; again.executeStep(); ++r) {
+        for (int c = 0; c < again.getColumnCount(); ++c) {
+            const QVariant expected = db::value(again, c);
+            const QVariant got = m.value(r, c);
+            ASSERT_EQ(got.typeId(), expected.typeId()) << "row " << r << " column " << c;
+            ASSERT_EQ(got, expected) << "row " << r << " column " << c;
+            ASSERT_EQ(got.isNull(), expected.isNull()) << "row " << r << " column " << c;
+            ASSERT_EQ(m.text(r, c), GridModel::valueText(expected)) << "row " << r << " column " << c;
+        }
+    }
 }
 
 TEST(GridModel, FiltersAndFormattersStayWithTheColumnNameAcrossLoads)
