@@ -63,7 +63,7 @@ QString linesSelect(bool withTagCount)
         "s.PriceManufacturerNDS AS ПроизСНДС, s.PriceProducer AS ЦенаБезНДС, s.price AS ЦенаСНДС, "
         "s.quantity AS Колво, s.summ AS Сумма, s.ExpirationDate AS ExpirationDate, s.ean AS ean, "
         "s.serial AS serial, s.certificate AS certificate, s.jnvl AS ЖВ, a.margin AS Наценка, a.percent AS \"%\", "
-        "a.price AS Розница, a.profit AS Прибль, a.income AS Приход, s.producer AS producer");
+        "a.price AS Розница, a.profit AS Прибль, a.income AS Приход, s.producer AS producer, s.line AS line");
     if (withTagCount)
         sql += QStringLiteral(", s.cennik_counts AS КолЦенников");
     sql += QStringLiteral(" FROM s INNER JOIN a ON a.doc = s.doc AND a.code = s.code AND a.pairing = s.pairing "
@@ -79,7 +79,7 @@ ColumnLayout linesLayout()
             f("Сумма", 0.05),      hidden("ExpirationDate"), hidden("ean"),        hidden("serial"),
             hidden("certificate"), f("ЖВ", 0.035),           f("Наценка", 0.05),   f("%", 0.04),
             f("Розница", 0.05),    f("Прибль", 0.04),        f("Приход", 0.04),    hidden("producer"),
-            f("КолЦенников", 0.03)};
+            hidden("line"),        f("КолЦенников", 0.03)};
 }
 
 const QStringList& footerSumColumns()

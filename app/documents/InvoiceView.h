@@ -25,7 +25,8 @@ ColumnLayout listLayout();
 
 // The lines of the invoice :doc by name. A line is paired with the `margin` row of the same document, code and
 // occurrence (the n-th line of a code with the n-th row of that code), so that a product on two lines shows two
-// lines, each once; a line without its `margin` row is not shown. `withTagCount` false leaves out the last
+// lines, each once; a line without its `margin` row is not shown. The hidden column "line" is the line's `Bills`
+// rowid, by which single-line pricing finds the line's own rows. `withTagCount` false leaves out the last
 // column, "КолЦенников".
 QString linesSelect(bool withTagCount = true);
 // The layout of the open invoice's lines, tag count column included.

@@ -188,6 +188,7 @@ InvoiceLine lineFromFields(const std::function<QVariant(const QString& title)>& 
     line.quantity = numberOf(field(QStringLiteral("Колво")));
     line.vital = flagOf(field(QStringLiteral("ЖВ")));
     line.percent = numberOf(field(QStringLiteral("%")));
+    line.line = field(QStringLiteral("line")).toLongLong();
     return line;
 }
 
@@ -391,7 +392,7 @@ QString PercentTyping::extend(const InvoiceLine& line, QChar typed) const
     if (!line.percent)
         return QString(typed);
     // What was typed last still stands while the line holds exactly its value.
-    if (active_ && line.doc == doc_ && line.code == code_ && num::parse(text_) == line.percent)
+    if (active_ && line.doc == doc_ && line.code == code_ && line.line == line_ && num::parse(text_) == line.percent)
         return text_ + typed;
     return percentText(*line.percent) + typed;
 }
@@ -400,6 +401,7 @@ void PercentTyping::stored(const InvoiceLine& line, const QString& text)
 {
     doc_ = line.doc;
     code_ = line.code;
+    line_ = line.line;
     text_ = text;
     active_ = true;
 }

@@ -47,10 +47,14 @@ struct InvoiceLine {
     std::optional<double> quantity; // "Колво"
     std::optional<bool> vital;      // "ЖВ"; a line without the mark is never priced
     std::optional<double> percent;  // "%", the line's present markup percent
+    // The line's own `Bills` row ("line", its rowid) and `margin` row; 0 when not known. A product may stand on
+    // several lines of one invoice: the n-th `margin` row of a code belongs to the n-th line of that code.
+    qint64 line = 0;
+    qint64 pricingRow = 0;
 };
 
 // Reads a line from fields looked up by their grid titles ("Код", "doc", "data", "producer", "ПроизБезНДС",
-// "ПроизСНДС", "ЦенаБезНДС", "ЦенаСНДС", "Колво", "ЖВ", "%"). A title that is missing reads as empty.
+// "ПроизСНДС", "ЦенаБезНДС", "ЦенаСНДС", "Колво", "ЖВ", "%", "line"). A title that is missing reads as empty.
 InvoiceLine lineFromFields(const std::function<QVariant(const QString& title)>& field);
 // A field's value as a number: null or empty text gives nullopt; other text is read with "," (may raise).
 std::optional<double> numberOf(const QVariant& value);
@@ -156,6 +160,7 @@ class PercentTyping
   private:
     QString doc_;
     QString code_;
+    qint64 line_ = 0;
     QString text_;
     bool active_ = false;
 };

@@ -4,6 +4,7 @@
 #include "platform/core/Ini.h"
 #include "platform/core/Numbers.h"
 
+#include <QSet>
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <algorithm>
 #include <cmath>
@@ -49,11 +50,17 @@ void readConfigCaps(SQLite::Database& database, Settings& settings)
 
 std::vector<InvoiceLine> readInvoiceLines(SQLite::Database& database, const QString& doc)
 {
-    SQLite::Statement query(database,
-                            "SELECT s.code, s.doc, s.producer, s.data, s.PriceManufacturer, s.PriceManufacturerNDS, "
-                            "s.PriceProducer, s.price, s.quantity, s.jnvl, a.percent "
-                            "FROM Bills s INNER JOIN margin a ON a.doc = s.doc AND a.code = s.code "
-                            "WHERE s.doc = :doc ORDER BY s.name COLLATE RU");
+    // The n-th line of a code meets the n-th `margin` row of that code, as the loader wrote them.
+    SQLite::Statement query(
+        database,
+        "WITH s AS (SELECT b.rowid AS line, b.code, b.doc, b.producer, b.data, b.PriceManufacturer, "
+        "b.PriceManufacturerNDS, b.PriceProducer, b.price, b.quantity, b.jnvl, b.name, "
+        "ROW_NUMBER() OVER (PARTITION BY b.code ORDER BY b.rowid) AS pairing FROM Bills b WHERE b.doc = :doc), "
+        "a AS (SELECT m.rowid AS pricing, m.code, m.percent, "
+        "ROW_NUMBER() OVER (PARTITION BY m.code ORDER BY m.rowid) AS pairing FROM margin m WHERE m.doc = :doc) "
+        "SELECT s.code, s.doc, s.producer, s.data, s.PriceManufacturer, s.PriceManufacturerNDS, s.PriceProducer, "
+        "s.price, s.quantity, s.jnvl, a.percent, s.line, a.pricing "
+        "FROM s INNER JOIN a ON a.code = s.code AND a.pairing = s.pairing ORDER BY s.name COLLATE RU, s.line");
     db::bind(query, ":doc", doc);
     std::vector<InvoiceLine> lines;
     while (query.executeStep()) {
@@ -67,28 +74,69 @@ std::vector<InvoiceLine> readInvoiceLines(SQLite::Database& database, const QStr
         line.quantity = numberOf(db::value(query, 8));
         line.vital = flagOf(db::value(query, 9));
         line.percent = numberOf(db::value(query, 10));
+        line.line = query.getColumn(11).getInt64();
+        line.pricingRow = query.getColumn(12).getInt64();
         lines.push_back(std::move(line));
     }
     return lines;
 }
 
-void storeMargin(SQLite::Database& database, const QString& code, const QString& doc, const MarginValues& values)
+qint64 pricingRowOf(SQLite::Database& database, const InvoiceLine& line)
 {
-    SQLite::Statement update(database, "UPDATE margin SET percent = :percent, margin = :margin, price = :price, "
-                                       "profit = :profit, income = :income WHERE code = :code AND doc = :doc");
-    bindMargin(update, values);
-    db::bind(update, ":code", code);
-    db::bind(update, ":doc", doc);
+    if (line.pricingRow != 0)
+        return line.pricingRow;
+    if (line.line == 0)
+        return 0;
+    SQLite::Statement query(database,
+                            "WITH s AS (SELECT rowid AS line, ROW_NUMBER() OVER (ORDER BY rowid) AS n FROM Bills "
+                            "WHERE doc = :doc AND code = :code), "
+                            "a AS (SELECT rowid AS pricing, ROW_NUMBER() OVER (ORDER BY rowid) AS n FROM margin "
+                            "WHERE doc = :doc AND code = :code) "
+                            "SELECT a.pricing FROM s INNER JOIN a ON a.n = s.n WHERE s.line = :line");
+    db::bind(query, ":line", line.line);
+    db::bind(query, ":doc", line.doc);
+    db::bind(query, ":code", line.code);
+    if (!query.executeStep() || query.getColumn(0).isNull())
+        return 0;
+    return query.getColumn(0).getInt64();
+}
+
+namespace
+{
+
+// Runs `assignments` on the line's own `margin` row; a line whose row is not known (a grid without the line
+// column) falls back to every row of its document and code.
+void updateMargin(SQLite::Database& database, const InvoiceLine& line, const char* assignments,
+                  const MarginValues* values)
+{
+    const qint64 row = pricingRowOf(database, line);
+    const std::string sql = std::string("UPDATE margin SET ") + assignments +
+                            (row != 0 ? " WHERE rowid = :row" : " WHERE code = :code AND doc = :doc");
+    SQLite::Statement update(database, sql);
+    if (values)
+        bindMargin(update, *values);
+    if (row != 0) {
+        db::bind(update, ":row", row);
+    } else {
+        db::bind(update, ":code", line.code);
+        db::bind(update, ":doc", line.doc);
+    }
     update.exec();
 }
 
-void clearMargin(SQLite::Database& database, const QString& code, const QString& doc)
+const char* const kMarginAssignments =
+    "percent = :percent, margin = :margin, price = :price, profit = :profit, income = :income";
+
+} // namespace
+
+void storeMargin(SQLite::Database& database, const InvoiceLine& line, const MarginValues& values)
 {
-    SQLite::Statement update(database, "UPDATE margin SET margin = NULL, percent = NULL, price = NULL, "
-                                       "profit = NULL, income = NULL WHERE code = :code AND doc = :doc");
-    db::bind(update, ":code", code);
-    db::bind(update, ":doc", doc);
-    update.exec();
+    updateMargin(database, line, kMarginAssignments, &values);
+}
+
+void clearMargin(SQLite::Database& database, const InvoiceLine& line)
+{
+    updateMargin(database, line, "margin = NULL, percent = NULL, price = NULL, profit = NULL, income = NULL", nullptr);
 }
 
 Outcome priceInvoice(SQLite::Database& database, const QString& doc, const Settings& settings)
@@ -106,9 +154,15 @@ Outcome priceInvoice(SQLite::Database& database, const QString& doc, const Setti
     }
 
     SQLite::Transaction transaction(database);
-    SQLite::Statement update(database, "UPDATE margin SET percent = :percent, margin = :margin, price = :price, "
-                                       "profit = :profit, income = :income WHERE code = :code AND doc = :doc");
-    SQLite::Statement existing(database, "SELECT 1 FROM storage WHERE doc = :doc AND code = :code LIMIT 1");
+    // The codes that already have their `storage` row, read once.
+    QSet<QString> stored;
+    {
+        SQLite::Statement existing(database, "SELECT code FROM storage WHERE doc = :doc");
+        db::bind(existing, ":doc", doc);
+        while (existing.executeStep())
+            stored.insert(db::text(existing, 0));
+    }
+    SQLite::Statement update(database, std::string("UPDATE margin SET ") + kMarginAssignments + " WHERE rowid = :row");
     SQLite::Statement insert(database,
                              "INSERT INTO storage (producer, doc, data, code) VALUES (:producer, :doc, :data, :code)");
     for (const PricedLine& p : priced) {
@@ -116,15 +170,12 @@ Outcome priceInvoice(SQLite::Database& database, const QString& doc, const Setti
         update.reset();
         update.clearBindings();
         bindMargin(update, p.values);
-        db::bind(update, ":code", line.code);
-        db::bind(update, ":doc", line.doc);
+        db::bind(update, ":row", line.pricingRow);
         update.exec();
 
-        existing.reset();
-        db::bind(existing, ":doc", line.doc);
-        db::bind(existing, ":code", line.code);
-        if (existing.executeStep())
+        if (stored.contains(line.code))
             continue;
+        stored.insert(line.code);
         insert.reset();
         db::bind(insert, ":producer", line.producer.isEmpty() ? QVariant() : QVariant(line.producer));
         db::bind(insert, ":doc", line.doc);
@@ -146,14 +197,14 @@ Outcome applyPercentKey(SQLite::Database& database, const InvoiceLine& line, con
     if (key.kind == PercentKey::Clear) {
         if (!line.percent)
             return Outcome::Unchanged;
-        clearMargin(database, line.code, line.doc);
+        clearMargin(database, line);
         typing.reset();
         return Outcome::Done;
     }
     const auto pricing = priceLineAtPercent(line, settings, typing.extend(line, key.typed));
     if (!pricing)
         return Outcome::Unchanged;
-    storeMargin(database, line.code, line.doc, pricing->stored());
+    storeMargin(database, line, pricing->stored());
     typing.stored(line, pricing->texts.percent);
     return Outcome::Done;
 }
@@ -168,17 +219,21 @@ Outcome applyRetailPrice(SQLite::Database& database, const InvoiceLine& line, co
     const auto pricing = priceLineAtRetail(line, settings, enteredPrice);
     if (!pricing)
         return Outcome::Unchanged;
-    storeMargin(database, line.code, line.doc, pricing->stored());
+    storeMargin(database, line, pricing->stored());
     return Outcome::Done;
 }
 
-void setTagCount(SQLite::Database& database, const QString& code, const QString& doc, int count)
+void setTagCount(SQLite::Database& database, const InvoiceLine& line, int count)
 {
-    SQLite::Statement update(database,
-                             "UPDATE Bills SET cennik_counts = :cennik_counts WHERE code = :code AND doc = :doc");
+    SQLite::Statement update(database, line.line != 0 ? "UPDATE Bills SET cennik_counts = :cennik_counts "
+                                                        "WHERE rowid = :line AND code = :code AND doc = :doc"
+                                                      : "UPDATE Bills SET cennik_counts = :cennik_counts "
+                                                        "WHERE code = :code AND doc = :doc");
     db::bind(update, ":cennik_counts", std::max(count, 0));
-    db::bind(update, ":code", code);
-    db::bind(update, ":doc", doc);
+    if (line.line != 0)
+        db::bind(update, ":line", line.line);
+    db::bind(update, ":code", line.code);
+    db::bind(update, ":doc", line.doc);
     update.exec();
 }
 

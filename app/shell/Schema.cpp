@@ -162,6 +162,16 @@ void createStartupTables(SQLite::Database& database)
                                                       "SUMPAY TEXT, nds10 TEXT, nds18 TEXT, SumWithNDS10 TEXT, "
                                                       "SumWithNDS18 TEXT, SUM0 TEXT, DAG TEXT")));
     createAnnouncementTable(database);
+    createInvoiceIndexes(database);
+}
+
+// An invoice's lines and pricing rows are read by document and code; without these every invoice line scanned
+// the whole tables. IF NOT EXISTS: older databases get them at their next start.
+void createInvoiceIndexes(SQLite::Database& database)
+{
+    db::exec(database, QStringLiteral("CREATE INDEX IF NOT EXISTS Bills_doc_code ON Bills (doc, code)"));
+    db::exec(database, QStringLiteral("CREATE INDEX IF NOT EXISTS margin_doc_code ON margin (doc, code)"));
+    db::exec(database, QStringLiteral("CREATE INDEX IF NOT EXISTS storage_doc_code ON storage (doc, code)"));
 }
 
 void applyOneShotFlags(SQLite::Database& database, IniFile& config)

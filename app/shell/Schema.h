@@ -13,6 +13,8 @@ namespace schema {
 
 // Every start-up table, each by CREATE TABLE IF NOT EXISTS, in their order.
 void createStartupTables(SQLite::Database& database);
+// The indexes of `Bills`, `margin` and `storage` by document and code (IF NOT EXISTS); part of the start-up tables.
+void createInvoiceIndexes(SQLite::Database& database);
 // The price list's table with its 22 columns (IF NOT EXISTS).
 void createPriceTable(SQLite::Database& database);
 // The announcements' table (IF NOT EXISTS).
