@@ -191,6 +191,8 @@ double number(const QVariantMap& line, const char* name)
 const Paginator kPages{10, 22, 19, 5};
 
 const int kPageWidth = ReportPage::kLongSide;
+// Where a page of its own puts the signature block: the table header's top on a later page.
+const int kSignaturesTopOnNewPage = 30;
 } // namespace
 
 Row rowOf(int number_, const QVariantMap& line)
@@ -330,15 +332,10 @@ void ReportLineShapeNakladnay(const Row& row, ReportPage& p, int top)
         p.addText(cell.left, top, cell.width, 30, cell.text, style(8, kRight, true));
 }
 
-void ReportFooterNakladnay(const invoicedocs::InvoiceData& data, const SupplierTexts& texts, const Totals& totals,
-                           int pageQuantity, ReportPage& p, int f)
+void ReportTotalsNakladnay(const invoicedocs::InvoiceData& data, const SupplierTexts& texts, const Totals& totals,
+                           ReportPage& p, int f)
 {
     const invoicedocs::Contractor supplier = data.supplier.value_or(invoicedocs::Contractor{});
-    const double x0 = kPageWidth / 2.0;
-    const QString stampDate = QStringLiteral("\"_______\"  ") + QString(24, u'_') + QStringLiteral(" 20____ года");
-    const QString powerDate = QStringLiteral("от") + QString(7, u' ') + QStringLiteral("\"") + QString(8, u' ') +
-                              QStringLiteral("\"") + QString(47, u' ') + QStringLiteral("20____ года");
-
     p.addRect(705, f, 370, 20);
     for (int x : {745, 795, 845, 895, 935, 975, 1025})
         p.addVLine(x, f, 20);
@@ -352,6 +349,17 @@ void ReportFooterNakladnay(const invoicedocs::InvoiceData& data, const SupplierT
     p.addText(895, f, 40, 15, QStringLiteral("X"), style(7, kCentre, true, true));
     p.addText(935, f, 40, 15, num::general(totals.nds), style(7, kRight, true, true));
     p.addText(1025, f, 50, 15, num::general(totals.sumWithNds), style(7, kRight, true, true));
+}
+
+void ReportSignaturesNakladnay(const invoicedocs::InvoiceData& data, int pageQuantity, ReportPage& p, int top)
+{
+    // Positions as below the totals row at f, which the block follows by 25 px.
+    const int f = top - kTotalsToSignatures;
+    const invoicedocs::Contractor supplier = data.supplier.value_or(invoicedocs::Contractor{});
+    const double x0 = kPageWidth / 2.0;
+    const QString stampDate = QStringLiteral("\"_______\"  ") + QString(24, u'_') + QStringLiteral(" 20____ года");
+    const QString powerDate = QStringLiteral("от") + QString(7, u' ') + QStringLiteral("\"") + QString(8, u' ') +
+                              QStringLiteral("\"") + QString(47, u' ') + QStringLiteral("20____ года");
 
     const ReportTextStyle small = style(8, kLeft, true);
     const ReportTextStyle normal = style(10, kLeft, true);
@@ -429,7 +437,15 @@ ReportDocument build(const invoicedocs::InvoiceData& data, const SupplierTexts& 
             top += 30;
         }
     }
-    ReportFooterNakladnay(data, texts, totals, document.pageCount(), *page, top);
+    ReportTotalsNakladnay(data, texts, totals, *page, top);
+    // The signatures never run off the paper: a block that does not fit below the totals row goes whole to the
+    // top of a page of its own, which the page count includes.
+    int signatures = top + kTotalsToSignatures;
+    if (signatures + kSignaturesHeight > page->height()) {
+        page = &document.newPage(ReportOrientation::Landscape);
+        signatures = kSignaturesTopOnNewPage;
+    }
+    ReportSignaturesNakladnay(data, document.pageCount(), *page, signatures);
     return document;
 }
 
