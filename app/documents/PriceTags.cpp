@@ -19,6 +19,8 @@ ReportTextStyle tagFont(double size, bool bold = false)
     style.size = size;
     style.bold = bold;
     style.align = Qt::AlignHCenter | Qt::AlignTop;
+    // The tags' small boxes take a long name or maker smaller than the other documents go.
+    style.minSize = kSmallestTextSize;
     return style;
 }
 
@@ -45,7 +47,8 @@ void PrintCennik(int left, int top, const QString& firm, const QString& name, co
     QString maker = manufacturer;
     maker.replace(QLatin1Char('['), QLatin1Char('(')).replace(QLatin1Char(']'), QLatin1Char(')'));
     reportPage.addText(left, top, kTagWidth, 10, firm, tagFont(6));
-    reportPage.addText(left, top + 13, kTagWidth, 30, name, tagFont(6, true));
+    // The name ends where the price begins, so that its last line (often the dosage) is not drawn over.
+    reportPage.addText(left, top + 13, kTagWidth, 27, name, tagFont(6, true));
     reportPage.addText(left, top + 40, kTagWidth, 19, Price + QStringLiteral(" Руб."), tagFont(13, true));
     reportPage.addText(left, top + 60, kTagWidth, 30, maker, tagFont(6));
     reportPage.addText(left, top + 94, kTagWidth, 10, QStringLiteral("Страна: ") + country, tagFont(6));
