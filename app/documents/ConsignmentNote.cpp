@@ -1,5 +1,7 @@
 #include "app/documents/ConsignmentNote.h"
 
+#include "app/documents/Pricing.h"
+
 #include "platform/core/Database.h"
 #include "platform/core/Numbers.h"
 #include "platform/gui/ReportPaginator.h"
@@ -366,7 +368,8 @@ void ReportSignaturesNakladnay(const invoicedocs::InvoiceData& data, int pageQua
     const ReportTextStyle bold = style(10, kLeft, true, true);
     p.addText(45, f + 25, 600, 15, QStringLiteral("Товарная накладная имеет приложение на"), small);
     p.addText(500, f + 25, 600, 15, QString::number(pageQuantity), style(8, kLeft, true, true));
-    p.addText(700, f + 25, 600, 15, QStringLiteral("листах"), small);
+    // Its box ends at the table's right edge, not beyond the paper.
+    p.addText(700, f + 25, 375, 15, QStringLiteral("листах"), small);
     p.addHLine(45, f + 40, 800);
     p.addText(60, f + 40, 100, 15, QStringLiteral("и содержит"), small);
     p.addText(400, f + 40, 200, 15, QStringLiteral("порядковых номеров записей"), small);
@@ -418,7 +421,8 @@ ReportDocument build(const invoicedocs::InvoiceData& data, const SupplierTexts& 
 
     const int rows = int(data.lines.size());
     const std::vector<PageSlice> slices = kPages.pages(rows);
-    Totals totals;
+    // Added up exactly, so that a total prints without binary noise.
+    pricing::ExactSum quantity, sum, nds, sumWithNds;
     int top = 435;
     for (size_t s = 0; s < slices.size(); ++s) {
         if (s > 0) {
@@ -430,13 +434,14 @@ ReportDocument build(const invoicedocs::InvoiceData& data, const SupplierTexts& 
             const QVariantMap& line = data.lines[size_t(r)];
             const Row row = rowOf(r + 1, line);
             ReportLineShapeNakladnay(row, *page, top);
-            totals.quantity += invoicedocs::textValue(row.quantity);
-            totals.sum += number(line, "PriceProducer") * number(line, "quantity");
-            totals.nds += invoicedocs::textValue(row.NDS);
-            totals.sumWithNds += invoicedocs::textValue(row.NDSSumm);
+            quantity.add(invoicedocs::textValue(row.quantity));
+            sum.add(number(line, "PriceProducer") * number(line, "quantity"));
+            nds.add(invoicedocs::textValue(row.NDS));
+            sumWithNds.add(invoicedocs::textValue(row.NDSSumm));
             top += 30;
         }
     }
+    const Totals totals{quantity.value(), sum.value(), nds.value(), sumWithNds.value()};
     ReportTotalsNakladnay(data, texts, totals, *page, top);
     // The signatures never run off the paper: a block that does not fit below the totals row goes whole to the
     // top of a page of its own, which the page count includes.

@@ -28,6 +28,19 @@ inline constexpr char16_t kChooseRoundingAndFormula[] = u"Необходимо �
 // as 1.20. With `min` false the rest is rounded half away from zero; with `min` true it is cut off.
 double RoundEx(double X, int Precision, bool min);
 
+// Amounts added up exactly: each taken to 9 decimals as an integer (as RoundEx takes it) and summed as integers,
+// so that a printed total of any size carries no binary noise ("9094830,7", not "9094830,69999999").
+class ExactSum
+{
+  public:
+    void add(double value);
+    double value() const;
+
+  private:
+    __int128 nano_ = 0;
+    double beyond_ = 0; // values too large for 9 decimals, summed as they are
+};
+
 // The text forms of the `margin` values. An amount: two decimals, at most 8 significant digits, rounded half
 // away from zero from the value taken to 9 decimals (1.005 gives "1,01"). A percent: the general form.
 QString amountText(double value);
