@@ -1,5 +1,6 @@
 #include "app/documents/ConsignmentNote.h"
 
+#include "app/documents/InvoiceView.h"
 #include "app/documents/Pricing.h"
 
 #include "platform/core/Database.h"
@@ -72,18 +73,16 @@ QString requisites(const std::optional<Contractor>& record)
 
 QString linesSelect()
 {
-    return QStringLiteral(
-        "WITH s AS (SELECT b.*, ROW_NUMBER() OVER (PARTITION BY b.doc, b.code ORDER BY b.rowid) AS pairing, "
-        "b.rowid AS line FROM Bills b WHERE b.doc = :doc), "
-        "a AS (SELECT m.*, ROW_NUMBER() OVER (PARTITION BY m.doc, m.code ORDER BY m.rowid) AS pairing FROM margin m "
-        "WHERE m.doc = :doc) "
-        "SELECT s.name AS name, s.serial AS serial, s.manufacturer AS manufacturer, s.ExpirationDate AS "
-        "ExpirationDate, s.jnvl AS jnvl, s.quantity AS quantity, s.PriceProducer AS PriceProducer, s.price AS price, "
-        "s.summ AS summ, s.nds AS nds, s.nds10 AS nds10, s.nds18 AS nds18, s.SumWithNDS10 AS SumWithNDS10, "
-        "s.SumWithNDS18 AS SumWithNDS18, a.percent AS margin_percent, a.price AS Розница, a.profit AS profit, "
-        "a.income AS income "
-        "FROM s INNER JOIN a ON a.doc = s.doc AND a.code = s.code AND a.pairing = s.pairing "
-        "ORDER BY s.name COLLATE RU, s.line");
+    return invoiceview::pairedLinesWith(QStringLiteral("doc = :doc")) +
+           QStringLiteral(
+               "SELECT s.name AS name, s.serial AS serial, s.manufacturer AS manufacturer, s.ExpirationDate AS "
+               "ExpirationDate, s.jnvl AS jnvl, s.quantity AS quantity, s.PriceProducer AS PriceProducer, s.price AS "
+               "price, "
+               "s.summ AS summ, s.nds AS nds, s.nds10 AS nds10, s.nds18 AS nds18, s.SumWithNDS10 AS SumWithNDS10, "
+               "s.SumWithNDS18 AS SumWithNDS18, a.percent AS margin_percent, a.price AS Розница, a.profit AS profit, "
+               "a.income AS income "
+               "FROM pairs INNER JOIN Bills s ON s.rowid = pairs.line INNER JOIN margin a ON a.rowid = pairs.pricing "
+               "ORDER BY s.name COLLATE RU, s.rowid");
 }
 
 namespace

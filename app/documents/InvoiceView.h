@@ -18,6 +18,13 @@ class Statement;
 namespace invoiceview
 {
 
+// The pairing of invoice lines with their pricing rows: a WITH clause ending in `pairs(line, pricing)`, the
+// rowids of a `Bills` line and of its `margin` row, the n-th line of a document and code with the n-th row of
+// that document and code. Lines or rows without a partner, and those without a code, are left out. `where`
+// filters both tables by their own columns (for instance "doc = :doc"). A query joins `Bills s ON s.rowid =
+// pairs.line` and `margin a ON a.rowid = pairs.pricing`.
+QString pairedLinesWith(const QString& where);
+
 // The invoices dated from :BillDateTimeStart to :BillDateTimeEnd, both days included, by date.
 QString listSelect();
 void bindRange(SQLite::Statement& statement, const QDate& start, const QDate& end);

@@ -1,5 +1,6 @@
 #include "app/documents/PriceTags.h"
 
+#include "app/documents/InvoiceView.h"
 #include "platform/core/Database.h"
 #include "platform/gui/GridModel.h"
 #include "platform/gui/Report.h"
@@ -26,14 +27,13 @@ ReportTextStyle tagFont(double size, bool bold = false)
 
 // The n-th line of a code meets the n-th pricing row of that code, as in the invoice view, so that a product on
 // two lines gets the tags of two lines, not of four.
-const char* const kLinesSelect =
-    "WITH s AS (SELECT b.*, ROW_NUMBER() OVER (PARTITION BY b.doc, b.code ORDER BY b.rowid) AS pairing, "
-    "b.rowid AS line FROM Bills b WHERE b.doc = :doc), "
-    "a AS (SELECT m.*, ROW_NUMBER() OVER (PARTITION BY m.doc, m.code ORDER BY m.rowid) AS pairing FROM margin m "
-    "WHERE m.doc = :doc) "
-    "SELECT s.name, a.price AS Розница, s.manufacturer, s.ExpirationDate, s.country, s.cennik_counts "
-    "FROM s INNER JOIN a ON a.doc = s.doc AND a.code = s.code AND a.pairing = s.pairing "
-    "ORDER BY s.name COLLATE RU, s.line";
+QString linesSelect()
+{
+    return invoiceview::pairedLinesWith(QStringLiteral("doc = :doc")) +
+           QStringLiteral("SELECT s.name, a.price AS Розница, s.manufacturer, s.ExpirationDate, s.country, "
+                          "s.cennik_counts FROM pairs INNER JOIN Bills s ON s.rowid = pairs.line INNER JOIN margin a "
+                          "ON a.rowid = pairs.pricing ORDER BY s.name COLLATE RU, s.rowid");
+}
 
 } // namespace
 
@@ -58,7 +58,7 @@ void PrintCennik(int left, int top, const QString& firm, const QString& name, co
 
 std::vector<TagLine> invoiceLines(SQLite::Database& database, const QString& doc)
 {
-    SQLite::Statement query(database, kLinesSelect);
+    SQLite::Statement query(database, linesSelect().toStdString());
     db::bind(query, ":doc", doc);
     std::vector<TagLine> lines;
     while (query.executeStep()) {

@@ -71,7 +71,7 @@ void requireChoices(const Settings& settings)
         throw PricingError(QString::fromUtf16(kChooseRoundingAndFormula).toStdString());
 }
 
-using Wide = __int128;
+__extension__ typedef __int128 Wide;
 
 Wide roundedQuotient(Wide numerator, Wide denominator)
 {

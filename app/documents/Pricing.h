@@ -37,8 +37,8 @@ class ExactSum
     double value() const;
 
   private:
-    __int128 nano_ = 0;
-    double beyond_ = 0; // values too large for 9 decimals, summed as they are
+    __extension__ __int128 nano_ = 0; // GCC and Clang's 128-bit integer
+    double beyond_ = 0;               // values too large for 9 decimals, summed as they are
 };
 
 // The text forms of the `margin` values. An amount: two decimals, at most 8 significant digits, rounded half

@@ -1,5 +1,6 @@
 #include "app/documents/PricingStore.h"
 
+#include "app/documents/InvoiceView.h"
 #include "platform/core/Database.h"
 #include "platform/core/Ini.h"
 #include "platform/core/Numbers.h"
@@ -53,14 +54,12 @@ std::vector<InvoiceLine> readInvoiceLines(SQLite::Database& database, const QStr
     // The n-th line of a code meets the n-th `margin` row of that code, as the loader wrote them.
     SQLite::Statement query(
         database,
-        "WITH s AS (SELECT b.rowid AS line, b.code, b.doc, b.producer, b.data, b.PriceManufacturer, "
-        "b.PriceManufacturerNDS, b.PriceProducer, b.price, b.quantity, b.jnvl, b.name, "
-        "ROW_NUMBER() OVER (PARTITION BY b.code ORDER BY b.rowid) AS pairing FROM Bills b WHERE b.doc = :doc), "
-        "a AS (SELECT m.rowid AS pricing, m.code, m.percent, "
-        "ROW_NUMBER() OVER (PARTITION BY m.code ORDER BY m.rowid) AS pairing FROM margin m WHERE m.doc = :doc) "
-        "SELECT s.code, s.doc, s.producer, s.data, s.PriceManufacturer, s.PriceManufacturerNDS, s.PriceProducer, "
-        "s.price, s.quantity, s.jnvl, a.percent, s.line, a.pricing "
-        "FROM s INNER JOIN a ON a.code = s.code AND a.pairing = s.pairing ORDER BY s.name COLLATE RU, s.line");
+        (invoiceview::pairedLinesWith(QStringLiteral("doc = :doc")) +
+         QStringLiteral("SELECT s.code, s.doc, s.producer, s.data, s.PriceManufacturer, s.PriceManufacturerNDS, "
+                        "s.PriceProducer, s.price, s.quantity, s.jnvl, a.percent, s.rowid, a.rowid "
+                        "FROM pairs INNER JOIN Bills s ON s.rowid = pairs.line INNER JOIN margin a ON "
+                        "a.rowid = pairs.pricing ORDER BY s.name COLLATE RU, s.rowid"))
+            .toStdString());
     db::bind(query, ":doc", doc);
     std::vector<InvoiceLine> lines;
     while (query.executeStep()) {
