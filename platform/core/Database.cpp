@@ -148,7 +148,11 @@ bool hasColumn(SQLite::Database& database, const QString& table, const QString& 
 
 void bind(SQLite::Statement& statement, const char* name, const QVariant& value)
 {
-    const int index = statement.getIndex(name);
+    bind(statement, statement.getIndex(name), value);
+}
+
+void bind(SQLite::Statement& statement, int index, const QVariant& value)
+{
     if (value.isNull() || !value.isValid()) {
         statement.bind(index);
         return;
