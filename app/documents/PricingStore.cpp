@@ -1,10 +1,10 @@
 #include "app/documents/PricingStore.h"
 
-#include "app/documents/InvoiceView.h"
 #include "platform/core/Database.h"
 #include "platform/core/Ini.h"
 #include "platform/core/Numbers.h"
 
+#include <QHash>
 #include <QSet>
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <algorithm>
@@ -51,20 +51,37 @@ void readConfigCaps(SQLite::Database& database, Settings& settings)
 
 std::vector<InvoiceLine> readInvoiceLines(SQLite::Database& database, const QString& doc)
 {
-    // The n-th line of a code meets the n-th `margin` row of that code, as the loader wrote them.
-    SQLite::Statement query(
-        database,
-        (invoiceview::pairedLinesWith(QStringLiteral("doc = :doc")) +
-         QStringLiteral("SELECT s.code, s.doc, s.producer, s.data, s.PriceManufacturer, s.PriceManufacturerNDS, "
-                        "s.PriceProducer, s.price, s.quantity, s.jnvl, a.percent, s.rowid, a.rowid "
-                        "FROM pairs INNER JOIN Bills s ON s.rowid = pairs.line INNER JOIN margin a ON "
-                        "a.rowid = pairs.pricing ORDER BY s.name COLLATE RU, s.rowid"))
-            .toStdString());
+    // Both tables read once in their order and paired here, as invoiceview::pairedLinesWith pairs them: the n-th
+    // line of a code with the n-th `margin` row of that code; lines or rows without a partner or a code are left
+    // out.
+    QHash<QString, std::vector<std::pair<qint64, std::optional<double>>>> pricingRows;
+    {
+        SQLite::Statement rows(database, "SELECT code, rowid, percent FROM margin WHERE doc = :doc AND code IS NOT "
+                                         "NULL ORDER BY rowid");
+        db::bind(rows, ":doc", doc);
+        while (rows.executeStep())
+            pricingRows[db::text(rows, 0)].emplace_back(rows.getColumn(1).getInt64(), numberOf(db::value(rows, 2)));
+    }
+    SQLite::Statement query(database,
+                            "SELECT code, doc, producer, data, PriceManufacturer, PriceManufacturerNDS, "
+                            "PriceProducer, price, quantity, jnvl, rowid, name FROM Bills WHERE doc = :doc AND code "
+                            "IS NOT NULL ORDER BY rowid");
     db::bind(query, ":doc", doc);
-    std::vector<InvoiceLine> lines;
-    while (query.executeStep()) {
+    struct Sorted {
+        bool nullName;
+        QString key; // the name as the RU collation compares it
         InvoiceLine line;
-        line.code = db::text(query, 0);
+    };
+    std::vector<Sorted> sorted;
+    QHash<QString, size_t> taken;
+    while (query.executeStep()) {
+        const QString code = db::text(query, 0);
+        const size_t n = taken[code]++;
+        const auto paired = pricingRows.constFind(code);
+        if (paired == pricingRows.cend() || n >= paired->size())
+            continue;
+        InvoiceLine line;
+        line.code = code;
         line.doc = db::text(query, 1);
         line.producer = db::text(query, 2);
         line.data = db::text(query, 3);
@@ -72,11 +89,21 @@ std::vector<InvoiceLine> readInvoiceLines(SQLite::Database& database, const QStr
             line.prices[i] = numberOf(db::value(query, 4 + i));
         line.quantity = numberOf(db::value(query, 8));
         line.vital = flagOf(db::value(query, 9));
-        line.percent = numberOf(db::value(query, 10));
-        line.line = query.getColumn(11).getInt64();
-        line.pricingRow = query.getColumn(12).getInt64();
-        lines.push_back(std::move(line));
+        line.line = query.getColumn(10).getInt64();
+        line.pricingRow = (*paired)[n].first;
+        line.percent = (*paired)[n].second;
+        sorted.push_back({db::isNull(query, 11), db::foldKey(db::text(query, 11)), std::move(line)});
     }
+    // By name as ORDER BY name COLLATE RU sorts (no name first), lines of one name in their order.
+    std::stable_sort(sorted.begin(), sorted.end(), [](const Sorted& a, const Sorted& b) {
+        if (a.nullName != b.nullName)
+            return a.nullName;
+        return a.key.compare(b.key) < 0;
+    });
+    std::vector<InvoiceLine> lines;
+    lines.reserve(sorted.size());
+    for (Sorted& s : sorted)
+        lines.push_back(std::move(s.line));
     return lines;
 }
 
