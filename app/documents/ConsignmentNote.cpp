@@ -1,5 +1,8 @@
 #include "app/documents/ConsignmentNote.h"
 
+#include "app/documents/InvoiceView.h"
+#include "app/documents/Pricing.h"
+
 #include "platform/core/Database.h"
 #include "platform/core/Numbers.h"
 #include "platform/gui/ReportPaginator.h"
@@ -70,18 +73,16 @@ QString requisites(const std::optional<Contractor>& record)
 
 QString linesSelect()
 {
-    return QStringLiteral(
-        "WITH s AS (SELECT b.*, ROW_NUMBER() OVER (PARTITION BY b.doc, b.code ORDER BY b.rowid) AS pairing, "
-        "b.rowid AS line FROM Bills b WHERE b.doc = :doc), "
-        "a AS (SELECT m.*, ROW_NUMBER() OVER (PARTITION BY m.doc, m.code ORDER BY m.rowid) AS pairing FROM margin m "
-        "WHERE m.doc = :doc) "
-        "SELECT s.name AS name, s.serial AS serial, s.manufacturer AS manufacturer, s.ExpirationDate AS "
-        "ExpirationDate, s.jnvl AS jnvl, s.quantity AS quantity, s.PriceProducer AS PriceProducer, s.price AS price, "
-        "s.summ AS summ, s.nds AS nds, s.nds10 AS nds10, s.nds18 AS nds18, s.SumWithNDS10 AS SumWithNDS10, "
-        "s.SumWithNDS18 AS SumWithNDS18, a.percent AS margin_percent, a.price AS Розница, a.profit AS profit, "
-        "a.income AS income "
-        "FROM s INNER JOIN a ON a.doc = s.doc AND a.code = s.code AND a.pairing = s.pairing "
-        "ORDER BY s.name COLLATE RU, s.line");
+    return invoiceview::pairedLinesWith(QStringLiteral("doc = :doc")) +
+           QStringLiteral(
+               "SELECT s.name AS name, s.serial AS serial, s.manufacturer AS manufacturer, s.ExpirationDate AS "
+               "ExpirationDate, s.jnvl AS jnvl, s.quantity AS quantity, s.PriceProducer AS PriceProducer, s.price AS "
+               "price, "
+               "s.summ AS summ, s.nds AS nds, s.nds10 AS nds10, s.nds18 AS nds18, s.SumWithNDS10 AS SumWithNDS10, "
+               "s.SumWithNDS18 AS SumWithNDS18, a.percent AS margin_percent, a.price AS Розница, a.profit AS profit, "
+               "a.income AS income "
+               "FROM pairs INNER JOIN Bills s ON s.rowid = pairs.line INNER JOIN margin a ON a.rowid = pairs.pricing "
+               "ORDER BY s.name COLLATE RU, s.rowid");
 }
 
 namespace
@@ -191,6 +192,8 @@ double number(const QVariantMap& line, const char* name)
 const Paginator kPages{10, 22, 19, 5};
 
 const int kPageWidth = ReportPage::kLongSide;
+// Where a page of its own puts the signature block: the table header's top on a later page.
+const int kSignaturesTopOnNewPage = 30;
 } // namespace
 
 Row rowOf(int number_, const QVariantMap& line)
@@ -330,15 +333,10 @@ void ReportLineShapeNakladnay(const Row& row, ReportPage& p, int top)
         p.addText(cell.left, top, cell.width, 30, cell.text, style(8, kRight, true));
 }
 
-void ReportFooterNakladnay(const invoicedocs::InvoiceData& data, const SupplierTexts& texts, const Totals& totals,
-                           int pageQuantity, ReportPage& p, int f)
+void ReportTotalsNakladnay(const invoicedocs::InvoiceData& data, const SupplierTexts& texts, const Totals& totals,
+                           ReportPage& p, int f)
 {
     const invoicedocs::Contractor supplier = data.supplier.value_or(invoicedocs::Contractor{});
-    const double x0 = kPageWidth / 2.0;
-    const QString stampDate = QStringLiteral("\"_______\"  ") + QString(24, u'_') + QStringLiteral(" 20____ года");
-    const QString powerDate = QStringLiteral("от") + QString(7, u' ') + QStringLiteral("\"") + QString(8, u' ') +
-                              QStringLiteral("\"") + QString(47, u' ') + QStringLiteral("20____ года");
-
     p.addRect(705, f, 370, 20);
     for (int x : {745, 795, 845, 895, 935, 975, 1025})
         p.addVLine(x, f, 20);
@@ -352,13 +350,25 @@ void ReportFooterNakladnay(const invoicedocs::InvoiceData& data, const SupplierT
     p.addText(895, f, 40, 15, QStringLiteral("X"), style(7, kCentre, true, true));
     p.addText(935, f, 40, 15, num::general(totals.nds), style(7, kRight, true, true));
     p.addText(1025, f, 50, 15, num::general(totals.sumWithNds), style(7, kRight, true, true));
+}
+
+void ReportSignaturesNakladnay(const invoicedocs::InvoiceData& data, int pageQuantity, ReportPage& p, int top)
+{
+    // Positions as below the totals row at f, which the block follows by 25 px.
+    const int f = top - kTotalsToSignatures;
+    const invoicedocs::Contractor supplier = data.supplier.value_or(invoicedocs::Contractor{});
+    const double x0 = kPageWidth / 2.0;
+    const QString stampDate = QStringLiteral("\"_______\"  ") + QString(24, u'_') + QStringLiteral(" 20____ года");
+    const QString powerDate = QStringLiteral("от") + QString(7, u' ') + QStringLiteral("\"") + QString(8, u' ') +
+                              QStringLiteral("\"") + QString(47, u' ') + QStringLiteral("20____ года");
 
     const ReportTextStyle small = style(8, kLeft, true);
     const ReportTextStyle normal = style(10, kLeft, true);
     const ReportTextStyle bold = style(10, kLeft, true, true);
     p.addText(45, f + 25, 600, 15, QStringLiteral("Товарная накладная имеет приложение на"), small);
     p.addText(500, f + 25, 600, 15, QString::number(pageQuantity), style(8, kLeft, true, true));
-    p.addText(700, f + 25, 600, 15, QStringLiteral("листах"), small);
+    // Its box ends at the table's right edge, not beyond the paper.
+    p.addText(700, f + 25, 375, 15, QStringLiteral("листах"), small);
     p.addHLine(45, f + 40, 800);
     p.addText(60, f + 40, 100, 15, QStringLiteral("и содержит"), small);
     p.addText(400, f + 40, 200, 15, QStringLiteral("порядковых номеров записей"), small);
@@ -410,7 +420,8 @@ ReportDocument build(const invoicedocs::InvoiceData& data, const SupplierTexts& 
 
     const int rows = int(data.lines.size());
     const std::vector<PageSlice> slices = kPages.pages(rows);
-    Totals totals;
+    // Added up exactly, so that a total prints without binary noise.
+    pricing::ExactSum quantity, sum, nds, sumWithNds;
     int top = 435;
     for (size_t s = 0; s < slices.size(); ++s) {
         if (s > 0) {
@@ -422,14 +433,23 @@ ReportDocument build(const invoicedocs::InvoiceData& data, const SupplierTexts& 
             const QVariantMap& line = data.lines[size_t(r)];
             const Row row = rowOf(r + 1, line);
             ReportLineShapeNakladnay(row, *page, top);
-            totals.quantity += invoicedocs::textValue(row.quantity);
-            totals.sum += number(line, "PriceProducer") * number(line, "quantity");
-            totals.nds += invoicedocs::textValue(row.NDS);
-            totals.sumWithNds += invoicedocs::textValue(row.NDSSumm);
+            quantity.add(invoicedocs::textValue(row.quantity));
+            sum.add(number(line, "PriceProducer") * number(line, "quantity"));
+            nds.add(invoicedocs::textValue(row.NDS));
+            sumWithNds.add(invoicedocs::textValue(row.NDSSumm));
             top += 30;
         }
     }
-    ReportFooterNakladnay(data, texts, totals, document.pageCount(), *page, top);
+    const Totals totals{quantity.value(), sum.value(), nds.value(), sumWithNds.value()};
+    ReportTotalsNakladnay(data, texts, totals, *page, top);
+    // The signatures never run off the paper: a block that does not fit below the totals row goes whole to the
+    // top of a page of its own, which the page count includes.
+    int signatures = top + kTotalsToSignatures;
+    if (signatures + kSignaturesHeight > page->height()) {
+        page = &document.newPage(ReportOrientation::Landscape);
+        signatures = kSignaturesTopOnNewPage;
+    }
+    ReportSignaturesNakladnay(data, document.pageCount(), *page, signatures);
     return document;
 }
 

@@ -96,9 +96,14 @@ void ReportHeadNakladnya(const invoicedocs::InvoiceData& data, const SupplierTex
 void ReportZagolovokNakladnoy(int top, ReportPage& page);
 // One table row, 30 px high, at `top`.
 void ReportLineShapeNakladnay(const Row& row, ReportPage& page, int top);
-// The totals row and the footer from `top` down.
-void ReportFooterNakladnay(const invoicedocs::InvoiceData& data, const SupplierTexts& texts, const Totals& totals,
-                           int pageQuantity, ReportPage& page, int top);
+// The totals row, 20 px high, at `top`.
+void ReportTotalsNakladnay(const invoicedocs::InvoiceData& data, const SupplierTexts& texts, const Totals& totals,
+                           ReportPage& page, int top);
+// The block of the page count, the amount and the signatures, kSignaturesHeight px high from `top`; below the
+// totals row it starts kTotalsToSignatures px under the row's top.
+inline constexpr int kTotalsToSignatures = 25;
+inline constexpr int kSignaturesHeight = 225;
+void ReportSignaturesNakladnay(const invoicedocs::InvoiceData& data, int pageQuantity, ReportPage& page, int top);
 
 // The whole note.
 ReportDocument build(const invoicedocs::InvoiceData& data, const SupplierTexts& texts);

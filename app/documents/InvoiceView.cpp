@@ -23,14 +23,21 @@ std::pair<QString, ColumnWidth> hidden(const char* name)
     return {QString::fromUtf8(name), W::hidden()};
 }
 
-// Lines and pricing rows numbered within their document and code, so that the n-th line of a code meets the
-// n-th `margin` row of that code (as the loader wrote them) instead of every row of that code.
-const char* const kPairedLines =
-    "WITH s AS (SELECT b.*, ROW_NUMBER() OVER (PARTITION BY b.doc, b.code ORDER BY b.rowid) AS pairing, "
-    "b.rowid AS line FROM Bills b %1), "
-    "a AS (SELECT m.*, ROW_NUMBER() OVER (PARTITION BY m.doc, m.code ORDER BY m.rowid) AS pairing FROM margin m %2) ";
-
 } // namespace
+
+QString pairedLinesWith(const QString& where)
+{
+    // Both tables' rowids numbered within their document and code, then grouped by that number: one sort each
+    // instead of a join of two unindexed row sets, which grew with the square of the lines.
+    return QStringLiteral(
+               "WITH paired_rows AS (SELECT doc, code, 0 AS side, rowid AS r FROM Bills WHERE (%1) AND code IS NOT "
+               "NULL UNION ALL SELECT doc, code, 1, rowid FROM margin WHERE (%1) AND code IS NOT NULL), "
+               "paired_numbers AS (SELECT side, r, doc, code, ROW_NUMBER() OVER (PARTITION BY doc, code, side "
+               "ORDER BY r) AS n FROM paired_rows), "
+               "pairs AS (SELECT max(CASE WHEN side = 0 THEN r END) AS line, max(CASE WHEN side = 1 THEN r END) "
+               "AS pricing FROM paired_numbers GROUP BY doc, code, n) ")
+        .arg(where);
+}
 
 QString listSelect()
 {
@@ -55,19 +62,18 @@ ColumnLayout listLayout()
 
 QString linesSelect(bool withTagCount)
 {
-    QString sql = QString::fromLatin1(kPairedLines)
-                      .arg(QStringLiteral("WHERE b.doc = :doc"), QStringLiteral("WHERE m.doc = :doc"));
+    QString sql = pairedLinesWith(QStringLiteral("doc = :doc"));
     sql += QStringLiteral(
         "SELECT s.doc AS doc, s.data AS data, s.code AS Код, s.name AS Наименование, s.ExpirationDate AS Годен, "
         "s.manufacturer AS manufacturer, s.gosprice AS Реестр, s.PriceManufacturer AS ПроизБезНДС, "
         "s.PriceManufacturerNDS AS ПроизСНДС, s.PriceProducer AS ЦенаБезНДС, s.price AS ЦенаСНДС, "
         "s.quantity AS Колво, s.summ AS Сумма, s.ExpirationDate AS ExpirationDate, s.ean AS ean, "
         "s.serial AS serial, s.certificate AS certificate, s.jnvl AS ЖВ, a.margin AS Наценка, a.percent AS \"%\", "
-        "a.price AS Розница, a.profit AS Прибль, a.income AS Приход, s.producer AS producer");
+        "a.price AS Розница, a.profit AS Прибль, a.income AS Приход, s.producer AS producer, s.rowid AS line");
     if (withTagCount)
         sql += QStringLiteral(", s.cennik_counts AS КолЦенников");
-    sql += QStringLiteral(" FROM s INNER JOIN a ON a.doc = s.doc AND a.code = s.code AND a.pairing = s.pairing "
-                          "ORDER BY s.name COLLATE RU, s.line");
+    sql += QStringLiteral(" FROM pairs INNER JOIN Bills s ON s.rowid = pairs.line INNER JOIN margin a ON "
+                          "a.rowid = pairs.pricing ORDER BY s.name COLLATE RU, s.rowid");
     return sql;
 }
 
@@ -79,7 +85,7 @@ ColumnLayout linesLayout()
             f("Сумма", 0.05),      hidden("ExpirationDate"), hidden("ean"),        hidden("serial"),
             hidden("certificate"), f("ЖВ", 0.035),           f("Наценка", 0.05),   f("%", 0.04),
             f("Розница", 0.05),    f("Прибль", 0.04),        f("Приход", 0.04),    hidden("producer"),
-            f("КолЦенников", 0.03)};
+            hidden("line"),        f("КолЦенников", 0.03)};
 }
 
 const QStringList& footerSumColumns()
@@ -92,16 +98,15 @@ const QStringList& footerSumColumns()
 
 QString archiveSelect()
 {
-    QString sql = QString::fromLatin1(kPairedLines)
-                      .arg(QStringLiteral("WHERE b.code = :code"), QStringLiteral("WHERE m.code = :code"));
+    QString sql = pairedLinesWith(QStringLiteral("code = :code"));
     sql +=
         QStringLiteral("SELECT s.doc AS Накладная, s.data AS Дата, s.name AS Наименование, s.code AS Код, "
                        "s.ExpirationDate AS Годен, s.manufacturer AS manufacturer, s.PriceManufacturer AS ПроизБезНДС, "
                        "s.PriceManufacturerNDS AS ПроизСНДС, s.PriceProducer AS ЦенаБезНДС, s.price AS ЦенаСНДС, "
                        "s.serial AS serial, s.jnvl AS ЖВ, a.margin AS Наценка, a.percent AS \"%\", a.price AS Розница, "
                        "a.profit AS Прибль, a.income AS Приход "
-                       "FROM s INNER JOIN a ON a.doc = s.doc AND a.code = s.code AND a.pairing = s.pairing "
-                       "ORDER BY s.name COLLATE RU, s.line");
+                       "FROM pairs INNER JOIN Bills s ON s.rowid = pairs.line INNER JOIN margin a ON "
+                       "a.rowid = pairs.pricing ORDER BY s.name COLLATE RU, s.rowid");
     return sql;
 }
 
@@ -153,10 +158,9 @@ void deleteInvoice(SQLite::Database& database, const QString& doc)
 
 QStringList certificateCodes(SQLite::Database& database, const QString& doc)
 {
-    QString sql = QString::fromLatin1(kPairedLines)
-                      .arg(QStringLiteral("WHERE b.doc = :doc"), QStringLiteral("WHERE m.doc = :doc"));
-    sql += QStringLiteral("SELECT s.code FROM s INNER JOIN a ON a.doc = s.doc AND a.code = s.code "
-                          "AND a.pairing = s.pairing ORDER BY s.name COLLATE RU, s.line");
+    QString sql = pairedLinesWith(QStringLiteral("doc = :doc"));
+    sql += QStringLiteral("SELECT s.code FROM pairs INNER JOIN Bills s ON s.rowid = pairs.line "
+                          "ORDER BY s.name COLLATE RU, s.rowid");
     SQLite::Statement query(database, sql.toStdString());
     db::bind(query, ":doc", doc);
     QStringList codes;

@@ -18,6 +18,13 @@ class Statement;
 namespace invoiceview
 {
 
+// The pairing of invoice lines with their pricing rows: a WITH clause ending in `pairs(line, pricing)`, the
+// rowids of a `Bills` line and of its `margin` row, the n-th line of a document and code with the n-th row of
+// that document and code. Lines or rows without a partner, and those without a code, are left out. `where`
+// filters both tables by their own columns (for instance "doc = :doc"). A query joins `Bills s ON s.rowid =
+// pairs.line` and `margin a ON a.rowid = pairs.pricing`.
+QString pairedLinesWith(const QString& where);
+
 // The invoices dated from :BillDateTimeStart to :BillDateTimeEnd, both days included, by date.
 QString listSelect();
 void bindRange(SQLite::Statement& statement, const QDate& start, const QDate& end);
@@ -25,7 +32,8 @@ ColumnLayout listLayout();
 
 // The lines of the invoice :doc by name. A line is paired with the `margin` row of the same document, code and
 // occurrence (the n-th line of a code with the n-th row of that code), so that a product on two lines shows two
-// lines, each once; a line without its `margin` row is not shown. `withTagCount` false leaves out the last
+// lines, each once; a line without its `margin` row is not shown. The hidden column "line" is the line's `Bills`
+// rowid, by which single-line pricing finds the line's own rows. `withTagCount` false leaves out the last
 // column, "КолЦенников".
 QString linesSelect(bool withTagCount = true);
 // The layout of the open invoice's lines, tag count column included.

@@ -257,12 +257,14 @@ void TMainForm::NakladnyeTableEhCellMouseClick(int column)
         return;
     const QString field = NakladnyeTableEh->model()->columnName(column);
     if (field == kTagCountColumn) {
-        const QString code = billLineValue(QStringLiteral("Код")).toString();
-        const QString doc = billLineValue(QStringLiteral("doc")).toString();
+        pricing::InvoiceLine line;
+        line.code = billLineValue(QStringLiteral("Код")).toString();
+        line.doc = billLineValue(QStringLiteral("doc")).toString();
+        line.line = billLineValue(QStringLiteral("line")).toLongLong();
         const std::optional<double> count = pricing::numberOf(billLineValue(kTagCountColumn));
         if (!CenCountForm->askCount(count ? int(*count) : 1))
             return;
-        pricing::setTagCount(*DataBase, code, doc, CenCountForm->TagCount);
+        pricing::setTagCount(*DataBase, line, CenCountForm->TagCount);
         reopenBillLines(true, 0);
     } else if (field == kRetailColumn) {
         InputForm->exec();

@@ -1,5 +1,6 @@
 #include "app/documents/PriceTags.h"
 
+#include "app/documents/InvoiceView.h"
 #include "platform/core/Database.h"
 #include "platform/gui/GridModel.h"
 #include "platform/gui/Report.h"
@@ -19,19 +20,20 @@ ReportTextStyle tagFont(double size, bool bold = false)
     style.size = size;
     style.bold = bold;
     style.align = Qt::AlignHCenter | Qt::AlignTop;
+    // The tags' small boxes take a long name or maker smaller than the other documents go.
+    style.minSize = kSmallestTextSize;
     return style;
 }
 
 // The n-th line of a code meets the n-th pricing row of that code, as in the invoice view, so that a product on
 // two lines gets the tags of two lines, not of four.
-const char* const kLinesSelect =
-    "WITH s AS (SELECT b.*, ROW_NUMBER() OVER (PARTITION BY b.doc, b.code ORDER BY b.rowid) AS pairing, "
-    "b.rowid AS line FROM Bills b WHERE b.doc = :doc), "
-    "a AS (SELECT m.*, ROW_NUMBER() OVER (PARTITION BY m.doc, m.code ORDER BY m.rowid) AS pairing FROM margin m "
-    "WHERE m.doc = :doc) "
-    "SELECT s.name, a.price AS Розница, s.manufacturer, s.ExpirationDate, s.country, s.cennik_counts "
-    "FROM s INNER JOIN a ON a.doc = s.doc AND a.code = s.code AND a.pairing = s.pairing "
-    "ORDER BY s.name COLLATE RU, s.line";
+QString linesSelect()
+{
+    return invoiceview::pairedLinesWith(QStringLiteral("doc = :doc")) +
+           QStringLiteral("SELECT s.name, a.price AS Розница, s.manufacturer, s.ExpirationDate, s.country, "
+                          "s.cennik_counts FROM pairs INNER JOIN Bills s ON s.rowid = pairs.line INNER JOIN margin a "
+                          "ON a.rowid = pairs.pricing ORDER BY s.name COLLATE RU, s.rowid");
+}
 
 } // namespace
 
@@ -45,7 +47,8 @@ void PrintCennik(int left, int top, const QString& firm, const QString& name, co
     QString maker = manufacturer;
     maker.replace(QLatin1Char('['), QLatin1Char('(')).replace(QLatin1Char(']'), QLatin1Char(')'));
     reportPage.addText(left, top, kTagWidth, 10, firm, tagFont(6));
-    reportPage.addText(left, top + 13, kTagWidth, 30, name, tagFont(6, true));
+    // The name ends where the price begins, so that its last line (often the dosage) is not drawn over.
+    reportPage.addText(left, top + 13, kTagWidth, 27, name, tagFont(6, true));
     reportPage.addText(left, top + 40, kTagWidth, 19, Price + QStringLiteral(" Руб."), tagFont(13, true));
     reportPage.addText(left, top + 60, kTagWidth, 30, maker, tagFont(6));
     reportPage.addText(left, top + 94, kTagWidth, 10, QStringLiteral("Страна: ") + country, tagFont(6));
@@ -55,7 +58,7 @@ void PrintCennik(int left, int top, const QString& firm, const QString& name, co
 
 std::vector<TagLine> invoiceLines(SQLite::Database& database, const QString& doc)
 {
-    SQLite::Statement query(database, kLinesSelect);
+    SQLite::Statement query(database, linesSelect().toStdString());
     db::bind(query, ":doc", doc);
     std::vector<TagLine> lines;
     while (query.executeStep()) {

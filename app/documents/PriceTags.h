@@ -32,6 +32,8 @@ inline constexpr int kStepDown = 130;
 inline constexpr int kAcross = 5;
 inline constexpr int kDown = 8;
 inline constexpr int kPerPage = kAcross * kDown;
+// A text that does not fit its box on a tag is drawn smaller, down to this size in points.
+inline constexpr double kSmallestTextSize = 3.5;
 
 // The objects of one tag with its top-left corner at (left, top): frame, four lines and seven texts.
 void PrintCennik(int left, int top, const QString& firm, const QString& name, const QString& Price, const QString& doc,

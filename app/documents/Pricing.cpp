@@ -71,10 +71,84 @@ void requireChoices(const Settings& settings)
         throw PricingError(QString::fromUtf16(kChooseRoundingAndFormula).toStdString());
 }
 
-// The five texts from the working values; the percent is passed as its text.
-MarginTexts textsOf(const QString& percent, double markup, double price, double profit, double income)
+__extension__ typedef __int128 Wide;
+
+Wide roundedQuotient(Wide numerator, Wide denominator)
 {
-    return {percent, amountText(markup), amountText(price), amountText(profit), amountText(income)};
+    Wide q = numerator / denominator;
+    const Wide r = numerator % denominator;
+    const Wide twice = r < 0 ? -2 * r : 2 * r;
+    if (twice >= (denominator < 0 ? -denominator : denominator))
+        q += (numerator < 0) != (denominator < 0) ? -1 : 1;
+    return q;
+}
+
+double fromNano(Wide n)
+{
+    return double(static_cast<long double>(n) / 1e9L);
+}
+
+// value × quantity from their 9-decimal integers, rounded half away from zero to 9 decimals; nullopt when a
+// value or the product does not fit.
+std::optional<std::int64_t> nanoProduct(double value, double quantity)
+{
+    const auto a = nanoUnits(value);
+    const auto q = nanoUnits(quantity);
+    if (!a || !q)
+        return std::nullopt;
+    const Wide product = roundedQuotient(Wide(*a) * Wide(*q), kNano);
+    if (product > Wide(INT64_MAX) || product < -Wide(INT64_MAX))
+        return std::nullopt;
+    return std::int64_t(product);
+}
+
+QString amountTextOfNano(std::int64_t n)
+{
+    const bool negative = n < 0;
+    const std::uint64_t magnitude = negative ? std::uint64_t(-n) : std::uint64_t(n);
+    const std::uint64_t whole = magnitude / std::uint64_t(kNano);
+    int intDigits = 1;
+    for (std::uint64_t w = whole; w >= 10; w /= 10)
+        ++intDigits;
+    const int places = std::min(2, 8 - intDigits);
+    const std::uint64_t unit = std::uint64_t(pow10(9 - places));
+    const std::uint64_t q = (magnitude + unit / 2) / unit;
+    QString integerPart;
+    QString fraction = QStringLiteral("00");
+    if (places > 0) {
+        const std::uint64_t scale = std::uint64_t(pow10(places));
+        integerPart = QString::number(q / scale);
+        fraction = QString::number(q % scale).rightJustified(places, u'0').leftJustified(2, u'0');
+    } else {
+        integerPart = QString::number(q * std::uint64_t(pow10(-places)));
+    }
+    const QString sign = negative && q != 0 ? QStringLiteral("-") : QString();
+    return sign + integerPart + u',' + fraction;
+}
+
+// Profit and income of the line (markup and price times the quantity, exact to 9 decimals) and the five texts;
+// the percent is passed as its text.
+void finish(LinePricing& p, const QString& percent, double quantity)
+{
+    const auto profit = nanoProduct(p.markup, quantity);
+    const auto income = nanoProduct(p.price, quantity);
+    p.profit = profit ? fromNano(*profit) : p.markup * quantity;
+    p.income = income ? fromNano(*income) : p.price * quantity;
+    p.texts = {percent, amountText(p.markup), amountText(p.price),
+               profit ? amountTextOfNano(*profit) : amountText(p.profit),
+               income ? amountTextOfNano(*income) : amountText(p.income)};
+}
+
+// (retail - added) × 100 / markup base from their 9-decimal integers, to 9 decimals: a typed price gives the
+// percent it means, without binary noise (-9,9838, not -9,98379999999999).
+double workedBackPercent(double retail, const Bases& bases)
+{
+    const auto r = nanoUnits(retail);
+    const auto a = nanoUnits(bases.added);
+    const auto b = nanoUnits(bases.markupBase);
+    if (!r || !a || !b || *b == 0)
+        return (retail - bases.added) * 100 / bases.markupBase;
+    return fromNano(roundedQuotient((Wide(*r) - Wide(*a)) * 100 * kNano, Wide(*b)));
 }
 
 } // namespace
@@ -98,31 +172,25 @@ double RoundEx(double X, int Precision, bool min)
     return double(static_cast<long double>(c) / Precision);
 }
 
+void ExactSum::add(double value)
+{
+    if (const auto n = nanoUnits(value))
+        nano_ += *n;
+    else
+        beyond_ += value;
+}
+
+double ExactSum::value() const
+{
+    return fromNano(nano_) + beyond_;
+}
+
 QString amountText(double value)
 {
     const auto n = nanoUnits(value);
     if (!n)
         return num::fixed(value, 8);
-    const bool negative = *n < 0;
-    const std::uint64_t magnitude = negative ? std::uint64_t(-(*n)) : std::uint64_t(*n);
-    const std::uint64_t whole = magnitude / std::uint64_t(kNano);
-    int intDigits = 1;
-    for (std::uint64_t w = whole; w >= 10; w /= 10)
-        ++intDigits;
-    const int places = std::min(2, 8 - intDigits);
-    const std::uint64_t unit = std::uint64_t(pow10(9 - places));
-    const std::uint64_t q = (magnitude + unit / 2) / unit;
-    QString integerPart;
-    QString fraction = QStringLiteral("00");
-    if (places > 0) {
-        const std::uint64_t scale = std::uint64_t(pow10(places));
-        integerPart = QString::number(q / scale);
-        fraction = QString::number(q % scale).rightJustified(places, u'0').leftJustified(2, u'0');
-    } else {
-        integerPart = QString::number(q * std::uint64_t(pow10(-places)));
-    }
-    const QString sign = negative && q != 0 ? QStringLiteral("-") : QString();
-    return sign + integerPart + u',' + fraction;
+    return amountTextOfNano(*n);
 }
 
 QString percentText(double value)
@@ -188,6 +256,7 @@ InvoiceLine lineFromFields(const std::function<QVariant(const QString& title)>& 
     line.quantity = numberOf(field(QStringLiteral("Колво")));
     line.vital = flagOf(field(QStringLiteral("ЖВ")));
     line.percent = numberOf(field(QStringLiteral("%")));
+    line.line = field(QStringLiteral("line")).toLongLong();
     return line;
 }
 
@@ -300,10 +369,7 @@ std::optional<LinePricing> priceLine(const InvoiceLine& line, const Settings& se
     p.markup = bases.markupBase * p.percent / 100;
     const bool cut = *line.vital && !p.belowCap;
     p.price = RoundEx(bases.added + p.markup, precisionOf(settings.rounding), cut);
-    const double quantity = need(line.quantity);
-    p.profit = p.markup * quantity;
-    p.income = p.price * quantity;
-    p.texts = textsOf(percentText(p.percent), p.markup, p.price, p.profit, p.income);
+    finish(p, percentText(p.percent), need(line.quantity));
     return p;
 }
 
@@ -325,10 +391,7 @@ std::optional<LinePricing> priceLineAtPercent(const InvoiceLine& line, const Set
     const Bases bases = formulaBases(line, settings.formula);
     p.markup = bases.markupBase * p.percent / 100;
     p.price = RoundEx(p.markup + bases.added, precisionOf(settings.rounding), *line.vital);
-    const double quantity = need(line.quantity);
-    p.profit = p.markup * quantity;
-    p.income = p.price * quantity;
-    p.texts = textsOf(text, p.markup, p.price, p.profit, p.income);
+    finish(p, text, need(line.quantity));
     return p;
 }
 
@@ -343,7 +406,7 @@ std::optional<LinePricing> priceLineAtRetail(const InvoiceLine& line, const Sett
     const Bases bases = formulaBases(line, settings.formula);
     if (bases.markupBase == 0)
         throw PricingError("Floating point division by zero");
-    p.percent = (retail - bases.added) * 100 / bases.markupBase;
+    p.percent = workedBackPercent(retail, bases);
     p.cap = vitalCap(line, settings);
     if (p.cap) {
         p.belowCap = p.percent < *p.cap;
@@ -355,10 +418,7 @@ std::optional<LinePricing> priceLineAtRetail(const InvoiceLine& line, const Sett
     // A vital drug's price must never pass its cap: cut, not round, at kopecks.
     if (*line.vital)
         p.price = RoundEx(p.price, 100, true);
-    const double quantity = need(line.quantity);
-    p.profit = p.markup * quantity;
-    p.income = p.price * quantity;
-    p.texts = textsOf(percentText(p.percent), p.markup, p.price, p.profit, p.income);
+    finish(p, percentText(p.percent), need(line.quantity));
     return p;
 }
 
@@ -391,7 +451,7 @@ QString PercentTyping::extend(const InvoiceLine& line, QChar typed) const
     if (!line.percent)
         return QString(typed);
     // What was typed last still stands while the line holds exactly its value.
-    if (active_ && line.doc == doc_ && line.code == code_ && num::parse(text_) == line.percent)
+    if (active_ && line.doc == doc_ && line.code == code_ && line.line == line_ && num::parse(text_) == line.percent)
         return text_ + typed;
     return percentText(*line.percent) + typed;
 }
@@ -400,6 +460,7 @@ void PercentTyping::stored(const InvoiceLine& line, const QString& text)
 {
     doc_ = line.doc;
     code_ = line.code;
+    line_ = line.line;
     text_ = text;
     active_ = true;
 }

@@ -28,6 +28,19 @@ inline constexpr char16_t kChooseRoundingAndFormula[] = u"Необходимо �
 // as 1.20. With `min` false the rest is rounded half away from zero; with `min` true it is cut off.
 double RoundEx(double X, int Precision, bool min);
 
+// Amounts added up exactly: each taken to 9 decimals as an integer (as RoundEx takes it) and summed as integers,
+// so that a printed total of any size carries no binary noise ("9094830,7", not "9094830,69999999").
+class ExactSum
+{
+  public:
+    void add(double value);
+    double value() const;
+
+  private:
+    __extension__ __int128 nano_ = 0; // GCC and Clang's 128-bit integer
+    double beyond_ = 0;               // values too large for 9 decimals, summed as they are
+};
+
 // The text forms of the `margin` values. An amount: two decimals, at most 8 significant digits, rounded half
 // away from zero from the value taken to 9 decimals (1.005 gives "1,01"). A percent: the general form.
 QString amountText(double value);
@@ -47,10 +60,14 @@ struct InvoiceLine {
     std::optional<double> quantity; // "Колво"
     std::optional<bool> vital;      // "ЖВ"; a line without the mark is never priced
     std::optional<double> percent;  // "%", the line's present markup percent
+    // The line's own `Bills` row ("line", its rowid) and `margin` row; 0 when not known. A product may stand on
+    // several lines of one invoice: the n-th `margin` row of a code belongs to the n-th line of that code.
+    qint64 line = 0;
+    qint64 pricingRow = 0;
 };
 
 // Reads a line from fields looked up by their grid titles ("Код", "doc", "data", "producer", "ПроизБезНДС",
-// "ПроизСНДС", "ЦенаБезНДС", "ЦенаСНДС", "Колво", "ЖВ", "%"). A title that is missing reads as empty.
+// "ПроизСНДС", "ЦенаБезНДС", "ЦенаСНДС", "Колво", "ЖВ", "%", "line"). A title that is missing reads as empty.
 InvoiceLine lineFromFields(const std::function<QVariant(const QString& title)>& field);
 // A field's value as a number: null or empty text gives nullopt; other text is read with "," (may raise).
 std::optional<double> numberOf(const QVariant& value);
@@ -156,6 +173,7 @@ class PercentTyping
   private:
     QString doc_;
     QString code_;
+    qint64 line_ = 0;
     QString text_;
     bool active_ = false;
 };

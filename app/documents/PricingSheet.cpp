@@ -1,5 +1,7 @@
 #include "app/documents/PricingSheet.h"
 
+#include "app/documents/Pricing.h"
+
 #include "platform/core/Numbers.h"
 #include "platform/gui/ReportPaginator.h"
 
@@ -124,7 +126,7 @@ ReportDocument build(const invoicedocs::InvoiceData& data)
     ReportHeadNacenka(385, *page);
 
     const std::vector<PageSlice> slices = kPages.pages(int(data.lines.size()));
-    double profit = 0, income = 0;
+    pricing::ExactSum profit, income;
     int top = 460;
     for (size_t s = 0; s < slices.size(); ++s) {
         if (s > 0) {
@@ -135,8 +137,8 @@ ReportDocument build(const invoicedocs::InvoiceData& data)
         for (int r = slices[s].firstRow; r < slices[s].firstRow + slices[s].rowCount; ++r) {
             const QVariantMap& line = data.lines[size_t(r)];
             ReportLineShapeRascenka(rowOf(r + 1, line), *page, top);
-            profit += line.value(QStringLiteral("profit")).toDouble();
-            income += line.value(QStringLiteral("income")).toDouble();
+            profit.add(line.value(QStringLiteral("profit")).toDouble());
+            income.add(line.value(QStringLiteral("income")).toDouble());
             top += 30;
         }
     }
@@ -147,8 +149,8 @@ ReportDocument build(const invoicedocs::InvoiceData& data)
     page->addVLine(1005, f, 30);
     page->addVLine(1055, f, 30);
     page->addText(415, f, 130, 30, QStringLiteral("ИТОГО:"), style(14, kCentre, true));
-    page->addText(1005, f, 50, 30, num::general(profit), style(8, kCentre, true, true));
-    page->addText(1055, f, 50, 30, num::general(income), style(8, kCentre, true, true));
+    page->addText(1005, f, 50, 30, num::general(profit.value()), style(8, kCentre, true, true));
+    page->addText(1055, f, 50, 30, num::general(income.value()), style(8, kCentre, true, true));
     if (data.own)
         page->addText(100, s, 350, 30, QStringLiteral("Принял:______________ ") + data.own->storageManager,
                       style(10, kCentre, true, true));

@@ -4,6 +4,8 @@
 #include "platform/core/Ini.h"
 #include "platform/core/Numbers.h"
 
+#include <QHash>
+#include <QSet>
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <algorithm>
 #include <cmath>
@@ -49,16 +51,37 @@ void readConfigCaps(SQLite::Database& database, Settings& settings)
 
 std::vector<InvoiceLine> readInvoiceLines(SQLite::Database& database, const QString& doc)
 {
+    // Both tables read once in their order and paired here, as invoiceview::pairedLinesWith pairs them: the n-th
+    // line of a code with the n-th `margin` row of that code; lines or rows without a partner or a code are left
+    // out.
+    QHash<QString, std::vector<std::pair<qint64, std::optional<double>>>> pricingRows;
+    {
+        SQLite::Statement rows(database, "SELECT code, rowid, percent FROM margin WHERE doc = :doc AND code IS NOT "
+                                         "NULL ORDER BY rowid");
+        db::bind(rows, ":doc", doc);
+        while (rows.executeStep())
+            pricingRows[db::text(rows, 0)].emplace_back(rows.getColumn(1).getInt64(), numberOf(db::value(rows, 2)));
+    }
     SQLite::Statement query(database,
-                            "SELECT s.code, s.doc, s.producer, s.data, s.PriceManufacturer, s.PriceManufacturerNDS, "
-                            "s.PriceProducer, s.price, s.quantity, s.jnvl, a.percent "
-                            "FROM Bills s INNER JOIN margin a ON a.doc = s.doc AND a.code = s.code "
-                            "WHERE s.doc = :doc ORDER BY s.name COLLATE RU");
+                            "SELECT code, doc, producer, data, PriceManufacturer, PriceManufacturerNDS, "
+                            "PriceProducer, price, quantity, jnvl, rowid, name FROM Bills WHERE doc = :doc AND code "
+                            "IS NOT NULL ORDER BY rowid");
     db::bind(query, ":doc", doc);
-    std::vector<InvoiceLine> lines;
-    while (query.executeStep()) {
+    struct Sorted {
+        bool nullName;
+        QString key; // the name as the RU collation compares it
         InvoiceLine line;
-        line.code = db::text(query, 0);
+    };
+    std::vector<Sorted> sorted;
+    QHash<QString, size_t> taken;
+    while (query.executeStep()) {
+        const QString code = db::text(query, 0);
+        const size_t n = taken[code]++;
+        const auto paired = pricingRows.constFind(code);
+        if (paired == pricingRows.cend() || n >= paired->size())
+            continue;
+        InvoiceLine line;
+        line.code = code;
         line.doc = db::text(query, 1);
         line.producer = db::text(query, 2);
         line.data = db::text(query, 3);
@@ -66,29 +89,80 @@ std::vector<InvoiceLine> readInvoiceLines(SQLite::Database& database, const QStr
             line.prices[i] = numberOf(db::value(query, 4 + i));
         line.quantity = numberOf(db::value(query, 8));
         line.vital = flagOf(db::value(query, 9));
-        line.percent = numberOf(db::value(query, 10));
-        lines.push_back(std::move(line));
+        line.line = query.getColumn(10).getInt64();
+        line.pricingRow = (*paired)[n].first;
+        line.percent = (*paired)[n].second;
+        sorted.push_back({db::isNull(query, 11), db::foldKey(db::text(query, 11)), std::move(line)});
     }
+    // By name as ORDER BY name COLLATE RU sorts (no name first), lines of one name in their order.
+    std::stable_sort(sorted.begin(), sorted.end(), [](const Sorted& a, const Sorted& b) {
+        if (a.nullName != b.nullName)
+            return a.nullName;
+        return a.key.compare(b.key) < 0;
+    });
+    std::vector<InvoiceLine> lines;
+    lines.reserve(sorted.size());
+    for (Sorted& s : sorted)
+        lines.push_back(std::move(s.line));
     return lines;
 }
 
-void storeMargin(SQLite::Database& database, const QString& code, const QString& doc, const MarginValues& values)
+qint64 pricingRowOf(SQLite::Database& database, const InvoiceLine& line)
 {
-    SQLite::Statement update(database, "UPDATE margin SET percent = :percent, margin = :margin, price = :price, "
-                                       "profit = :profit, income = :income WHERE code = :code AND doc = :doc");
-    bindMargin(update, values);
-    db::bind(update, ":code", code);
-    db::bind(update, ":doc", doc);
+    if (line.pricingRow != 0)
+        return line.pricingRow;
+    if (line.line == 0)
+        return 0;
+    SQLite::Statement query(database,
+                            "WITH s AS (SELECT rowid AS line, ROW_NUMBER() OVER (ORDER BY rowid) AS n FROM Bills "
+                            "WHERE doc = :doc AND code = :code), "
+                            "a AS (SELECT rowid AS pricing, ROW_NUMBER() OVER (ORDER BY rowid) AS n FROM margin "
+                            "WHERE doc = :doc AND code = :code) "
+                            "SELECT a.pricing FROM s INNER JOIN a ON a.n = s.n WHERE s.line = :line");
+    db::bind(query, ":line", line.line);
+    db::bind(query, ":doc", line.doc);
+    db::bind(query, ":code", line.code);
+    if (!query.executeStep() || query.getColumn(0).isNull())
+        return 0;
+    return query.getColumn(0).getInt64();
+}
+
+namespace
+{
+
+// Runs `assignments` on the line's own `margin` row; a line whose row is not known (a grid without the line
+// column) falls back to every row of its document and code.
+void updateMargin(SQLite::Database& database, const InvoiceLine& line, const char* assignments,
+                  const MarginValues* values)
+{
+    const qint64 row = pricingRowOf(database, line);
+    const std::string sql = std::string("UPDATE margin SET ") + assignments +
+                            (row != 0 ? " WHERE rowid = :row" : " WHERE code = :code AND doc = :doc");
+    SQLite::Statement update(database, sql);
+    if (values)
+        bindMargin(update, *values);
+    if (row != 0) {
+        db::bind(update, ":row", row);
+    } else {
+        db::bind(update, ":code", line.code);
+        db::bind(update, ":doc", line.doc);
+    }
     update.exec();
 }
 
-void clearMargin(SQLite::Database& database, const QString& code, const QString& doc)
+const char* const kMarginAssignments =
+    "percent = :percent, margin = :margin, price = :price, profit = :profit, income = :income";
+
+} // namespace
+
+void storeMargin(SQLite::Database& database, const InvoiceLine& line, const MarginValues& values)
 {
-    SQLite::Statement update(database, "UPDATE margin SET margin = NULL, percent = NULL, price = NULL, "
-                                       "profit = NULL, income = NULL WHERE code = :code AND doc = :doc");
-    db::bind(update, ":code", code);
-    db::bind(update, ":doc", doc);
-    update.exec();
+    updateMargin(database, line, kMarginAssignments, &values);
+}
+
+void clearMargin(SQLite::Database& database, const InvoiceLine& line)
+{
+    updateMargin(database, line, "margin = NULL, percent = NULL, price = NULL, profit = NULL, income = NULL", nullptr);
 }
 
 Outcome priceInvoice(SQLite::Database& database, const QString& doc, const Settings& settings)
@@ -106,9 +180,15 @@ Outcome priceInvoice(SQLite::Database& database, const QString& doc, const Setti
     }
 
     SQLite::Transaction transaction(database);
-    SQLite::Statement update(database, "UPDATE margin SET percent = :percent, margin = :margin, price = :price, "
-                                       "profit = :profit, income = :income WHERE code = :code AND doc = :doc");
-    SQLite::Statement existing(database, "SELECT 1 FROM storage WHERE doc = :doc AND code = :code LIMIT 1");
+    // The codes that already have their `storage` row, read once.
+    QSet<QString> stored;
+    {
+        SQLite::Statement existing(database, "SELECT code FROM storage WHERE doc = :doc");
+        db::bind(existing, ":doc", doc);
+        while (existing.executeStep())
+            stored.insert(db::text(existing, 0));
+    }
+    SQLite::Statement update(database, std::string("UPDATE margin SET ") + kMarginAssignments + " WHERE rowid = :row");
     SQLite::Statement insert(database,
                              "INSERT INTO storage (producer, doc, data, code) VALUES (:producer, :doc, :data, :code)");
     for (const PricedLine& p : priced) {
@@ -116,15 +196,12 @@ Outcome priceInvoice(SQLite::Database& database, const QString& doc, const Setti
         update.reset();
         update.clearBindings();
         bindMargin(update, p.values);
-        db::bind(update, ":code", line.code);
-        db::bind(update, ":doc", line.doc);
+        db::bind(update, ":row", line.pricingRow);
         update.exec();
 
-        existing.reset();
-        db::bind(existing, ":doc", line.doc);
-        db::bind(existing, ":code", line.code);
-        if (existing.executeStep())
+        if (stored.contains(line.code))
             continue;
+        stored.insert(line.code);
         insert.reset();
         db::bind(insert, ":producer", line.producer.isEmpty() ? QVariant() : QVariant(line.producer));
         db::bind(insert, ":doc", line.doc);
@@ -146,14 +223,14 @@ Outcome applyPercentKey(SQLite::Database& database, const InvoiceLine& line, con
     if (key.kind == PercentKey::Clear) {
         if (!line.percent)
             return Outcome::Unchanged;
-        clearMargin(database, line.code, line.doc);
+        clearMargin(database, line);
         typing.reset();
         return Outcome::Done;
     }
     const auto pricing = priceLineAtPercent(line, settings, typing.extend(line, key.typed));
     if (!pricing)
         return Outcome::Unchanged;
-    storeMargin(database, line.code, line.doc, pricing->stored());
+    storeMargin(database, line, pricing->stored());
     typing.stored(line, pricing->texts.percent);
     return Outcome::Done;
 }
@@ -168,17 +245,21 @@ Outcome applyRetailPrice(SQLite::Database& database, const InvoiceLine& line, co
     const auto pricing = priceLineAtRetail(line, settings, enteredPrice);
     if (!pricing)
         return Outcome::Unchanged;
-    storeMargin(database, line.code, line.doc, pricing->stored());
+    storeMargin(database, line, pricing->stored());
     return Outcome::Done;
 }
 
-void setTagCount(SQLite::Database& database, const QString& code, const QString& doc, int count)
+void setTagCount(SQLite::Database& database, const InvoiceLine& line, int count)
 {
-    SQLite::Statement update(database,
-                             "UPDATE Bills SET cennik_counts = :cennik_counts WHERE code = :code AND doc = :doc");
+    SQLite::Statement update(database, line.line != 0 ? "UPDATE Bills SET cennik_counts = :cennik_counts "
+                                                        "WHERE rowid = :line AND code = :code AND doc = :doc"
+                                                      : "UPDATE Bills SET cennik_counts = :cennik_counts "
+                                                        "WHERE code = :code AND doc = :doc");
     db::bind(update, ":cennik_counts", std::max(count, 0));
-    db::bind(update, ":code", code);
-    db::bind(update, ":doc", doc);
+    if (line.line != 0)
+        db::bind(update, ":line", line.line);
+    db::bind(update, ":code", line.code);
+    db::bind(update, ":doc", line.doc);
     update.exec();
 }
 

@@ -20,7 +20,8 @@ namespace pricing
 // Fills `capColumn` (`jvtype`, 0 when Null) and `configCaps` (`m50`, `o50d500`, `o500`) from the `config` row.
 void readConfigCaps(SQLite::Database& database, Settings& settings);
 
-// The lines of the open invoice as its grid shows them: `Bills` joined with `margin`, ordered by name.
+// The lines of the open invoice as its grid shows them: each `Bills` line with its own `margin` row (the n-th row
+// of a code with the n-th line of that code), ordered by name.
 std::vector<InvoiceLine> readInvoiceLines(SQLite::Database& database, const QString& doc);
 
 enum class Outcome {
@@ -43,12 +44,16 @@ Outcome applyPercentKey(SQLite::Database& database, const InvoiceLine& line, con
 Outcome applyRetailPrice(SQLite::Database& database, const InvoiceLine& line, const Settings& settings,
                          const QString& enteredPrice);
 
-// The number of price tags of a line (`Bills`.`cennik_counts`); a negative count is stored as 0.
-void setTagCount(SQLite::Database& database, const QString& code, const QString& doc, int count);
+// The number of price tags of a line (`Bills`.`cennik_counts` of its own row); a negative count is stored as 0.
+// A line without its row (`line` 0) sets every line of its code and document.
+void setTagCount(SQLite::Database& database, const InvoiceLine& line, int count);
 
-// The line's `margin` row (by `code` and `doc`).
-void storeMargin(SQLite::Database& database, const QString& code, const QString& doc, const MarginValues& values);
-void clearMargin(SQLite::Database& database, const QString& code, const QString& doc);
+// The rowid of the line's own `margin` row (line.pricingRow, or the row paired with line.line); 0 when none.
+qint64 pricingRowOf(SQLite::Database& database, const InvoiceLine& line);
+// The line's own `margin` row; a line without its rows (`line` and `pricingRow` 0) sets every row of its code
+// and document.
+void storeMargin(SQLite::Database& database, const InvoiceLine& line, const MarginValues& values);
+void clearMargin(SQLite::Database& database, const InvoiceLine& line);
 
 // The pricing choices of the `config` row, one column per settings handler.
 enum class ConfigChoice {

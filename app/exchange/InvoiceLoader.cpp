@@ -3,11 +3,14 @@
 #include "platform/core/Database.h"
 #include "platform/core/Numbers.h"
 
+#include <QDate>
 #include <QFileInfo>
 #include <QHash>
 #include <QVariant>
 #include <array>
+#include <cstdlib>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace invoices
@@ -75,41 +78,126 @@ enum Field {
 };
 
 // Text columns hold the server's text as it is; an empty field stays an empty text.
-QVariant textValue(const QString& field)
+QVariant textValue(QStringView field)
 {
-    return QVariant(field.isNull() ? QStringLiteral("") : field);
+    return QVariant(field.isNull() ? QStringLiteral("") : field.toString());
 }
 
-bool isBlank(const QString& field)
+bool isBlank(QStringView field)
 {
     return field.trimmed().isEmpty();
 }
 
-QVariant dateValue(const QString& field)
+std::optional<int> digitsValue(QStringView digits)
 {
-    return isBlank(field) ? QVariant() : QVariant(num::toDate(field));
+    if (digits.isEmpty())
+        return std::nullopt;
+    int value = 0;
+    for (QChar c : digits) {
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+        value = value * 10 + (c.unicode() - u'0');
+    }
+    return value;
 }
 
-QString decimalPoint(QString field)
+// The plain form of a date, d.m.yy or dd.mm.yyyy, read without a pattern (an invoice has thousands); any other
+// text goes to num::toDate, which reads or refuses it.
+QDate dateOf(QStringView text)
 {
-    return field.replace(u'.', u',');
+    const QStringView t = text.trimmed();
+    const qsizetype first = t.indexOf(u'.');
+    const qsizetype second = first < 0 ? -1 : t.indexOf(u'.', first + 1);
+    if (first >= 1 && first <= 2 && second - first >= 2 && second - first <= 3) {
+        const auto day = digitsValue(t.sliced(0, first));
+        const auto month = digitsValue(t.sliced(first + 1, second - first - 1));
+        const QStringView yearText = t.sliced(second + 1);
+        const auto year = digitsValue(yearText);
+        if (day && month && year && (yearText.size() == 2 || yearText.size() == 4)) {
+            const int y = yearText.size() == 2 ? *year + (*year < 50 ? 2000 : 1900) : *year;
+            const QDate d(y, *month, *day);
+            if (d.isValid())
+                return d;
+        }
+    }
+    return num::toDate(text);
 }
 
-QVariant realValue(const QString& field)
+// A null date for a blank field.
+QDate dateValue(QStringView field)
 {
-    const QString t = decimalPoint(field);
-    return isBlank(t) ? QVariant() : QVariant(num::toDouble(t));
+    return isBlank(field) ? QDate() : dateOf(field);
+}
+
+QString decimalPoint(QStringView field)
+{
+    return field.toString().replace(u'.', u',');
+}
+
+// The plain forms of a decimal with "," or "." ("123,45", "-5", ",5", "5."), read without a pattern; any other
+// text goes to num::toDouble with its "." made ",", which reads its other forms or refuses it. The same
+// conversion either way.
+double decimalOf(QStringView text)
+{
+    const QStringView t = text.trimmed();
+    char buffer[40];
+    if (t.isEmpty() || t.size() >= qsizetype(sizeof buffer))
+        return num::toDouble(decimalPoint(text));
+    size_t n = 0;
+    bool digit = false, separator = false;
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        const QChar c = t[i];
+        if (c >= u'0' && c <= u'9') {
+            digit = true;
+            buffer[n++] = char(c.unicode());
+        } else if ((c == u',' || c == u'.') && !separator) {
+            separator = true;
+            buffer[n++] = '.';
+        } else if ((c == u'+' || c == u'-') && i == 0) {
+            buffer[n++] = char(c.unicode());
+        } else {
+            return num::toDouble(decimalPoint(text));
+        }
+    }
+    if (!digit)
+        return num::toDouble(decimalPoint(text));
+    buffer[n] = '\0';
+    return std::strtod(buffer, nullptr);
+}
+
+using Real = std::optional<double>;
+using Whole = std::optional<int>;
+
+Real realValue(QStringView field)
+{
+    return isBlank(field) ? Real() : Real(decimalOf(field));
 }
 
 // Fields 18 to 22: the server writes one blank for none.
-QVariant blankZeroValue(const QString& field)
+Real blankZeroValue(QStringView field)
 {
-    return field == u" " ? QVariant(0.0) : realValue(field);
+    return field == u" " ? Real(0.0) : realValue(field);
 }
 
-QVariant intValue(const QString& field)
+Whole intValue(QStringView field)
 {
-    return isBlank(field) ? QVariant() : QVariant(num::toInt(field));
+    return isBlank(field) ? Whole() : Whole(num::toInt(field));
+}
+
+void bindValue(SQLite::Statement& statement, int index, const Real& value)
+{
+    if (value)
+        statement.bind(index, *value);
+    else
+        statement.bind(index);
+}
+
+void bindValue(SQLite::Statement& statement, int index, const Whole& value)
+{
+    if (value)
+        statement.bind(index, *value);
+    else
+        statement.bind(index);
 }
 
 std::optional<double> numberOf(const QVariant& v)
@@ -122,25 +210,59 @@ std::optional<double> numberOf(const QVariant& v)
     return std::nullopt;
 }
 
+// Texts bound by index without a copy: each is encoded as UTF-8 into a buffer of its own parameter, which keeps
+// it until the statement's next row.
+class TextBinder
+{
+  public:
+    void bind(SQLite::Statement& statement, int index, QStringView text)
+    {
+        std::string& out = buffers_.at(size_t(index));
+        out.clear();
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const char16_t c = text[i].unicode();
+            if (c < 0x80) {
+                out += char(c);
+            } else if (c < 0x800) {
+                out += char(0xC0 | (c >> 6));
+                out += char(0x80 | (c & 0x3F));
+            } else if (c < 0xD800 || c > 0xDFFF) {
+                out += char(0xE0 | (c >> 12));
+                out += char(0x80 | ((c >> 6) & 0x3F));
+                out += char(0x80 | (c & 0x3F));
+            } else {
+                // Surrogates: Qt's own conversion, pairs and strays alike.
+                out = text.toUtf8().toStdString();
+                break;
+            }
+        }
+        statement.bindNoCopy(index, out);
+    }
+
+  private:
+    std::array<std::string, 32> buffers_;
+};
+
 // One invoice line with its values already in the types of their columns.
 struct Line {
     QString doc;
     QString code;
-    QVariant data;
-    QVariant price, quantity, summ, gosprice, priceManufacturerNds, priceManufacturer, priceProducer, nds;
-    QVariant nds10, sumWithNds10, nds18, sumWithNds18, summ0;
+    QDate data; // null when blank
+    Real price, gosprice, priceManufacturerNds, priceManufacturer, priceProducer;
+    double summ = 0;
+    Whole quantity, nds;
+    Real nds10, sumWithNds10, nds18, sumWithNds18, summ0;
     bool jnvl = false;
-    QStringList fields;
+    QList<QStringView> fields; // views into the file's text, which outlives the lines
 
     // The values whose change means that the pharmacy's earlier pricing of the line no longer holds.
     std::array<std::optional<double>, 5> pricingKey() const
     {
-        return {numberOf(price), numberOf(priceManufacturer), numberOf(priceManufacturerNds), numberOf(priceProducer),
-                numberOf(quantity)};
+        return {price, priceManufacturer, priceManufacturerNds, priceProducer, quantity ? Real(*quantity) : Real()};
     }
 };
 
-Line parseLine(const QString& text, int index, const QString& fileName)
+Line parseLine(QStringView text, int index, const QString& fileName)
 {
     Line line;
     line.fields = text.split(u'\t', Qt::KeepEmptyParts);
@@ -151,14 +273,14 @@ Line parseLine(const QString& text, int index, const QString& fileName)
                                          .arg(line.fields.size())
                                          .arg(kFieldCount)
                                          .toStdString());
-    const QStringList& f = line.fields;
-    line.doc = f[Doc];
-    line.code = f[Code];
+    const QList<QStringView>& f = line.fields;
+    line.doc = f[Doc].toString();
+    line.code = f[Code].toString();
     line.data = dateValue(f[Data]);
     line.price = realValue(f[Price]);
     line.quantity = intValue(f[Quantity]);
     // The line sum makes the document total, so it must be a number.
-    line.summ = num::toDouble(decimalPoint(f[Summ]));
+    line.summ = decimalOf(f[Summ]);
     line.gosprice = realValue(f[GosPrice]);
     line.jnvl = f[Jnvl] == u"1";
     line.priceManufacturerNds = realValue(f[PriceManufacturerNds]);
@@ -238,9 +360,9 @@ BillLoad LoadBill(SQLite::Database& database, const QString& FileName, const ser
         if (progress)
             progress(i, maximum);
         lines.push_back(parseLine(texts[i], i, FileName));
-        total += lines.back().summ.toDouble();
+        total += lines.back().summ;
     }
-    const QStringList& last = lines.back().fields;
+    const QList<QStringView>& last = lines.back().fields;
     // The total is stored as its general text form would read back.
     const double summ = num::toDouble(num::general(total));
 
@@ -252,66 +374,69 @@ BillLoad LoadBill(SQLite::Database& database, const QString& FileName, const ser
             oldByDoc.insert(line.doc, takeOldLines(database, line.doc));
     }
 
+    // Bound by position: an invoice binds these thousands of times.
     SQLite::Statement bill(
         database,
         "INSERT INTO Bills (producer, doc, data, code, name, manufacturer, price, quantity, summ, ExpirationDate, "
         "ean, serial, certificate, gosprice, jnvl, PriceManufacturer, PriceManufacturerNDS, PriceProducer, nds, "
-        "nds10, SumWithNDS10, nds18, SumWithNDS18, summ0, gtd, cennik_counts, country) VALUES (:producer, :doc, "
-        ":data, :code, :name, :manufacturer, :price, :quantity, :summ, :ExpirationDate, :ean, :serial, "
-        ":certificate, :gosprice, :jnvl, :PriceManufacturer, :PriceManufacturerNDS, :PriceProducer, :nds, :nds10, "
-        ":SumWithNDS10, :nds18, :SumWithNDS18, :summ0, :gtd, 1, :country)");
+        "nds10, SumWithNDS10, nds18, SumWithNDS18, summ0, gtd, cennik_counts, country) VALUES (?1, ?2, ?3, ?4, ?5, "
+        "?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20, ?21, ?22, ?23, ?24, ?25, 1, ?26)");
     SQLite::Statement margin(database, "INSERT INTO margin (doc, code, margin, percent, price, profit, income) "
-                                       "VALUES (:doc, :code, :margin, :percent, :price, :profit, :income)");
+                                       "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
 
     QHash<QString, QHash<QString, size_t>> occurrence;
+    TextBinder billTexts, marginTexts;
     for (const Line& line : lines) {
-        const QStringList& f = line.fields;
+        const QList<QStringView>& f = line.fields;
         bill.reset();
-        bill.clearBindings();
-        db::bind(bill, ":producer", textValue(f[Producer]));
-        db::bind(bill, ":doc", textValue(line.doc));
-        db::bind(bill, ":data", line.data);
-        db::bind(bill, ":code", textValue(line.code));
-        db::bind(bill, ":name", textValue(f[Name]));
-        db::bind(bill, ":manufacturer", textValue(QString(f[Manufacturer]).remove(u'\'')));
-        db::bind(bill, ":price", line.price);
-        db::bind(bill, ":quantity", line.quantity);
-        db::bind(bill, ":summ", line.summ);
-        db::bind(bill, ":ExpirationDate", textValue(f[ExpirationDate]));
-        db::bind(bill, ":ean", textValue(f[Ean]));
-        db::bind(bill, ":serial", textValue(f[Serial]));
-        db::bind(bill, ":certificate", textValue(f[Certificate]));
-        db::bind(bill, ":gosprice", line.gosprice);
-        db::bind(bill, ":jnvl", line.jnvl);
-        db::bind(bill, ":PriceManufacturer", line.priceManufacturer);
-        db::bind(bill, ":PriceManufacturerNDS", line.priceManufacturerNds);
-        db::bind(bill, ":PriceProducer", line.priceProducer);
-        db::bind(bill, ":nds", line.nds);
-        db::bind(bill, ":nds10", line.nds10);
-        db::bind(bill, ":SumWithNDS10", line.sumWithNds10);
-        db::bind(bill, ":nds18", line.nds18);
-        db::bind(bill, ":SumWithNDS18", line.sumWithNds18);
-        db::bind(bill, ":summ0", line.summ0);
-        db::bind(bill, ":gtd", textValue(f[Gtd]));
-        db::bind(bill, ":country", textValue(f[Country]));
+        const auto text = [&](int index, QStringView value) { billTexts.bind(bill, index, value); };
+        const auto value = [&](int index, const auto& v) { bindValue(bill, index, v); };
+        text(1, f[Producer]);
+        text(2, line.doc);
+        if (line.data.isValid())
+            text(3, line.data.toString(Qt::ISODate));
+        else
+            bill.bind(3);
+        text(4, line.code);
+        text(5, f[Name]);
+        text(6, f[Manufacturer].toString().remove(u'\''));
+        value(7, line.price);
+        value(8, line.quantity);
+        bill.bind(9, line.summ);
+        text(10, f[ExpirationDate]);
+        text(11, f[Ean]);
+        text(12, f[Serial]);
+        text(13, f[Certificate]);
+        value(14, line.gosprice);
+        bill.bind(15, line.jnvl ? 1 : 0);
+        value(16, line.priceManufacturer);
+        value(17, line.priceManufacturerNds);
+        value(18, line.priceProducer);
+        value(19, line.nds);
+        value(20, line.nds10);
+        value(21, line.sumWithNds10);
+        value(22, line.nds18);
+        value(23, line.sumWithNds18);
+        value(24, line.summ0);
+        text(25, f[Gtd]);
+        text(26, f[Country]);
         bill.exec();
 
         std::array<QVariant, 5> pricing;
-        const size_t n = occurrence[line.doc][line.code]++;
         const OldLines& old = oldByDoc[line.doc];
-        const auto it = old.find(line.code);
-        if (it != old.end() && n < it->size() && it->at(n).pricing && it->at(n).key == line.pricingKey())
-            pricing = *it->at(n).pricing;
+        // A new document (the usual case) has no earlier lines to pair with.
+        if (!old.isEmpty()) {
+            const size_t n = occurrence[line.doc][line.code]++;
+            const auto it = old.find(line.code);
+            if (it != old.end() && n < it->size() && it->at(n).pricing && it->at(n).key == line.pricingKey())
+                pricing = *it->at(n).pricing;
+        }
 
         margin.reset();
-        margin.clearBindings();
-        db::bind(margin, ":doc", textValue(line.doc));
-        db::bind(margin, ":code", textValue(line.code));
-        db::bind(margin, ":margin", pricing[0]);
-        db::bind(margin, ":percent", pricing[1]);
-        db::bind(margin, ":price", pricing[2]);
-        db::bind(margin, ":profit", pricing[3]);
-        db::bind(margin, ":income", pricing[4]);
+        marginTexts.bind(margin, 1, line.doc);
+        marginTexts.bind(margin, 2, line.code);
+        for (int i = 0; i < 5; ++i)
+            db::bind(margin, i + 3, pricing[size_t(i)]);
         margin.exec();
     }
 
@@ -321,7 +446,7 @@ BillLoad LoadBill(SQLite::Database& database, const QString& FileName, const ser
                                        ":PayTime, :filial)");
     db::bind(header, ":producer", textValue(last[Producer]));
     db::bind(header, ":doc", textValue(last[Doc]));
-    db::bind(header, ":data", lines.back().data);
+    db::bind(header, ":data", lines.back().data.isValid() ? QVariant(lines.back().data) : QVariant());
     db::bind(header, ":quantity", int(lines.size()));
     db::bind(header, ":summ", summ);
     db::bind(header, ":contract", textValue(last[Contract]));
@@ -334,7 +459,7 @@ BillLoad LoadBill(SQLite::Database& database, const QString& FileName, const ser
     transaction.commit();
     if (progress)
         progress(0, maximum);
-    return {last[Doc], int(lines.size()), summ};
+    return {last[Doc].toString(), int(lines.size()), summ};
 }
 
 } // namespace invoices

@@ -124,6 +124,11 @@ void createLookupIndexes(SQLite::Database& database)
     // temporary index over the whole list for each such query.
     db::exec(database, QStringLiteral("CREATE INDEX IF NOT EXISTS price_code ON price(code)"));
     db::exec(database, QStringLiteral("CREATE INDEX IF NOT EXISTS ordernow_code ON ordernow(code)"));
+    // An invoice's lines and pricing rows are read by document and code; without these every invoice line
+    // scanned the whole tables.
+    db::exec(database, QStringLiteral("CREATE INDEX IF NOT EXISTS Bills_doc_code ON Bills (doc, code)"));
+    db::exec(database, QStringLiteral("CREATE INDEX IF NOT EXISTS margin_doc_code ON margin (doc, code)"));
+    db::exec(database, QStringLiteral("CREATE INDEX IF NOT EXISTS storage_doc_code ON storage (doc, code)"));
 }
 
 void createStartupTables(SQLite::Database& database)

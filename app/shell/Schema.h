@@ -15,8 +15,9 @@ namespace schema
 
 // Every start-up table, each by CREATE TABLE IF NOT EXISTS, in their order.
 void createStartupTables(SQLite::Database& database);
-// The indexes by code of `price` (price_code) and `ordernow` (ordernow_code), IF NOT EXISTS; part of
-// createStartupTables, so that databases made before them get them at the next start.
+// The lookup indexes, IF NOT EXISTS: `price` (price_code) and `ordernow` (ordernow_code) by code, `Bills`,
+// `margin` and `storage` by document and code; part of createStartupTables, so that databases made before them
+// get them at the next start.
 void createLookupIndexes(SQLite::Database& database);
 // The price list's table with its 22 columns (IF NOT EXISTS).
 void createPriceTable(SQLite::Database& database);

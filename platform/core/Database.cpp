@@ -88,10 +88,51 @@ void likeFn(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     sqlite3_result_int(ctx, likeMatch(pattern, text, escape.isNull() ? QChar() : foldKey(QString(escape))[0]) ? 1 : 0);
 }
 
-int collateRu(void*, int lenA, const void* a, int lenB, const void* b)
+// One character of UTF-8 text folded as foldKey folds it, for ASCII and the Cyrillic letters U+0400..U+045F;
+// -1 for any other character or byte sequence. `at` moves past the character.
+int foldedAt(const unsigned char* text, int length, int& at)
+{
+    const unsigned char first = text[at];
+    if (first < 0x80) {
+        ++at;
+        return first >= 'A' && first <= 'Z' ? first + 32 : first;
+    }
+    if ((first != 0xD0 && first != 0xD1) || at + 1 >= length || (text[at + 1] & 0xC0) != 0x80)
+        return -1;
+    int c = ((first & 0x1F) << 6) | (text[at + 1] & 0x3F);
+    at += 2;
+    if (c >= 0x410 && c <= 0x42F)
+        c += 0x20;
+    else if (c >= 0x400 && c <= 0x40F)
+        c += 0x50;
+    else if (c < 0x430 || c > 0x45F)
+        return -1;
+    return c == 0x451 ? 0x435 : c;
+}
+
+int compareAsTexts(int lenA, const void* a, int lenB, const void* b)
 {
     return compareRu(QString::fromUtf8(static_cast<const char*>(a), lenA),
                      QString::fromUtf8(static_cast<const char*>(b), lenB));
+}
+
+// compareRu on the stored UTF-8 without converting or allocating while both texts hold only the characters
+// foldedAt knows (product names nearly always); the general comparison from the first other one, or when one
+// text runs out first.
+int collateRu(void*, int lenA, const void* a, int lenB, const void* b)
+{
+    const auto* ta = static_cast<const unsigned char*>(a);
+    const auto* tb = static_cast<const unsigned char*>(b);
+    int i = 0, j = 0;
+    while (i < lenA && j < lenB) {
+        const int ca = foldedAt(ta, lenA, i);
+        const int cb = foldedAt(tb, lenB, j);
+        if (ca < 0 || cb < 0)
+            return compareAsTexts(lenA, a, lenB, b);
+        if (ca != cb)
+            return ca < cb ? -1 : 1;
+    }
+    return i < lenA || j < lenB ? compareAsTexts(lenA, a, lenB, b) : 0;
 }
 
 void registerFunctions(sqlite3* h)
@@ -152,7 +193,11 @@ bool hasColumn(SQLite::Database& database, const QString& table, const QString& 
 
 void bind(SQLite::Statement& statement, const char* name, const QVariant& value)
 {
-    const int index = statement.getIndex(name);
+    bind(statement, statement.getIndex(name), value);
+}
+
+void bind(SQLite::Statement& statement, int index, const QVariant& value)
+{
     if (value.isNull() || !value.isValid()) {
         statement.bind(index);
         return;

@@ -33,6 +33,8 @@ bool hasColumn(SQLite::Database& database, const QString& table, const QString& 
 // Binds a value: a null QVariant binds NULL; QString text; int, qlonglong, bool integers; double real;
 // QDate as 'YYYY-MM-DD'; QTime as 'HH:MM:SS'.
 void bind(SQLite::Statement& statement, const char* name, const QVariant& value);
+// The same by the parameter's 1-based index (?1, ?2, ...), for statements bound thousands of times.
+void bind(SQLite::Statement& statement, int index, const QVariant& value);
 // A column as a QVariant (NULL gives a null QVariant; text QString; integer qlonglong; real double).
 QVariant value(const SQLite::Statement& statement, int column);
 // A column as text (NULL gives "").

@@ -12,6 +12,7 @@
 enum class ReportOrientation { Portrait, Landscape };
 
 // Font and layout of a text box. Defaults: Arial 10, black, left and top, word wrap, clipped at the box, no frame.
+// `size` is the largest size the text is drawn at.
 struct ReportTextStyle {
     QString family = QStringLiteral("Arial");
     double size = 10; // points
@@ -20,9 +21,11 @@ struct ReportTextStyle {
     bool wordWrap = true;
     bool clip = true;
     double frameWidth = 0; // 0: no frame
+    double minSize = 6;    // the smallest size a text that does not fit is drawn at
 };
 
-// Text printed literally (no markup), inside its box, 2 px in from its left and right edges.
+// Text printed literally (no markup), inside its box up to its edges. A text that does not fit its box at its size
+// is drawn smaller (ReportRenderer.h).
 struct ReportText {
     double x = 0, y = 0, w = 0, h = 0;
     QString text;

@@ -3,11 +3,14 @@
 #include "platform/gui/Report.h"
 
 #include <QFile>
+#include <QFontMetricsF>
+#include <QImage>
 #include <QPageLayout>
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
 #include <algorithm>
+#include <cmath>
 
 namespace
 {
@@ -41,25 +44,59 @@ class PageMapper
     double s_;
 };
 
+int textFlags(const ReportTextStyle& style)
+{
+    int flags = int(style.align);
+    if (style.wordWrap)
+        flags |= Qt::TextWordWrap;
+    return flags;
+}
+
+QFont fontAt(const ReportTextStyle& style, double size)
+{
+    QFont font(style.family);
+    // Points are sized by the device itself, which knows its resolution.
+    font.setPointSizeF(size);
+    font.setBold(style.bold);
+    font.setStyleStrategy(QFont::PreferOutline);
+    return font;
+}
+
+// The device texts are measured on when none is given: the PDF's resolution.
+const QPaintDevice& referenceDevice()
+{
+    static const QImage image = [] {
+        QImage i(1, 1, QImage::Format_Mono);
+        const int dotsPerMeter = int(std::lround(kPdfResolution / 0.0254));
+        i.setDotsPerMeterX(dotsPerMeter);
+        i.setDotsPerMeterY(dotsPerMeter);
+        return i;
+    }();
+    return image;
+}
+
+// Digits, signs and separators only: a value that must never lose a digit.
+bool isNumberText(const QString& text)
+{
+    if (text.isEmpty())
+        return false;
+    for (QChar c : text)
+        if (!c.isDigit() && c != u',' && c != u'.' && c != u'-' && c != u'+' && c != u' ')
+            return false;
+    return true;
+}
+
 void drawText(QPainter& p, const PageMapper& map, const ReportText& t)
 {
     const QRectF box = map.rect(t.x, t.y, t.w, t.h);
-    // A small inner gap keeps texts off the frames and lines drawn on the box's edges.
-    const QRectF inner = box.adjusted(map(2), 0, -map(2), 0);
+    const TextFit fit = fitText(t, p.device());
     p.save();
-    if (t.style.clip)
+    // A number is never cut: one that does not fit even at the smallest size runs over its box instead.
+    if (t.style.clip && (fit.fits || !isNumberText(t.text)))
         p.setClipRect(box, Qt::IntersectClip);
-    QFont font(t.style.family);
-    // Points are sized by the device itself, which knows its resolution.
-    font.setPointSizeF(t.style.size > 0 ? t.style.size : 10);
-    font.setBold(t.style.bold);
-    font.setStyleStrategy(QFont::PreferOutline);
-    p.setFont(font);
+    p.setFont(fontAt(t.style, fit.size));
     p.setPen(Qt::black);
-    int flags = int(t.style.align);
-    if (t.style.wordWrap)
-        flags |= Qt::TextWordWrap;
-    p.drawText(inner, flags, t.text);
+    p.drawText(box, textFlags(t.style) | (fit.wrapAnywhere ? int(Qt::TextWrapAnywhere) : 0), t.text);
     p.restore();
     if (t.style.frameWidth > 0) {
         p.setPen(map.pen(t.style.frameWidth));
@@ -82,6 +119,43 @@ void drawPicture(QPainter& p, const PageMapper& map, const ReportPicture& pic)
 }
 
 } // namespace
+
+TextFit fitText(const ReportText& text, const QPaintDevice* device)
+{
+    const QPaintDevice& on = device ? *device : referenceDevice();
+    const PageMapper map(on.logicalDpiY());
+    const QRectF box = map.rect(0, 0, text.w, text.h);
+    // A quarter of a 96-dpi pixel: what the rounding of glyph positions may add.
+    const double slack = map(0.25);
+    const double wanted = text.style.size > 0 ? text.style.size : 10;
+    const double smallest = std::min(wanted, text.style.minSize > 0 ? text.style.minSize : kMinimumTextSize);
+    const auto measure = [&](double size, bool anywhere) {
+        int flags = textFlags(text.style);
+        if (anywhere)
+            flags |= Qt::TextWrapAnywhere;
+        const QFontMetricsF metrics(fontAt(text.style, size), const_cast<QPaintDevice*>(&on));
+        const QRectF needed = metrics.boundingRect(box, flags, text.text);
+        return TextFit{size, needed.width() <= box.width() + slack && needed.height() <= box.height() + slack,
+                       QSizeF(needed.width() / map(1), needed.height() / map(1)), anywhere};
+    };
+    TextFit fit;
+    for (double size = wanted;; size = std::max(smallest, size - kTextSizeStep)) {
+        fit = measure(size, false);
+        if (fit.fits || size <= smallest)
+            break;
+    }
+    // A word wider than its box even at the smallest size (a header such as "Наименование" in a narrow column)
+    // is broken inside the word rather than cut; a number never is.
+    if (fit.fits || !text.style.wordWrap || isNumberText(text.text))
+        return fit;
+    for (double size = wanted;; size = std::max(smallest, size - kTextSizeStep)) {
+        const TextFit broken = measure(size, true);
+        if (broken.fits)
+            return broken;
+        if (size <= smallest)
+            return fit;
+    }
+}
 
 void renderPage(const ReportPage& page, QPainter& painter, double dpi)
 {

@@ -118,18 +118,32 @@ std::vector<int> rowNumbers(const ReportPage& page)
 
 TEST_F(ConsignmentNoteTest, PagesRowsAndFooterFollowThePageRules)
 {
+    // The totals row follows the last row; the signature block follows it 25 px lower when it fits on the paper,
+    // else it goes whole to the top of a page of its own (rows 0 there).
     struct Case {
         int lines;
         std::vector<int> rowsPerPage;
-        int footerTop;
-    } cases[] = {{0, {0}, 435},      {4, {4}, 555},       {5, {4, 1}, 135},       {10, {9, 1}, 135},
-                 {11, {10, 1}, 135}, {29, {10, 19}, 675}, {30, {10, 19, 1}, 135}, {33, {10, 22, 1}, 135}};
+        int totalsTop;
+        int signaturesTop;
+    } cases[] = {{0, {0}, 435, 460},
+                 {4, {4, 0}, 555, 30},
+                 {5, {4, 1}, 135, 160},
+                 {10, {9, 1}, 135, 160},
+                 {11, {10, 1}, 135, 160},
+                 {25, {10, 15, 0}, 555, 30},
+                 {29, {10, 19, 0}, 675, 30},
+                 {30, {10, 19, 1}, 135, 160},
+                 {33, {10, 22, 1}, 135, 160},
+                 {47, {10, 22, 15, 0}, 555, 30},
+                 {52, {10, 22, 19, 1}, 135, 160}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.lines);
         db::exec(*database, QStringLiteral("DELETE FROM BillList; DELETE FROM Bills; DELETE FROM margin"));
         addPlainInvoice(c.lines);
         const ReportDocument doc = note();
         ASSERT_EQ(doc.pageCount(), int(c.rowsPerPage.size()));
+        const bool ownPage = c.signaturesTop == 30;
+        const int tablePages = doc.pageCount() - (ownPage ? 1 : 0);
         int next = 1;
         for (int p = 0; p < doc.pageCount(); ++p) {
             const ReportPage& page = doc.page(p);
@@ -142,19 +156,28 @@ TEST_F(ConsignmentNoteTest, PagesRowsAndFooterFollowThePageRules)
                 EXPECT_EQ(numbers[i], next++);
                 EXPECT_NE(page.textAt(15, firstTop + 30 * int(i)), nullptr);
             }
-            // The table header: at 360 on page 1, at 30 on the later ones.
+            // The table header: at 360 on page 1, at 30 on the later ones; none on the signatures' own page.
             const ReportText* title = page.findText(QStringLiteral("№ п/п"));
+            if (p >= tablePages) {
+                EXPECT_EQ(title, nullptr);
+                continue;
+            }
             ASSERT_NE(title, nullptr);
             EXPECT_EQ(title->y, p == 0 ? 360 : 30);
         }
-        const ReportPage& last = doc.page(doc.pageCount() - 1);
-        const ReportText* total = last.findText(QStringLiteral("Всего :"));
+        const ReportPage& totalsPage = doc.page(tablePages - 1);
+        const ReportText* total = totalsPage.findText(QStringLiteral("Всего :"));
         ASSERT_NE(total, nullptr);
-        EXPECT_EQ(total->y, c.footerTop + 2);
-        const ReportText* pages = last.textAt(500, c.footerTop + 25);
+        EXPECT_EQ(total->y, c.totalsTop + 2);
+        const ReportPage& last = doc.page(doc.pageCount() - 1);
+        const ReportText* pages = last.textAt(500, c.signaturesTop);
         ASSERT_NE(pages, nullptr);
         EXPECT_EQ(pages->text, QString::number(doc.pageCount()));
-        for (int p = 0; p + 1 < doc.pageCount(); ++p)
+        const ReportText* stamp = last.findText(QStringLiteral("М.П."));
+        ASSERT_NE(stamp, nullptr);
+        EXPECT_EQ(stamp->y, c.signaturesTop + 195);
+        EXPECT_LE(stamp->y + stamp->h, last.height());
+        for (int p = 0; p + 1 < tablePages; ++p)
             EXPECT_EQ(doc.page(p).findText(QStringLiteral("Всего :")), nullptr);
     }
 }

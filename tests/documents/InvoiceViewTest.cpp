@@ -164,8 +164,10 @@ TEST_F(InvoiceViewTest, ListShowsThePeriodWithBothEndsAndOpensAndLeavesAnInvoice
     EXPECT_EQ(form->BillDoc, "N-1");
     EXPECT_EQ(column("Наименование"), QStringList({"Аспирин", "Бинт"}));
     const GridModel* model = grid()->model();
-    EXPECT_EQ(model->columnCount(), 25);
-    EXPECT_EQ(model->columnName(24), "КолЦенников");
+    // The last but one is the hidden line reference of single-line pricing.
+    EXPECT_EQ(model->columnCount(), 26);
+    EXPECT_EQ(model->columnName(24), "line");
+    EXPECT_EQ(model->columnName(25), "КолЦенников");
     EXPECT_EQ(model->footerText(model->column("Наименование")), "Итого:");
     EXPECT_EQ(model->footerText(model->column("Колво")), "5");
     EXPECT_EQ(model->footerText(model->column("Сумма")), "71,5");

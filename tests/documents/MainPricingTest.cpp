@@ -287,7 +287,7 @@ TEST_F(MainPricingTest, PricingTheInvoiceStoresEveryLine)
     EXPECT_EQ(storageRows(*form), 2);
     EXPECT_TRUE(form->BillOpened);
     const GridModel* model = form->NakladnyeTableEh->model();
-    EXPECT_EQ(model->columnCount(), 24);
+    EXPECT_EQ(model->columnCount(), 25);
     EXPECT_EQ(model->column("КолЦенников"), -1);
     EXPECT_DOUBLE_EQ(model->value(rowOf(*form, "200"), "Розница").toDouble(), 12.53);
     const int width = form->NakladnyeTableEh->layoutWidth();

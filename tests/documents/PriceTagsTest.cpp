@@ -50,8 +50,9 @@ TEST(PriceTagsTest, OneTagHasItsFrameLinesAndTextsAtTheirPlaces)
         bool bold;
         QString text;
     };
+    // The name's box ends where the price's begins.
     const std::vector<Expected> expected = {
-        {0, 10, 6, false, "Аптека №1"},           {13, 30, 6, true, "Аспирин 0,5"},
+        {0, 10, 6, false, "Аптека №1"},           {13, 27, 6, true, "Аспирин 0,5"},
         {40, 19, 13, true, "99,5 Руб."},          {60, 30, 6, false, "Фирма (Страна) (x)"},
         {94, 10, 6, false, "Страна: Германия"},   {104, 10, 6, false, "годен до: 01.2026"},
         {114, 10, 6, false, "Н-1 от 05.03.2024"},

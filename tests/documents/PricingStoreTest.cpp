@@ -142,6 +142,72 @@ TEST_F(PricingStoreTest, PricesEveryLineAndKeepsOneStorageRowEach)
     EXPECT_EQ(count("SELECT count(*) FROM storage"), 2);
 }
 
+// A product on two and on three lines of one invoice: each line is priced from its own prices, quantity and mark,
+// and stored in its own `margin` row (the n-th row of a code with the n-th line of that code).
+TEST_F(PricingStoreTest, EachLineOfARepeatedProductIsPricedOnItsOwn)
+{
+    struct Line {
+        BillRow row;
+        QStringList priced; // percent, margin, price, profit, income, worked out by hand
+    };
+    const Line lines[] = {
+        {{"D1", "7", "Аспирин", 1, 1, 1, 100, 2, 0}, {"20", "20", "120", "40", "240"}},
+        {{"D1", "8", "Бинт", 1, 1, 1, 10.03, 1, 0}, {"20", "2,01", "12,04", "2,01", "12,04"}},
+        // vital, 200 lies in the second cap row (10): held at the cap, cut
+        {{"D1", "7", "Аспирин", 1, 1, 1, 200, 1, 1}, {"10", "20", "220", "20", "220"}},
+        // vital, below its cap of 25 in the first row: its own 20
+        {{"D1", "8", "Бинт", 1, 1, 1, 40, 5, 1}, {"20", "8", "48", "40", "240"}},
+        {{"D1", "7", "Аспирин", 1, 1, 1, 150, 3, 0}, {"20", "30", "180", "90", "540"}},
+    };
+    for (const Line& line : lines)
+        addLine(line.row);
+    Settings s = settings();
+    s.capTexts = {"25", "10", "15"};
+    ASSERT_EQ(priceInvoice(*database, "D1", s), Outcome::Done);
+
+    const auto stored = [&] {
+        SQLite::Statement q(*database, "SELECT percent, margin, price, profit, income FROM margin ORDER BY rowid");
+        std::vector<QStringList> rows;
+        while (q.executeStep()) {
+            QStringList values;
+            for (int i = 0; i < 5; ++i)
+                values << (db::isNull(q, i) ? QStringLiteral("-") : num::general(db::value(q, i).toDouble()));
+            rows.push_back(values);
+        }
+        return rows;
+    };
+    std::vector<QStringList> expected;
+    for (const Line& line : lines)
+        expected.push_back(line.priced);
+    EXPECT_EQ(stored(), expected);
+    EXPECT_EQ(count("SELECT count(*) FROM storage"), 2);
+
+    // The grid's lines: each once, with its own percent.
+    const std::vector<InvoiceLine> read = readInvoiceLines(*database, "D1");
+    ASSERT_EQ(read.size(), 5u);
+    QStringList percents;
+    for (const InvoiceLine& line : read)
+        percents << QStringLiteral("%1:%2").arg(line.code, num::general(line.percent.value_or(-1)));
+    EXPECT_EQ(percents, QStringList({"7:20", "7:10", "7:20", "8:20", "8:20"}));
+
+    // A typed retail price and a tag count on the second line of code 7 change that line only.
+    InvoiceLine second = read[1];
+    EXPECT_EQ(second.prices[SupplierWithVat], 200.0);
+    second.pricingRow = 0; // as the grid gives it: by its `Bills` row
+    ASSERT_EQ(applyRetailPrice(*database, second, s, "215"), Outcome::Done);
+    expected[2] = {"7,5", "15", "215", "15", "215"};
+    EXPECT_EQ(stored(), expected);
+    PercentTyping typing;
+    ASSERT_EQ(applyPercentKey(*database, second, s, percentKeyFromVirtualKey(46), typing), Outcome::Done);
+    expected[2] = {"-", "-", "-", "-", "-"};
+    EXPECT_EQ(stored(), expected);
+    setTagCount(*database, second, 4);
+    SQLite::Statement tags(*database, "SELECT group_concat(cennik_counts, '|') FROM "
+                                      "(SELECT cennik_counts FROM Bills ORDER BY rowid)");
+    ASSERT_TRUE(tags.executeStep());
+    EXPECT_EQ(db::text(tags, 0), "1|1|4|1|1");
+}
+
 TEST_F(PricingStoreTest, OneFailingValueLeavesTheWholeInvoiceAsItWas)
 {
     addLine({"D1", "1", "Анальгин", 1, 1, 1, 40, 1, 0});
@@ -302,10 +368,10 @@ TEST_F(PricingStoreTest, RetailPriceAndTagCountOfOneLine)
     EXPECT_EQ(marginOf("D2", "1"), kUnpriced);
     EXPECT_EQ(count("SELECT count(*) FROM storage"), 0);
 
-    setTagCount(*database, "1", "D1", 5);
+    setTagCount(*database, lineOf("D1", "1"), 5);
     EXPECT_EQ(count("SELECT cennik_counts FROM Bills WHERE doc = 'D1' AND code = '1'"), 5);
     EXPECT_EQ(count("SELECT cennik_counts FROM Bills WHERE doc = 'D2' AND code = '1'"), 1);
-    setTagCount(*database, "1", "D1", -3);
+    setTagCount(*database, lineOf("D1", "1"), -3);
     EXPECT_EQ(count("SELECT cennik_counts FROM Bills WHERE doc = 'D1' AND code = '1'"), 0);
 }
 

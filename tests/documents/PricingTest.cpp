@@ -201,6 +201,16 @@ TEST(PricingLineTest, InvoiceLinesGetTheirFiveValues)
          makeLine(1, 1, 1, 1234567.891, 10, false),
          makeSettings(4, 0),
          {"0", "0,00", "1234567,90", "0,00", "12345679,00"}},
+        // Profit and income from the 9-decimal markup and price times the quantity: exact at any size
+        // (8401,05 x 999 is 8392648,95, which a binary product gives as 8392648,9499...).
+        {"large income exact",
+         makeLine(1, 1, 1, 8401.05, 999, false),
+         makeSettings(4, 0),
+         {"0", "0,00", "8401,05", "0,00", "8392649,00"}},
+        {"large profit exact",
+         makeLine(1, 1, 1, 8401.05, 999, false),
+         makeSettings(4, 10),
+         {"10", "840,11", "9241,16", "839264,90", "9231918,80"}},
         {"negative spin percent",
          makeLine(1, 1, 1, 100, 1, false),
          makeSettings(4, -10),
@@ -426,6 +436,11 @@ TEST(PricingSingleLineTest, TypedRetailPriceIsWorkedBackToAPercent)
                 priceLineAtRetail(makeLine(1, 1, 1, 100, 2, false), f4, "90"));
     expectTexts({"percent in general form", {}, {}, {"20", "0,60", "3,60", "0,60", "3,60"}},
                 priceLineAtRetail(makeLine(1, 1, 1, 3, 1, false), f4, "3,6"));
+    // The percent a typed price means, to 9 decimals: no binary noise (-9,99999999999999).
+    expectTexts({"worked back exactly", {}, {}, {"-10", "-5,05", "45,45", "-5,05", "45,45"}},
+                priceLineAtRetail(makeLine(1, 1, 1, 50.5, 1, false), f4, "45,45"));
+    expectTexts({"worked back to 9 decimals", {}, {}, {"4,163629", "5,14", "128,59", "10,28", "257,18"}},
+                priceLineAtRetail(makeLine(1, 1, 1, 123.45, 2, false), f4, "128,59"));
     // No rounding setting applies to a typed price...
     Settings roubles = f4;
     roubles.rounding = 2;

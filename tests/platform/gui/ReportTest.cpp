@@ -189,7 +189,7 @@ TEST(ReportRenderer, PdfPlacesTextsWhereThePageModelSaysOnA4Pages)
     const Word* title = back.find("Формирование");
     ASSERT_NE(title, nullptr);
     EXPECT_EQ(title->page, 0);
-    EXPECT_NEAR(title->xMin, (30 + 2) * kPt, 1.5);
+    EXPECT_NEAR(title->xMin, 30 * kPt, 1.5);
     EXPECT_NEAR(title->yMin, 100 * kPt, 2.5);
     // One scaling of the font only: 16 pt glyphs are about 16-19 pt high, not 16 * 96 / 72 or more.
     EXPECT_GT(title->yMax - title->yMin, 14);
@@ -202,13 +202,13 @@ TEST(ReportRenderer, PdfPlacesTextsWhereThePageModelSaysOnA4Pages)
 
     const Word* right = back.find("справа");
     ASSERT_NE(right, nullptr);
-    EXPECT_NEAR(right->xMax, (700 - 2) * kPt, 1.5);
+    EXPECT_NEAR(right->xMax, 700 * kPt, 1.5);
     EXPECT_NEAR(right->yMax, 720 * kPt, 2.5);
 
     const Word* small = back.find("ТОРГ-12");
     ASSERT_NE(small, nullptr);
     EXPECT_EQ(small->page, 1);
-    EXPECT_NEAR(small->xMin, (930 + 2) * kPt, 1.5);
+    EXPECT_NEAR(small->xMin, 930 * kPt, 1.5);
     EXPECT_NEAR(small->yMin, 20 * kPt, 2);
 
     EXPECT_EQ(back.find("никак"), nullptr) << "text beyond its box is clipped";

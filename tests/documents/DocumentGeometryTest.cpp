@@ -1,0 +1,288 @@
+// Every printed document, for a table of line counts and amounts up to 9 999 999,99: every object lies on the
+// paper, every text fits its box at the size it is drawn (measured with the font the PDF embeds), every line is
+// printed once, the printed totals are the sums of the database; and the consignment note drawn to PDF and read
+// back keeps every footer text and total whole.
+
+#include "app/documents/ConsignmentNote.h"
+#include "app/documents/OrderSheet.h"
+#include "app/documents/PriceTags.h"
+#include "app/documents/PricingSheet.h"
+#include "app/shell/CurrentOrder.h"
+#include "app/shell/Schema.h"
+#include "app/shell/StagedImport.h"
+#include "platform/core/Database.h"
+#include "platform/core/Numbers.h"
+#include "platform/gui/Report.h"
+#include "platform/gui/ReportRenderer.h"
+#include "support/TempDir.h"
+
+#include <QMap>
+#include <QProcess>
+#include <SQLiteCpp/SQLiteCpp.h>
+#include <gtest/gtest.h>
+
+namespace
+{
+
+const int kLineCounts[] = {1, 4, 5, 25, 26, 27, 28, 29, 30, 47, 48, 49, 50, 51, 60};
+
+const QString kDoc = QStringLiteral("Н-1");
+
+QString lineName(int i)
+{
+    // Every fifth name is long enough to need several lines in any name box.
+    QString name = QStringLiteral("Товар %1").arg(i, 3, 10, QLatin1Char('0'));
+    if (i % 5 == 2)
+        name += QStringLiteral(" Амоксициллин+Клавулановая кислота таблетки, покрытые пленочной оболочкой, "
+                               "875 мг+125 мг, 14 шт.");
+    return name;
+}
+
+// The first line carries the largest amounts; the others small ones, so that every total stays below 10^7.
+struct Amounts {
+    int quantity;
+    double priceProducer, price, summ, nds10, retail, profit, income;
+};
+Amounts amountsOf(int i)
+{
+    if (i == 1)
+        return {999, 9099.10, 10009.01, 9998900.99, 908990.09, 10009.01, 1819.82, 9998900.99};
+    return {1 + i % 3, 10.1 + i, 11.11 + i, (11.11 + i) * (1 + i % 3), 1.01, 13.33 + i, 2.22, 13.33 + i};
+}
+
+void addInvoice(SQLite::Database& database, int count)
+{
+    db::exec(database, QStringLiteral("DELETE FROM BillList; DELETE FROM Bills; DELETE FROM margin"));
+    SQLite::Statement head(database, "INSERT INTO BillList (producer, doc, data, quantity, summ, contract, "
+                                     "DateContract, DateOfShipment, PayTime) VALUES ('Поставщик', :doc, "
+                                     "'2024-03-05', :quantity, 0, 'Д-7', '01.02.2024', '06.03.2024', '30 дней')");
+    db::bind(head, ":doc", kDoc);
+    db::bind(head, ":quantity", count);
+    head.exec();
+    SQLite::Statement bill(
+        database, "INSERT INTO Bills (producer, doc, data, code, name, serial, manufacturer, "
+                  "ExpirationDate, country, jnvl, price, quantity, summ, PriceProducer, nds, nds10, "
+                  "SumWithNDS10, cennik_counts) VALUES ('Поставщик', :doc, '2024-03-05', :code, :name, "
+                  "'SER-123456789', 'Фармацевтическая фабрика [Страна]', '01.12.2027', "
+                  "'Республика Северная Македония', :jnvl, :price, :quantity, :summ, :pp, 10, :n10, :summ, 1)");
+    SQLite::Statement margin(database, "INSERT INTO margin (doc, code, percent, price, profit, income) "
+                                       "VALUES (:doc, :code, 20, :retail, :profit, :income)");
+    for (int i = 1; i <= count; ++i) {
+        const Amounts a = amountsOf(i);
+        bill.reset();
+        db::bind(bill, ":doc", kDoc);
+        db::bind(bill, ":code", QString::number(1000000 + i));
+        db::bind(bill, ":name", lineName(i));
+        db::bind(bill, ":jnvl", i % 2);
+        db::bind(bill, ":price", a.price);
+        db::bind(bill, ":quantity", a.quantity);
+        db::bind(bill, ":summ", a.summ);
+        db::bind(bill, ":pp", a.priceProducer);
+        db::bind(bill, ":n10", a.nds10);
+        bill.exec();
+        margin.reset();
+        db::bind(margin, ":doc", kDoc);
+        db::bind(margin, ":code", QString::number(1000000 + i));
+        db::bind(margin, ":retail", a.retail);
+        db::bind(margin, ":profit", a.profit);
+        db::bind(margin, ":income", a.income);
+        margin.exec();
+    }
+}
+
+// The sum of `expression` over the lines, added up in kopecks: the exact total.
+double sumOf(SQLite::Database& database, const char* expression)
+{
+    SQLite::Statement q(database, std::string("SELECT sum(CAST(round((") + expression +
+                                      ") * 100) AS INTEGER)) / 100.0 FROM Bills b INNER JOIN margin m "
+                                      "ON m.rowid = b.rowid");
+    q.executeStep();
+    return q.getColumn(0).getDouble();
+}
+
+// Every object on the paper and every text fitting its box; the texts counted by their value.
+QMap<QString, int> checkGeometry(const ReportDocument& document)
+{
+    QMap<QString, int> printed;
+    for (int p = 0; p < document.pageCount(); ++p) {
+        const ReportPage& page = document.page(p);
+        const double w = page.width(), h = page.height();
+        const auto inside = [&](double x, double y, double right, double bottom, const char* what) {
+            EXPECT_TRUE(x >= 0 && y >= 0 && right <= w && bottom <= h)
+                << what << " at " << x << "," << y << " to " << right << "," << bottom << " on page " << p + 1;
+        };
+        for (const ReportItem& item : page.items()) {
+            if (const auto* t = std::get_if<ReportText>(&item)) {
+                inside(t->x, t->y, t->x + t->w, t->y + t->h, "text");
+                ++printed[t->text];
+                const TextFit fit = fitText(*t);
+                EXPECT_TRUE(fit.fits) << "\"" << t->text.toStdString() << "\" in " << t->w << " x " << t->h << " needs "
+                                      << fit.needed.width() << " x " << fit.needed.height() << " at " << fit.size
+                                      << " pt, page " << p + 1;
+            } else if (const auto* r = std::get_if<ReportRect>(&item)) {
+                inside(r->x, r->y, r->x + r->w, r->y + r->h, "rectangle");
+            } else if (const auto* l = std::get_if<ReportHLine>(&item)) {
+                inside(l->x, l->y, l->x + l->length, l->y, "line");
+            } else if (const auto* v = std::get_if<ReportVLine>(&item)) {
+                inside(v->x, v->y, v->x, v->y + v->height, "line");
+            }
+        }
+    }
+    return printed;
+}
+
+void expectEachLineOnce(const QMap<QString, int>& printed, int count)
+{
+    for (int i = 1; i <= count; ++i)
+        EXPECT_EQ(printed.value(lineName(i)), 1) << lineName(i).toStdString();
+}
+
+// A total is printed once; with a single line it equals that line's value, printed in the row as well.
+void expectTotal(const QMap<QString, int>& printed, double total, int count)
+{
+    const QString text = num::general(total);
+    if (count == 1)
+        EXPECT_GE(printed.value(text), 1) << text.toStdString();
+    else
+        EXPECT_EQ(printed.value(text), 1) << text.toStdString();
+}
+
+class DocumentGeometryTest : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        database = db::open(dir.file("base.abs"));
+        schema::createStartupTables(*database);
+        db::exec(*database, QStringLiteral("INSERT INTO contractors (id, sname, pname, address, CurrentAccount, "
+                                           "bank, CorrespondentAccounts, BIK, Director, BookKeeper, "
+                                           "StorageManager) VALUES (1, 'Поставщик', 'ООО Фармацевтический "
+                                           "дистрибьютор', 'г. Город, ул. Длинная, д. 1', '40702810000000000001', "
+                                           "'Банк', '30101810000000000001', '044525225', 'Иванов И. И.', "
+                                           "'Петрова П. П.', 'Сидоров С. С.')"));
+    }
+    invoicedocs::InvoiceData invoice() { return invoicedocs::readInvoice(*database, kDoc, 1); }
+
+    TempDir dir;
+    std::unique_ptr<SQLite::Database> database;
+};
+
+TEST_F(DocumentGeometryTest, ConsignmentNote)
+{
+    for (int count : kLineCounts) {
+        SCOPED_TRACE(count);
+        addInvoice(*database, count);
+        const ReportDocument note = consignment::build(invoice(), {"12345678", "ООО Опт, г. Город, тел. 1"});
+        const QMap<QString, int> printed = checkGeometry(note);
+        expectEachLineOnce(printed, count);
+        for (const char* text : {"Отпуск разрешил", "Директор", "Главный бухгалтер", "Отпуск груза произвел",
+                                 "Груз принял", "Груз получил", "Всего отпущено на сумму:"})
+            EXPECT_EQ(printed.value(QString::fromUtf8(text)), 1) << text;
+        EXPECT_EQ(printed.value("М.П."), 2);
+        for (const char* total : {"b.quantity", "b.summ", "b.nds10", "b.PriceProducer * b.quantity"})
+            expectTotal(printed, sumOf(*database, total), count);
+    }
+}
+
+TEST_F(DocumentGeometryTest, PricingSheet)
+{
+    for (int count : kLineCounts) {
+        SCOPED_TRACE(count);
+        addInvoice(*database, count);
+        const QMap<QString, int> printed = checkGeometry(pricingsheet::build(invoice()));
+        expectEachLineOnce(printed, count);
+        expectTotal(printed, sumOf(*database, "m.profit"), count);
+        expectTotal(printed, sumOf(*database, "m.income"), count);
+    }
+}
+
+TEST_F(DocumentGeometryTest, PriceTags)
+{
+    for (int count : kLineCounts) {
+        SCOPED_TRACE(count);
+        addInvoice(*database, count);
+        ReportDocument tags;
+        pricetags::buildTags(tags, "Аптека «Здоровье» на Центральной площади, отдел №2",
+                             pricetags::invoiceText(kDoc, "05.03.2024"), pricetags::invoiceLines(*database, kDoc));
+        expectEachLineOnce(checkGeometry(tags), count);
+    }
+}
+
+TEST_F(DocumentGeometryTest, OrderSheet)
+{
+    for (int count : kLineCounts) {
+        SCOPED_TRACE(count);
+        std::vector<ordersheet::SheetLine> lines;
+        double total = 0;
+        for (int i = 1; i <= count; ++i) {
+            const Amounts a = amountsOf(i);
+            lines.push_back({lineName(i), num::general(a.price), QString::number(a.quantity), num::general(a.summ)});
+            total += a.summ;
+        }
+        ReportDocument sheet;
+        ordersheet::buildSheet(sheet, {"05.03.2024", num::general(total)}, lines);
+        const QMap<QString, int> printed = checkGeometry(sheet);
+        expectEachLineOnce(printed, count);
+        expectTotal(printed, total, count);
+    }
+}
+
+TEST_F(DocumentGeometryTest, OrderImportListsAndOrderPrintout)
+{
+    for (int count : kLineCounts) {
+        SCOPED_TRACE(count);
+        std::vector<stagedimport::PrintLine> rejects;
+        std::vector<currentorder::PrintLine> order;
+        double quantities = 0, sums = 0;
+        for (int i = 1; i <= count; ++i) {
+            const Amounts a = amountsOf(i);
+            rejects.push_back({lineName(i), "4601234567890", QString::number(a.quantity)});
+            order.push_back({lineName(i), "01.12.2027", "999999", a.quantity, a.summ});
+            quantities += a.quantity;
+            sums += a.summ;
+        }
+        expectEachLineOnce(
+            checkGeometry(stagedimport::buildListPrintout("Отказы по заказу от ", rejects, QDate(2024, 3, 5))), count);
+        const QMap<QString, int> printed = checkGeometry(currentorder::buildPrintout(order, QDate(2024, 3, 5)));
+        expectEachLineOnce(printed, count);
+        expectTotal(printed, quantities, count);
+        expectTotal(printed, sums, count);
+    }
+}
+
+// pdftotext's text of the whole document, its lines joined by spaces.
+QString pdfText(const QString& pdf)
+{
+    QProcess p;
+    p.start("pdftotext", {"-layout", pdf, "-"});
+    if (!p.waitForFinished(20000) || p.exitCode() != 0)
+        return QString();
+    return QString::fromUtf8(p.readAllStandardOutput()).simplified();
+}
+
+TEST_F(DocumentGeometryTest, DrawnConsignmentNoteKeepsEveryFooterTextAndTotal)
+{
+    for (int count : {1, 4, 5, 25, 29, 30, 47, 51, 60}) {
+        SCOPED_TRACE(count);
+        addInvoice(*database, count);
+        const QString pdf = dir.file(QStringLiteral("note%1.pdf").arg(count));
+        ASSERT_TRUE(renderToPdf(consignment::build(invoice(), {"12345678", "ООО Опт"}), pdf));
+        const QString text = pdfText(pdf);
+        ASSERT_FALSE(text.isEmpty()) << "pdftotext (poppler-utils) must be installed";
+        for (const char* footer :
+             {"Отпуск разрешил", "Директор", "Главный бухгалтер", "Отпуск груза произвел", "Зав.складом", "Груз принял",
+              "Груз получил", "Грузополучатель", "Всего отпущено на сумму:", "Иванов И. И.", "Петрова П. П.",
+              "Сидоров С. С.", "20____ года"})
+            EXPECT_TRUE(text.contains(QString::fromUtf8(footer))) << footer;
+        EXPECT_EQ(text.count(QStringLiteral("М.П.")), 2);
+        for (const char* total : {"b.summ", "b.nds10", "b.PriceProducer * b.quantity"}) {
+            const QString value = num::general(sumOf(*database, total));
+            EXPECT_TRUE(text.contains(u' ' + value + u' ')) << total << " " << value.toStdString();
+        }
+        // The first line's VAT and amount, the largest on the note, whole.
+        EXPECT_TRUE(text.contains(QStringLiteral(" 908990,09 "))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral(" 9998900,99 ")));
+    }
+}
+
+} // namespace
