@@ -106,7 +106,7 @@ void TForm2::setProgress(qint64 value, qint64 maximum)
     }
 }
 
-qint64 TForm2::sftpRoad()
+TForm2::SftpLogin TForm2::sftpLogin() const
 {
     const InstallSettings settings(dir_);
     int port = 2222;
@@ -118,7 +118,12 @@ qint64 TForm2::sftpRoad()
     const QString user = Edit2->text().isEmpty() ? settings.value(QStringLiteral("DirectServerUser")) : Edit2->text();
     const QString password =
         !Edit2->text().isEmpty() ? Edit4->text() : settings.value(QStringLiteral("DirectServerPassword"));
+    return {target.host, target.port, user, password};
+}
 
+qint64 TForm2::sftpRoad()
+{
+    const SftpLogin login = sftpLogin();
     SftpClient client{HostKeyStore(QDir(dir_).filePath(QLatin1String(kHostKeysFile)))};
     client.setTimeout(60000);
     client.setProgress([this](qint64 done, qint64 total) {
@@ -127,7 +132,7 @@ qint64 TForm2::sftpRoad()
     qint64 size = -1;
     runWhileResponsive([&] {
         try {
-            client.open(target.host, target.port, user, password, SftpClient::Authentication::Password);
+            client.open(login.host, login.port, login.user, login.password, SftpClient::Authentication::Password);
         } catch (const SftpError& e) {
             throw UpdateError(QStringLiteral("Sftp connection failed with message [") + e.text() + QStringLiteral("]"));
         }
