@@ -76,8 +76,8 @@ TForm2::TForm2(const QString& dir, QWidget* parent) : QWidget(parent), dir_(dir)
     layout->addWidget(Button1);
     resize(395, 200);
 
-    connect(CheckBox1, &QCheckBox::clicked, this, &TForm2::CheckBox1Click);
-    connect(Button1, &QPushButton::clicked, this, &TForm2::Button1Click);
+    connect(CheckBox1, &QCheckBox::clicked, this, guardHandler(this, &TForm2::CheckBox1Click));
+    connect(Button1, &QPushButton::clicked, this, guardHandler(this, &TForm2::Button1Click));
 }
 
 void TForm2::CheckBox1Click()

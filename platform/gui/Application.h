@@ -37,3 +37,10 @@ void setMessageSink(ErrorBoxSink sink);
 
 // Runs `step` and shows its exception, if any, in the error box. True when it ran through.
 bool runShowingErrors(const std::function<void()>& step);
+
+// The error guard of a connected handler: a member function of `object`, called with the signal's arguments
+// under runShowingErrors, so that no exception crosses Qt's signal code.
+template <typename Object, typename... Args> auto guardHandler(Object* object, void (Object::*handler)(Args...))
+{
+    return [object, handler](Args... args) { runShowingErrors([&] { (object->*handler)(args...); }); };
+}

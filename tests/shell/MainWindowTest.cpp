@@ -6,9 +6,11 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDateEdit>
+#include <QDir>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -227,6 +229,33 @@ TEST_F(MainWindowTest, WindowWideHandlers)
     EXPECT_EQ(form->FiltrTuneEdit->y(), form->height() - 113);
 
     EXPECT_EQ(form->CompareVersion("1.9.10", "1.9.9"), 1);
+}
+
+TEST_F(MainWindowTest, ASettingThatCannotBeWrittenIsShownNotThrownThroughTheSignal)
+{
+    auto form = start();
+    ASSERT_TRUE(errors.isEmpty()) << errors.join(u'|').toStdString();
+    // The program folder becomes a plain file: no file can be written in it, not even by root.
+    ASSERT_TRUE(QDir().rename(dir.file("exe"), dir.file("exe.away")));
+    dir.write("exe", "not a folder");
+
+    QCheckBox* const boxes[] = {form->SFTPCheckBox, form->CheckBox1, form->CheckBox2, form->CheckBox3,
+                                form->BillDeleteCheckBox};
+    for (QCheckBox* box : boxes) {
+        SCOPED_TRACE(box->objectName().toStdString());
+        errors.clear();
+        // As the original toolkit does, a change from code runs the handler too.
+        EXPECT_NO_THROW(box->setChecked(!box->isChecked()));
+        ASSERT_EQ(errors.size(), 1);
+        EXPECT_TRUE(errors[0].startsWith("Cannot write")) << errors[0].toStdString();
+    }
+    for (QComboBox* combo : {form->ProxyType, form->ProxyAuthType}) {
+        SCOPED_TRACE(combo->objectName().toStdString());
+        errors.clear();
+        combo->setCurrentIndex(1);
+        EXPECT_NO_THROW(emit combo->activated(1));
+        EXPECT_EQ(errors.size(), 1);
+    }
 }
 
 TEST_F(MainWindowTest, PriceGridLayoutFollowsThePharmacyMargin)
