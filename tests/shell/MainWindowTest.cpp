@@ -5,6 +5,7 @@
 #include "platform/gui/DataGrid.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -229,6 +230,41 @@ TEST_F(MainWindowTest, WindowWideHandlers)
     EXPECT_EQ(form->FiltrTuneEdit->y(), form->height() - 113);
 
     EXPECT_EQ(form->CompareVersion("1.9.10", "1.9.9"), 1);
+}
+
+TEST_F(MainWindowTest, StatusPanelsAreReadThroughAccessibility)
+{
+    auto form = start();
+    form->StatusBar->resize(800, form->StatusBar->sizeHint().height());
+    QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(form->StatusBar);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->role(), QAccessible::StatusBar);
+    ASSERT_GE(bar->childCount(), 2);
+    QAccessibleInterface* clock = bar->child(0);
+    QAccessibleInterface* status = bar->child(1);
+    ASSERT_NE(clock, nullptr);
+    ASSERT_NE(status, nullptr);
+    for (QAccessibleInterface* panel : {clock, status}) {
+        EXPECT_EQ(panel->role(), QAccessible::StaticText);
+        EXPECT_TRUE(panel->state().readOnly);
+        EXPECT_EQ(panel->parent(), bar);
+    }
+    EXPECT_EQ(bar->indexOfChild(clock), 0);
+    EXPECT_EQ(bar->indexOfChild(status), 1);
+    EXPECT_EQ(clock->text(QAccessible::Name), form->clockText());
+    const QRect statusRect = form->StatusBar->panelRect(1);
+    EXPECT_EQ(status->rect(), QRect(form->StatusBar->mapToGlobal(statusRect.topLeft()), statusRect.size()));
+    EXPECT_EQ(bar->childAt(status->rect().center().x(), status->rect().center().y()), status);
+
+    // Each change is read back at once, as a tool does on the name change the bar announces. (Under the
+    // offscreen platform no accessibility bridge is active, so Qt delivers no event to listen to.)
+    for (const char* text : {"Ваш прайс не обновлялся!!!!", "Ваш прайс обновлен на 16.12.2026 10:00:00"}) {
+        form->setStatusText(QString::fromUtf8(text));
+        EXPECT_EQ(status->text(QAccessible::Name), QString::fromUtf8(text));
+    }
+    form->StatusBar->setPanelText(0, QStringLiteral("16.12.2026  10:00:00"));
+    EXPECT_EQ(clock->text(QAccessible::Name), "16.12.2026  10:00:00");
+    EXPECT_EQ(bar->child(1)->text(QAccessible::Name), form->statusText());
 }
 
 TEST_F(MainWindowTest, ASettingThatCannotBeWrittenIsShownNotThrownThroughTheSignal)
