@@ -1,5 +1,7 @@
 #include "platform/gui/Application.h"
 
+#include "platform/gui/GridAccessibility.h"
+
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
@@ -48,6 +50,7 @@ QString currentExceptionText()
 Application::Application(int& argc, char** argv) : QApplication(argc, argv)
 {
     installRussianTranslations();
+    installGridAccessibility();
 }
 
 Application::~Application() = default;
