@@ -75,8 +75,8 @@ TEST(Numbers, TwoDigitYearsTurnAtFifty)
         const char16_t* text;
         QDate date;
     } cases[] = {
-        {u"01.01.00", QDate(2000, 1, 1)},   {u"31.12.49", QDate(2049, 12, 31)}, {u"1.1.49", QDate(2049, 1, 1)},
-        {u"01.01.50", QDate(1950, 1, 1)},   {u"31.12.99", QDate(1999, 12, 31)}, {u"29.02.48", QDate(2048, 2, 29)},
+        {u"01.01.00", QDate(2000, 1, 1)}, {u"31.12.49", QDate(2049, 12, 31)}, {u"1.1.49", QDate(2049, 1, 1)},
+        {u"01.01.50", QDate(1950, 1, 1)}, {u"31.12.99", QDate(1999, 12, 31)}, {u"29.02.48", QDate(2048, 2, 29)},
         {u"05.03.0049", QDate(49, 3, 5)},
     };
     for (const auto& c : cases)
