@@ -73,8 +73,7 @@ TEST_F(SftpClientTest, WrongPasswordAndClosedPortFailWithText)
 
     // A port of this test's own on which nothing listens.
     const ClosedPort closed;
-    const QString refused =
-        errorText([&] { other.open(peer->host(), closed.port(), peer->user(), peer->password()); });
+    const QString refused = errorText([&] { other.open(peer->host(), closed.port(), peer->user(), peer->password()); });
     EXPECT_TRUE(refused.startsWith(QStringLiteral("Cannot connect to 127.0.0.1:%1:").arg(closed.port())))
         << refused.toStdString();
 }
