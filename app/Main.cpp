@@ -101,16 +101,16 @@ TMainForm::TMainForm(const AppPaths& appPaths, QWidget* parent) : QMainWindow(pa
 
     StatusBar->setDrawPanel(
         [this](QPainter& painter, int panel, const QRect& rect) { StatusBarDrawPanel(painter, panel, rect); });
-    connect(N2, &QAction::triggered, this, &TMainForm::N2Click);
-    connect(N4, &QAction::triggered, this, &TMainForm::N4Click);
+    connect(N2, &QAction::triggered, this, guardHandler(this, &TMainForm::N2Click));
+    connect(N4, &QAction::triggered, this, guardHandler(this, &TMainForm::N4Click));
     connect(PageControl1, &QTabWidget::currentChanged, this, [this](int index) {
         if (!changingTabByCode_)
-            PageControl1Change(index);
+            guardHandler(this, &TMainForm::PageControl1Change)(index);
     });
     PageControl1->installEventFilter(this);
-    connect(Timer1, &QTimer::timeout, this, &TMainForm::Timer1Timer);
-    connect(FontSize, &QSlider::valueChanged, this, &TMainForm::FontSizeChange);
-    connect(ControlPanel, &CategoryPanel::collapsed, this, &TMainForm::ControlPanelCollapse);
+    connect(Timer1, &QTimer::timeout, this, guardHandler(this, &TMainForm::Timer1Timer));
+    connect(FontSize, &QSlider::valueChanged, this, guardHandler(this, &TMainForm::FontSizeChange));
+    connect(ControlPanel, &CategoryPanel::collapsed, this, guardHandler(this, &TMainForm::ControlPanelCollapse));
 
     // Start-up changes controls the way the operator would, so every area's handlers are in place first.
     connectShellHandlers();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAccessible>
 #include <QStatusBar>
 #include <QString>
 #include <QWidget>
@@ -50,7 +51,9 @@ class CategoryPanelGroup : public QWidget
 };
 
 // The main window's status bar: panel 0 of a fixed width, panel 1 the rest; every panel is drawn by the
-// owner's drawing function, so that a text can take its own colour.
+// owner's drawing function, so that a text can take its own colour. Since nothing but paint shows the texts,
+// each panel is also an accessible child of the bar (static text, its text as the name), and every change of a
+// text is announced to assistive tools as a name change of its panel.
 class MainStatusBar : public QStatusBar
 {
     Q_OBJECT
@@ -58,6 +61,7 @@ class MainStatusBar : public QStatusBar
     using DrawPanel = std::function<void(QPainter& painter, int panel, const QRect& rect)>;
 
     explicit MainStatusBar(QWidget* parent = nullptr);
+    ~MainStatusBar() override;
 
     static constexpr int kPanelCount = 2;
     static constexpr int kPanel0Width = 200;
@@ -74,6 +78,11 @@ class MainStatusBar : public QStatusBar
     void paintEvent(QPaintEvent* event) override;
 
   private:
+    friend class MainStatusBarAccessible;
+    // The accessible interface of a panel, made and registered on first use, released with the bar.
+    QAccessibleInterface* panelInterface(int panel) const;
+
     QString texts_[kPanelCount];
     DrawPanel draw_;
+    mutable QAccessible::Id panelIds_[kPanelCount] = {};
 };

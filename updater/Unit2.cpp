@@ -85,8 +85,8 @@ TForm2::TForm2(const QString& dir, QWidget* parent) : QWidget(parent), dir_(dir)
     layout->addWidget(Button1);
     resize(395, 200);
 
-    connect(CheckBox1, &QCheckBox::clicked, this, &TForm2::CheckBox1Click);
-    connect(Button1, &QPushButton::clicked, this, &TForm2::Button1Click);
+    connect(CheckBox1, &QCheckBox::clicked, this, guardHandler(this, &TForm2::CheckBox1Click));
+    connect(Button1, &QPushButton::clicked, this, guardHandler(this, &TForm2::Button1Click));
 }
 
 void TForm2::CheckBox1Click()
@@ -115,7 +115,7 @@ void TForm2::setProgress(qint64 value, qint64 maximum)
     }
 }
 
-qint64 TForm2::sftpRoad()
+TForm2::SftpLogin TForm2::sftpLogin() const
 {
     const InstallSettings settings(dir_);
     int port = 2222;
@@ -127,7 +127,12 @@ qint64 TForm2::sftpRoad()
     const QString user = Edit2->text().isEmpty() ? settings.value(QStringLiteral("DirectServerUser")) : Edit2->text();
     const QString password =
         !Edit2->text().isEmpty() ? Edit4->text() : settings.value(QStringLiteral("DirectServerPassword"));
+    return {target.host, target.port, user, password};
+}
 
+qint64 TForm2::sftpRoad()
+{
+    const SftpLogin login = sftpLogin();
     SftpClient client{HostKeyStore(QDir(dir_).filePath(QLatin1String(kHostKeysFile)))};
     client.setTimeout(60000);
     client.setProgress([this](qint64 done, qint64 total) {
@@ -136,7 +141,7 @@ qint64 TForm2::sftpRoad()
     qint64 size = -1;
     runWhileResponsive([&] {
         try {
-            client.open(target.host, target.port, user, password, SftpClient::Authentication::Password);
+            client.open(login.host, login.port, login.user, login.password, SftpClient::Authentication::Password);
         } catch (const SftpError& e) {
             throw UpdateError(QStringLiteral("Sftp connection failed with message [") + e.text() + QStringLiteral("]"));
         }

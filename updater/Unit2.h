@@ -19,6 +19,17 @@ class TForm2 : public QWidget
     void Button1Click();
     void CheckBox1Click();
 
+    // Where and as whom the SFTP road logs in: the fields of the window, or the installation's settings where
+    // the address or the user field is empty; an empty port field means 2222. A port field that is not a number
+    // raises num::ConversionError.
+    struct SftpLogin {
+        QString host;
+        int port = 0;
+        QString user;
+        QString password;
+    };
+    SftpLogin sftpLogin() const;
+
     // Set by a successful road; the entry ends the program then.
     bool finished() const { return finished_; }
 

@@ -174,6 +174,12 @@ TClientInfoForm::TClientInfoForm(TMainForm* mainForm) : QDialog(mainForm), mainF
     connect(Button4, &QPushButton::clicked, this, guarded([this] { Button4Click(); }));
 }
 
+TClientInfoForm::~TClientInfoForm()
+{
+    if (ClientInfoForm == this)
+        ClientInfoForm = nullptr;
+}
+
 SQLite::Database* TClientInfoForm::database() const
 {
     return mainForm_ ? mainForm_->DataBase.get() : nullptr;

@@ -46,6 +46,7 @@ class TClientInfoForm : public QDialog
     Q_OBJECT
   public:
     explicit TClientInfoForm(TMainForm* mainForm);
+    ~TClientInfoForm() override;
 
     void FormShow();
     void FormClose();

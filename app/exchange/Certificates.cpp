@@ -12,6 +12,8 @@
 #include <QPainter>
 #include <QUrl>
 #include <algorithm>
+#include <climits>
+#include <cmath>
 
 namespace certificates
 {
@@ -48,7 +50,8 @@ ServiceReply parseReply(const QByteArray& body)
     const QJsonValue col = object.value(QStringLiteral("col"));
     if (col.isDouble()) {
         const double n = col.toDouble();
-        if (n == double(int(n)))
+        // A whole number beyond int does not count either: converting it would be undefined.
+        if (n >= double(INT_MIN) && n <= double(INT_MAX) && n == std::trunc(n))
             reply.col = int(n);
     } else if (col.isString()) {
         bool ok = false;

@@ -48,7 +48,7 @@ void TMainForm::connectBackgroundHandlers()
     targets.exchangeRunning = [this] { return exchangeRunning(); };
     backgroundPass = new background::BackgroundPass(std::move(targets), this);
 
-    connect(Timer2, &QTimer::timeout, this, &TMainForm::Timer2Timer);
+    connect(Timer2, &QTimer::timeout, this, guardHandler(this, &TMainForm::Timer2Timer));
     connect(GetRejectionButton, &QPushButton::clicked, this,
             [this] { runShowingErrors([this] { GetRejectionButtonClick(); }); });
 }

@@ -72,13 +72,14 @@ void TMainForm::connectExchangeHandlers()
     SFTPClient->client().setTimeout(60000);
     SFTPClient->setPercentSink([this](int percent) { SFTPClientProgress(percent); });
 
-    connect(SFTPCheckBox, &QCheckBox::toggled, this, &TMainForm::SFTPCheckBoxClick);
-    connect(CheckBox1, &QCheckBox::toggled, this, &TMainForm::CheckBox1Click);
-    connect(CheckBox2, &QCheckBox::toggled, this, &TMainForm::CheckBox2Click);
-    connect(CheckBox3, &QCheckBox::toggled, this, &TMainForm::CheckBox3Click);
-    connect(BillDeleteCheckBox, &QCheckBox::toggled, this, &TMainForm::BillDeleteCheckBoxClick);
-    connect(ProxyType, &QComboBox::activated, this, &TMainForm::ProxyTypeChange);
-    connect(ProxyAuthType, &QComboBox::activated, this, &TMainForm::ProxyAuthTypeChange);
+    // Each writes Config.ini, which may not be writable.
+    connect(SFTPCheckBox, &QCheckBox::toggled, this, guardHandler(this, &TMainForm::SFTPCheckBoxClick));
+    connect(CheckBox1, &QCheckBox::toggled, this, guardHandler(this, &TMainForm::CheckBox1Click));
+    connect(CheckBox2, &QCheckBox::toggled, this, guardHandler(this, &TMainForm::CheckBox2Click));
+    connect(CheckBox3, &QCheckBox::toggled, this, guardHandler(this, &TMainForm::CheckBox3Click));
+    connect(BillDeleteCheckBox, &QCheckBox::toggled, this, guardHandler(this, &TMainForm::BillDeleteCheckBoxClick));
+    connect(ProxyType, &QComboBox::activated, this, guardHandler(this, &TMainForm::ProxyTypeChange));
+    connect(ProxyAuthType, &QComboBox::activated, this, guardHandler(this, &TMainForm::ProxyAuthTypeChange));
     connectBackgroundHandlers();
     connectRoadHandlers();
 }

@@ -25,7 +25,11 @@ QString localPath(const QString& workDir, const QString& name)
 {
     if (!isPlainName(name))
         throw UnsafeNameError("Недопустимое имя файла с сервера: " + name.toStdString());
-    return QDir(workDir).filePath(name);
+    // Not QDir::filePath: it takes a name that begins with ":" for a path of Qt's resources and returns it alone.
+    QString dir = QDir(workDir).path();
+    if (!dir.endsWith(u'/'))
+        dir += u'/';
+    return dir + name;
 }
 
 bool ClientCodes::isBranch() const

@@ -3,6 +3,7 @@
 #include "app/shell/ConfigLine.h"
 #include "platform/core/InstallSettings.h"
 #include "platform/core/Shell.h"
+#include "platform/gui/Application.h"
 
 #include <QDesktopServices>
 #include <QFileInfo>
@@ -147,7 +148,7 @@ TInformationForm::TInformationForm(QWidget* parent, const QString& installDir)
     Button1 = new QPushButton(QStringLiteral("OK"), this);
     Button1->setObjectName(QStringLiteral("Button1"));
     layout->addWidget(Button1, 0, Qt::AlignHCenter);
-    connect(Button1, &QPushButton::clicked, this, &TInformationForm::Button1Click);
+    connect(Button1, &QPushButton::clicked, this, guardHandler(this, &TInformationForm::Button1Click));
     FormShow();
 }
 

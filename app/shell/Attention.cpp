@@ -1,4 +1,5 @@
 #include "app/shell/Attention.h"
+#include "platform/gui/Application.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -69,8 +70,8 @@ TAttentionForm::TAttentionForm(QWidget* parent) : QDialog(parent)
         b->resize(150, 30);
         b->setAutoDefault(false);
     }
-    connect(Button1, &QPushButton::clicked, this, &TAttentionForm::Button1Click);
-    connect(Button2, &QPushButton::clicked, this, &TAttentionForm::Button2Click);
+    connect(Button1, &QPushButton::clicked, this, guardHandler(this, &TAttentionForm::Button1Click));
+    connect(Button2, &QPushButton::clicked, this, guardHandler(this, &TAttentionForm::Button2Click));
 }
 
 TAttentionForm::~TAttentionForm()

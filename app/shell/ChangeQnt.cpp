@@ -41,7 +41,7 @@ TChangeQntForm::TChangeQntForm(QWidget* parent) : QDialog(parent)
     Button1->setAutoDefault(false);
     layout->addWidget(Button1);
     connect(Button1, &QPushButton::clicked, this, [this] { runShowingErrors([this] { Button1Click(); }); });
-    connect(SpinEdit1, &QSpinBox::valueChanged, this, [this] { SpinEdit1Change(); });
+    connect(SpinEdit1, &QSpinBox::valueChanged, this, [this] { runShowingErrors([this] { SpinEdit1Change(); }); });
     if (!ChangeQntForm)
         ChangeQntForm = this;
 }

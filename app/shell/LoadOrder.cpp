@@ -166,7 +166,7 @@ TLoadOrderForm::TLoadOrderForm(TMainForm* mainForm) : QDialog(mainForm), mainFor
     connect(BitBtn4, &QPushButton::clicked, this, guard(&TLoadOrderForm::BitBtn4Click));
     connect(ExportRejectBtn, &QPushButton::clicked, this, guard(&TLoadOrderForm::ExportRejectBtnClick));
     connect(BitBtn5, &QPushButton::clicked, this, guard(&TLoadOrderForm::BitBtn5Click));
-    connect(Timer1, &QTimer::timeout, this, &TLoadOrderForm::Timer1Timer);
+    connect(Timer1, &QTimer::timeout, this, guard(&TLoadOrderForm::Timer1Timer));
     const auto keyDown = [this](int key) { runShowingErrors([&] { DBGridEh1KeyDown(key); }); };
     connect(DBGridEh1, &DataGrid::digitPressed, this, [keyDown](int digit) { keyDown(48 + digit); });
     connect(DBGridEh1, &DataGrid::deletePressed, this, [keyDown] { keyDown(46); });

@@ -100,11 +100,12 @@ void TMainForm::connectShellHandlers()
         else if (text.size() == 1)
             press(text.at(0));
     });
-    connect(PriceTableEh, &DataGrid::keyReleased, this, [this] { PriceTableEhKeyUp(); });
-    connect(PriceTableEh, &DataGrid::mousePressed, this, [this] { PriceTableEhMouseDown(); });
-    connect(FiltrTuneEdit, &QLineEdit::textChanged, this, &TMainForm::FiltrTuneEditChange);
-    connect(Timer3, &QTimer::timeout, this, &TMainForm::Timer3Timer);
-    connect(FiltrEdit, &QLineEdit::textChanged, this, &TMainForm::FiltrEditChange);
+    connect(PriceTableEh, &DataGrid::keyReleased, this, [this] { guarded(this, &TMainForm::PriceTableEhKeyUp)(); });
+    connect(PriceTableEh, &DataGrid::mousePressed, this,
+            [this] { guarded(this, &TMainForm::PriceTableEhMouseDown)(); });
+    connect(FiltrTuneEdit, &QLineEdit::textChanged, this, guarded(this, &TMainForm::FiltrTuneEditChange));
+    connect(Timer3, &QTimer::timeout, this, guarded(this, &TMainForm::Timer3Timer));
+    connect(FiltrEdit, &QLineEdit::textChanged, this, guarded(this, &TMainForm::FiltrEditChange));
     connect(OrderNowButton, &QPushButton::clicked, this, [this] { guarded(this, &TMainForm::OrderNowButtonClick)(); });
 
     GridModel* orders = ZakazyTableEh->model();

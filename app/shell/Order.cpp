@@ -106,12 +106,13 @@ TOrderForm::TOrderForm(QWidget* parent, currentorder::QuantityTyping::Clock cloc
         // A shortcut with a digit is not a typed quantity.
         if (mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
             return;
-        ZakazNowEhKeyDown(key);
+        guardHandler(this, &TOrderForm::ZakazNowEhKeyDown)(key);
     });
-    connect(Timer1, &QTimer::timeout, this, &TOrderForm::Timer1Timer);
-    connect(Button1, &QPushButton::clicked, this, &TOrderForm::Button1Click);
-    connect(Button2, &QPushButton::clicked, this, &TOrderForm::Button2Click);
-    connect(OrderNowPrintButton, &QPushButton::clicked, this, &TOrderForm::OrderNowPrintButtonClick);
+    connect(Timer1, &QTimer::timeout, this, guardHandler(this, &TOrderForm::Timer1Timer));
+    connect(Button1, &QPushButton::clicked, this, guardHandler(this, &TOrderForm::Button1Click));
+    connect(Button2, &QPushButton::clicked, this, guardHandler(this, &TOrderForm::Button2Click));
+    connect(OrderNowPrintButton, &QPushButton::clicked, this,
+            guardHandler(this, &TOrderForm::OrderNowPrintButtonClick));
 
     GridModel* model = ZakazNowEh->model();
     model->setRowStyler([model](int row, CellStyle& style) {

@@ -1,5 +1,7 @@
 #include "platform/gui/Application.h"
 
+#include "platform/gui/GridAccessibility.h"
+
 #include <QFileDialog>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -49,6 +51,7 @@ QString currentExceptionText()
 Application::Application(int& argc, char** argv) : QApplication(argc, argv)
 {
     installRussianTranslations();
+    installGridAccessibility();
 }
 
 Application::~Application() = default;

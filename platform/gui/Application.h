@@ -41,3 +41,10 @@ bool runShowingErrors(const std::function<void()>& step);
 class QFileDialog;
 // Shows the file dialog modally: the first file chosen, "" when cancelled.
 QString chosenFile(QFileDialog* dialog);
+
+// The error guard of a connected handler: a member function of `object`, called with the signal's arguments
+// under runShowingErrors, so that no exception crosses Qt's signal code.
+template <typename Object, typename... Args> auto guardHandler(Object* object, void (Object::*handler)(Args...))
+{
+    return [object, handler](Args... args) { runShowingErrors([&] { (object->*handler)(args...); }); };
+}

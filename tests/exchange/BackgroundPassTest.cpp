@@ -2,16 +2,18 @@
 
 #include "app/exchange/BackgroundPass.h"
 #include "platform/core/CodePage.h"
+#include "support/ClosedPort.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
-#include <QTcpServer>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+#include <memory>
 #include <stdexcept>
+#include <vector>
 
 namespace
 {
@@ -30,11 +32,12 @@ QByteArray rejectionFile(const QString& doc, int lines)
     return codepage::toCp1251(text);
 }
 
+// A port where no server answers, kept by this process so that no other program takes it meanwhile.
 int freePort()
 {
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost);
-    return server.serverPort();
+    static std::vector<std::unique_ptr<ClosedPort>> held;
+    held.push_back(std::make_unique<ClosedPort>());
+    return held.back()->port();
 }
 
 int rows(SQLite::Database& database, const char* sql)

@@ -42,6 +42,8 @@ TEST(CertificateReply, TakesTheLinksOfAnObjectOnly)
         {R"({"col": "3", "link_array": ["http://h/a.jpg"]})", 3, {"http://h/a.jpg"}},
         {R"({"col": 0, "link_array": []})", 0, {}},
         {R"({"col": 1.5, "link_array": "http://h/a.jpg"})", 0, {}},
+        {R"({"col": 263666666664, "link_array": []})", 0, {}},
+        {R"({"col": -1e300, "link_array": []})", 0, {}},
         {R"({"col": 1, "link_array": [7, "http://h/Сертификат.jpg"]})", 1, {"http://h/Сертификат.jpg"}},
         {R"(["http://h/a.jpg"])", 0, {}},
         {"<html>Ошибка</html>", 0, {}},

@@ -46,6 +46,11 @@ TEST(ServerNames, OnlyPlainNamesArePlain)
               QStringLiteral("/work/dir/A.123"));
     EXPECT_THROW(servernames::localPath(QStringLiteral("/work/dir"), QStringLiteral("../A.123")),
                  servernames::UnsafeNameError);
+    // A name that begins with ":" stays in the directory (Qt would take it for one of its resources).
+    EXPECT_EQ(servernames::localPath(QStringLiteral("/work/dir"), QStringLiteral(":.Б")),
+              QStringLiteral("/work/dir/:.Б"));
+    EXPECT_EQ(servernames::localPath(QStringLiteral("/work/dir/"), QStringLiteral(":A")),
+              QStringLiteral("/work/dir/:A"));
 }
 
 TEST(ServerNames, ClientCodesNameTheClientsFiles)

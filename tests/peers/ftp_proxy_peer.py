@@ -59,7 +59,6 @@ class DataRelay(object):
         self.listener = socket.create_server(("127.0.0.1", 0))
         self.listener.settimeout(TIMEOUT)
         self.target = target
-        self.connected = threading.Event()
         self.sockets = []
         self.thread = threading.Thread(target=self._run, daemon=True)
         self.thread.start()
@@ -93,7 +92,6 @@ class DataRelay(object):
             return
         finally:
             self.listener.close()
-        self.connected.set()
         other = threading.Thread(target=self._copy, args=(far, near), daemon=True)
         other.start()
         self._copy(near, far)
@@ -101,7 +99,10 @@ class DataRelay(object):
         self.close()
 
     def finish(self, ok):
-        if ok and self.connected.is_set():
+        # A completed transfer had its data connection, even when this thread has not yet got as far as to
+        # record it: the far side can send its data and its completion reply before the relay is scheduled
+        # again. Wait until the data is through instead of closing under it.
+        if ok:
             self.thread.join(TIMEOUT)
         self.close()
 

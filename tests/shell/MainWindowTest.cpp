@@ -5,10 +5,13 @@
 #include "platform/gui/DataGrid.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDateEdit>
+#include <QDir>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -227,6 +230,68 @@ TEST_F(MainWindowTest, WindowWideHandlers)
     EXPECT_EQ(form->FiltrTuneEdit->y(), form->height() - 113);
 
     EXPECT_EQ(form->CompareVersion("1.9.10", "1.9.9"), 1);
+}
+
+TEST_F(MainWindowTest, StatusPanelsAreReadThroughAccessibility)
+{
+    auto form = start();
+    form->StatusBar->resize(800, form->StatusBar->sizeHint().height());
+    QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(form->StatusBar);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->role(), QAccessible::StatusBar);
+    ASSERT_GE(bar->childCount(), 2);
+    QAccessibleInterface* clock = bar->child(0);
+    QAccessibleInterface* status = bar->child(1);
+    ASSERT_NE(clock, nullptr);
+    ASSERT_NE(status, nullptr);
+    for (QAccessibleInterface* panel : {clock, status}) {
+        EXPECT_EQ(panel->role(), QAccessible::StaticText);
+        EXPECT_TRUE(panel->state().readOnly);
+        EXPECT_EQ(panel->parent(), bar);
+    }
+    EXPECT_EQ(bar->indexOfChild(clock), 0);
+    EXPECT_EQ(bar->indexOfChild(status), 1);
+    EXPECT_EQ(clock->text(QAccessible::Name), form->clockText());
+    const QRect statusRect = form->StatusBar->panelRect(1);
+    EXPECT_EQ(status->rect(), QRect(form->StatusBar->mapToGlobal(statusRect.topLeft()), statusRect.size()));
+    EXPECT_EQ(bar->childAt(status->rect().center().x(), status->rect().center().y()), status);
+
+    // Each change is read back at once, as a tool does on the name change the bar announces. (Under the
+    // offscreen platform no accessibility bridge is active, so Qt delivers no event to listen to.)
+    for (const char* text : {"Ваш прайс не обновлялся!!!!", "Ваш прайс обновлен на 16.12.2026 10:00:00"}) {
+        form->setStatusText(QString::fromUtf8(text));
+        EXPECT_EQ(status->text(QAccessible::Name), QString::fromUtf8(text));
+    }
+    form->StatusBar->setPanelText(0, QStringLiteral("16.12.2026  10:00:00"));
+    EXPECT_EQ(clock->text(QAccessible::Name), "16.12.2026  10:00:00");
+    EXPECT_EQ(bar->child(1)->text(QAccessible::Name), form->statusText());
+}
+
+TEST_F(MainWindowTest, ASettingThatCannotBeWrittenIsShownNotThrownThroughTheSignal)
+{
+    auto form = start();
+    ASSERT_TRUE(errors.isEmpty()) << errors.join(u'|').toStdString();
+    // The program folder becomes a plain file: no file can be written in it, not even by root.
+    ASSERT_TRUE(QDir().rename(dir.file("exe"), dir.file("exe.away")));
+    dir.write("exe", "not a folder");
+
+    QCheckBox* const boxes[] = {form->SFTPCheckBox, form->CheckBox1, form->CheckBox2, form->CheckBox3,
+                                form->BillDeleteCheckBox};
+    for (QCheckBox* box : boxes) {
+        SCOPED_TRACE(box->objectName().toStdString());
+        errors.clear();
+        // As the original toolkit does, a change from code runs the handler too.
+        EXPECT_NO_THROW(box->setChecked(!box->isChecked()));
+        ASSERT_EQ(errors.size(), 1);
+        EXPECT_TRUE(errors[0].startsWith("Cannot write")) << errors[0].toStdString();
+    }
+    for (QComboBox* combo : {form->ProxyType, form->ProxyAuthType}) {
+        SCOPED_TRACE(combo->objectName().toStdString());
+        errors.clear();
+        combo->setCurrentIndex(1);
+        EXPECT_NO_THROW(emit combo->activated(1));
+        EXPECT_EQ(errors.size(), 1);
+    }
 }
 
 TEST_F(MainWindowTest, PriceGridLayoutFollowsThePharmacyMargin)

@@ -10,6 +10,8 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -119,14 +121,31 @@ TEST_F(UpdaterTest, SftpRoadPortsAndTheHostKey)
     settings.setValue("DirectServerPassword", server.password());
 
     {
-        // An empty port field means 2222, where nothing listens here.
+        // An empty port field means 2222; the address, the user and the password come from the settings.
+        TForm2 form(install.path());
+        edit(form, "Edit3")->clear();
+        const TForm2::SftpLogin login = form.sftpLogin();
+        EXPECT_EQ(login.port, 2222);
+        EXPECT_EQ(login.host, "127.0.0.1");
+        EXPECT_EQ(login.user, server.user());
+        EXPECT_EQ(login.password, server.password());
+    }
+    {
+        // A port where no SSH server answers (this test's own listener, which hangs up at once): the failure is
+        // shown with the connection's error.
+        QTcpServer silent;
+        ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+        QObject::connect(&silent, &QTcpServer::newConnection, [&silent] {
+            while (QTcpSocket* socket = silent.nextPendingConnection())
+                socket->abort();
+        });
         TForm2 form(install.path());
         form.findChild<QCheckBox*>("SFtpCheckBox")->setChecked(true);
-        edit(form, "Edit3")->clear();
+        edit(form, "Edit3")->setText(QString::number(silent.serverPort()));
         form.Button1Click();
         ASSERT_EQ(messages.size(), 1);
         EXPECT_TRUE(messages[0].startsWith("Sftp connection failed with message [")) << messages[0].toStdString();
-        EXPECT_TRUE(messages[0].contains("2222")) << messages[0].toStdString();
+        messages.clear();
     }
     {
         // A port that is not a number: the conversion error, nothing transferred.

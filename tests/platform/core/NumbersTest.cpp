@@ -147,3 +147,17 @@ TEST(Numbers, DatesTimesAndBooleans)
     EXPECT_TRUE(num::toBool(u"1"));
     EXPECT_THROW(num::toBool(u"yes"), num::ConversionError);
 }
+
+TEST(Numbers, TwoDigitYearsTurnAtFifty)
+{
+    const struct {
+        const char16_t* text;
+        QDate date;
+    } cases[] = {
+        {u"01.01.00", QDate(2000, 1, 1)}, {u"31.12.49", QDate(2049, 12, 31)}, {u"1.1.49", QDate(2049, 1, 1)},
+        {u"01.01.50", QDate(1950, 1, 1)}, {u"31.12.99", QDate(1999, 12, 31)}, {u"29.02.48", QDate(2048, 2, 29)},
+        {u"05.03.0049", QDate(49, 3, 5)},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(num::toDate(c.text), c.date) << QString::fromUtf16(c.text).toStdString();
+}

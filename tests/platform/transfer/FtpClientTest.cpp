@@ -1,5 +1,6 @@
 #include "platform/transfer/FtpClient.h"
 #include "peers/FtpPeer.h"
+#include "support/ClosedPort.h"
 #include "support/TempDir.h"
 
 #include <QDir>
@@ -321,7 +322,8 @@ TEST_F(FtpClientTest, TraceMasksThePassword)
     configure(other, peer);
     other.setLogFile(trace);
     EXPECT_FALSE(other.changeDir(QStringLiteral("/")));
-    other.setPort(1);
+    const ClosedPort closed;
+    other.setPort(closed.port());
     EXPECT_FALSE(other.connect());
     EXPECT_GT(local.read(QStringLiteral("ftp.log")).size(), before);
 }

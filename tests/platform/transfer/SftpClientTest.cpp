@@ -1,6 +1,7 @@
 #include "platform/transfer/SftpClient.h"
 
 #include "peers/SshPeer.h"
+#include "support/ClosedPort.h"
 #include "support/TempDir.h"
 
 #include <QDir>
@@ -70,9 +71,11 @@ TEST_F(SftpClientTest, WrongPasswordAndClosedPortFailWithText)
     EXPECT_FALSE(other.isOpen());
     EXPECT_TRUE(peer->authLog().contains(QStringLiteral("password pharmacy fail")));
 
-    // Nothing listens on port 1 of the loopback.
-    const QString refused = errorText([&] { other.open(peer->host(), 1, peer->user(), peer->password()); });
-    EXPECT_TRUE(refused.startsWith(QStringLiteral("Cannot connect to 127.0.0.1:1"))) << refused.toStdString();
+    // A port of this test's own on which nothing listens.
+    const ClosedPort closed;
+    const QString refused = errorText([&] { other.open(peer->host(), closed.port(), peer->user(), peer->password()); });
+    EXPECT_TRUE(refused.startsWith(QStringLiteral("Cannot connect to 127.0.0.1:%1:").arg(closed.port())))
+        << refused.toStdString();
 }
 
 TEST_F(SftpClientTest, ListsFilesMatchingMaskOnly)

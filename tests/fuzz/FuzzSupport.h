@@ -1,0 +1,110 @@
+#pragma once
+
+// What every fuzz target shares: a scratch directory of its own process, the input written to a file there (the
+// parsers read files, as the client does after a download), and a fresh client database made by the schema code.
+
+#include "app/shell/Schema.h"
+#include "platform/core/Database.h"
+#include "platform/core/Secrets.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+#include <QTemporaryDir>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+namespace fuzz
+{
+
+inline const QTemporaryDir& scratch()
+{
+    static const QTemporaryDir dir;
+    return dir;
+}
+
+inline QString file(const QString& name)
+{
+    return scratch().filePath(name);
+}
+
+inline QByteArray bytes(const uint8_t* data, size_t size)
+{
+    return QByteArray(reinterpret_cast<const char*>(data), qsizetype(size));
+}
+
+// Writes the input to `name` in the scratch directory and returns its path.
+inline QString writeInput(const QString& name, const uint8_t* data, size_t size)
+{
+    const QString path = file(name);
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(bytes(data, size)) != qint64(size)) {
+        std::fprintf(stderr, "cannot write the fuzz input to %s\n", qPrintable(path));
+        std::abort();
+    }
+    return path;
+}
+
+// A property the parser promises does not hold: a finding like a crash.
+inline void require(bool condition, const char* what)
+{
+    if (!condition) {
+        std::fprintf(stderr, "broken promise: %s\n", what);
+        std::abort();
+    }
+}
+
+// Points the password protection at a key file of fixed bytes 0x00 to 0x1F, so that the protected values of the
+// seed corpora (made with that key) unprotect and the fuzzer starts from the path that decrypts.
+inline void useFixedKey()
+{
+    static const bool done = [] {
+        QByteArray key(32, '\0');
+        for (int i = 0; i < key.size(); ++i)
+            key[i] = char(i);
+        const QString path = file(QStringLiteral("secret.key"));
+        QFile out(path);
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(key) != key.size()) {
+            std::fprintf(stderr, "cannot write the fuzz key\n");
+            std::abort();
+        }
+        out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        secrets::setKeyFile(path);
+        return true;
+    }();
+    (void)done;
+}
+
+// The client database as start-up leaves it (every start-up table, the `config` row's defaults) with a few price
+// rows for the importers to match, made once and copied for every input so that no input sees another's rows.
+inline std::unique_ptr<SQLite::Database> freshDatabase()
+{
+    static const QString original = [] {
+        const QString path = file(QStringLiteral("original.abs"));
+        auto database = db::open(path);
+        db::exec(*database, QStringLiteral("PRAGMA journal_mode = DELETE"));
+        schema::createStartupTables(*database);
+        schema::fillConfigDefaults(*database, scratch().path() + u'/');
+        db::exec(*database, QStringLiteral("INSERT INTO price (code, name, producer, price, EAN, balance) VALUES "
+                                           "('100', 'Аспирин', 'Завод', '10,00', '4600000000017', '5'), "
+                                           "('200', 'Бинт', 'Завод', '12,50', '4600000000024', '5'), "
+                                           "('201', 'Бинт стерильный', 'Завод', '1,00', '4600000000024', '5'), "
+                                           "('300', 'Вата', 'Завод', '3,00', '46000001', '5')"));
+        return path;
+    }();
+    const QString path = file(QStringLiteral("base.abs"));
+    QFile::remove(path);
+    QFile::remove(path + QStringLiteral("-journal"));
+    if (!QFile::copy(original, path)) {
+        std::fprintf(stderr, "cannot copy the fuzz database\n");
+        std::abort();
+    }
+    auto database = db::open(path);
+    db::exec(*database, QStringLiteral("PRAGMA synchronous = OFF"));
+    return database;
+}
+
+} // namespace fuzz
