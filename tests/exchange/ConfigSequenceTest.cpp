@@ -100,6 +100,31 @@ TEST_P(ConfigSequence, AnAnnouncementThatCannotBeLoadedStaysOnTheServerByteForBy
     EXPECT_TRUE(messages[0].startsWith("Ошибка загрузки объявлений: ")) << messages[0].toStdString();
 }
 
+// A file whose removal the server refuses comes again at the next connection: its messages are stored once and
+// the unread count stays as it was. Over SFTP the refusal reaches the operation that made the connection.
+TEST_P(ConfigSequence, AnAnnouncementFileWhoseRemovalIsRefusedIsStoredOnce)
+{
+    FtpPeer::Options ftp;
+    ftp.refuseDele = QStringLiteral("12345");
+    SshPeer::Options ssh;
+    ssh.refuseRemoveMask = QStringLiteral("12345");
+    TestServer server(GetParam(), ftp, ssh);
+    server.write("Contractors.abf", "");
+    server.write("12345.ini", "line");
+    server.write("announcement/12345", ansi(kAnnouncements));
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        try {
+            refresh(server.connect());
+        } catch (const RoadError& e) {
+            EXPECT_TRUE(server.isSftp()) << e.what();
+        }
+        EXPECT_TRUE(server.exists("announcement/12345")) << "the refused removal leaves it there";
+        EXPECT_EQ(count("announcement"), 2);
+        EXPECT_EQ(scalar("SELECT count(*) FROM announcement WHERE Status = 4").toInt(), 1);
+    }
+}
+
 ON_BOTH_TRANSPORTS(ConfigSequence);
 
 } // namespace

@@ -100,6 +100,34 @@ TEST_P(RejectionSequence, TheButtonTakesTheClientsFilesAndKeepsOneThatDoesNotLoa
     EXPECT_EQ(messages, QStringList{"Обмен завершен"});
 }
 
+// Files are told apart by name and size, not by their lines: two files with the same line both load, and a
+// file loaded before whose removal the server refused is not loaded again.
+TEST_P(RejectionSequence, TwoFilesWithOneLineBothLoadAndARefusedRemovalLoadsNothingTwice)
+{
+    FtpPeer::Options ftp;
+    ftp.refuseDele = QStringLiteral("OT_1.*");
+    SshPeer::Options ssh;
+    ssh.refuseRemoveMask = QStringLiteral("OT_1.*");
+    TestServer server(GetParam(), ftp, ssh);
+    server.write("rejections/OT_1.12345", rejectionFile("D1", 1));
+    server.write("rejections/OT_2.12345", rejectionFile("D1", 1));
+    const servernames::ClientCodes client{"12345", ""};
+    const auto take = [&] {
+        rejectiondownload::GetRejections(server.connect(), client, workDir, callbacks,
+                                         [this](const QString& local) { return load(local); });
+    };
+
+    take();
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    EXPECT_EQ(rejectionRows(), 2) << "the same line from two files";
+    EXPECT_TRUE(server.exists("rejections/OT_1.12345")) << "its removal was refused";
+    EXPECT_FALSE(server.exists("rejections/OT_2.12345"));
+
+    take();
+    EXPECT_EQ(rejectionRows(), 2) << "the file that came again was loaded before";
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+}
+
 // The background pass over its own road: receipts, the version and the rejections (Cyrillic mask) without a
 // window; a file that does not load stays for the next pass or the button.
 TEST_P(RejectionSequence, TheBackgroundPassMarksReceiptsShowsTheVersionAndLoadsRejections)
