@@ -2,11 +2,12 @@
 // `config` row, look every code up in the price list and add the line to `ordernow`), against SQLite's bare
 // insert of the same rows in the same run: already typed, one prepared statement, one transaction. Wall time,
 // so that commits waiting for the disk count as the operator waits for them. Prints
-//     RESULT text order import <tab> project ms <tab> reference ms <tab> ratio <tab> <= 2.0
+//     RESULT text order import <tab> project ms <tab> reference ms <tab> ratio <tab> 2.00
 // and, for judging that ratio, the floor of the work itself: the same price lookup per line (the import must
 // know whether the price list has the code and at which price) plus the same inserts, bare:
 //     INFO text order import, bare lookups and inserts <tab> ms
-// Options: --rows N (order lines, 20000), --price N (price list rows, 100000), --runs N (5; the medians count).
+// Options: --rows N (price list rows, 100000, as for every benchmark), --lines N (order lines, 20000), --runs N
+// (5; the medians count).
 #include "app/shell/ConfigLine.h"
 #include "app/shell/OrderImport.h"
 #include "app/shell/Schema.h"
@@ -44,9 +45,9 @@ Options parse(int argc, char** argv)
     Options options;
     for (int i = 1; i + 1 < argc; i += 2) {
         const int value = std::max(1, std::atoi(argv[i + 1]));
-        if (std::strcmp(argv[i], "--rows") == 0)
+        if (std::strcmp(argv[i], "--lines") == 0)
             options.rows = value;
-        else if (std::strcmp(argv[i], "--price") == 0)
+        else if (std::strcmp(argv[i], "--rows") == 0)
             options.priceRows = value;
         else if (std::strcmp(argv[i], "--runs") == 0)
             options.runs = value;
@@ -192,7 +193,7 @@ int main(int argc, char** argv)
     }
     const double p = median(project);
     const double r = median(reference);
-    std::printf("RESULT text order import\t%.1f\t%.1f\t%.2f\t<= 2.0\n", p, r, p / r);
+    std::printf("RESULT text order import\t%.1f\t%.1f\t%.2f\t2.00\n", p, r, p / r);
     std::printf("INFO text order import, bare lookups and inserts\t%.1f\n", median(floor));
     return 0;
 }

@@ -31,12 +31,6 @@ QStringList nameFilters(const QString& filter)
 
 void TMainForm::connectExportHandlers()
 {
-    SaveDialog1 = new QFileDialog(this);
-    SaveDialog1->setObjectName(QStringLiteral("SaveDialog1"));
-    SaveDialog1->setAcceptMode(QFileDialog::AcceptSave);
-    SaveDialog1->setFileMode(QFileDialog::AnyFile);
-    // The file written is the chosen name with an extension appended, not the chosen name itself.
-    SaveDialog1->setOption(QFileDialog::DontConfirmOverwrite);
     connect(BillExportButton, &QPushButton::clicked, this,
             [this] { runShowingErrors([this] { BillExportButtonClick(); }); });
     connect(PriceExportButton, &QPushButton::clicked, this,
@@ -45,8 +39,12 @@ void TMainForm::connectExportHandlers()
 
 bool TMainForm::executeSaveDialog(const QString& filter, QString& fileName)
 {
-    if (!SaveDialog1)
-        connectExportHandlers();
+    if (!SaveDialog1) {
+        fileDialog(SaveDialog1, this, "SaveDialog1", true);
+        SaveDialog1->setFileMode(QFileDialog::AnyFile);
+        // The file written is the chosen name with an extension appended, not the chosen name itself.
+        SaveDialog1->setOption(QFileDialog::DontConfirmOverwrite);
+    }
     SaveDialog1->setNameFilters(nameFilters(filter));
     // The entries are chosen by their place in the dialog's own list: the dialog keeps its filters with blanks
     // collapsed ("xls  (*.xls)" becomes "xls (*.xls)"), so the texts given to it would match none of them.

@@ -250,11 +250,7 @@ TDbServiceForm::TDbServiceForm(TMainForm* mainForm) : QDialog(mainForm), mainFor
     ProgressBar1->setValue(0);
     layout->addWidget(ProgressBar1);
 
-    OpenDialog1 = new QFileDialog(this);
-    OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
-    OpenDialog1->setFileMode(QFileDialog::ExistingFile);
-    OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
-    chooseRestoreFile = [this] { return chosenFile(OpenDialog1); };
+    chooseRestoreFile = [this] { return chosenFile(fileDialog(OpenDialog1, this, "OpenDialog1")); };
 
     const auto guarded = [this](void (TDbServiceForm::*handler)()) {
         return [this, handler] { runShowingErrors([&] { (this->*handler)(); }); };

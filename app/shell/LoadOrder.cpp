@@ -132,15 +132,9 @@ TLoadOrderForm::TLoadOrderForm(TMainForm* mainForm) : QDialog(mainForm), mainFor
     noEanButtons->addStretch();
     static_cast<QVBoxLayout*>(Panel4->layout())->addLayout(noEanButtons);
 
-    OpenDialog1 = named(new QFileDialog(this), "OpenDialog1");
-    OpenDialog1->setFileMode(QFileDialog::ExistingFile);
-    OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
-    SaveDialog1 = named(new QFileDialog(this), "SaveDialog1");
-    SaveDialog1->setAcceptMode(QFileDialog::AcceptSave);
-    SaveDialog1->setNameFilter(QStringLiteral("xls (*.xls)"));
-    chooseOrderFile = [this] { return chosenFile(OpenDialog1); };
+    chooseOrderFile = [this] { return chosenFile(fileDialog(OpenDialog1, this, "OpenDialog1")); };
     chooseExportFile = [this] {
-        SaveDialog1->setNameFilter(QStringLiteral("xls (*.xls)"));
+        fileDialog(SaveDialog1, this, "SaveDialog1", true)->setNameFilter(QStringLiteral("xls (*.xls)"));
         return chosenFile(SaveDialog1);
     };
     Timer1 = named(new QTimer(this), "Timer1");

@@ -19,14 +19,11 @@
 
 void TMainForm::createImportDialogs()
 {
-    if (OpenDialog1)
+    if (importDialogsCreated)
         return;
-    OpenDialog1 = new QFileDialog(this);
-    OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
-    OpenDialog1->setFileMode(QFileDialog::ExistingFile);
-    OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
+    importDialogsCreated = true;
     if (!chooseImportFile)
-        chooseImportFile = [this] { return chosenFile(OpenDialog1); };
+        chooseImportFile = [this] { return chosenFile(fileDialog(OpenDialog1, this, "OpenDialog1")); };
     if (!LoadOrderForm)
         new TLoadOrderForm(this);
     if (!ChangeQntForm)
@@ -74,8 +71,7 @@ void TMainForm::ImportOrderButtonClick()
                 QProgressBar* bar;
                 ~Reset() { bar->setValue(0); }
             } reset{OperationProgress};
-            added =
-                orderimport::addSheetRows(*DataBase, rows, [this](int row) { OperationProgress->setValue(row); });
+            added = orderimport::addSheetRows(*DataBase, rows, [this](int row) { OperationProgress->setValue(row); });
         }
         if (added > 0)
             QFile::remove(file);

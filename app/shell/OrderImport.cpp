@@ -5,6 +5,9 @@
 #include "platform/core/Numbers.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
+#include <algorithm>
+#include <cstdio>
+#include <numeric>
 #include <optional>
 #include <stdexcept>
 
@@ -68,31 +71,88 @@ QString importNote(const QDateTime& moment)
            num::showTime(moment.time());
 }
 
+namespace
+{
+
+// A text line up to its second field.
+struct TextLine {
+    QString code;
+    QString quantity;
+};
+
+// The price of each line's code (the first price row of that code), null where the list lacks it. One
+// statement over all codes, probed in code order: a lookup per line in file order reads the list's pages in
+// random order, one read per line.
+std::vector<std::optional<QString>> pricesOf(SQLite::Database& database, const std::vector<TextLine>& lines)
+{
+    std::vector<size_t> byCode(lines.size());
+    std::iota(byCode.begin(), byCode.end(), size_t(0));
+    std::sort(byCode.begin(), byCode.end(), [&](size_t a, size_t b) { return lines[a].code < lines[b].code; });
+    // A JSON array of the codes, as json_each reads it.
+    std::string codes = "[";
+    for (size_t i : byCode) {
+        if (codes.size() > 1)
+            codes += ',';
+        codes += '"';
+        for (const char c : lines[i].code.toStdString()) {
+            if (c == '"' || c == '\\') {
+                codes += '\\';
+                codes += c;
+            } else if (static_cast<unsigned char>(c) < 0x20) {
+                char escaped[8];
+                std::snprintf(escaped, sizeof escaped, "\\u%04x", unsigned(c));
+                codes += escaped;
+            } else {
+                codes += c;
+            }
+        }
+        codes += '"';
+    }
+    codes += ']';
+    SQLite::Statement lookup(
+        database, "SELECT j.key, (SELECT price FROM price WHERE code = j.value) FROM json_each(:codes) AS j");
+    lookup.bind(":codes", codes);
+    std::vector<std::optional<QString>> prices(lines.size());
+    while (lookup.executeStep())
+        if (!lookup.getColumn(1).isNull())
+            prices[byCode.at(size_t(lookup.getColumn(0).getInt64()))] = db::text(lookup, 1);
+    return prices;
+}
+
+} // namespace
+
 int addTextLines(SQLite::Database& database, const QStringList& lines)
 {
+    // The lines up to the first one without a quantity field, which stops the import once the lines before it
+    // are added.
+    std::vector<TextLine> read;
+    bool unsplit = false;
+    for (const QString& line : lines) {
+        // A blank line (an editor's last line break, a gap between blocks) names no product.
+        if (line.trimmed().isEmpty())
+            continue;
+        const QStringList fields = configline::StringBreakOnPart(line, QStringLiteral(";"));
+        if (fields.size() < 2) {
+            unsplit = true;
+            break;
+        }
+        read.push_back({fields[0].trimmed(), fields[1]});
+    }
     return inOneTransaction(database, [&](int& added) {
-        SQLite::Statement lookup(database, "SELECT price FROM price WHERE code = :code");
+        const std::vector<std::optional<QString>> prices = pricesOf(database, read);
         Inserter insert(database);
-        for (const QString& line : lines) {
-            // A blank line (an editor's last line break, a gap between blocks) names no product.
-            if (line.trimmed().isEmpty())
+        for (size_t i = 0; i < read.size(); ++i) {
+            if (!prices[i])
                 continue;
-            const QStringList fields = configline::StringBreakOnPart(line, QStringLiteral(";"));
-            if (fields.size() < 2)
-                throw std::runtime_error("List index out of bounds (1)");
-            const QString code = fields[0].trimmed();
-            lookup.reset();
-            db::bind(lookup, ":code", code);
-            if (!lookup.executeStep())
-                continue;
-            const QString price = db::text(lookup, 0);
-            lookup.reset();
-            const int quantity = num::toInt(fields[1]);
+            const int quantity = num::toInt(read[i].quantity);
             if (quantity < 1)
-                throw num::ConversionError("'" + fields[1].trimmed().toStdString() + "' is not a valid quantity");
-            insert(code, quantity, price);
+                throw num::ConversionError("'" + read[i].quantity.trimmed().toStdString() +
+                                           "' is not a valid quantity");
+            insert(read[i].code, quantity, *prices[i]);
             ++added;
         }
+        if (unsplit)
+            throw std::runtime_error("List index out of bounds (1)");
     });
 }
 

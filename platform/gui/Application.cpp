@@ -118,6 +118,21 @@ bool runShowingErrors(const std::function<void()>& step)
     }
 }
 
+QFileDialog* fileDialog(QFileDialog*& slot, QWidget* parent, const char* name, bool save)
+{
+    if (slot)
+        return slot;
+    slot = new QFileDialog(parent);
+    slot->setObjectName(QLatin1String(name));
+    if (save) {
+        slot->setAcceptMode(QFileDialog::AcceptSave);
+    } else {
+        slot->setFileMode(QFileDialog::ExistingFile);
+        slot->setAcceptMode(QFileDialog::AcceptOpen);
+    }
+    return slot;
+}
+
 QString chosenFile(QFileDialog* dialog)
 {
     if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())

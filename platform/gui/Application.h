@@ -41,6 +41,10 @@ bool runShowingErrors(const std::function<void()>& step);
 class QFileDialog;
 // Shows the file dialog modally: the first file chosen, "" when cancelled.
 QString chosenFile(QFileDialog* dialog);
+// The dialog in `slot`, made on its first use as a child of `parent` named `name`, for opening one existing
+// file or (`save`) for saving one. A file dialog reads and, when it goes, writes Qt's own settings and lists
+// the current directory: a window that merely may need one does not make it at start.
+QFileDialog* fileDialog(QFileDialog*& slot, QWidget* parent, const char* name, bool save = false);
 
 // The error guard of a connected handler: a member function of `object`, called with the signal's arguments
 // under runShowingErrors, so that no exception crosses Qt's signal code.

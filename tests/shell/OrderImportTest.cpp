@@ -118,6 +118,50 @@ TEST_F(OrderImportTest, BlankLinesBlanksAroundFieldsAndQuantitiesBelowOne)
     }
 }
 
+TEST_F(OrderImportTest, EachLineIsJudgedInFileOrderWhateverItsCode)
+{
+    // A later row of a listed code, and codes that are no plain digits.
+    insertProduct(*database, "100", "D-100b", "99,00");
+    insertProduct(*database, QStringLiteral("a\"b\\c"), "D-q", "1,00");
+    insertProduct(*database, QStringLiteral("Ж\u0001ё"), "D-c", "2,00");
+    const struct {
+        const char* what;
+        QStringList lines;
+        QStringList rows;  // ordernow afterwards
+        const char* error; // the text of what stops the import, nullptr when it runs through
+    } cases[] = {
+        {"the first row of a code", {"200;1", "100;2"}, {"200:1:3", "100:2:25"}, nullptr},
+        {"a bad quantity of an unlisted code", {"999;x", "100;1", "998;0"}, {"100:1:12,5"}, nullptr},
+        {"quotes, backslashes and control characters",
+         {"a\"b\\c;3", QStringLiteral("Ж\u0001ё;1"), "100;1"},
+         {"a\"b\\c:3:3", QStringLiteral("Ж\u0001ё:1:2"), "100:1:12,5"},
+         nullptr},
+        {"a bad quantity before a line without a quantity", {"200;1", "100;x", "300"}, {"200:1:3"}, "'x'"},
+        {"a line without a quantity before a bad quantity",
+         {"200;1", "300", "100;x"},
+         {"200:1:3"},
+         "List index out of bounds (1)"},
+        {"a quantity below one after unlisted lines",
+         {"997;1", "100;2", "200;0"},
+         {"100:2:25"},
+         "'0' is not a valid quantity"},
+    };
+    for (const auto& c : cases) {
+        db::exec(*database, "DELETE FROM ordernow");
+        if (c.error) {
+            try {
+                orderimport::addTextLines(*database, c.lines);
+                ADD_FAILURE() << c.what << ": ran through";
+            } catch (const std::exception& e) {
+                EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos) << c.what << ": " << e.what();
+            }
+        } else {
+            EXPECT_EQ(orderimport::addTextLines(*database, c.lines), int(c.rows.size())) << c.what;
+        }
+        EXPECT_EQ(orderRows(), c.rows) << c.what;
+    }
+}
+
 TEST_F(OrderImportTest, AnImportIsOneTransactionKeptUpToALineThatStopsIt)
 {
     int commits = 0;
