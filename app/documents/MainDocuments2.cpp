@@ -12,8 +12,8 @@
 #include "platform/core/Numbers.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/DataGrid.h"
-#include "platform/gui/Report.h"
 #include "platform/gui/ReportPreview.h"
+#include "platform/report/Report.h"
 
 #include <QDateEdit>
 #include <QLabel>

@@ -6,8 +6,8 @@
 #include "app/shell/LoadOrder.h"
 #include "app/shell/Order.h"
 #include "app/shell/OrderImport.h"
+#include "platform/formats/XlsReader.h"
 #include "platform/gui/Application.h"
-#include "platform/gui/XlsReader.h"
 
 #include <QComboBox>
 #include <QDateTime>
@@ -74,8 +74,7 @@ void TMainForm::ImportOrderButtonClick()
                 QProgressBar* bar;
                 ~Reset() { bar->setValue(0); }
             } reset{OperationProgress};
-            added =
-                orderimport::addSheetRows(*DataBase, rows, [this](int row) { OperationProgress->setValue(row); });
+            added = orderimport::addSheetRows(*DataBase, rows, [this](int row) { OperationProgress->setValue(row); });
         }
         if (added > 0)
             QFile::remove(file);
