@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/gui/GridModel.h"
+#include "platform/core/ColumnLayout.h"
 #include "platform/report/Report.h"
 
 #include <QDate>
