@@ -1,7 +1,7 @@
 #include "app/Main.h"
 
-#include "app/MainLayouts.h"
-#include "app/MainWidgets.h"
+#include "app/MainColumnLayouts.h"
+#include "app/MainPanels.h"
 #include "app/exchange/Leftovers.h"
 #include "app/exchange/ServerNames.h"
 #include "app/shell/DbService.h"

@@ -2,7 +2,7 @@
 // announcements tabs.
 
 #include "app/Main.h"
-#include "app/MainLayouts.h"
+#include "app/MainColumnLayouts.h"
 #include "app/documents/AnnouncementView.h"
 #include "app/documents/OrderSheet.h"
 #include "app/documents/PriceTags.h"
