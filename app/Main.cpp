@@ -1,10 +1,10 @@
 #include "app/Main.h"
 
-#include "app/MainLayouts.h"
-#include "app/MainWidgets.h"
+#include "app/MainColumnLayouts.h"
+#include "app/MainPanels.h"
 #include "app/exchange/Leftovers.h"
 #include "app/exchange/ServerNames.h"
-#include "app/shell/DbService.h"
+#include "app/shell/DbMaintenance.h"
 #include "app/shell/Schema.h"
 #include "platform/core/Database.h"
 #include "platform/core/Ini.h"

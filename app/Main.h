@@ -65,9 +65,8 @@ class TMainForm;
 // The one main window; set by its constructor, cleared by its destructor.
 extern TMainForm* MainForm;
 
-// Creates the client's dialogs, each once, after the main window (in the order the client has always used:
-// OrderForm, InformationForm, InputForm, Arhive, ClientInfoForm, ProgressForm, DbServiceForm, LoadOrderForm,
-// ChangeQntForm, CenCountForm, ProgressSertForm, AttentionForm). Defined in app/MainHooks.cpp.
+// Creates the dialogs that live beside the main window until the program ends, each once, after the main window.
+// Defined in app/MainDialogs.cpp.
 void createDialogs(TMainForm* mainForm);
 
 // The main window. Every area of the client adds its members and handlers in its own section below; a member
@@ -123,7 +122,7 @@ class TMainForm : public QMainWindow
     void FontSizeChange();
     void ControlPanelCollapse();
     void N2Click(); // "Выход": ends at once, nothing is saved
-    void N4Click(); // "Справка": the About box (app/MainHooks.cpp until the About box exists)
+    void N4Click(); // "Справка": the About box (app/shell/MainService.cpp)
 
     // --- Controls: window ---
     QAction* N2 = nullptr; // "Файл" -> "Выход"
@@ -272,9 +271,9 @@ class TMainForm : public QMainWindow
     // Creates the About box and the database service window and connects "Помощь", "Инструкция",
     // "База данных" and the web-site label; called by createDialogs.
     void createServiceDialogs();
-    void BitBtn3Click();           // "База данных": the database service window, modal
-    void HelpButtonClick();        // "Помощь": remote support
-    void InstructionButtonClick(); // "Инструкция": the manual
+    void BitBtn3Click();               // "База данных": the database service window, modal
+    void HelpButtonClick();            // "Помощь": remote support
+    void InstructionButtonClick();     // "Инструкция": the manual
     void Label2Click(QObject* Sender); // the web-site label: opens the address of its hint
     void DataBaseRepairProgress();
     void DataBaseCompactProgress();
@@ -327,7 +326,7 @@ class TMainForm : public QMainWindow
     // The file chosen for the direct import, "" when cancelled; runs OpenDialog1 unless replaced (tests).
     std::function<QString()> chooseImportFile;
 
-private:
+  private:
     QList<bool> tickedGoodsGroups() const;
     void putCurrentProductIntoOrder();
     void showProductDescription();
@@ -335,8 +334,7 @@ private:
     bool orderListHasRows() const;
     void openArchivedOrder();
 
-public:
-
+  public:
     // ===================================================================================================
     // Exchange
     // ===================================================================================================
@@ -348,8 +346,8 @@ public:
     class FtpSession* FtpClientWWW = nullptr;
     class FtpSession* FtpClientHome = nullptr;
     class SftpSession* SFTPClient = nullptr;
-    QString sftp_home;            // base of the remote SFTP paths: "" on the direct server, "ftp/prog/" hosting
-    QString FtpResponse;          // FtpClientWWW's reply lines, gathered while FtpResponseFlag is set
+    QString sftp_home;   // base of the remote SFTP paths: "" on the direct server, "ftp/prog/" hosting
+    QString FtpResponse; // FtpClientWWW's reply lines, gathered while FtpResponseFlag is set
     bool FtpResponseFlag = false;
     // One exchange at a time. A handler that talks to the server starts with
     //     ExchangeGuard guard(*this, PriceUpdateButton);
@@ -419,7 +417,7 @@ public:
     void SyncLoadRejection(const QString& FileName);
     // Ends a running pass quickly, also one that waits for a call onto this thread.
     void stopBackgroundPass();
-    QString ver_new;                                    // the newest version the background pass found
+    QString ver_new;                                      // the newest version the background pass found
     background::BackgroundPass* backgroundPass = nullptr; // child of the window
 
   private:
@@ -452,7 +450,7 @@ public:
     void ProxyTypeChange();
 
     // Price update, order sending, program update
-    // (app/exchange/MainPriceUpdate.cpp, MainSendOrder.cpp, MainProgramUpdate.cpp, RoadHandlers.cpp)
+    // (app/exchange/MainPriceUpdate.cpp, MainSendOrder.cpp, MainProgramUpdate.cpp, MainExchangeButtons.cpp)
     // Connects the four buttons; called by connectExchangeHandlers.
     void connectRoadHandlers();
     // "Обновить прайс": replaces `price` with the server's current price list. A list that cannot be taken
@@ -551,7 +549,7 @@ public:
     class QFileDialog* SaveDialog1 = nullptr;
     int saveDialogFilterIndex = 1; // 1-based; kept between the exports as the dialog keeps it
 
-    // --- Buyers editor, consignment note, pricing sheet (app/documents/MainDocuments1.cpp) ---
+    // --- Buyers editor, consignment note, pricing sheet (app/documents/MainInvoiceDocuments.cpp) ---
     // Connects "О клиенте", "Печать" and "Расценки"; called by connectDocumentHandlers.
     void connectDocuments1Handlers();
     void BitBtn1Click();           // "О клиенте": the buyers editor, modal
@@ -560,7 +558,7 @@ public:
     // The invoice the documents print: the open one's, else the current list row's; null when none.
     QString printedInvoiceDoc() const;
 
-    // --- Price tags, order sheet, rejections and announcements tabs (app/documents/MainDocuments2.cpp) ---
+    // --- Price tags, order sheet, rejections and announcements tabs (app/documents/MainPrintsAndMessages.cpp) ---
     // Connects these handlers and the two tabs' show handlers; called by connectDocumentHandlers.
     void connectDocuments2Handlers();
     void PricelistPrintButtonClick(); // "Ценники": the tags of the chosen or the open invoice

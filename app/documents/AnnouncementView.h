@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/gui/GridModel.h"
+#include "platform/core/ColumnLayout.h"
 
 #include <QDate>
 #include <QString>

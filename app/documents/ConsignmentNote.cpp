@@ -5,7 +5,7 @@
 
 #include "platform/core/Database.h"
 #include "platform/core/Numbers.h"
-#include "platform/gui/ReportPaginator.h"
+#include "platform/report/ReportPaginator.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
 

@@ -3,8 +3,8 @@
 #include "platform/core/CodePage.h"
 #include "platform/core/Database.h"
 #include "platform/core/Numbers.h"
-#include "platform/gui/DbfWriter.h"
-#include "platform/gui/XlsWriter.h"
+#include "platform/formats/DbfWriter.h"
+#include "platform/formats/XlsWriter.h"
 
 #include <QHash>
 #include <QList>

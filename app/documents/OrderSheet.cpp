@@ -3,8 +3,8 @@
 #include "platform/core/Database.h"
 #include "platform/core/Numbers.h"
 #include "platform/gui/GridModel.h"
-#include "platform/gui/Report.h"
-#include "platform/gui/ReportPaginator.h"
+#include "platform/report/Report.h"
+#include "platform/report/ReportPaginator.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <array>

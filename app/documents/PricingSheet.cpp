@@ -3,7 +3,7 @@
 #include "app/documents/Pricing.h"
 
 #include "platform/core/Numbers.h"
-#include "platform/gui/ReportPaginator.h"
+#include "platform/report/ReportPaginator.h"
 
 namespace pricingsheet
 {

@@ -1,6 +1,6 @@
 #include "app/exchange/Certificates.h"
 
-#include "platform/gui/Report.h"
+#include "platform/report/Report.h"
 #include "platform/transfer/HttpClient.h"
 
 #include <QBuffer>

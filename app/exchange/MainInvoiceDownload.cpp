@@ -6,8 +6,8 @@
 #include "app/exchange/Connection.h"
 #include "app/exchange/InvoiceDownload.h"
 #include "app/exchange/InvoiceLoader.h"
+#include "app/exchange/LoadProgressBar.h"
 #include "app/exchange/Questions.h"
-#include "app/exchange/RoadProgress.h"
 #include "platform/gui/Application.h"
 #include "platform/transfer/Road.h"
 

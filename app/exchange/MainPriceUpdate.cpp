@@ -5,9 +5,9 @@
 
 #include "app/exchange/Callbacks.h"
 #include "app/exchange/Connection.h"
+#include "app/exchange/LoadProgressBar.h"
 #include "app/exchange/PriceList.h"
 #include "app/exchange/PriceUpdate.h"
-#include "app/exchange/RoadProgress.h"
 #include "app/exchange/ServerNames.h"
 #include "platform/core/Ini.h"
 #include "platform/gui/Application.h"

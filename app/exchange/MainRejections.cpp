@@ -5,9 +5,9 @@
 
 #include "app/exchange/Callbacks.h"
 #include "app/exchange/Connection.h"
+#include "app/exchange/LoadProgressBar.h"
 #include "app/exchange/RejectionDownload.h"
 #include "app/exchange/RejectionLoader.h"
-#include "app/exchange/RoadProgress.h"
 #include "app/exchange/ServerNames.h"
 #include "platform/gui/Application.h"
 #include "platform/transfer/Road.h"

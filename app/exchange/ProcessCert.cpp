@@ -8,8 +8,8 @@
 #include "platform/core/BlockingCall.h"
 #include "platform/core/InstallSettings.h"
 #include "platform/gui/Application.h"
-#include "platform/gui/Report.h"
 #include "platform/gui/ReportPreview.h"
+#include "platform/report/Report.h"
 #include "platform/transfer/HttpClient.h"
 
 #include <QCloseEvent>

@@ -2,7 +2,8 @@
 
 #include "platform/core/Database.h"
 #include "platform/core/Numbers.h"
-#include "platform/gui/ReportPaginator.h"
+#include "platform/gui/GridModel.h"
+#include "platform/report/ReportPaginator.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <utility>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/gui/GridModel.h"
-#include "platform/gui/Report.h"
+#include "platform/core/ColumnLayout.h"
+#include "platform/report/Report.h"
 
 #include <QDate>
 #include <QString>

@@ -8,10 +8,10 @@
 #include "platform/core/Database.h"
 #include "platform/core/Ini.h"
 #include "platform/core/Numbers.h"
+#include "platform/formats/XlsWriter.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/DataGrid.h"
 #include "platform/gui/ReportPreview.h"
-#include "platform/gui/XlsWriter.h"
 
 #include <QDate>
 #include <QFileDialog>

@@ -6,8 +6,8 @@
 #include "app/shell/LoadOrder.h"
 #include "app/shell/Order.h"
 #include "app/shell/OrderImport.h"
+#include "platform/formats/XlsReader.h"
 #include "platform/gui/Application.h"
-#include "platform/gui/XlsReader.h"
 
 #include <QComboBox>
 #include <QDateTime>

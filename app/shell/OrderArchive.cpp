@@ -2,6 +2,7 @@
 
 #include "platform/core/Database.h"
 #include "platform/core/Numbers.h"
+#include "platform/gui/GridModel.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
 

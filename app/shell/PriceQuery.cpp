@@ -1,6 +1,7 @@
 #include "app/shell/PriceQuery.h"
 
 #include "platform/core/Database.h"
+#include "platform/gui/GridModel.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <sqlite3.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/gui/GridModel.h"
+#include "platform/core/ColumnLayout.h"
 
 #include <QList>
 #include <QString>
@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 
+class GridModel;
 namespace SQLite
 {
 class Database;

@@ -3,7 +3,7 @@
 #include "app/shell/ConfigLine.h"
 #include "platform/core/Database.h"
 #include "platform/core/Numbers.h"
-#include "platform/gui/ReportPaginator.h"
+#include "platform/report/ReportPaginator.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <stdexcept>

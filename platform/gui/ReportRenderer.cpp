@@ -1,6 +1,6 @@
 #include "platform/gui/ReportRenderer.h"
 
-#include "platform/gui/Report.h"
+#include "platform/report/Report.h"
 
 #include <QFile>
 #include <QFontMetricsF>

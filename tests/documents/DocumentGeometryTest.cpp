@@ -12,8 +12,8 @@
 #include "app/shell/StagedImport.h"
 #include "platform/core/Database.h"
 #include "platform/core/Numbers.h"
-#include "platform/gui/Report.h"
 #include "platform/gui/ReportRenderer.h"
+#include "platform/report/Report.h"
 #include "support/TempDir.h"
 
 #include <QMap>

@@ -6,8 +6,8 @@
 #include "app/documents/PriceTags.h"
 #include "platform/core/Database.h"
 #include "platform/gui/DataGrid.h"
-#include "platform/gui/Report.h"
 #include "platform/gui/ReportPreview.h"
+#include "platform/report/Report.h"
 
 #include <QDateEdit>
 #include <QPushButton>

@@ -4,8 +4,8 @@
 #include "peers/HttpPeer.h"
 #include "platform/core/InstallSettings.h"
 #include "platform/gui/Application.h"
-#include "platform/gui/Report.h"
 #include "platform/gui/ReportPreview.h"
+#include "platform/report/Report.h"
 #include "platform/transfer/HttpClient.h"
 #include "shell/ClientFixture.h"
 

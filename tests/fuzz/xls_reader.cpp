@@ -1,7 +1,7 @@
 // The Excel order import's reader over outside bytes: the OLE2 container and the BIFF8 records of the active
 // sheet. Any input either reads or is refused with ReadError; nothing else may happen.
-#include "platform/gui/CompoundFile.h"
-#include "platform/gui/XlsReader.h"
+#include "platform/formats/CompoundFile.h"
+#include "platform/formats/XlsReader.h"
 
 #include <cstddef>
 #include <cstdint>

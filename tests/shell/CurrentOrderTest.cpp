@@ -2,6 +2,7 @@
 #include "OrderingFixture.h"
 #include "app/shell/PriceQuery.h"
 #include "platform/core/Numbers.h"
+#include "platform/gui/GridModel.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
 

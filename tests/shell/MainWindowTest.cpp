@@ -1,6 +1,6 @@
 #include "ClientFixture.h"
 
-#include "app/MainWidgets.h"
+#include "app/MainPanels.h"
 #include "platform/core/Database.h"
 #include "platform/gui/DataGrid.h"
 

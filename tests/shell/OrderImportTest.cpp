@@ -8,9 +8,9 @@
 #include "app/shell/Schema.h"
 #include "platform/core/CodePage.h"
 #include "platform/core/Numbers.h"
+#include "platform/formats/XlsReader.h"
 #include "platform/gui/DataGrid.h"
 #include "platform/gui/ReportPreview.h"
-#include "platform/gui/XlsReader.h"
 #include "support/ModalDialogs.h"
 
 #include <QApplication>

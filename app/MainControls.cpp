@@ -1,5 +1,8 @@
+// The main window's controls: the menu, the tabs with their controls, the control panel and the status bar, built
+// once by the constructor.
+
 #include "app/Main.h"
-#include "app/MainWidgets.h"
+#include "app/MainPanels.h"
 #include "platform/gui/DataGrid.h"
 
 #include <QCheckBox>

@@ -1,4 +1,4 @@
-#include "platform/gui/DbfWriter.h"
+#include "platform/formats/DbfWriter.h"
 #include "platform/core/CodePage.h"
 #include "support/TempDir.h"
 

@@ -1,8 +1,8 @@
-#include "platform/gui/XlsReader.h"
+#include "platform/formats/XlsReader.h"
 
 #include "platform/core/CodePage.h"
 #include "platform/core/Numbers.h"
-#include "platform/gui/CompoundFile.h"
+#include "platform/formats/CompoundFile.h"
 
 #include <QFile>
 #include <QtEndian>

@@ -2,7 +2,7 @@
 // announcements tabs.
 
 #include "app/Main.h"
-#include "app/MainLayouts.h"
+#include "app/MainColumnLayouts.h"
 #include "app/documents/AnnouncementView.h"
 #include "app/documents/OrderSheet.h"
 #include "app/documents/PriceTags.h"
@@ -12,8 +12,8 @@
 #include "platform/core/Numbers.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/DataGrid.h"
-#include "platform/gui/Report.h"
 #include "platform/gui/ReportPreview.h"
+#include "platform/report/Report.h"
 
 #include <QDateEdit>
 #include <QLabel>

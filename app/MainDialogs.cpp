@@ -1,5 +1,5 @@
-// Operations of the main window that start-up calls and whose areas are not in the client yet. Each one is
-// removed from this file when its area defines it in its own file.
+// The dialogs that live beside the main window, created at start-up, and the connection of the documents areas'
+// handlers.
 
 #include "app/Main.h"
 #include "app/documents/ClientForm.h"
@@ -34,4 +34,3 @@ void TMainForm::connectDocumentHandlers()
     connectDocuments2Handlers();
     connectExportHandlers();
 }
-

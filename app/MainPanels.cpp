@@ -1,4 +1,4 @@
-#include "app/MainWidgets.h"
+#include "app/MainPanels.h"
 
 #include <QAccessibleWidget>
 #include <QPainter>

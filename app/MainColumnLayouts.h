@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/gui/GridModel.h"
+#include "platform/core/ColumnLayout.h"
 
 // Column layouts of the main window's grids when the window is resized, as fractions of the grid's width.
 // Columns a layout does not name keep their state.

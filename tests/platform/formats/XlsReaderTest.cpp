@@ -1,7 +1,7 @@
-#include "platform/gui/XlsReader.h"
+#include "platform/formats/XlsReader.h"
 #include "platform/core/CodePage.h"
-#include "platform/gui/CompoundFile.h"
-#include "platform/gui/XlsWriter.h"
+#include "platform/formats/CompoundFile.h"
+#include "platform/formats/XlsWriter.h"
 #include "support/TempDir.h"
 
 #include <QtEndian>

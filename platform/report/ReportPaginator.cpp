@@ -1,4 +1,4 @@
-#include "platform/gui/ReportPaginator.h"
+#include "platform/report/ReportPaginator.h"
 
 #include <algorithm>
 

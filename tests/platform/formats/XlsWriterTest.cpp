@@ -1,5 +1,5 @@
-#include "platform/gui/XlsWriter.h"
-#include "platform/gui/XlsReader.h"
+#include "platform/formats/XlsWriter.h"
+#include "platform/formats/XlsReader.h"
 #include "support/TempDir.h"
 
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "platform/gui/Report.h"
+#include "platform/report/Report.h"
 
 void ReportPage::addText(double x, double y, double w, double h, const QString& text, const ReportTextStyle& style)
 {

@@ -1,4 +1,4 @@
-#include "app/MainLayouts.h"
+#include "app/MainColumnLayouts.h"
 
 namespace mainlayouts
 {

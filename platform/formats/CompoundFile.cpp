@@ -1,4 +1,4 @@
-#include "platform/gui/CompoundFile.h"
+#include "platform/formats/CompoundFile.h"
 
 #include <QtEndian>
 #include <algorithm>

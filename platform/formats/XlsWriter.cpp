@@ -1,6 +1,6 @@
-#include "platform/gui/XlsWriter.h"
+#include "platform/formats/XlsWriter.h"
 
-#include "platform/gui/CompoundFile.h"
+#include "platform/formats/CompoundFile.h"
 
 #include <QSaveFile>
 #include <QtEndian>
