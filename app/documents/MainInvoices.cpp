@@ -61,26 +61,22 @@ void TMainForm::connectInvoiceHandlers()
     NakladnyeTableEh->setFooterVisible(true);
     NakladnyeTableEh->setIncrementalSearch(true);
 
-    // A handler's error reaches the error box here, never the control that emitted the signal.
-    const auto guarded = [](std::function<void()> handler) {
-        return [handler = std::move(handler)] { runShowingErrors(handler); };
-    };
-    connect(PageControl1, &QTabWidget::currentChanged, this, [this, guarded](int index) {
+    connect(PageControl1, &QTabWidget::currentChanged, this, [this](int index) {
         if (index == kBillsTab)
-            guarded([this] { TabSheet3Show(); })();
+            runShowingErrors([this] { TabSheet3Show(); });
     });
-    connect(BillDateTimeStart, &QDateEdit::dateChanged, this, guarded([this] { BillDateTimeStartChange(); }));
-    connect(BillDateTimeEnd, &QDateEdit::dateChanged, this, guarded([this] { BillDateTimeEndChange(); }));
-    connect(NakladnyeTableEh, &DataGrid::doubleClicked, this, guarded([this] { NakladnyeTableEhDblClick(); }));
+    connect(BillDateTimeStart, &QDateEdit::dateChanged, this, guardHandler(this, &TMainForm::BillDateTimeStartChange));
+    connect(BillDateTimeEnd, &QDateEdit::dateChanged, this, guardHandler(this, &TMainForm::BillDateTimeEndChange));
+    connect(NakladnyeTableEh, &DataGrid::doubleClicked, this, guardHandler(this, &TMainForm::NakladnyeTableEhDblClick));
     connect(NakladnyeTableEh, &DataGrid::keyReleased, this,
-            [this, guarded](int key) { guarded([this, key] { NakladnyeTableEhKeyUp(key); })(); });
-    connect(NakladnyeTableEh, &DataGrid::mousePressed, this, [this, guarded](Qt::MouseButton button) {
-        guarded([this, button] { NakladnyeTableEhMouseDown(button); })();
+            [this](int key) { runShowingErrors([this, key] { NakladnyeTableEhKeyUp(key); }); });
+    connect(NakladnyeTableEh, &DataGrid::mousePressed, this, [this](Qt::MouseButton button) {
+        runShowingErrors([this, button] { NakladnyeTableEhMouseDown(button); });
     });
-    connect(BillBackButton, &QPushButton::clicked, this, guarded([this] { BillBackButtonClick(); }));
-    connect(BitBtn2, &QPushButton::clicked, this, guarded([this] { BitBtn2Click(); }));
-    connect(BitBtn4, &QPushButton::clicked, this, guarded([this] { BitBtn4Click(); }));
-    connect(GetBillButton, &QPushButton::clicked, this, guarded([this] { GetBillButtonClick(); }));
+    connect(BillBackButton, &QPushButton::clicked, this, guardHandler(this, &TMainForm::BillBackButtonClick));
+    connect(BitBtn2, &QPushButton::clicked, this, guardHandler(this, &TMainForm::BitBtn2Click));
+    connect(BitBtn4, &QPushButton::clicked, this, guardHandler(this, &TMainForm::BitBtn4Click));
+    connect(GetBillButton, &QPushButton::clicked, this, guardHandler(this, &TMainForm::GetBillButtonClick));
     // The bold cells follow the chosen formula at once.
     connect(PriceTypeCombo, &QComboBox::currentIndexChanged, this,
             [this] { NakladnyeTableEh->model()->refreshStyles(); });

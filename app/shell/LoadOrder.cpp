@@ -156,24 +156,21 @@ TLoadOrderForm::TLoadOrderForm(TMainForm* mainForm) : QDialog(mainForm), mainFor
             style.background = winColor(0xF0CAA6); // clSkyBlue
     });
 
-    const auto guard = [this](auto handler) {
-        return [this, handler] { runShowingErrors([&] { (this->*handler)(); }); };
-    };
-    connect(BitBtn1, &QPushButton::clicked, this, guard(&TLoadOrderForm::BitBtn1Click));
-    connect(BitBtn2, &QPushButton::clicked, this, guard(&TLoadOrderForm::BitBtn2Click));
-    connect(BitBtn3, &QPushButton::clicked, this, guard(&TLoadOrderForm::BitBtn3Click));
-    connect(PrintRejectBtn, &QPushButton::clicked, this, guard(&TLoadOrderForm::PrintRejectBtnClick));
-    connect(BitBtn4, &QPushButton::clicked, this, guard(&TLoadOrderForm::BitBtn4Click));
-    connect(ExportRejectBtn, &QPushButton::clicked, this, guard(&TLoadOrderForm::ExportRejectBtnClick));
-    connect(BitBtn5, &QPushButton::clicked, this, guard(&TLoadOrderForm::BitBtn5Click));
-    connect(Timer1, &QTimer::timeout, this, guard(&TLoadOrderForm::Timer1Timer));
+    connect(BitBtn1, &QPushButton::clicked, this, guardHandler(this, &TLoadOrderForm::BitBtn1Click));
+    connect(BitBtn2, &QPushButton::clicked, this, guardHandler(this, &TLoadOrderForm::BitBtn2Click));
+    connect(BitBtn3, &QPushButton::clicked, this, guardHandler(this, &TLoadOrderForm::BitBtn3Click));
+    connect(PrintRejectBtn, &QPushButton::clicked, this, guardHandler(this, &TLoadOrderForm::PrintRejectBtnClick));
+    connect(BitBtn4, &QPushButton::clicked, this, guardHandler(this, &TLoadOrderForm::BitBtn4Click));
+    connect(ExportRejectBtn, &QPushButton::clicked, this, guardHandler(this, &TLoadOrderForm::ExportRejectBtnClick));
+    connect(BitBtn5, &QPushButton::clicked, this, guardHandler(this, &TLoadOrderForm::BitBtn5Click));
+    connect(Timer1, &QTimer::timeout, this, guardHandler(this, &TLoadOrderForm::Timer1Timer));
     const auto keyDown = [this](int key) { runShowingErrors([&] { DBGridEh1KeyDown(key); }); };
     connect(DBGridEh1, &DataGrid::digitPressed, this, [keyDown](int digit) { keyDown(48 + digit); });
     connect(DBGridEh1, &DataGrid::deletePressed, this, [keyDown] { keyDown(46); });
     connect(DBGridEh1, &DataGrid::backspacePressed, this, [keyDown] { keyDown(8); });
-    connect(DBGridEh2, &DataGrid::keyReleased, this, guard(&TLoadOrderForm::DBGridEh2KeyUp));
-    connect(DBGridEh2, &DataGrid::mousePressed, this, guard(&TLoadOrderForm::DBGridEh2MouseDown));
-    connect(DBGridEh3, &DataGrid::doubleClicked, this, guard(&TLoadOrderForm::DBGridEh3DblClick));
+    connect(DBGridEh2, &DataGrid::keyReleased, this, guardHandler(this, &TLoadOrderForm::DBGridEh2KeyUp));
+    connect(DBGridEh2, &DataGrid::mousePressed, this, guardHandler(this, &TLoadOrderForm::DBGridEh2MouseDown));
+    connect(DBGridEh3, &DataGrid::doubleClicked, this, guardHandler(this, &TLoadOrderForm::DBGridEh3DblClick));
     connect(DBGridEh3, &DataGrid::enterPressed, this, [this] { runShowingErrors([&] { DBGridEh3KeyPress(13); }); });
 
     if (!LoadOrderForm)

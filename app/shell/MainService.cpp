@@ -84,12 +84,9 @@ void TMainForm::createServiceDialogs()
     Label2->setToolTip(site);
     Label2->installEventFilter(new LabelClicks(this, [this](QObject* sender) { Label2Click(sender); }));
 
-    const auto guarded = [this](void (TMainForm::*handler)()) {
-        return [this, handler] { runShowingErrors([&] { (this->*handler)(); }); };
-    };
-    connect(BitBtn3, &QPushButton::clicked, this, guarded(&TMainForm::BitBtn3Click));
-    connect(HelpButton, &QPushButton::clicked, this, guarded(&TMainForm::HelpButtonClick));
-    connect(InstructionButton, &QPushButton::clicked, this, guarded(&TMainForm::InstructionButtonClick));
+    connect(BitBtn3, &QPushButton::clicked, this, guardHandler(this, &TMainForm::BitBtn3Click));
+    connect(HelpButton, &QPushButton::clicked, this, guardHandler(this, &TMainForm::HelpButtonClick));
+    connect(InstructionButton, &QPushButton::clicked, this, guardHandler(this, &TMainForm::InstructionButtonClick));
 }
 
 void TMainForm::N4Click()
