@@ -6,6 +6,7 @@
 #include "app/documents/InvoiceView.h"
 #include "app/documents/Pricing.h"
 #include "app/exchange/ProcessCert.h"
+#include "app/exchange/Questions.h"
 #include "platform/core/Database.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/DataGrid.h"
@@ -13,8 +14,6 @@
 
 #include <QComboBox>
 #include <QDateEdit>
-#include <QGuiApplication>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
 #include <functional>
@@ -23,15 +22,6 @@ namespace
 {
 
 constexpr int kBillsTab = 2;
-
-// A question without an icon, answered Yes or No.
-bool askYesNo(QWidget* parent, const QString& text)
-{
-    QMessageBox box(QMessageBox::NoIcon, QGuiApplication::applicationDisplayName(), text,
-                    QMessageBox::Yes | QMessageBox::No, parent);
-    box.setTextFormat(Qt::PlainText);
-    return box.exec() == QMessageBox::Yes;
-}
 
 // A Boolean column as the operator reads it.
 QString flagShown(const QVariant& value)
@@ -216,7 +206,7 @@ void TMainForm::BitBtn2Click()
     const QVariant doc = NakladnyeTableEh->model()->value(row, QStringLiteral("Документ"));
     if (doc.isNull())
         return;
-    if (!askYesNo(this, invoiceview::kDeleteQuestion))
+    if (!questions::askYesNo(this, invoiceview::kDeleteQuestion))
         return;
     invoiceview::deleteInvoice(*DataBase, GridModel::valueText(doc));
     TabSheet3Show();
@@ -230,7 +220,7 @@ void TMainForm::BitBtn4Click()
         LoadPrintSert({billLineValue(QStringLiteral("Код")).toString()});
         return;
     }
-    if (!askYesNo(this, invoiceview::certificatesQuestion()))
+    if (!questions::askYesNo(this, invoiceview::certificatesQuestion()))
         return;
     const QString doc =
         NakladnyeTableEh->model()->text(std::max(0, NakladnyeTableEh->currentRow()), QStringLiteral("Документ"));

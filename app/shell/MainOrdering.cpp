@@ -2,6 +2,7 @@
 // archive. They read their controls, call the logic of app/shell and show the result.
 
 #include "app/Main.h"
+#include "app/exchange/Questions.h"
 #include "app/shell/ConfigLine.h"
 #include "app/shell/CurrentOrder.h"
 #include "app/shell/Order.h"
@@ -17,7 +18,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -36,12 +36,6 @@ const QList<QPixmap>& imageList()
 {
     static const QList<QPixmap> images = producticons::imageList();
     return images;
-}
-
-bool askYesNo(QWidget* parent, const QString& text)
-{
-    return QMessageBox::question(parent, QApplication::applicationDisplayName(), text,
-                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
 }
 
 } // namespace
@@ -424,7 +418,8 @@ void TMainForm::DeleteOrderButtonClick()
     const QString id = currentArchivedOrder();
     if (!DataBase || !orderListHasRows() || id.isEmpty())
         return;
-    if (!askYesNo(this, QStringLiteral("Текущий заказ будет безвозвратно удален! Продолжить?")))
+    if (!questions::askYesNo(this, QStringLiteral("Текущий заказ будет безвозвратно удален! Продолжить?"),
+                             questions::cautious()))
         return;
     archive::deleteOrder(*DataBase, id.toLongLong());
     OrderBase();
@@ -435,8 +430,11 @@ void TMainForm::ChangeOrderButtonClick()
     const QString id = currentArchivedOrder();
     if (!DataBase || !orderListHasRows() || id.isEmpty())
         return;
-    const bool yes = askYesNo(this, QStringLiteral("При редактировании текущий заказ будет перемещен в новый заказ "
-                                                   "для последующей отправки! Продолжить?"));
+    const bool yes =
+        questions::askYesNo(this,
+                            QStringLiteral("При редактировании текущий заказ будет перемещен в новый заказ "
+                                           "для последующей отправки! Продолжить?"),
+                            questions::cautious());
     // Whatever happens to the move, the price grid is rebuilt, as after every answer.
     struct Regenerate {
         TMainForm* form;
