@@ -11,6 +11,7 @@
 
 #include <QFileDialog>
 #include <QPushButton>
+#include <QScopeGuard>
 
 namespace
 {
@@ -82,9 +83,7 @@ void TMainForm::BillExportButtonClick()
     if (!ProgressForm)
         ProgressForm = new TProgressForm(this);
     // A failed export does not leave the window standing (it cannot be closed by hand).
-    struct Closer {
-        ~Closer() { ProgressForm->hide(); }
-    } closer;
+    const auto closer = qScopeGuard([] { ProgressForm->hide(); });
     exports::Progress progress;
     progress.started = [](int total) {
         ProgressForm->begin(QStringLiteral("Экспорт данных"),

@@ -7,6 +7,7 @@
 #include "platform/transfer/Road.h"
 
 #include <QMutexLocker>
+#include <QScopeGuard>
 
 namespace exchange
 {
@@ -15,13 +16,6 @@ namespace
 {
 
 const QString kProxy = QStringLiteral("Proxy");
-
-// Clears a flag on every way out of a call.
-struct Running {
-    explicit Running(bool& flag) : flag(flag) { flag = true; }
-    ~Running() { flag = false; }
-    bool& flag;
-};
 
 } // namespace
 
@@ -150,7 +144,8 @@ template <class Result, class Work> Result FtpSession::run(Work work)
         return Result{};
     Result result{};
     {
-        const exchange::Running running(running_);
+        running_ = true;
+        const auto idle = qScopeGuard([this] { running_ = false; });
         runWhileResponsive([&] { result = work(client_); });
     }
     QStringList lines;
@@ -251,7 +246,8 @@ template <class Result, class Work> Result SftpSession::run(Work work)
 {
     if (running_)
         throw SftpError(QStringLiteral("The SFTP client is busy with another request"));
-    const exchange::Running running(running_);
+    running_ = true;
+    const auto idle = qScopeGuard([this] { running_ = false; });
     if constexpr (std::is_void_v<Result>) {
         runWhileResponsive([&] { work(client_); });
     } else {

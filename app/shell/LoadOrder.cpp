@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <SQLiteCpp/SQLiteCpp.h>
@@ -319,10 +320,7 @@ void TLoadOrderForm::BitBtn2Click()
     stagedimport::recreateWorkTables(*db);
     {
         Label5->setText(QStringLiteral("Прогресс операции - загрузка данных из файла"));
-        struct Restore {
-            QLabel* label;
-            ~Restore() { label->setText(kProgress); }
-        } restore{Label5};
+        const auto restore = qScopeGuard([this] { Label5->setText(kProgress); });
         stagedimport::ParseImportFile(*db, Edit1->text(), [this](int p, int m) { progress(p, m); });
     }
     stagedimport::ProcessLoadOrderFromFile(*db, [this](int p, int m) { progress(p, m); });
@@ -336,15 +334,10 @@ void TLoadOrderForm::BitBtn3Click()
     if (!db)
         return;
     Label5->setText(QStringLiteral("Прогресс операции - загрузка заказа"));
-    struct Restore {
-        QLabel* label;
-        QProgressBar* bar;
-        ~Restore()
-        {
-            bar->setValue(0);
-            label->setText(kProgress);
-        }
-    } restore{Label5, ProgressBar1};
+    const auto restore = qScopeGuard([this] {
+        ProgressBar1->setValue(0);
+        Label5->setText(kProgress);
+    });
     if (stagedimport::hasUnsettled(*db) &&
         !questions::askYesNo(this, QStringLiteral("Не все позиции выбраны, продолжить?")))
         return;

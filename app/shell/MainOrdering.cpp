@@ -20,10 +20,10 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QTimer>
 #include <SQLiteCpp/SQLiteCpp.h>
-#include <memory>
 
 namespace
 {
@@ -178,8 +178,7 @@ void TMainForm::GeneratePrice(const QString& FiledName)
                 const quint64 failuresBefore = priceFailures;
                 {
                     priceUpdateAfterFailure = true;
-                    const std::unique_ptr<bool, void (*)(bool*)> reset(&priceUpdateAfterFailure,
-                                                                       [](bool* flag) { *flag = false; });
+                    const auto reset = qScopeGuard([this] { priceUpdateAfterFailure = false; });
                     showMessage(QStringLiteral("Поменялась структура базы данных необходимо обновить прайс лист"));
                     PriceUpdateButton->click();
                 }
@@ -436,13 +435,7 @@ void TMainForm::ChangeOrderButtonClick()
                                            "для последующей отправки! Продолжить?"),
                             questions::cautious());
     // Whatever happens to the move, the price grid is rebuilt, as after every answer.
-    struct Regenerate {
-        TMainForm* form;
-        ~Regenerate()
-        {
-            runShowingErrors([this] { form->GeneratePrice(QString()); });
-        }
-    } regenerate{this};
+    const auto regenerate = qScopeGuard([this] { runShowingErrors([this] { GeneratePrice(QString()); }); });
     if (!yes)
         return;
     archive::moveToCurrentOrder(*DataBase, id.toLongLong());
