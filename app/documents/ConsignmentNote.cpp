@@ -100,25 +100,6 @@ std::optional<Contractor> contractor(SQLite::Statement& query)
 
 } // namespace
 
-QString valueText(const QVariant& value)
-{
-    if (value.isNull())
-        return {};
-    switch (value.typeId()) {
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::LongLong:
-    case QMetaType::Int:
-    case QMetaType::ULongLong:
-    case QMetaType::UInt:
-        return num::general(value.toDouble());
-    case QMetaType::Bool:
-        return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
-    default:
-        return value.toString();
-    }
-}
-
 double textValue(const QString& text)
 {
     return num::parse(text).value_or(0.0);
@@ -136,14 +117,14 @@ InvoiceData readInvoice(SQLite::Database& database, const QString& doc, int ownI
         };
         Header& h = data.header;
         // The number of lines is read as the whole number it must be; a missing header stops the print here.
-        h.quantity = num::toInt(valueText(col("quantity")));
-        h.doc = valueText(col("doc"));
-        h.data = num::showIsoDate(valueText(col("data")));
-        h.contract = valueText(col("contract"));
-        h.dateContract = valueText(col("DateContract"));
-        h.dateOfShipment = valueText(col("DateOfShipment"));
-        h.payTime = valueText(col("PayTime"));
-        h.producer = valueText(col("producer"));
+        h.quantity = num::toInt(num::valueText(col("quantity")));
+        h.doc = num::valueText(col("doc"));
+        h.data = num::showIsoDate(num::valueText(col("data")));
+        h.contract = num::valueText(col("contract"));
+        h.dateContract = num::valueText(col("DateContract"));
+        h.dateOfShipment = num::valueText(col("DateOfShipment"));
+        h.payTime = num::valueText(col("PayTime"));
+        h.producer = num::valueText(col("producer"));
     }
     {
         SQLite::Statement lines(database, linesSelect().toStdString());
@@ -173,7 +154,7 @@ InvoiceData readInvoice(SQLite::Database& database, const QString& doc, int ownI
 namespace consignment
 {
 
-using invoicedocs::valueText;
+using num::valueText;
 using namespace reportstyles;
 
 namespace

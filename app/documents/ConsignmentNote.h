@@ -62,8 +62,6 @@ InvoiceData readInvoice(SQLite::Database& database, const QString& doc, int ownI
 void addContractBlock(ReportPage& page, const Header& header);
 void addTitleCells(ReportPage& page, const Header& header);
 
-// A stored value as printed: numbers in the general form with ",", texts as they are, Null as "".
-QString valueText(const QVariant& value);
 // A printed number back to its value; "" and texts that are no number count 0.
 double textValue(const QString& text);
 

@@ -82,8 +82,8 @@ void TMainForm::PricelistPrintButtonClick()
     QString date;
     int lineCount = 0;
     if (BillOpened) {
-        number = GridModel::valueText(billLineValue(QStringLiteral("doc")));
-        date = num::showIsoDate(GridModel::valueText(billLineValue(QStringLiteral("data"))));
+        number = num::valueText(billLineValue(QStringLiteral("doc")));
+        date = num::showIsoDate(num::valueText(billLineValue(QStringLiteral("data"))));
         lineCount = NakladnyeTableEh->rowCount();
     } else {
         const GridModel* model = NakladnyeTableEh->model();
@@ -167,7 +167,7 @@ void TMainForm::RejectionTableEhDblClick()
     SQLite::Statement query(*DataBase, rejectionview::documentLinesSelect().toStdString());
     db::bind(query, ":doc", doc);
     RejectionTableEh->model()->load(query);
-    RejectDoc = GridModel::valueText(doc);
+    RejectDoc = num::valueText(doc);
     RejectionTableEh->setColumnLayout(mainlayouts::rejectionLines());
     RejectOpened = true;
 }
@@ -227,7 +227,7 @@ void TMainForm::announcementGridEhKeyPress()
     Memo1->setPlainText(text);
     TabSheet5Show();
     // The re-read list stays on the message just read.
-    const int again = model->findText(model->column(QStringLiteral("id")), GridModel::valueText(id));
+    const int again = model->findText(model->column(QStringLiteral("id")), num::valueText(id));
     announcementGridEh->setCurrentRow(again >= 0 ? again : row);
 }
 

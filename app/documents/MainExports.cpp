@@ -5,6 +5,7 @@
 #include "app/documents/Progress.h"
 #include "platform/core/Ini.h"
 #include "platform/core/InstallSettings.h"
+#include "platform/core/Numbers.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/DataGrid.h"
 #include "platform/gui/GridModel.h"
@@ -70,12 +71,12 @@ void TMainForm::BillExportButtonClick()
         return;
     QString doc;
     if (BillOpened) {
-        doc = GridModel::valueText(billLineValue(QStringLiteral("doc")));
+        doc = num::valueText(billLineValue(QStringLiteral("doc")));
     } else {
         const int row = NakladnyeTableEh->currentRow();
         const QVariant value = row < 0 ? QVariant() : NakladnyeTableEh->model()->value(row, QStringLiteral("Документ"));
         if (!value.isNull())
-            doc = GridModel::valueText(value);
+            doc = num::valueText(value);
     }
     QString fileName = doc;
     if (!executeSaveDialog(QString::fromUtf8(exports::kInvoiceFilter), fileName) || fileName.isEmpty())

@@ -8,6 +8,7 @@
 #include "app/exchange/ProcessCert.h"
 #include "app/exchange/Questions.h"
 #include "platform/core/Database.h"
+#include "platform/core/Numbers.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/DataGrid.h"
 #include "platform/transfer/HttpClient.h"
@@ -208,7 +209,7 @@ void TMainForm::BitBtn2Click()
         return;
     if (!questions::askYesNo(this, invoiceview::kDeleteQuestion))
         return;
-    invoiceview::deleteInvoice(*DataBase, GridModel::valueText(doc));
+    invoiceview::deleteInvoice(*DataBase, num::valueText(doc));
     TabSheet3Show();
 }
 
