@@ -1,5 +1,6 @@
 #include "app/documents/Exports.h"
 
+#include "app/exchange/ServerNames.h"
 #include "platform/core/CodePage.h"
 #include "platform/core/Database.h"
 #include "platform/core/Numbers.h"
@@ -359,8 +360,7 @@ bool isTitledPriceClient(SQLite::Database& database, const QString& titledClient
 {
     if (titledClient.isEmpty())
         return false;
-    SQLite::Statement query(database, "SELECT RegistrationCode FROM config ORDER BY rowid LIMIT 1");
-    return query.executeStep() && db::text(query, 0) == titledClient;
+    return servernames::readClientCodes(database).registrationCode == titledClient;
 }
 
 namespace

@@ -2,6 +2,7 @@
 // out to support, the manual and the web site.
 
 #include "app/Main.h"
+#include "app/exchange/ServerNames.h"
 #include "app/shell/About.h"
 #include "app/shell/DbService.h"
 #include "app/shell/Migration.h"
@@ -44,8 +45,7 @@ QString registrationCode(SQLite::Database* database)
 {
     if (!database)
         return {};
-    SQLite::Statement query(*database, "SELECT RegistrationCode FROM config ORDER BY rowid LIMIT 1");
-    return query.executeStep() ? db::text(query, 0) : QString();
+    return servernames::readClientCodes(*database).registrationCode;
 }
 
 } // namespace
