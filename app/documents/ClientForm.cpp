@@ -1,6 +1,7 @@
 #include "app/documents/ClientForm.h"
 
 #include "app/Main.h"
+#include "app/shell/ConfigIni.h"
 #include "platform/core/Database.h"
 #include "platform/core/Ini.h"
 #include "platform/gui/Application.h"
@@ -19,12 +20,6 @@ TClientInfoForm* ClientInfoForm = nullptr;
 
 namespace buyers
 {
-
-namespace
-{
-const QString kSection = QStringLiteral("ClientInfo");
-const QString kKey = QStringLiteral("client");
-} // namespace
 
 const std::array<QString, 10>& editColumns()
 {
@@ -85,12 +80,12 @@ void deleteContractor(SQLite::Database& database, qlonglong id)
 
 int chosenClient(const IniFile& config)
 {
-    return config.readInteger(kSection, kKey, 0);
+    return config.readInteger(configini::kClientInfo, configini::clientinfo::kClient, 0);
 }
 
 void chooseClient(IniFile& config, qlonglong id)
 {
-    config.writeInteger(kSection, kKey, int(id));
+    config.writeInteger(configini::kClientInfo, configini::clientinfo::kClient, int(id));
 }
 
 } // namespace buyers

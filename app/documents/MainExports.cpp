@@ -3,6 +3,7 @@
 #include "app/Main.h"
 #include "app/documents/Exports.h"
 #include "app/documents/Progress.h"
+#include "app/shell/ConfigIni.h"
 #include "platform/core/Ini.h"
 #include "platform/core/InstallSettings.h"
 #include "platform/core/Numbers.h"
@@ -16,8 +17,6 @@
 
 namespace
 {
-
-const QString kSaveDialog = QStringLiteral("SaveDialog");
 
 // "text|mask|text|mask" as the dialog's name filters; a last text without its mask is dropped.
 QStringList nameFilters(const QString& filter)
@@ -96,11 +95,11 @@ void TMainForm::BillExportButtonClick()
 
 void TMainForm::PriceExportButtonClick()
 {
-    saveDialogFilterIndex = ConfigFile->readInteger(kSaveDialog, QStringLiteral("FilterIndex"), 2);
-    QString fileName = ConfigFile->readString(kSaveDialog, QStringLiteral("FileName"), QString());
+    saveDialogFilterIndex = ConfigFile->readInteger(configini::kSaveDialog, configini::savedialog::kFilterIndex, 2);
+    QString fileName = ConfigFile->readString(configini::kSaveDialog, configini::savedialog::kFileName, QString());
     const bool confirmed = executeSaveDialog(QString::fromUtf8(exports::kPriceFilter), fileName);
-    ConfigFile->writeInteger(kSaveDialog, QStringLiteral("FilterIndex"), saveDialogFilterIndex);
-    ConfigFile->writeString(kSaveDialog, QStringLiteral("FileName"), fileName);
+    ConfigFile->writeInteger(configini::kSaveDialog, configini::savedialog::kFilterIndex, saveDialogFilterIndex);
+    ConfigFile->writeString(configini::kSaveDialog, configini::savedialog::kFileName, fileName);
     if (!confirmed || fileName.isEmpty() || !DataBase)
         return;
     const bool titled = exports::isTitledPriceClient(

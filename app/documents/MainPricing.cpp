@@ -7,6 +7,7 @@
 #include "app/documents/InputCen.h"
 #include "app/documents/Pricing.h"
 #include "app/documents/PricingStore.h"
+#include "app/shell/ConfigIni.h"
 #include "platform/core/Ini.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/DataGrid.h"
@@ -218,7 +219,7 @@ void TMainForm::MarginControlClick()
         edit->setEnabled(bands);
     KindOfPrice->setEnabled(bands);
     if (ConfigFile) {
-        ConfigFile->writeBool(QStringLiteral("Calculate"), QStringLiteral("rascen"), bands);
+        ConfigFile->writeBool(configini::kCalculate, configini::calculate::kRascen, bands);
         if (bands)
             showTexts(edits, pricing::readBandTexts(*ConfigFile));
         else

@@ -1,5 +1,6 @@
 #include "app/exchange/Connection.h"
 
+#include "app/shell/ConfigIni.h"
 #include "platform/core/BlockingCall.h"
 #include "platform/core/Ini.h"
 #include "platform/core/InstallSettings.h"
@@ -11,13 +12,6 @@
 
 namespace exchange
 {
-
-namespace
-{
-
-const QString kProxy = QStringLiteral("Proxy");
-
-} // namespace
 
 ServerSettings ServerSettings::read(const InstallSettings& install)
 {
@@ -85,14 +79,14 @@ std::optional<Server> chooseFtpServer(bool linkTest, bool directChosen, const Se
 ProxySettings proxyFromSettings(const IniFile& config)
 {
     ProxySettings p;
-    if (!config.readBool(kProxy, QStringLiteral("enable"), false))
+    if (!config.readBool(configini::kProxy, configini::proxy::kEnable, false))
         return p;
-    p.kind = ProxySettings::kindFromIndex(config.readInteger(kProxy, QStringLiteral("Type"), 0));
-    p.host = config.readString(kProxy, QStringLiteral("server"), QString()).trimmed();
-    p.port = config.readInteger(kProxy, QStringLiteral("port"), 0);
-    p.user = config.readString(kProxy, QStringLiteral("login"), QString());
-    p.password = config.readSecret(kProxy, QStringLiteral("password"));
-    p.httpAuth = ProxySettings::httpAuthFromIndex(config.readInteger(kProxy, QStringLiteral("auth"), 1));
+    p.kind = ProxySettings::kindFromIndex(config.readInteger(configini::kProxy, configini::proxy::kType, 0));
+    p.host = config.readString(configini::kProxy, configini::proxy::kServer, QString()).trimmed();
+    p.port = config.readInteger(configini::kProxy, configini::proxy::kPort, 0);
+    p.user = config.readString(configini::kProxy, configini::proxy::kLogin, QString());
+    p.password = config.readSecret(configini::kProxy, configini::proxy::kPassword);
+    p.httpAuth = ProxySettings::httpAuthFromIndex(config.readInteger(configini::kProxy, configini::proxy::kAuth, 1));
     return p;
 }
 

@@ -9,6 +9,7 @@
 #include "app/exchange/PriceUpdate.h"
 #include "app/exchange/RoadProgress.h"
 #include "app/exchange/ServerNames.h"
+#include "app/shell/ConfigIni.h"
 #include "platform/core/Ini.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/DataGrid.h"
@@ -25,9 +26,6 @@
 namespace
 {
 
-const QString kPrice = QStringLiteral("Price");
-const QString kPriceLastUpdate = QStringLiteral("PriceLastUpdate");
-
 // The window's side of the update: the grid and current order after the load, the settings file's stamp.
 priceupdate::Hooks priceHooks(TMainForm& form)
 {
@@ -37,7 +35,9 @@ priceupdate::Hooks priceHooks(TMainForm& form)
         form.PriceTableEh->view()->viewport()->update();
         QCoreApplication::processEvents();
     };
-    hooks.recorded = [&form](const QString& stamp) { form.ConfigFile->writeString(kPrice, kPriceLastUpdate, stamp); };
+    hooks.recorded = [&form](const QString& stamp) {
+        form.ConfigFile->writeString(configini::kPrice, configini::price::kPriceLastUpdate, stamp);
+    };
     hooks.updated = [&form] { form.GeneratePrice(QString()); };
     return hooks;
 }
@@ -75,8 +75,9 @@ void TMainForm::PriceUpdateButtonClick()
             Order(QStringLiteral("0"));
         });
     });
-    priceupdate::Settings settings{servernames::readClientCodes(*DataBase), UpdateCheck->isChecked(), ProgramVersion,
-                                   ConfigFile->readString(kPrice, kPriceLastUpdate, QString()), paths.workDir};
+    priceupdate::Settings settings{
+        servernames::readClientCodes(*DataBase), UpdateCheck->isChecked(), ProgramVersion,
+        ConfigFile->readString(configini::kPrice, configini::price::kPriceLastUpdate, QString()), paths.workDir};
     if (settings.client.registrationCode.isEmpty()) {
         showMessage(QStringLiteral("Нет кода клиента"));
         return;

@@ -3,6 +3,7 @@
 #include "app/Main.h"
 #include "app/exchange/Questions.h"
 #include "app/shell/ChangeQnt.h"
+#include "app/shell/ConfigIni.h"
 #include "app/shell/Order.h"
 #include "app/shell/StagedImport.h"
 #include "platform/core/Database.h"
@@ -206,7 +207,7 @@ void TLoadOrderForm::FormShow()
     OpenTables();
     if (mainForm_ && mainForm_->ConfigFile)
         Edit1->setText(
-            mainForm_->ConfigFile->readString(QStringLiteral("ImportOrder"), QStringLiteral("FilePath"), {}));
+            mainForm_->ConfigFile->readString(configini::kImportOrder, configini::importorder::kFilePath, {}));
 }
 
 void TLoadOrderForm::FormResize()
@@ -305,7 +306,7 @@ void TLoadOrderForm::BitBtn1Click()
         openDialogFile_ = chosen;
     Edit1->setText(openDialogFile_);
     if (mainForm_ && mainForm_->ConfigFile)
-        mainForm_->ConfigFile->writeString(QStringLiteral("ImportOrder"), QStringLiteral("FilePath"), Edit1->text());
+        mainForm_->ConfigFile->writeString(configini::kImportOrder, configini::importorder::kFilePath, Edit1->text());
 }
 
 void TLoadOrderForm::BitBtn2Click()
