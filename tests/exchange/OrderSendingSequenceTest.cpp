@@ -3,6 +3,7 @@
 #include "app/exchange/OrderFile.h"
 #include "app/exchange/OrderSending.h"
 #include "app/exchange/Outbox.h"
+#include "support/Rows.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -22,22 +23,21 @@ class OrderSendingSequence : public SequenceFixture
   protected:
     void addProduct(const QString& code, const QString& name, const QString& price, double pricebs)
     {
-        SQLite::Statement insert(*database, "INSERT INTO price (code, name, producer, price, ExpirationDate, balance, "
-                                            "prepacking, pricebs, \"limit\", deficit) VALUES (:c, :n, 'Завод', :p, "
-                                            "'01.01.2030', '7', '10', :bs, 0, 0)");
-        db::bind(insert, ":c", code);
-        db::bind(insert, ":n", name);
-        db::bind(insert, ":p", price);
-        db::bind(insert, ":bs", pricebs);
-        insert.exec();
+        insertRow(*database, "price",
+                  {{"code", code},
+                   {"name", name},
+                   {"producer", QStringLiteral("Завод")},
+                   {"price", price},
+                   {"ExpirationDate", QStringLiteral("01.01.2030")},
+                   {"balance", QStringLiteral("7")},
+                   {"prepacking", QStringLiteral("10")},
+                   {"pricebs", pricebs},
+                   {"\"limit\"", 0},
+                   {"deficit", 0}});
     }
     void addLine(const QString& code, int quantity, double summ)
     {
-        SQLite::Statement insert(*database, "INSERT INTO ordernow (code, quantity, summ) VALUES (:c, :q, :s)");
-        db::bind(insert, ":c", code);
-        db::bind(insert, ":q", quantity);
-        db::bind(insert, ":s", summ);
-        insert.exec();
+        insertRow(*database, "ordernow", {{"code", code}, {"quantity", quantity}, {"summ", summ}});
     }
     void fillOrder()
     {
