@@ -23,17 +23,7 @@ class OrderSendingSequence : public SequenceFixture
   protected:
     void addProduct(const QString& code, const QString& name, const QString& price, double pricebs)
     {
-        insertRow(*database, "price",
-                  {{"code", code},
-                   {"name", name},
-                   {"producer", QStringLiteral("Завод")},
-                   {"price", price},
-                   {"ExpirationDate", QStringLiteral("01.01.2030")},
-                   {"balance", QStringLiteral("7")},
-                   {"prepacking", QStringLiteral("10")},
-                   {"pricebs", pricebs},
-                   {"\"limit\"", 0},
-                   {"deficit", 0}});
+        insertSendingProduct(*database, code, name, price, pricebs);
     }
     void addLine(const QString& code, int quantity, double summ)
     {

@@ -29,3 +29,21 @@ inline void insertRow(SQLite::Database& database, const char* table, RowValues v
         db::bind(insert, ++index, value.second);
     insert.exec();
 }
+
+// A product of the price list as the order sending reads it: made by "Завод", good until 01.01.2030, "7" in
+// stock, packs of "10".
+inline void insertSendingProduct(SQLite::Database& database, const QString& code, const QString& name,
+                                 const QString& price, double pricebs, int limit = 0, int deficit = 0)
+{
+    insertRow(database, "price",
+              {{"code", code},
+               {"name", name},
+               {"producer", QStringLiteral("Завод")},
+               {"price", price},
+               {"ExpirationDate", QStringLiteral("01.01.2030")},
+               {"balance", QStringLiteral("7")},
+               {"prepacking", QStringLiteral("10")},
+               {"pricebs", pricebs},
+               {"\"limit\"", limit},
+               {"deficit", deficit}});
+}
