@@ -4,6 +4,7 @@
 #include "app/MainPanels.h"
 #include "app/exchange/Leftovers.h"
 #include "app/exchange/ServerNames.h"
+#include "app/shell/ConfigIni.h"
 #include "app/shell/DbMaintenance.h"
 #include "app/shell/Schema.h"
 #include "platform/core/Database.h"
@@ -36,15 +37,6 @@ TMainForm* MainForm = nullptr;
 namespace
 {
 
-const QString kFormInfo = QStringLiteral("Form info");
-const QString kFont = QStringLiteral("Font");
-const QString kCalculate = QStringLiteral("Calculate");
-const QString kPrice = QStringLiteral("Price");
-const QString kDataBase = QStringLiteral("DataBase");
-const QString kProxy = QStringLiteral("Proxy");
-const QString kConnection = QStringLiteral("Connection");
-const QString kVersion = QStringLiteral("Version");
-
 const QString kNoPriceUpdate = QStringLiteral("Ваш прайс не обновлялся!!!!");
 
 struct BandKey {
@@ -52,17 +44,17 @@ struct BandKey {
     const char* key;
 };
 constexpr BandKey kBands[] = {
-    {&TMainForm::MarginBefore50Edit, "b50"},
-    {&TMainForm::MarginOver50Before500Edit, "f50to500"},
-    {&TMainForm::MarginOver500Before1000Edit, "f500to1000"},
-    {&TMainForm::MarginOver1000Before3000Edit, "f1000to3000"},
-    {&TMainForm::MarginOver3000Before7000Edit, "f3000to7000"},
-    {&TMainForm::MarginOver10000Edit, "f10000"},
+    {&TMainForm::MarginBefore50Edit, configini::calculate::kBandKeys[0]},
+    {&TMainForm::MarginOver50Before500Edit, configini::calculate::kBandKeys[1]},
+    {&TMainForm::MarginOver500Before1000Edit, configini::calculate::kBandKeys[2]},
+    {&TMainForm::MarginOver1000Before3000Edit, configini::calculate::kBandKeys[3]},
+    {&TMainForm::MarginOver3000Before7000Edit, configini::calculate::kBandKeys[4]},
+    {&TMainForm::MarginOver10000Edit, configini::calculate::kBandKeys[5]},
 };
 constexpr BandKey kCaps[] = {
-    {&TMainForm::MarginJVBefore50Edit, "max_b50"},
-    {&TMainForm::MarginJVOver50Before500Edit, "max_f50to500"},
-    {&TMainForm::MarginJVOver500Edit, "max_f500"},
+    {&TMainForm::MarginJVBefore50Edit, configini::calculate::kCapKeys[0]},
+    {&TMainForm::MarginJVOver50Before500Edit, configini::calculate::kCapKeys[1]},
+    {&TMainForm::MarginJVOver500Edit, configini::calculate::kCapKeys[2]},
 };
 
 // The first row of `config`, column by column; null values when the table is empty.
@@ -136,27 +128,27 @@ TMainForm::~TMainForm()
 void TMainForm::writeDefaults()
 {
     IniFile& ini = *ConfigFile;
-    ini.writeInteger(kFormInfo, QStringLiteral("Left"), x());
-    ini.writeInteger(kFormInfo, QStringLiteral("Top"), y());
-    ini.writeInteger(kFormInfo, QStringLiteral("Width"), width());
-    ini.writeInteger(kFormInfo, QStringLiteral("Height"), height());
-    ini.writeInteger(kFont, QStringLiteral("FontSize"), 8);
-    ini.writeBool(kCalculate, QStringLiteral("rascen"), false);
+    ini.writeInteger(configini::kFormInfo, configini::forminfo::kLeft, x());
+    ini.writeInteger(configini::kFormInfo, configini::forminfo::kTop, y());
+    ini.writeInteger(configini::kFormInfo, configini::forminfo::kWidth, width());
+    ini.writeInteger(configini::kFormInfo, configini::forminfo::kHeight, height());
+    ini.writeInteger(configini::kFont, configini::font::kFontSize, 8);
+    ini.writeBool(configini::kCalculate, configini::calculate::kRascen, false);
     for (const BandKey& band : kBands)
-        ini.writeString(kCalculate, QLatin1String(band.key), QStringLiteral("20"));
+        ini.writeString(configini::kCalculate, QLatin1String(band.key), QStringLiteral("20"));
     for (const BandKey& cap : kCaps)
-        ini.writeString(kCalculate, QLatin1String(cap.key), QString());
-    ini.writeBool(kCalculate, QStringLiteral("jv_auto"), true);
-    ini.writeString(kPrice, QStringLiteral("PriceLastUpdate"), QString());
-    ini.writeInteger(kDataBase, QStringLiteral("ModifyPrice"), 0);
-    ini.writeInteger(kDataBase, QStringLiteral("ModifyAnnouncement"), 1);
-    ini.writeString(kProxy, QStringLiteral("server"), QString());
-    ini.writeString(kProxy, QStringLiteral("port"), QString());
-    ini.writeString(kProxy, QStringLiteral("login"), QString());
-    ini.writeSecret(kProxy, QStringLiteral("password"), QString());
-    ini.writeBool(kProxy, QStringLiteral("enable"), false);
-    ini.writeBool(kConnection, QStringLiteral("DirectConnection"), true);
-    ini.writeBool(kConnection, QStringLiteral("SFTP"), true);
+        ini.writeString(configini::kCalculate, QLatin1String(cap.key), QString());
+    ini.writeBool(configini::kCalculate, configini::calculate::kJvAuto, true);
+    ini.writeString(configini::kPrice, configini::price::kPriceLastUpdate, QString());
+    ini.writeInteger(configini::kDataBase, configini::database::kModifyPrice, 0);
+    ini.writeInteger(configini::kDataBase, configini::database::kModifyAnnouncement, 1);
+    ini.writeString(configini::kProxy, configini::proxy::kServer, QString());
+    ini.writeString(configini::kProxy, configini::proxy::kPort, QString());
+    ini.writeString(configini::kProxy, configini::proxy::kLogin, QString());
+    ini.writeSecret(configini::kProxy, configini::proxy::kPassword, QString());
+    ini.writeBool(configini::kProxy, configini::proxy::kEnable, false);
+    ini.writeBool(configini::kConnection, configini::connection::kDirectConnection, true);
+    ini.writeBool(configini::kConnection, configini::connection::kSftp, true);
 }
 
 void TMainForm::FormCreate()
@@ -167,13 +159,13 @@ void TMainForm::FormCreate()
         if (!ConfigFile->exists())
             writeDefaults();
 
-        const int left = ConfigFile->readInteger(kFormInfo, QStringLiteral("Left"), x());
-        const int top = ConfigFile->readInteger(kFormInfo, QStringLiteral("Top"), y());
-        const int w = ConfigFile->readInteger(kFormInfo, QStringLiteral("Width"), width());
-        const int h = ConfigFile->readInteger(kFormInfo, QStringLiteral("Height"), height());
+        const int left = ConfigFile->readInteger(configini::kFormInfo, configini::forminfo::kLeft, x());
+        const int top = ConfigFile->readInteger(configini::kFormInfo, configini::forminfo::kTop, y());
+        const int w = ConfigFile->readInteger(configini::kFormInfo, configini::forminfo::kWidth, width());
+        const int h = ConfigFile->readInteger(configini::kFormInfo, configini::forminfo::kHeight, height());
         move(left, top);
         resize(w, h);
-        FontSize->setValue(clampFontSize(ConfigFile->readInteger(kFont, QStringLiteral("FontSize"), 8)));
+        FontSize->setValue(clampFontSize(ConfigFile->readInteger(configini::kFont, configini::font::kFontSize, 8)));
 
         const QString databasePath = paths.inWorkDir(QStringLiteral("base.abs"));
         // A damaged database is explained once, and nothing touches it afterwards.
@@ -276,23 +268,25 @@ void TMainForm::FormShow()
             Region->setText(QStringLiteral("Регион: ") + region.toString());
         autojv = row["autojv"];
     }
-    if (!ConfigFile->readBool(kCalculate, QStringLiteral("jv_auto"), true))
+    if (!ConfigFile->readBool(configini::kCalculate, configini::calculate::kJvAuto, true))
         for (const BandKey& cap : kCaps)
-            (this->*cap.edit)->setText(ConfigFile->readString(kCalculate, QLatin1String(cap.key), QString()));
+            (this->*cap.edit)
+                ->setText(ConfigFile->readString(configini::kCalculate, QLatin1String(cap.key), QString()));
 
-    if (ConfigFile->readInteger(kVersion, QStringLiteral("ConfigVesion"), 0) < 1) {
-        ConfigFile->writeBool(kConnection, QStringLiteral("SFTP"), true);
-        ConfigFile->writeBool(kConnection, QStringLiteral("DirectConnection"), true);
-        ConfigFile->writeInteger(kVersion, QStringLiteral("ConfigVesion"), 1);
+    if (ConfigFile->readInteger(configini::kVersion, configini::version::kConfigVesion, 0) < 1) {
+        ConfigFile->writeBool(configini::kConnection, configini::connection::kSftp, true);
+        ConfigFile->writeBool(configini::kConnection, configini::connection::kDirectConnection, true);
+        ConfigFile->writeInteger(configini::kVersion, configini::version::kConfigVesion, 1);
     }
 
-    CheckBox1->setChecked(ConfigFile->readBool(kConnection, QStringLiteral("DirectConnection"), true));
-    CheckBox2->setChecked(ConfigFile->readBool(kConnection, QStringLiteral("TestConnection"), false));
-    CheckBox3->setChecked(ConfigFile->readBool(kConnection, QStringLiteral("FTPActive"), false));
-    SFTPCheckBox->setChecked(ConfigFile->readBool(kConnection, QStringLiteral("SFTP"), true));
+    CheckBox1->setChecked(ConfigFile->readBool(configini::kConnection, configini::connection::kDirectConnection, true));
+    CheckBox2->setChecked(ConfigFile->readBool(configini::kConnection, configini::connection::kTestConnection, false));
+    CheckBox3->setChecked(ConfigFile->readBool(configini::kConnection, configini::connection::kFtpActive, false));
+    SFTPCheckBox->setChecked(ConfigFile->readBool(configini::kConnection, configini::connection::kSftp, true));
     JVControl->setChecked(!autojv.isNull() && autojv.toLongLong() != 0);
-    BillDeleteCheckBox->setChecked(ConfigFile->readBool(kConnection, QStringLiteral("BillDelete"), false));
-    JVControl->setChecked(ConfigFile->readBool(kCalculate, QStringLiteral("jv_auto"), true));
+    BillDeleteCheckBox->setChecked(
+        ConfigFile->readBool(configini::kConnection, configini::connection::kBillDelete, false));
+    JVControl->setChecked(ConfigFile->readBool(configini::kCalculate, configini::calculate::kJvAuto, true));
 
     const bool typedCaps = !JVControl->isChecked();
     for (const BandKey& cap : kCaps)
@@ -300,14 +294,15 @@ void TMainForm::FormShow()
     PriceTypeForJV->setEnabled(typedCaps);
     capsLoaded_ = true;
 
-    const QString lastUpdate = ConfigFile->readString(kPrice, QStringLiteral("PriceLastUpdate"), QString());
+    const QString lastUpdate = ConfigFile->readString(configini::kPrice, configini::price::kPriceLastUpdate, QString());
     setStatusText(lastUpdate.isEmpty() ? kNoPriceUpdate : QStringLiteral("Дата Вашего прайса ") + lastUpdate);
 
     StartingUp = false;
 
     {
         const QSignalBlocker blocker(KindOfPrice);
-        KindOfPrice->setCurrentIndex(ConfigFile->readInteger(kCalculate, QStringLiteral("KindOfPrice"), 3));
+        KindOfPrice->setCurrentIndex(
+            ConfigFile->readInteger(configini::kCalculate, configini::calculate::kKindOfPrice, 3));
     }
     loadBandsIntoControls();
     bandsLoaded_ = true;
@@ -321,9 +316,9 @@ void TMainForm::loadBandsIntoControls()
     const auto fill = [this] {
         for (const BandKey& band : kBands)
             (this->*band.edit)
-                ->setText(ConfigFile->readString(kCalculate, QLatin1String(band.key), QStringLiteral("20")));
+                ->setText(ConfigFile->readString(configini::kCalculate, QLatin1String(band.key), QStringLiteral("20")));
     };
-    if (ConfigFile->readBool(kCalculate, QStringLiteral("rascen"), false)) {
+    if (ConfigFile->readBool(configini::kCalculate, configini::calculate::kRascen, false)) {
         MarginControl->setChecked(true);
         fill();
     } else {
@@ -336,16 +331,16 @@ void TMainForm::loadProxyIntoControls()
 {
     // The edits and the authentication kind are filled for every kind, so that a kind which fills fewer
     // fields cannot make the next save wipe the stored ones.
-    ProxyServerEdit->setText(ConfigFile->readString(kProxy, QStringLiteral("server"), QString()));
-    ProxyPortEdit->setText(ConfigFile->readString(kProxy, QStringLiteral("port"), QString()));
-    ProxyLoginEdit->setText(ConfigFile->readString(kProxy, QStringLiteral("login"), QString()));
-    ProxyPasswordEdit->setText(ConfigFile->readSecret(kProxy, QStringLiteral("password")));
+    ProxyServerEdit->setText(ConfigFile->readString(configini::kProxy, configini::proxy::kServer, QString()));
+    ProxyPortEdit->setText(ConfigFile->readString(configini::kProxy, configini::proxy::kPort, QString()));
+    ProxyLoginEdit->setText(ConfigFile->readString(configini::kProxy, configini::proxy::kLogin, QString()));
+    ProxyPasswordEdit->setText(ConfigFile->readSecret(configini::kProxy, configini::proxy::kPassword));
     {
         const QSignalBlocker b1(ProxyType), b2(ProxyAuthType);
-        ProxyType->setCurrentIndex(ConfigFile->readInteger(kProxy, QStringLiteral("Type"), 0));
-        ProxyAuthType->setCurrentIndex(ConfigFile->readInteger(kProxy, QStringLiteral("auth"), 1));
+        ProxyType->setCurrentIndex(ConfigFile->readInteger(configini::kProxy, configini::proxy::kType, 0));
+        ProxyAuthType->setCurrentIndex(ConfigFile->readInteger(configini::kProxy, configini::proxy::kAuth, 1));
     }
-    if (ConfigFile->readBool(kProxy, QStringLiteral("enable"), false))
+    if (ConfigFile->readBool(configini::kProxy, configini::proxy::kEnable, false))
         ProxyTypeChange();
 }
 
@@ -357,22 +352,22 @@ void TMainForm::FormClose()
     if (!ConfigFile)
         return;
     IniFile& ini = *ConfigFile;
-    ini.writeInteger(kFormInfo, QStringLiteral("Left"), x());
-    ini.writeInteger(kFormInfo, QStringLiteral("Top"), y());
-    ini.writeInteger(kFormInfo, QStringLiteral("Width"), width());
-    ini.writeInteger(kFormInfo, QStringLiteral("Height"), height());
-    ini.writeInteger(kFont, QStringLiteral("FontSize"), FontSize->value());
+    ini.writeInteger(configini::kFormInfo, configini::forminfo::kLeft, x());
+    ini.writeInteger(configini::kFormInfo, configini::forminfo::kTop, y());
+    ini.writeInteger(configini::kFormInfo, configini::forminfo::kWidth, width());
+    ini.writeInteger(configini::kFormInfo, configini::forminfo::kHeight, height());
+    ini.writeInteger(configini::kFont, configini::font::kFontSize, FontSize->value());
     if (capsLoaded_ && !JVControl->isChecked())
         for (const BandKey& cap : kCaps)
-            ini.writeString(kCalculate, QLatin1String(cap.key), (this->*cap.edit)->text());
+            ini.writeString(configini::kCalculate, QLatin1String(cap.key), (this->*cap.edit)->text());
     if (bandsLoaded_) {
-        ini.writeBool(kCalculate, QStringLiteral("rascen"), MarginControl->isChecked());
+        ini.writeBool(configini::kCalculate, configini::calculate::kRascen, MarginControl->isChecked());
         for (const BandKey& band : kBands)
-            ini.writeString(kCalculate, QLatin1String(band.key), (this->*band.edit)->text());
-        ini.writeInteger(kCalculate, QStringLiteral("KindOfPrice"), KindOfPrice->currentIndex());
+            ini.writeString(configini::kCalculate, QLatin1String(band.key), (this->*band.edit)->text());
+        ini.writeInteger(configini::kCalculate, configini::calculate::kKindOfPrice, KindOfPrice->currentIndex());
     }
     if (capsLoaded_)
-        ini.writeBool(kCalculate, QStringLiteral("jv_auto"), JVControl->isChecked());
+        ini.writeBool(configini::kCalculate, configini::calculate::kJvAuto, JVControl->isChecked());
     if (proxyLoaded_)
         saveProxySettings();
 }
@@ -380,16 +375,16 @@ void TMainForm::FormClose()
 void TMainForm::saveProxySettings()
 {
     IniFile& ini = *ConfigFile;
-    ini.writeString(kProxy, QStringLiteral("server"), ProxyServerEdit->text());
-    ini.writeString(kProxy, QStringLiteral("port"), ProxyPortEdit->text());
-    ini.writeString(kProxy, QStringLiteral("login"), ProxyLoginEdit->text());
+    ini.writeString(configini::kProxy, configini::proxy::kServer, ProxyServerEdit->text());
+    ini.writeString(configini::kProxy, configini::proxy::kPort, ProxyPortEdit->text());
+    ini.writeString(configini::kProxy, configini::proxy::kLogin, ProxyLoginEdit->text());
     // The protected form differs at every write; an unchanged password leaves the file alone.
-    if (ini.readSecret(kProxy, QStringLiteral("password")) != ProxyPasswordEdit->text() ||
-        !ini.hasKey(kProxy, QStringLiteral("password")))
-        ini.writeSecret(kProxy, QStringLiteral("password"), ProxyPasswordEdit->text());
-    ini.writeBool(kProxy, QStringLiteral("enable"), ProxyType->currentIndex() != 0);
-    ini.writeInteger(kProxy, QStringLiteral("Type"), ProxyType->currentIndex());
-    ini.writeInteger(kProxy, QStringLiteral("auth"), ProxyAuthType->currentIndex());
+    if (ini.readSecret(configini::kProxy, configini::proxy::kPassword) != ProxyPasswordEdit->text() ||
+        !ini.hasKey(configini::kProxy, configini::proxy::kPassword))
+        ini.writeSecret(configini::kProxy, configini::proxy::kPassword, ProxyPasswordEdit->text());
+    ini.writeBool(configini::kProxy, configini::proxy::kEnable, ProxyType->currentIndex() != 0);
+    ini.writeInteger(configini::kProxy, configini::proxy::kType, ProxyType->currentIndex());
+    ini.writeInteger(configini::kProxy, configini::proxy::kAuth, ProxyAuthType->currentIndex());
 }
 
 void TMainForm::PageControl1Change(int index)

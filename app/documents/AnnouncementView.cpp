@@ -31,7 +31,7 @@ ColumnLayout listLayout()
 
 bool isUnread(const QVariant& status)
 {
-    return GridModel::valueText(status) == QString::number(announcements::kUnread);
+    return num::valueText(status) == QString::number(announcements::kUnread);
 }
 
 void markRead(SQLite::Database& database, const QVariant& id)

@@ -1,5 +1,6 @@
 #include "app/documents/Buyers.h"
 
+#include "app/shell/ConfigIni.h"
 #include "platform/core/Database.h"
 #include "platform/core/Ini.h"
 
@@ -8,11 +9,6 @@
 namespace buyers
 {
 
-namespace
-{
-const QString kSection = QStringLiteral("ClientInfo");
-const QString kKey = QStringLiteral("client");
-} // namespace
 
 const std::array<QString, 10>& editColumns()
 {
@@ -73,12 +69,12 @@ void deleteContractor(SQLite::Database& database, qlonglong id)
 
 int chosenClient(const IniFile& config)
 {
-    return config.readInteger(kSection, kKey, 0);
+    return config.readInteger(configini::kClientInfo, configini::clientinfo::kClient, 0);
 }
 
 void chooseClient(IniFile& config, qlonglong id)
 {
-    config.writeInteger(kSection, kKey, int(id));
+    config.writeInteger(configini::kClientInfo, configini::clientinfo::kClient, int(id));
 }
 
 } // namespace buyers

@@ -1,6 +1,7 @@
 #include "app/documents/ClientForm.h"
 
 #include "app/Main.h"
+#include "app/shell/ConfigIni.h"
 #include "platform/core/Database.h"
 #include "platform/core/Ini.h"
 #include "platform/gui/Application.h"
@@ -84,16 +85,13 @@ TClientInfoForm::TClientInfoForm(TMainForm* mainForm) : QDialog(mainForm), mainF
 
     DisableContractorEdits();
 
-    const auto guarded = [](std::function<void()> handler) {
-        return [handler = std::move(handler)] { runShowingErrors(handler); };
-    };
-    connect(DBGridEh1, &DataGrid::cellClicked, this, guarded([this] { DBGridEh1CellMouseClick(); }));
-    connect(DBGridEh1, &DataGrid::keyPressed, this, guarded([this] { DBGridEh1KeyDown(); }));
-    connect(DBGridEh1, &DataGrid::doubleClicked, this, guarded([this] { DBGridEh1DblClick(); }));
-    connect(Button1, &QPushButton::clicked, this, guarded([this] { Button1Click(); }));
-    connect(Button2, &QPushButton::clicked, this, guarded([this] { Button2Click(); }));
-    connect(Button3, &QPushButton::clicked, this, guarded([this] { Button3Click(); }));
-    connect(Button4, &QPushButton::clicked, this, guarded([this] { Button4Click(); }));
+    connect(DBGridEh1, &DataGrid::cellClicked, this, guardHandler(this, &TClientInfoForm::DBGridEh1CellMouseClick));
+    connect(DBGridEh1, &DataGrid::keyPressed, this, guardHandler(this, &TClientInfoForm::DBGridEh1KeyDown));
+    connect(DBGridEh1, &DataGrid::doubleClicked, this, guardHandler(this, &TClientInfoForm::DBGridEh1DblClick));
+    connect(Button1, &QPushButton::clicked, this, guardHandler(this, &TClientInfoForm::Button1Click));
+    connect(Button2, &QPushButton::clicked, this, guardHandler(this, &TClientInfoForm::Button2Click));
+    connect(Button3, &QPushButton::clicked, this, guardHandler(this, &TClientInfoForm::Button3Click));
+    connect(Button4, &QPushButton::clicked, this, guardHandler(this, &TClientInfoForm::Button4Click));
 }
 
 TClientInfoForm::~TClientInfoForm()

@@ -1,5 +1,6 @@
 #include "app/documents/Exports.h"
 
+#include "app/exchange/ServerNames.h"
 #include "platform/core/CodePage.h"
 #include "platform/core/Database.h"
 #include "platform/core/Numbers.h"
@@ -149,16 +150,6 @@ const TitledXlsField kTitledXlsFields[] = {{"Наименование", 254}, {"
                                            {"Цена", 0},           {"Остаток", 20},        {"Мин\\заказ", 20},
                                            {"Штрих-код", 15},     {"Код товара", 30},     {"Маркировка", 11}};
 
-// A column's value in its text form: numbers with "," (general form), Null as "".
-QString textForm(const QVariant& value)
-{
-    if (value.isNull())
-        return {};
-    if (value.typeId() == QMetaType::Double)
-        return num::general(value.toDouble());
-    return value.toString();
-}
-
 bool isTrue(const QVariant& value)
 {
     if (value.isNull())
@@ -218,7 +209,7 @@ QVariantList dbfValues(QVariantList row, const QList<Field>& fields, bool dosByt
         if (fields[i].type == Field::Logical && !row[i].isNull())
             row[i] = isTrue(row[i]);
         else if (fields[i].type == Field::Character && !row[i].isNull() && dosBytes)
-            row[i] = codepage::toCp1251(textForm(row[i]));
+            row[i] = codepage::toCp1251(num::valueText(row[i]));
     }
     return row;
 }
@@ -314,17 +305,17 @@ int fillInvoiceExport(SQLite::Database& database, const QString& doc, bool dos, 
             QString text;
             switch (column.source) {
             case Source::Bills:
-                text = textForm(value);
+                text = num::valueText(value);
                 break;
             case Source::Date:
-                text = num::showIsoDate(textForm(value));
+                text = num::showIsoDate(num::valueText(value));
                 break;
             case Source::Vital:
                 text = isTrue(value) ? QStringLiteral("1") : QString();
                 break;
             case Source::Dag:
                 dagQuery.reset();
-                db::bind(dagQuery, ":code", textForm(value));
+                db::bind(dagQuery, ":code", num::valueText(value));
                 text = dagQuery.executeStep() ? db::text(dagQuery, 0) : QString();
                 break;
             }
@@ -369,8 +360,7 @@ bool isTitledPriceClient(SQLite::Database& database, const QString& titledClient
 {
     if (titledClient.isEmpty())
         return false;
-    SQLite::Statement query(database, "SELECT RegistrationCode FROM config ORDER BY rowid LIMIT 1");
-    return query.executeStep() && db::text(query, 0) == titledClient;
+    return servernames::readClientCodes(database).registrationCode == titledClient;
 }
 
 namespace
@@ -406,7 +396,7 @@ QString exportPlainPrice(SQLite::Database& database, int entry, const QString& f
                     const QVariant value = db::value(query, i);
                     // Numbers and Booleans keep their values; only texts change their code page.
                     if (fields[i].type == Field::Character && !value.isNull())
-                        db::bind(insert, parameters[i], ConvertWinToDos(textForm(value)));
+                        db::bind(insert, parameters[i], ConvertWinToDos(num::valueText(value)));
                     else if (fields[i].type == Field::Logical && !value.isNull())
                         db::bind(insert, parameters[i], isTrue(value) ? 1 : 0);
                     else
@@ -446,10 +436,10 @@ QString exportTitledPrice(SQLite::Database& database, int entry, const QString& 
             if (i == markColumn) {
                 row.append(!value.isNull() && value.toDouble() == 1 ? QStringLiteral("Маркирован") : QString());
             } else if (field.size == 0) {
-                const QString t = textForm(value).trimmed();
+                const QString t = num::valueText(value).trimmed();
                 row.append(t.isEmpty() ? QVariant() : QVariant(num::toDouble(t)));
             } else {
-                row.append(textForm(value).left(field.size));
+                row.append(num::valueText(value).left(field.size));
             }
         }
         writer.addRow(row);

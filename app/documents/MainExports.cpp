@@ -3,19 +3,20 @@
 #include "app/Main.h"
 #include "app/documents/Exports.h"
 #include "app/documents/Progress.h"
+#include "app/shell/ConfigIni.h"
 #include "platform/core/Ini.h"
 #include "platform/core/InstallSettings.h"
+#include "platform/core/Numbers.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/DataGrid.h"
 #include "platform/gui/GridModel.h"
 
 #include <QFileDialog>
 #include <QPushButton>
+#include <QScopeGuard>
 
 namespace
 {
-
-const QString kSaveDialog = QStringLiteral("SaveDialog");
 
 // "text|mask|text|mask" as the dialog's name filters; a last text without its mask is dropped.
 QStringList nameFilters(const QString& filter)
@@ -67,12 +68,12 @@ void TMainForm::BillExportButtonClick()
         return;
     QString doc;
     if (BillOpened) {
-        doc = GridModel::valueText(billLineValue(QStringLiteral("doc")));
+        doc = num::valueText(billLineValue(QStringLiteral("doc")));
     } else {
         const int row = NakladnyeTableEh->currentRow();
         const QVariant value = row < 0 ? QVariant() : NakladnyeTableEh->model()->value(row, QStringLiteral("Документ"));
         if (!value.isNull())
-            doc = GridModel::valueText(value);
+            doc = num::valueText(value);
     }
     QString fileName = doc;
     if (!executeSaveDialog(QString::fromUtf8(exports::kInvoiceFilter), fileName) || fileName.isEmpty())
@@ -80,9 +81,7 @@ void TMainForm::BillExportButtonClick()
     if (!ProgressForm)
         ProgressForm = new TProgressForm(this);
     // A failed export does not leave the window standing (it cannot be closed by hand).
-    struct Closer {
-        ~Closer() { ProgressForm->hide(); }
-    } closer;
+    const auto closer = qScopeGuard([] { ProgressForm->hide(); });
     exports::Progress progress;
     progress.started = [](int total) {
         ProgressForm->begin(QStringLiteral("Экспорт данных"),
@@ -94,11 +93,11 @@ void TMainForm::BillExportButtonClick()
 
 void TMainForm::PriceExportButtonClick()
 {
-    saveDialogFilterIndex = ConfigFile->readInteger(kSaveDialog, QStringLiteral("FilterIndex"), 2);
-    QString fileName = ConfigFile->readString(kSaveDialog, QStringLiteral("FileName"), QString());
+    saveDialogFilterIndex = ConfigFile->readInteger(configini::kSaveDialog, configini::savedialog::kFilterIndex, 2);
+    QString fileName = ConfigFile->readString(configini::kSaveDialog, configini::savedialog::kFileName, QString());
     const bool confirmed = executeSaveDialog(QString::fromUtf8(exports::kPriceFilter), fileName);
-    ConfigFile->writeInteger(kSaveDialog, QStringLiteral("FilterIndex"), saveDialogFilterIndex);
-    ConfigFile->writeString(kSaveDialog, QStringLiteral("FileName"), fileName);
+    ConfigFile->writeInteger(configini::kSaveDialog, configini::savedialog::kFilterIndex, saveDialogFilterIndex);
+    ConfigFile->writeString(configini::kSaveDialog, configini::savedialog::kFileName, fileName);
     if (!confirmed || fileName.isEmpty() || !DataBase)
         return;
     const bool titled = exports::isTitledPriceClient(

@@ -16,12 +16,9 @@
 
 void TMainForm::connectDocuments1Handlers()
 {
-    const auto guarded = [](std::function<void()> handler) {
-        return [handler = std::move(handler)] { runShowingErrors(handler); };
-    };
-    connect(BitBtn1, &QPushButton::clicked, this, guarded([this] { BitBtn1Click(); }));
-    connect(BillPrintButton, &QPushButton::clicked, this, guarded([this] { BillPrintButtonClick(); }));
-    connect(MarginPrintButton, &QPushButton::clicked, this, guarded([this] { MarginPrintButtonClick(); }));
+    connect(BitBtn1, &QPushButton::clicked, this, guardHandler(this, &TMainForm::BitBtn1Click));
+    connect(BillPrintButton, &QPushButton::clicked, this, guardHandler(this, &TMainForm::BillPrintButtonClick));
+    connect(MarginPrintButton, &QPushButton::clicked, this, guardHandler(this, &TMainForm::MarginPrintButtonClick));
 }
 
 void TMainForm::BitBtn1Click()

@@ -6,15 +6,15 @@
 #include "app/documents/InvoiceView.h"
 #include "app/documents/Pricing.h"
 #include "app/exchange/ProcessCert.h"
+#include "app/exchange/Questions.h"
 #include "platform/core/Database.h"
+#include "platform/core/Numbers.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/DataGrid.h"
 #include "platform/transfer/HttpClient.h"
 
 #include <QComboBox>
 #include <QDateEdit>
-#include <QGuiApplication>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
 #include <functional>
@@ -23,15 +23,6 @@ namespace
 {
 
 constexpr int kBillsTab = 2;
-
-// A question without an icon, answered Yes or No.
-bool askYesNo(QWidget* parent, const QString& text)
-{
-    QMessageBox box(QMessageBox::NoIcon, QGuiApplication::applicationDisplayName(), text,
-                    QMessageBox::Yes | QMessageBox::No, parent);
-    box.setTextFormat(Qt::PlainText);
-    return box.exec() == QMessageBox::Yes;
-}
 
 // A Boolean column as the operator reads it.
 QString flagShown(const QVariant& value)
@@ -61,26 +52,22 @@ void TMainForm::connectInvoiceHandlers()
     NakladnyeTableEh->setFooterVisible(true);
     NakladnyeTableEh->setIncrementalSearch(true);
 
-    // A handler's error reaches the error box here, never the control that emitted the signal.
-    const auto guarded = [](std::function<void()> handler) {
-        return [handler = std::move(handler)] { runShowingErrors(handler); };
-    };
-    connect(PageControl1, &QTabWidget::currentChanged, this, [this, guarded](int index) {
+    connect(PageControl1, &QTabWidget::currentChanged, this, [this](int index) {
         if (index == kBillsTab)
-            guarded([this] { TabSheet3Show(); })();
+            runShowingErrors([this] { TabSheet3Show(); });
     });
-    connect(BillDateTimeStart, &QDateEdit::dateChanged, this, guarded([this] { BillDateTimeStartChange(); }));
-    connect(BillDateTimeEnd, &QDateEdit::dateChanged, this, guarded([this] { BillDateTimeEndChange(); }));
-    connect(NakladnyeTableEh, &DataGrid::doubleClicked, this, guarded([this] { NakladnyeTableEhDblClick(); }));
+    connect(BillDateTimeStart, &QDateEdit::dateChanged, this, guardHandler(this, &TMainForm::BillDateTimeStartChange));
+    connect(BillDateTimeEnd, &QDateEdit::dateChanged, this, guardHandler(this, &TMainForm::BillDateTimeEndChange));
+    connect(NakladnyeTableEh, &DataGrid::doubleClicked, this, guardHandler(this, &TMainForm::NakladnyeTableEhDblClick));
     connect(NakladnyeTableEh, &DataGrid::keyReleased, this,
-            [this, guarded](int key) { guarded([this, key] { NakladnyeTableEhKeyUp(key); })(); });
-    connect(NakladnyeTableEh, &DataGrid::mousePressed, this, [this, guarded](Qt::MouseButton button) {
-        guarded([this, button] { NakladnyeTableEhMouseDown(button); })();
+            [this](int key) { runShowingErrors([this, key] { NakladnyeTableEhKeyUp(key); }); });
+    connect(NakladnyeTableEh, &DataGrid::mousePressed, this, [this](Qt::MouseButton button) {
+        runShowingErrors([this, button] { NakladnyeTableEhMouseDown(button); });
     });
-    connect(BillBackButton, &QPushButton::clicked, this, guarded([this] { BillBackButtonClick(); }));
-    connect(BitBtn2, &QPushButton::clicked, this, guarded([this] { BitBtn2Click(); }));
-    connect(BitBtn4, &QPushButton::clicked, this, guarded([this] { BitBtn4Click(); }));
-    connect(GetBillButton, &QPushButton::clicked, this, guarded([this] { GetBillButtonClick(); }));
+    connect(BillBackButton, &QPushButton::clicked, this, guardHandler(this, &TMainForm::BillBackButtonClick));
+    connect(BitBtn2, &QPushButton::clicked, this, guardHandler(this, &TMainForm::BitBtn2Click));
+    connect(BitBtn4, &QPushButton::clicked, this, guardHandler(this, &TMainForm::BitBtn4Click));
+    connect(GetBillButton, &QPushButton::clicked, this, guardHandler(this, &TMainForm::GetBillButtonClick));
     // The bold cells follow the chosen formula at once.
     connect(PriceTypeCombo, &QComboBox::currentIndexChanged, this,
             [this] { NakladnyeTableEh->model()->refreshStyles(); });
@@ -220,9 +207,9 @@ void TMainForm::BitBtn2Click()
     const QVariant doc = NakladnyeTableEh->model()->value(row, QStringLiteral("Документ"));
     if (doc.isNull())
         return;
-    if (!askYesNo(this, invoiceview::kDeleteQuestion))
+    if (!questions::askYesNo(this, invoiceview::kDeleteQuestion))
         return;
-    invoiceview::deleteInvoice(*DataBase, GridModel::valueText(doc));
+    invoiceview::deleteInvoice(*DataBase, num::valueText(doc));
     TabSheet3Show();
 }
 
@@ -234,7 +221,7 @@ void TMainForm::BitBtn4Click()
         LoadPrintSert({billLineValue(QStringLiteral("Код")).toString()});
         return;
     }
-    if (!askYesNo(this, invoiceview::certificatesQuestion()))
+    if (!questions::askYesNo(this, invoiceview::certificatesQuestion()))
         return;
     const QString doc =
         NakladnyeTableEh->model()->text(std::max(0, NakladnyeTableEh->currentRow()), QStringLiteral("Документ"));

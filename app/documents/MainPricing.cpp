@@ -7,6 +7,7 @@
 #include "app/documents/InputCen.h"
 #include "app/documents/Pricing.h"
 #include "app/documents/PricingStore.h"
+#include "app/shell/ConfigIni.h"
 #include "platform/core/Ini.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/DataGrid.h"
@@ -47,12 +48,6 @@ class KeyWatcher : public QObject
     QEvent::Type type_;
     Handler handler_;
 };
-
-// A handler connected to a signal: its error goes to the error box here, never into Qt's signal delivery.
-auto guarded(TMainForm* form, void (TMainForm::*handler)())
-{
-    return [form, handler] { runShowingErrors([form, handler] { (form->*handler)(); }); };
-}
 
 std::array<QLineEdit*, 6> bandEdits(const TMainForm& form)
 {
@@ -106,22 +101,22 @@ void TMainForm::connectPricingHandlers()
     CenCountForm = new TCenCountForm(this);
     percentTyping = std::make_shared<pricing::PercentTyping>();
 
-    connect(MarginButton, &QPushButton::clicked, this, guarded(this, &TMainForm::MarginButtonClick));
+    connect(MarginButton, &QPushButton::clicked, this, guardHandler(this, &TMainForm::MarginButtonClick));
     new KeyWatcher(MarginPercentSpin, QEvent::KeyRelease, [this](const QKeyEvent& event) {
         if (!event.isAutoRepeat())
             runShowingErrors([&] { MarginPercentSpinKeyUp(event.key()); });
         return false;
     });
-    connect(MarginPercentSpin, &QSpinBox::valueChanged, this, guarded(this, &TMainForm::MarginPercentSpinChange));
+    connect(MarginPercentSpin, &QSpinBox::valueChanged, this, guardHandler(this, &TMainForm::MarginPercentSpinChange));
     // The combo boxes' handlers belong to the operator's choice; start-up sets their items without them.
-    connect(PriceTypeForJV, &QComboBox::activated, this, guarded(this, &TMainForm::PriceTypeForJVChange));
+    connect(PriceTypeForJV, &QComboBox::activated, this, guardHandler(this, &TMainForm::PriceTypeForJVChange));
     // Its typed text counts as well (start-up sets the item with the box's signals blocked).
-    connect(PriceTypeForJV, &QComboBox::editTextChanged, this, guarded(this, &TMainForm::PriceTypeForJVChange));
-    connect(RoundTypeCombo, &QComboBox::activated, this, guarded(this, &TMainForm::RoundTypeComboChange));
-    connect(PriceTypeCombo, &QComboBox::activated, this, guarded(this, &TMainForm::PriceTypeComboChange));
+    connect(PriceTypeForJV, &QComboBox::editTextChanged, this, guardHandler(this, &TMainForm::PriceTypeForJVChange));
+    connect(RoundTypeCombo, &QComboBox::activated, this, guardHandler(this, &TMainForm::RoundTypeComboChange));
+    connect(PriceTypeCombo, &QComboBox::activated, this, guardHandler(this, &TMainForm::PriceTypeComboChange));
     // A check box's handler runs for every change of its state, also the start-up's.
-    connect(JVControl, &QCheckBox::toggled, this, guarded(this, &TMainForm::JVControlClick));
-    connect(MarginControl, &QCheckBox::toggled, this, guarded(this, &TMainForm::MarginControlClick));
+    connect(JVControl, &QCheckBox::toggled, this, guardHandler(this, &TMainForm::JVControlClick));
+    connect(MarginControl, &QCheckBox::toggled, this, guardHandler(this, &TMainForm::MarginControlClick));
 
     new KeyWatcher(NakladnyeTableEh->view(), QEvent::KeyPress, [this](const QKeyEvent& event) {
         if (!BillOpened || NakladnyeTableEh->rowCount() == 0)
@@ -224,7 +219,7 @@ void TMainForm::MarginControlClick()
         edit->setEnabled(bands);
     KindOfPrice->setEnabled(bands);
     if (ConfigFile) {
-        ConfigFile->writeBool(QStringLiteral("Calculate"), QStringLiteral("rascen"), bands);
+        ConfigFile->writeBool(configini::kCalculate, configini::calculate::kRascen, bands);
         if (bands)
             showTexts(edits, pricing::readBandTexts(*ConfigFile));
         else

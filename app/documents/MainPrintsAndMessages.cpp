@@ -28,12 +28,6 @@ namespace
 
 const QString kNumber = QStringLiteral("№");
 
-// A handler's error reaches the error box here, never the control that emitted the signal.
-std::function<void()> guarded(std::function<void()> handler)
-{
-    return [handler = std::move(handler)] { runShowingErrors(handler); };
-}
-
 } // namespace
 
 void TMainForm::connectDocuments2Handlers()
@@ -52,25 +46,29 @@ void TMainForm::connectDocuments2Handlers()
     connect(PageControl1, &QTabWidget::currentChanged, this, [this](int index) {
         QWidget* tab = PageControl1->widget(index);
         if (tab == TabSheet6)
-            guarded([this] { TabSheet6Show(); })();
+            runShowingErrors([this] { TabSheet6Show(); });
         else if (tab == TabSheet5)
-            guarded([this] { TabSheet5Show(); })();
+            runShowingErrors([this] { TabSheet5Show(); });
     });
-    connect(PricelistPrintButton, &QPushButton::clicked, this, guarded([this] { PricelistPrintButtonClick(); }));
-    connect(PrintOrderButton, &QPushButton::clicked, this, guarded([this] { PrintOrderButtonClick(); }));
-    connect(RejectDateTimeStart, &QDateEdit::dateChanged, this, guarded([this] { RejectDateTimeStartChange(); }));
-    connect(RejectDateTimeEnd, &QDateEdit::dateChanged, this, guarded([this] { RejectDateTimeEndChange(); }));
-    connect(RejectionTableEh, &DataGrid::doubleClicked, this, guarded([this] { RejectionTableEhDblClick(); }));
-    connect(RejectBackButton, &QPushButton::clicked, this, guarded([this] { RejectBackButtonClick(); }));
-    connect(AnnouncementDateStart, &QDateEdit::dateChanged, this, guarded([this] { AnnouncementDateStartChange(); }));
-    connect(AnnouncementDateEnd, &QDateEdit::dateChanged, this, guarded([this] { AnnouncementDateEndChange(); }));
+    connect(PricelistPrintButton, &QPushButton::clicked, this,
+            guardHandler(this, &TMainForm::PricelistPrintButtonClick));
+    connect(PrintOrderButton, &QPushButton::clicked, this, guardHandler(this, &TMainForm::PrintOrderButtonClick));
+    connect(RejectDateTimeStart, &QDateEdit::dateChanged, this,
+            guardHandler(this, &TMainForm::RejectDateTimeStartChange));
+    connect(RejectDateTimeEnd, &QDateEdit::dateChanged, this, guardHandler(this, &TMainForm::RejectDateTimeEndChange));
+    connect(RejectionTableEh, &DataGrid::doubleClicked, this, guardHandler(this, &TMainForm::RejectionTableEhDblClick));
+    connect(RejectBackButton, &QPushButton::clicked, this, guardHandler(this, &TMainForm::RejectBackButtonClick));
+    connect(AnnouncementDateStart, &QDateEdit::dateChanged, this,
+            guardHandler(this, &TMainForm::AnnouncementDateStartChange));
+    connect(AnnouncementDateEnd, &QDateEdit::dateChanged, this,
+            guardHandler(this, &TMainForm::AnnouncementDateEndChange));
     connect(announcementGridEh, &DataGrid::keyPressed, this, [this](int, Qt::KeyboardModifiers, const QString& text) {
         // Keys that produce a character (Enter, Esc and Backspace included); arrows and the like do not.
         if (!text.isEmpty())
-            guarded([this] { announcementGridEhKeyPress(); })();
+            runShowingErrors([this] { announcementGridEhKeyPress(); });
     });
     connect(announcementGridEh, &DataGrid::mousePressed, this,
-            [this] { guarded([this] { announcementGridEhMouseDown(); })(); });
+            [this] { runShowingErrors([this] { announcementGridEhMouseDown(); }); });
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -84,8 +82,8 @@ void TMainForm::PricelistPrintButtonClick()
     QString date;
     int lineCount = 0;
     if (BillOpened) {
-        number = GridModel::valueText(billLineValue(QStringLiteral("doc")));
-        date = num::showIsoDate(GridModel::valueText(billLineValue(QStringLiteral("data"))));
+        number = num::valueText(billLineValue(QStringLiteral("doc")));
+        date = num::showIsoDate(num::valueText(billLineValue(QStringLiteral("data"))));
         lineCount = NakladnyeTableEh->rowCount();
     } else {
         const GridModel* model = NakladnyeTableEh->model();
@@ -169,7 +167,7 @@ void TMainForm::RejectionTableEhDblClick()
     SQLite::Statement query(*DataBase, rejectionview::documentLinesSelect().toStdString());
     db::bind(query, ":doc", doc);
     RejectionTableEh->model()->load(query);
-    RejectDoc = GridModel::valueText(doc);
+    RejectDoc = num::valueText(doc);
     RejectionTableEh->setColumnLayout(mainlayouts::rejectionLines());
     RejectOpened = true;
 }
@@ -229,7 +227,7 @@ void TMainForm::announcementGridEhKeyPress()
     Memo1->setPlainText(text);
     TabSheet5Show();
     // The re-read list stays on the message just read.
-    const int again = model->findText(model->column(QStringLiteral("id")), GridModel::valueText(id));
+    const int again = model->findText(model->column(QStringLiteral("id")), num::valueText(id));
     announcementGridEh->setCurrentRow(again >= 0 ? again : row);
 }
 

@@ -62,8 +62,8 @@ std::vector<SheetLine> orderLines(SQLite::Database& database, const QString& num
     db::bind(query, ":nomer", orderNumber(number));
     std::vector<SheetLine> lines;
     while (query.executeStep())
-        lines.push_back({GridModel::valueText(db::value(query, 2)), GridModel::valueText(db::value(query, 5)),
-                         GridModel::valueText(db::value(query, 6)), GridModel::valueText(db::value(query, 7))});
+        lines.push_back({num::valueText(db::value(query, 2)), num::valueText(db::value(query, 5)),
+                         num::valueText(db::value(query, 6)), num::valueText(db::value(query, 7))});
     return lines;
 }
 
@@ -73,7 +73,7 @@ SheetOrder archivedOrder(SQLite::Database& database, const QString& number)
     db::bind(query, ":id", orderNumber(number));
     if (!query.executeStep())
         return {};
-    return {num::showIsoDate(db::text(query, 0)), GridModel::valueText(db::value(query, 1))};
+    return {num::showIsoDate(db::text(query, 0)), num::valueText(db::value(query, 1))};
 }
 
 void ReportZagolovokZakaz(int top, ReportPage& reportPage)

@@ -2,6 +2,7 @@
 
 #include "app/documents/InvoiceView.h"
 #include "platform/core/Database.h"
+#include "platform/core/Numbers.h"
 #include "platform/gui/GridModel.h"
 #include "platform/report/Report.h"
 #include "platform/report/ReportPaginator.h"
@@ -64,7 +65,7 @@ std::vector<TagLine> invoiceLines(SQLite::Database& database, const QString& doc
     while (query.executeStep()) {
         TagLine line;
         line.name = db::text(query, 0);
-        line.price = GridModel::valueText(db::value(query, 1));
+        line.price = num::valueText(db::value(query, 1));
         line.manufacturer = db::text(query, 2);
         line.expirationDate = db::text(query, 3);
         line.country = db::text(query, 4);

@@ -8,7 +8,7 @@
 namespace pricingsheet
 {
 
-using invoicedocs::valueText;
+using num::valueText;
 using namespace reportstyles;
 
 namespace

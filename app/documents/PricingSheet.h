@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/documents/ConsignmentNote.h"
+#include "app/documents/InvoiceDocs.h"
 
 // The retail pricing of an invoice, landscape A4: every line with its supplier's price, markup, retail price,
 // profit and receipt amount, the totals and the signature lines.

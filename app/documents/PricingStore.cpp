@@ -1,5 +1,6 @@
 #include "app/documents/PricingStore.h"
 
+#include "app/shell/ConfigIni.h"
 #include "platform/core/Database.h"
 #include "platform/core/Ini.h"
 #include "platform/core/Numbers.h"
@@ -15,9 +16,8 @@ namespace pricing
 namespace
 {
 
-const QString kCalculate = QStringLiteral("Calculate");
-const char* const kBandKeys[6] = {"b50", "f50to500", "f500to1000", "f1000to3000", "f3000to7000", "f10000"};
-const char* const kCapKeys[3] = {"max_b50", "max_f50to500", "max_f500"};
+using configini::calculate::kBandKeys;
+using configini::calculate::kCapKeys;
 
 struct PricedLine {
     const InvoiceLine* line;
@@ -290,28 +290,28 @@ std::array<QString, 6> readBandTexts(const IniFile& config)
 {
     std::array<QString, 6> texts;
     for (int i = 0; i < 6; ++i)
-        texts[i] = config.readString(kCalculate, QLatin1String(kBandKeys[i]), QStringLiteral("20"));
+        texts[i] = config.readString(configini::kCalculate, QLatin1String(kBandKeys[i]), QStringLiteral("20"));
     return texts;
 }
 
 void writeBandTexts(IniFile& config, const std::array<QString, 6>& texts)
 {
     for (int i = 0; i < 6; ++i)
-        config.writeString(kCalculate, QLatin1String(kBandKeys[i]), texts[i]);
+        config.writeString(configini::kCalculate, QLatin1String(kBandKeys[i]), texts[i]);
 }
 
 std::array<QString, 3> readCapTexts(const IniFile& config)
 {
     std::array<QString, 3> texts;
     for (int i = 0; i < 3; ++i)
-        texts[i] = config.readString(kCalculate, QLatin1String(kCapKeys[i]), QString());
+        texts[i] = config.readString(configini::kCalculate, QLatin1String(kCapKeys[i]), QString());
     return texts;
 }
 
 void writeCapTexts(IniFile& config, const std::array<QString, 3>& texts)
 {
     for (int i = 0; i < 3; ++i)
-        config.writeString(kCalculate, QLatin1String(kCapKeys[i]), texts[i]);
+        config.writeString(configini::kCalculate, QLatin1String(kCapKeys[i]), texts[i]);
 }
 
 std::array<QString, 3> capTextsShown(const std::array<std::optional<double>, 3>& configCaps,

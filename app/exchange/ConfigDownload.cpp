@@ -32,7 +32,7 @@ std::optional<QString> clientFileId(SQLite::Database& database)
     SQLite::Statement query(database, "SELECT RegistrationCode, CodFilial FROM config ORDER BY rowid LIMIT 1");
     if (!query.executeStep() || db::isNull(query, 0))
         return std::nullopt;
-    const QString id = configline::ClientFileId(db::text(query, 0), db::value(query, 1));
+    const QString id = servernames::ClientCodes{db::text(query, 0), db::text(query, 1)}.fileId();
     // The name becomes part of server paths: a code that is no plain file name is never sent.
     if (!servernames::isPlainName(id))
         throw servernames::UnsafeNameError("The client code \"" + id.toStdString() + "\" is not a file name");

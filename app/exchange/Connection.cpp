@@ -1,5 +1,6 @@
 #include "app/exchange/Connection.h"
 
+#include "app/shell/ConfigIni.h"
 #include "platform/core/BlockingCall.h"
 #include "platform/core/Ini.h"
 #include "platform/core/InstallSettings.h"
@@ -7,23 +8,10 @@
 #include "platform/transfer/Road.h"
 
 #include <QMutexLocker>
+#include <QScopeGuard>
 
 namespace exchange
 {
-
-namespace
-{
-
-const QString kProxy = QStringLiteral("Proxy");
-
-// Clears a flag on every way out of a call.
-struct Running {
-    explicit Running(bool& flag) : flag(flag) { flag = true; }
-    ~Running() { flag = false; }
-    bool& flag;
-};
-
-} // namespace
 
 ServerSettings ServerSettings::read(const InstallSettings& install)
 {
@@ -91,14 +79,14 @@ std::optional<Server> chooseFtpServer(bool linkTest, bool directChosen, const Se
 ProxySettings proxyFromSettings(const IniFile& config)
 {
     ProxySettings p;
-    if (!config.readBool(kProxy, QStringLiteral("enable"), false))
+    if (!config.readBool(configini::kProxy, configini::proxy::kEnable, false))
         return p;
-    p.kind = ProxySettings::kindFromIndex(config.readInteger(kProxy, QStringLiteral("Type"), 0));
-    p.host = config.readString(kProxy, QStringLiteral("server"), QString()).trimmed();
-    p.port = config.readInteger(kProxy, QStringLiteral("port"), 0);
-    p.user = config.readString(kProxy, QStringLiteral("login"), QString());
-    p.password = config.readSecret(kProxy, QStringLiteral("password"));
-    p.httpAuth = ProxySettings::httpAuthFromIndex(config.readInteger(kProxy, QStringLiteral("auth"), 1));
+    p.kind = ProxySettings::kindFromIndex(config.readInteger(configini::kProxy, configini::proxy::kType, 0));
+    p.host = config.readString(configini::kProxy, configini::proxy::kServer, QString()).trimmed();
+    p.port = config.readInteger(configini::kProxy, configini::proxy::kPort, 0);
+    p.user = config.readString(configini::kProxy, configini::proxy::kLogin, QString());
+    p.password = config.readSecret(configini::kProxy, configini::proxy::kPassword);
+    p.httpAuth = ProxySettings::httpAuthFromIndex(config.readInteger(configini::kProxy, configini::proxy::kAuth, 1));
     return p;
 }
 
@@ -150,7 +138,8 @@ template <class Result, class Work> Result FtpSession::run(Work work)
         return Result{};
     Result result{};
     {
-        const exchange::Running running(running_);
+        running_ = true;
+        const auto idle = qScopeGuard([this] { running_ = false; });
         runWhileResponsive([&] { result = work(client_); });
     }
     QStringList lines;
@@ -251,7 +240,8 @@ template <class Result, class Work> Result SftpSession::run(Work work)
 {
     if (running_)
         throw SftpError(QStringLiteral("The SFTP client is busy with another request"));
-    const exchange::Running running(running_);
+    running_ = true;
+    const auto idle = qScopeGuard([this] { running_ = false; });
     if constexpr (std::is_void_v<Result>) {
         runWhileResponsive([&] { work(client_); });
     } else {

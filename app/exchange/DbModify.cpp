@@ -1,6 +1,7 @@
 #include "app/exchange/DbModify.h"
 
 #include "app/exchange/ServerNames.h"
+#include "app/shell/ConfigIni.h"
 #include "platform/core/Ini.h"
 
 #include <QFile>
@@ -37,7 +38,7 @@ QStringList applyDbModify(IniFile& config, const QString& path)
     const QStringList keys = readDbModify(path);
     QFile::remove(path);
     for (const QString& key : keys)
-        config.writeInteger(QStringLiteral("DataBase"), key, 1);
+        config.writeInteger(configini::kDataBase, key, 1);
     return keys;
 }
 

@@ -11,6 +11,7 @@
 #include "app/exchange/LoadProgressBar.h"
 #include "app/exchange/Questions.h"
 #include "app/exchange/ServerNames.h"
+#include "app/shell/ConfigIni.h"
 #include "platform/core/BlockingCall.h"
 #include "platform/core/Database.h"
 #include "platform/core/Ini.h"
@@ -33,8 +34,6 @@
 namespace
 {
 
-const QString kConnection = QStringLiteral("Connection");
-const QString kProxy = QStringLiteral("Proxy");
 const QString kNoLink = QStringLiteral("Нет интернет подключения или ошибка связи: ");
 
 void configureFtp(FtpSession& ftp, const exchange::Account& account, bool passive, const ProxySettings& proxy)
@@ -90,31 +89,32 @@ void TMainForm::connectExchangeHandlers()
 void TMainForm::SFTPCheckBoxClick()
 {
     if (ConfigFile)
-        ConfigFile->writeBool(kConnection, QStringLiteral("SFTP"), SFTPCheckBox->isChecked());
+        ConfigFile->writeBool(configini::kConnection, configini::connection::kSftp, SFTPCheckBox->isChecked());
 }
 
 void TMainForm::CheckBox1Click()
 {
     if (ConfigFile)
-        ConfigFile->writeBool(kConnection, QStringLiteral("DirectConnection"), CheckBox1->isChecked());
+        ConfigFile->writeBool(configini::kConnection, configini::connection::kDirectConnection, CheckBox1->isChecked());
 }
 
 void TMainForm::CheckBox2Click()
 {
     if (ConfigFile)
-        ConfigFile->writeBool(kConnection, QStringLiteral("TestConnection"), CheckBox2->isChecked());
+        ConfigFile->writeBool(configini::kConnection, configini::connection::kTestConnection, CheckBox2->isChecked());
 }
 
 void TMainForm::CheckBox3Click()
 {
     if (ConfigFile)
-        ConfigFile->writeBool(kConnection, QStringLiteral("FTPActive"), CheckBox3->isChecked());
+        ConfigFile->writeBool(configini::kConnection, configini::connection::kFtpActive, CheckBox3->isChecked());
 }
 
 void TMainForm::BillDeleteCheckBoxClick()
 {
     if (ConfigFile)
-        ConfigFile->writeBool(kConnection, QStringLiteral("BillDelete"), BillDeleteCheckBox->isChecked());
+        ConfigFile->writeBool(configini::kConnection, configini::connection::kBillDelete,
+                              BillDeleteCheckBox->isChecked());
 }
 
 void TMainForm::ProxyTypeChange()
@@ -131,19 +131,19 @@ void TMainForm::ProxyTypeChange()
     ProxyPasswordEdit->setEnabled(withPassword);
     ProxyAuthType->setEnabled(kind == 5);
     if (proxy) {
-        ProxyServerEdit->setText(ini.readString(kProxy, QStringLiteral("server"), QString()));
-        ProxyPortEdit->setText(ini.readString(kProxy, QStringLiteral("port"), QString()));
+        ProxyServerEdit->setText(ini.readString(configini::kProxy, configini::proxy::kServer, QString()));
+        ProxyPortEdit->setText(ini.readString(configini::kProxy, configini::proxy::kPort, QString()));
     }
     if (kind >= 2)
-        ProxyLoginEdit->setText(ini.readString(kProxy, QStringLiteral("login"), QString()));
+        ProxyLoginEdit->setText(ini.readString(configini::kProxy, configini::proxy::kLogin, QString()));
     if (withPassword)
-        ProxyPasswordEdit->setText(ini.readSecret(kProxy, QStringLiteral("password")));
-    ini.writeBool(kProxy, QStringLiteral("enable"), proxy);
-    ini.writeInteger(kProxy, QStringLiteral("Type"), kind);
+        ProxyPasswordEdit->setText(ini.readSecret(configini::kProxy, configini::proxy::kPassword));
+    ini.writeBool(configini::kProxy, configini::proxy::kEnable, proxy);
+    ini.writeInteger(configini::kProxy, configini::proxy::kType, kind);
     if (kind == 5) {
         {
             const QSignalBlocker blocker(ProxyAuthType);
-            ProxyAuthType->setCurrentIndex(ini.readInteger(kProxy, QStringLiteral("auth"), 1));
+            ProxyAuthType->setCurrentIndex(ini.readInteger(configini::kProxy, configini::proxy::kAuth, 1));
         }
         ProxyAuthTypeChange();
     }
@@ -156,7 +156,7 @@ void TMainForm::ProxyAuthTypeChange()
     ProxyLoginEdit->setEnabled(credentials);
     ProxyPasswordEdit->setEnabled(credentials);
     if (ConfigFile)
-        ConfigFile->writeInteger(kProxy, QStringLiteral("auth"), auth);
+        ConfigFile->writeInteger(configini::kProxy, configini::proxy::kAuth, auth);
 }
 
 // ---------------------------------------------------------------------------------------------------------

@@ -8,12 +8,9 @@
 
 void TMainForm::connectRoadHandlers()
 {
-    // A handler's error reaches the error box here, never the button that emitted the click.
-    const auto handle = [this](void (TMainForm::*handler)()) {
-        return [this, handler] { runShowingErrors([this, handler] { (this->*handler)(); }); };
-    };
-    connect(PriceUpdateButton, &QPushButton::clicked, this, handle(&TMainForm::PriceUpdateButtonClick));
-    connect(SendOrderButton, &QPushButton::clicked, this, handle(&TMainForm::SendOrderButtonClick));
-    connect(ReSendOrderButton, &QPushButton::clicked, this, handle(&TMainForm::ReSendOrderButtonClick));
-    connect(ProgrammUpdateButton, &QPushButton::clicked, this, handle(&TMainForm::ProgrammUpdateButtonClick));
+    connect(PriceUpdateButton, &QPushButton::clicked, this, guardHandler(this, &TMainForm::PriceUpdateButtonClick));
+    connect(SendOrderButton, &QPushButton::clicked, this, guardHandler(this, &TMainForm::SendOrderButtonClick));
+    connect(ReSendOrderButton, &QPushButton::clicked, this, guardHandler(this, &TMainForm::ReSendOrderButtonClick));
+    connect(ProgrammUpdateButton, &QPushButton::clicked, this,
+            guardHandler(this, &TMainForm::ProgrammUpdateButtonClick));
 }

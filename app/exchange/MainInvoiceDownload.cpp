@@ -15,6 +15,7 @@
 #include <QCoreApplication>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 
 namespace
 {
@@ -54,10 +55,7 @@ void TMainForm::GetBillButtonClick()
     ExchangeGuard guard(*this, GetBillButton);
     if (!guard)
         return;
-    struct ClearStatus {
-        TMainForm* form;
-        ~ClearStatus() { form->setStatusText(QString()); }
-    } clearStatus{this};
+    const auto clearStatus = qScopeGuard([this] { setStatusText(QString()); });
 
     const bool sftp = SFTPCheckBox->isChecked();
     if (!(sftp ? PrepareSFTPConnection() && SFTPClient->isOpen() : PrepareConnection(QString())))

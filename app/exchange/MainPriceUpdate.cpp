@@ -9,6 +9,7 @@
 #include "app/exchange/PriceList.h"
 #include "app/exchange/PriceUpdate.h"
 #include "app/exchange/ServerNames.h"
+#include "app/shell/ConfigIni.h"
 #include "platform/core/Ini.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/DataGrid.h"
@@ -18,32 +19,12 @@
 #include <QCoreApplication>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTableView>
 #include <functional>
 
 namespace
 {
-
-const QString kPrice = QStringLiteral("Price");
-const QString kPriceLastUpdate = QStringLiteral("PriceLastUpdate");
-
-// Runs its work on the way out unless cancelled; an error of the work reaches the error box.
-class AtExit
-{
-  public:
-    explicit AtExit(std::function<void()> work) : work_(std::move(work)) {}
-    ~AtExit()
-    {
-        if (work_)
-            runShowingErrors(work_);
-    }
-    AtExit(const AtExit&) = delete;
-    AtExit& operator=(const AtExit&) = delete;
-    void cancel() { work_ = nullptr; }
-
-  private:
-    std::function<void()> work_;
-};
 
 // The window's side of the update: the grid and current order after the load, the settings file's stamp.
 priceupdate::Hooks priceHooks(TMainForm& form)
@@ -54,7 +35,9 @@ priceupdate::Hooks priceHooks(TMainForm& form)
         form.PriceTableEh->view()->viewport()->update();
         QCoreApplication::processEvents();
     };
-    hooks.recorded = [&form](const QString& stamp) { form.ConfigFile->writeString(kPrice, kPriceLastUpdate, stamp); };
+    hooks.recorded = [&form](const QString& stamp) {
+        form.ConfigFile->writeString(configini::kPrice, configini::price::kPriceLastUpdate, stamp);
+    };
     hooks.updated = [&form] { form.GeneratePrice(QString()); };
     return hooks;
 }
@@ -70,10 +53,7 @@ void TMainForm::UnpackStream(const QString& Price, const QString& Destin)
 void TMainForm::LoadPrice(const QString&)
 {
     const pricelist::PriceSettings settings = pricelist::readPriceSettings(*DataBase);
-    struct AtEnd {
-        TMainForm* form;
-        ~AtEnd() { form->OperationProgress->setValue(0); }
-    } atEnd{this};
+    const auto atEnd = qScopeGuard([this] { OperationProgress->setValue(0); });
     pricelist::LoadPrice(*DataBase, paths.inWorkDir(QStringLiteral("Price.txt")), settings.discount,
                          settings.pharmacyMargin, road::progressTo(OperationProgress));
     Order(QStringLiteral("0"));
@@ -88,13 +68,16 @@ void TMainForm::PriceUpdateButtonClick()
     if (!guard)
         return;
     // Every way out but the ones that hand over or end at once leaves the progress bar at 0 and the current
-    // order rebuilt.
-    AtExit finish([this] {
-        OperationProgress->setValue(0);
-        Order(QStringLiteral("0"));
+    // order rebuilt; an error of that work reaches the error box.
+    auto finish = qScopeGuard([this] {
+        runShowingErrors([this] {
+            OperationProgress->setValue(0);
+            Order(QStringLiteral("0"));
+        });
     });
-    priceupdate::Settings settings{servernames::readClientCodes(*DataBase), UpdateCheck->isChecked(), ProgramVersion,
-                                   ConfigFile->readString(kPrice, kPriceLastUpdate, QString()), paths.workDir};
+    priceupdate::Settings settings{
+        servernames::readClientCodes(*DataBase), UpdateCheck->isChecked(), ProgramVersion,
+        ConfigFile->readString(configini::kPrice, configini::price::kPriceLastUpdate, QString()), paths.workDir};
     if (settings.client.registrationCode.isEmpty()) {
         showMessage(QStringLiteral("Нет кода клиента"));
         return;
@@ -103,11 +86,11 @@ void TMainForm::PriceUpdateButtonClick()
     if (!(sftp ? PrepareSFTPConnection() : PrepareConnection()))
         return;
     if (!(sftp ? SFTPClient->isOpen() : FtpClientWWW->isConnected()))
-        return finish.cancel();
+        return finish.dismiss();
     const auto result =
         priceupdate::PriceUpdate(*mainRoad(sftp), *DataBase, settings, exchangeCallbacks(), priceHooks(*this));
     if (result == priceupdate::Result::HandOver || result == priceupdate::Result::TransferFailed)
-        finish.cancel();
+        finish.dismiss();
     if (result == priceupdate::Result::HandOver)
         launchUpdater();
 }

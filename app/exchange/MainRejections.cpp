@@ -16,13 +16,11 @@
 #include <QFile>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 
 void TMainForm::LoadRejection(const QString& FileName)
 {
-    struct AtEnd {
-        TMainForm* form;
-        ~AtEnd() { form->OperationProgress->setValue(0); }
-    } atEnd{this};
+    const auto atEnd = qScopeGuard([this] { OperationProgress->setValue(0); });
     rejections::LoadRejection(*DataBase, FileName, road::progressTo(OperationProgress));
     Order(QStringLiteral("0"));
 }
@@ -37,10 +35,7 @@ void TMainForm::GetRejectionButtonClick()
     ExchangeGuard guard(*this, GetRejectionButton);
     if (!guard)
         return;
-    struct AtEnd {
-        TMainForm* form;
-        ~AtEnd() { form->setStatusText(QString()); }
-    } atEnd{this};
+    const auto atEnd = qScopeGuard([this] { setStatusText(QString()); });
 
     if (!(SFTPCheckBox->isChecked() ? PrepareSFTPConnection() && SFTPClient->isOpen() : PrepareConnection()))
         return;

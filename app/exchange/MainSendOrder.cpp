@@ -19,6 +19,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <exception>
 
 namespace
@@ -87,10 +88,7 @@ void TMainForm::SendOrderButtonClick()
     ExchangeGuard guard(*this, SendOrderButton);
     if (!guard)
         return;
-    struct AtEnd {
-        TMainForm* form;
-        ~AtEnd() { form->OperationProgress->setValue(0); }
-    } atEnd{this};
+    const auto atEnd = qScopeGuard([this] { OperationProgress->setValue(0); });
     const exchange::Callbacks callbacks = exchangeCallbacks();
     const auto warning = [&](const QString& line2, const QString& line3, const QString& line4,
                              const QStringList& names) {

@@ -22,22 +22,6 @@ namespace
     throw OrderFileError(text.toStdString());
 }
 
-// A value of the order as the file writes it: numbers in the general form with ",", texts as they are.
-QString asText(const QVariant& value)
-{
-    if (value.isNull() || !value.isValid())
-        return QString();
-    switch (value.typeId()) {
-    case QMetaType::Double:
-        return num::general(value.toDouble());
-    case QMetaType::LongLong:
-    case QMetaType::Int:
-        return QString::number(value.toLongLong());
-    default:
-        return value.toString();
-    }
-}
-
 double asNumber(const QVariant& value)
 {
     if (value.isNull() || !value.isValid())
@@ -219,7 +203,8 @@ SentOrder buildOrderFile(SQLite::Database& database, const QString& workDir, con
     std::vector<FileLine> fileLines;
     fileLines.reserve(order.lines.size());
     for (const OrderLine& l : order.lines) {
-        fileLines.push_back({l.code, l.price, asText(l.quantity), asText(l.summ), asText(l.pricebs)});
+        fileLines.push_back(
+            {l.code, l.price, num::valueText(l.quantity), num::valueText(l.summ), num::valueText(l.pricebs)});
         order.total += asNumber(l.summ);
     }
 
@@ -262,7 +247,7 @@ qint64 commitSentOrder(SQLite::Database& database, const SentOrder& order, const
         db::bind(line, ":summ", l.summ);
         db::bind(line, ":balance", l.balance);
         db::bind(line, ":prepacking", l.prepacking);
-        db::bind(line, ":lim", l.limit.isNull() ? QVariant() : QVariant(asText(l.limit)));
+        db::bind(line, ":lim", l.limit.isNull() ? QVariant() : QVariant(num::valueText(l.limit)));
         line.exec();
         line.reset();
         db::bind(remove, ":rid", l.rowId);
@@ -307,8 +292,8 @@ ResentOrder buildResendFile(SQLite::Database& database, qint64 orderId, const QS
                                           "JOIN price p ON o.Code = p.code WHERE o.id = :id ORDER BY o.rowid");
         db::bind(query, ":id", orderId);
         while (query.executeStep())
-            lines.push_back({db::text(query, 0), db::text(query, 1), asText(db::value(query, 2)),
-                             asText(db::value(query, 3)), asText(db::value(query, 4))});
+            lines.push_back({db::text(query, 0), db::text(query, 1), num::valueText(db::value(query, 2)),
+                             num::valueText(db::value(query, 3)), num::valueText(db::value(query, 4))});
     }
     if (lines.empty())
         fail(QStringLiteral("В заказе %1 нет позиций из текущего прайс-листа").arg(orderId));

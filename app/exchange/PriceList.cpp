@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <algorithm>
 #include <array>
@@ -513,14 +514,13 @@ class PriceLoader
 };
 
 // Removes a file when the scope ends, whatever the way out.
-struct RemoveAtEnd {
-    QString path;
-    ~RemoveAtEnd()
-    {
+auto removeAtEnd(const QString& path)
+{
+    return qScopeGuard([path] {
         if (!path.isEmpty())
             QFile::remove(path);
-    }
-};
+    });
+}
 
 double numberOf(const QVariant& v, double nullValue)
 {
@@ -858,7 +858,7 @@ QString fixedPrice(double value, int precision)
 PriceLoadResult LoadPrice(SQLite::Database& database, const QString& priceTxtPath, double discount,
                           double pharmacyMargin, const servernames::Progress& progress)
 {
-    const RemoveAtEnd removeText{priceTxtPath};
+    const auto removeText = removeAtEnd(priceTxtPath);
     QFile file(priceTxtPath);
     if (!file.open(QIODevice::ReadOnly))
         fail(QStringLiteral("Не удается открыть файл прайс-листа %1: %2").arg(priceTxtPath, file.errorString()));
@@ -891,7 +891,7 @@ PriceLoadResult loadPriceText(SQLite::Database& database, const QByteArray& text
 PriceLoadResult loadPriceStream(SQLite::Database& database, const QString& streamPath, double discount,
                                 double pharmacyMargin, const servernames::Progress& progress)
 {
-    const RemoveAtEnd removeStream{streamPath};
+    const auto removeStream = removeAtEnd(streamPath);
     QFile file(streamPath);
     if (!file.open(QIODevice::ReadOnly))
         fail(QStringLiteral("Не удается открыть файл прайс-листа %1: %2").arg(streamPath, file.errorString()));

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <limits>
 
 namespace priceupdate
@@ -144,10 +145,7 @@ Result PriceUpdate(Road& road, SQLite::Database& database, const Settings& setti
             throw;
         }
         QFile::remove(stream);
-        struct AtEnd {
-            const exchange::Callbacks& callbacks;
-            ~AtEnd() { callbacks.setProgress(0); }
-        } atEnd{callbacks};
+        const auto atEnd = qScopeGuard([&callbacks] { callbacks.setProgress(0); });
         pricelist::LoadPrice(database, dir.filePath(kPriceText), price.discount, price.pharmacyMargin,
                              callbacks.progress);
         if (hooks.priceLoaded)

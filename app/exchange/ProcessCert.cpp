@@ -16,6 +16,7 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QProgressBar>
+#include <QScopeGuard>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -93,14 +94,10 @@ void TMainForm::LoadPrintSert(const QStringList& code)
     if (running)
         return;
     running = true;
-    struct Done {
-        TProgressSertForm* form;
-        ~Done()
-        {
-            running = false;
-            form->finish();
-        }
-    } done{ProgressSertForm};
+    const auto done = qScopeGuard([form = ProgressSertForm] {
+        running = false;
+        form->finish();
+    });
 
     HttpClient& http = *HttpCli;
     http.setHeaderEnd([this](const HttpReplyHead& head) { postTo(this, [this, head] { HttpCliHeaderEnd(head); }); });

@@ -5,12 +5,24 @@
 
 class QWidget;
 
-// The exchange's Yes/No questions to the operator: a message box without icon with the buttons "Да" and "Нет".
+// The program's Yes/No questions to the operator: a modal message box with the buttons "Да" and "Нет"; Esc and
+// closing the box answer No. Every question goes through askYesNo, so that tests and headless runs answer it
+// through the sink.
 namespace questions
 {
 
-// True when the operator answers Yes; closing the box counts as No.
-bool askYesNo(QWidget* parent, const QString& text);
+// How the box looks: its icon and the button that Enter presses.
+struct Look {
+    bool questionIcon = false; // false: no icon
+    bool defaultYes = true;    // false: "Нет" is the default button
+    QString title;             // empty: the application's display name
+};
+
+// The order windows' confirmations: the question icon, "Нет" as the default button.
+Look cautious(const QString& title = QString());
+
+// True when the operator answers Yes.
+bool askYesNo(QWidget* parent, const QString& text, const Look& look = Look());
 
 // Where questions go instead of the screen (tests, headless runs): the sink gets the text and gives the answer.
 // An empty function restores the box.

@@ -253,19 +253,4 @@ std::optional<QString> captionFromRow(SQLite::Database& database)
     return std::nullopt;
 }
 
-QString ClientFileId(const QString& registrationCode, const QVariant& codFilial)
-{
-    if (hasBranch(codFilial) && !codFilial.toString().isEmpty())
-        return registrationCode + u'_' + codFilial.toString();
-    return registrationCode;
-}
-
-QString ClientFileId(SQLite::Database& database)
-{
-    SQLite::Statement query(database, "SELECT RegistrationCode, CodFilial FROM config ORDER BY rowid LIMIT 1");
-    if (!query.executeStep())
-        return {};
-    return ClientFileId(db::text(query, 0), db::value(query, 1));
-}
-
 } // namespace configline

@@ -49,10 +49,6 @@ LineResult applyWaitingLine(SQLite::Database& database, const QString& path);
 // stays as it is).
 std::optional<QString> captionFromRow(SQLite::Database& database);
 
-// The per-client file name on the server: the client code, plus "_" and the branch code when there is one.
-QString ClientFileId(const QString& registrationCode, const QVariant& codFilial);
-QString ClientFileId(SQLite::Database& database);
-
 // The lines of a text file in the Windows ANSI code page, or in the encoding its byte-order mark names.
 QStringList readAnsiLines(const QString& path);
 

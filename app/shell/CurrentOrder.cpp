@@ -90,7 +90,7 @@ std::optional<int> rowColor(const QVariant& cold, const QVariant& limit, const Q
     if (cold.isNull() || cold.toString() != u" ")
         color = 16760576;
     const auto minimum = wholeNumber(limit);
-    if (GridModel::valueText(limit) != u"0" && qty != 0 && minimum && qty < *minimum)
+    if (num::valueText(limit) != u"0" && qty != 0 && minimum && qty < *minimum)
         color = 947949;
     if (qty <= 0)
         color = 255;
@@ -113,11 +113,11 @@ void QuantityTyping::touch(qint64 rowId)
 
 void QuantityTyping::digit(SQLite::Database& database, const Line& line, int digit)
 {
-    QString typed = isTyping(line.rowId) ? GridModel::valueText(line.quantity) : QString();
+    QString typed = isTyping(line.rowId) ? num::valueText(line.quantity) : QString();
     touch(line.rowId);
     typed += QChar(u'0' + digit);
     const int quantity = num::toInt(typed);
-    const double price = num::toDouble(GridModel::valueText(line.price));
+    const double price = num::toDouble(num::valueText(line.price));
     SQLite::Statement update(database, "UPDATE ordernow SET quantity = :quantity, summ = :summ WHERE rowid = :rid");
     db::bind(update, ":quantity", quantity);
     db::bind(update, ":summ", price * quantity);
@@ -127,7 +127,7 @@ void QuantityTyping::digit(SQLite::Database& database, const Line& line, int dig
 
 void QuantityTyping::erase(SQLite::Database& database, const Line& line)
 {
-    const QString quantity = GridModel::valueText(line.quantity);
+    const QString quantity = num::valueText(line.quantity);
     if (quantity.isEmpty() || quantity == u"0") {
         SQLite::Statement remove(database, "DELETE FROM ordernow WHERE rowid = :rid");
         db::bind(remove, ":rid", line.rowId);
@@ -203,8 +203,8 @@ void ReportZagolovok(ReportPage& page, double top)
 void ReportLineShape(ReportPage& page, double top, int number, const PrintLine& line)
 {
     row(page, top, kRowHeight,
-        {QString::number(number), line.name, line.expiry, line.balance, GridModel::valueText(line.quantity),
-         GridModel::valueText(line.sum)},
+        {QString::number(number), line.name, line.expiry, line.balance, num::valueText(line.quantity),
+         num::valueText(line.sum)},
         centred());
 }
 

@@ -42,13 +42,10 @@ TDbServiceForm::TDbServiceForm(TMainForm* mainForm) : QDialog(mainForm), mainFor
 
     chooseRestoreFile = [this] { return chosenFile(fileDialog(OpenDialog1, this, "OpenDialog1")); };
 
-    const auto guarded = [this](void (TDbServiceForm::*handler)()) {
-        return [this, handler] { runShowingErrors([&] { (this->*handler)(); }); };
-    };
-    connect(Button1, &QPushButton::clicked, this, guarded(&TDbServiceForm::Button1Click));
-    connect(Button2, &QPushButton::clicked, this, guarded(&TDbServiceForm::Button2Click));
-    connect(Button3, &QPushButton::clicked, this, guarded(&TDbServiceForm::Button3Click));
-    connect(Button4, &QPushButton::clicked, this, guarded(&TDbServiceForm::Button4Click));
+    connect(Button1, &QPushButton::clicked, this, guardHandler(this, &TDbServiceForm::Button1Click));
+    connect(Button2, &QPushButton::clicked, this, guardHandler(this, &TDbServiceForm::Button2Click));
+    connect(Button3, &QPushButton::clicked, this, guardHandler(this, &TDbServiceForm::Button3Click));
+    connect(Button4, &QPushButton::clicked, this, guardHandler(this, &TDbServiceForm::Button4Click));
 }
 
 TDbServiceForm::~TDbServiceForm()

@@ -3,6 +3,7 @@
 #include "app/Main.h"
 #include "app/exchange/Questions.h"
 #include "app/shell/ChangeQnt.h"
+#include "app/shell/ConfigIni.h"
 #include "app/shell/Order.h"
 #include "app/shell/StagedImport.h"
 #include "platform/core/Database.h"
@@ -21,6 +22,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <SQLiteCpp/SQLiteCpp.h>
@@ -150,24 +152,21 @@ TLoadOrderForm::TLoadOrderForm(TMainForm* mainForm) : QDialog(mainForm), mainFor
             style.background = winColor(0xF0CAA6); // clSkyBlue
     });
 
-    const auto guard = [this](auto handler) {
-        return [this, handler] { runShowingErrors([&] { (this->*handler)(); }); };
-    };
-    connect(BitBtn1, &QPushButton::clicked, this, guard(&TLoadOrderForm::BitBtn1Click));
-    connect(BitBtn2, &QPushButton::clicked, this, guard(&TLoadOrderForm::BitBtn2Click));
-    connect(BitBtn3, &QPushButton::clicked, this, guard(&TLoadOrderForm::BitBtn3Click));
-    connect(PrintRejectBtn, &QPushButton::clicked, this, guard(&TLoadOrderForm::PrintRejectBtnClick));
-    connect(BitBtn4, &QPushButton::clicked, this, guard(&TLoadOrderForm::BitBtn4Click));
-    connect(ExportRejectBtn, &QPushButton::clicked, this, guard(&TLoadOrderForm::ExportRejectBtnClick));
-    connect(BitBtn5, &QPushButton::clicked, this, guard(&TLoadOrderForm::BitBtn5Click));
-    connect(Timer1, &QTimer::timeout, this, guard(&TLoadOrderForm::Timer1Timer));
+    connect(BitBtn1, &QPushButton::clicked, this, guardHandler(this, &TLoadOrderForm::BitBtn1Click));
+    connect(BitBtn2, &QPushButton::clicked, this, guardHandler(this, &TLoadOrderForm::BitBtn2Click));
+    connect(BitBtn3, &QPushButton::clicked, this, guardHandler(this, &TLoadOrderForm::BitBtn3Click));
+    connect(PrintRejectBtn, &QPushButton::clicked, this, guardHandler(this, &TLoadOrderForm::PrintRejectBtnClick));
+    connect(BitBtn4, &QPushButton::clicked, this, guardHandler(this, &TLoadOrderForm::BitBtn4Click));
+    connect(ExportRejectBtn, &QPushButton::clicked, this, guardHandler(this, &TLoadOrderForm::ExportRejectBtnClick));
+    connect(BitBtn5, &QPushButton::clicked, this, guardHandler(this, &TLoadOrderForm::BitBtn5Click));
+    connect(Timer1, &QTimer::timeout, this, guardHandler(this, &TLoadOrderForm::Timer1Timer));
     const auto keyDown = [this](int key) { runShowingErrors([&] { DBGridEh1KeyDown(key); }); };
     connect(DBGridEh1, &DataGrid::digitPressed, this, [keyDown](int digit) { keyDown(48 + digit); });
     connect(DBGridEh1, &DataGrid::deletePressed, this, [keyDown] { keyDown(46); });
     connect(DBGridEh1, &DataGrid::backspacePressed, this, [keyDown] { keyDown(8); });
-    connect(DBGridEh2, &DataGrid::keyReleased, this, guard(&TLoadOrderForm::DBGridEh2KeyUp));
-    connect(DBGridEh2, &DataGrid::mousePressed, this, guard(&TLoadOrderForm::DBGridEh2MouseDown));
-    connect(DBGridEh3, &DataGrid::doubleClicked, this, guard(&TLoadOrderForm::DBGridEh3DblClick));
+    connect(DBGridEh2, &DataGrid::keyReleased, this, guardHandler(this, &TLoadOrderForm::DBGridEh2KeyUp));
+    connect(DBGridEh2, &DataGrid::mousePressed, this, guardHandler(this, &TLoadOrderForm::DBGridEh2MouseDown));
+    connect(DBGridEh3, &DataGrid::doubleClicked, this, guardHandler(this, &TLoadOrderForm::DBGridEh3DblClick));
     connect(DBGridEh3, &DataGrid::enterPressed, this, [this] { runShowingErrors([&] { DBGridEh3KeyPress(13); }); });
 
     if (!LoadOrderForm)
@@ -202,7 +201,7 @@ void TLoadOrderForm::FormShow()
     OpenTables();
     if (mainForm_ && mainForm_->ConfigFile)
         Edit1->setText(
-            mainForm_->ConfigFile->readString(QStringLiteral("ImportOrder"), QStringLiteral("FilePath"), {}));
+            mainForm_->ConfigFile->readString(configini::kImportOrder, configini::importorder::kFilePath, {}));
 }
 
 void TLoadOrderForm::FormResize()
@@ -301,7 +300,7 @@ void TLoadOrderForm::BitBtn1Click()
         openDialogFile_ = chosen;
     Edit1->setText(openDialogFile_);
     if (mainForm_ && mainForm_->ConfigFile)
-        mainForm_->ConfigFile->writeString(QStringLiteral("ImportOrder"), QStringLiteral("FilePath"), Edit1->text());
+        mainForm_->ConfigFile->writeString(configini::kImportOrder, configini::importorder::kFilePath, Edit1->text());
 }
 
 void TLoadOrderForm::BitBtn2Click()
@@ -316,10 +315,7 @@ void TLoadOrderForm::BitBtn2Click()
     stagedimport::recreateWorkTables(*db);
     {
         Label5->setText(QStringLiteral("Прогресс операции - загрузка данных из файла"));
-        struct Restore {
-            QLabel* label;
-            ~Restore() { label->setText(kProgress); }
-        } restore{Label5};
+        const auto restore = qScopeGuard([this] { Label5->setText(kProgress); });
         stagedimport::ParseImportFile(*db, Edit1->text(), [this](int p, int m) { progress(p, m); });
     }
     stagedimport::ProcessLoadOrderFromFile(*db, [this](int p, int m) { progress(p, m); });
@@ -333,15 +329,10 @@ void TLoadOrderForm::BitBtn3Click()
     if (!db)
         return;
     Label5->setText(QStringLiteral("Прогресс операции - загрузка заказа"));
-    struct Restore {
-        QLabel* label;
-        QProgressBar* bar;
-        ~Restore()
-        {
-            bar->setValue(0);
-            label->setText(kProgress);
-        }
-    } restore{Label5, ProgressBar1};
+    const auto restore = qScopeGuard([this] {
+        ProgressBar1->setValue(0);
+        Label5->setText(kProgress);
+    });
     if (stagedimport::hasUnsettled(*db) &&
         !questions::askYesNo(this, QStringLiteral("Не все позиции выбраны, продолжить?")))
         return;

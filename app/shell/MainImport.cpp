@@ -16,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 
 void TMainForm::createImportDialogs()
 {
@@ -67,10 +68,7 @@ void TMainForm::ImportOrderButtonClick()
         OperationProgress->setMaximum(int(rows.size()));
         int added = 0;
         {
-            struct Reset {
-                QProgressBar* bar;
-                ~Reset() { bar->setValue(0); }
-            } reset{OperationProgress};
+            const auto reset = qScopeGuard([this] { OperationProgress->setValue(0); });
             added = orderimport::addSheetRows(*DataBase, rows, [this](int row) { OperationProgress->setValue(row); });
         }
         if (added > 0)

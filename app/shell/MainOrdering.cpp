@@ -2,6 +2,7 @@
 // archive. They read their controls, call the logic of app/shell and show the result.
 
 #include "app/Main.h"
+#include "app/exchange/Questions.h"
 #include "app/shell/ConfigLine.h"
 #include "app/shell/CurrentOrder.h"
 #include "app/shell/Order.h"
@@ -17,13 +18,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QTimer>
 #include <SQLiteCpp/SQLiteCpp.h>
-#include <memory>
 
 namespace
 {
@@ -36,18 +36,6 @@ const QList<QPixmap>& imageList()
 {
     static const QList<QPixmap> images = producticons::imageList();
     return images;
-}
-
-// A handler run from a signal: its error reaches the error box here, never the signal's emitter.
-template <class... Args> auto guarded(TMainForm* form, void (TMainForm::*handler)(Args...))
-{
-    return [form, handler](Args... args) { runShowingErrors([&] { (form->*handler)(args...); }); };
-}
-
-bool askYesNo(QWidget* parent, const QString& text)
-{
-    return QMessageBox::question(parent, QApplication::applicationDisplayName(), text,
-                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
 }
 
 } // namespace
@@ -88,11 +76,11 @@ void TMainForm::connectShellHandlers()
     });
 
     connect(TypeOfGoodsList, &QListWidget::itemChanged, this,
-            [this] { guarded(this, &TMainForm::TypeOfGoodsListClickCheck)(); });
-    connect(PriceTableEh, &DataGrid::titleClicked, this, guarded(this, &TMainForm::PriceTableEhTitleClick));
-    connect(PriceTableEh, &DataGrid::doubleClicked, this, guarded(this, &TMainForm::PriceTableEhDblClick));
+            guardHandler(this, &TMainForm::TypeOfGoodsListClickCheck));
+    connect(PriceTableEh, &DataGrid::titleClicked, this, guardHandler(this, &TMainForm::PriceTableEhTitleClick));
+    connect(PriceTableEh, &DataGrid::doubleClicked, this, guardHandler(this, &TMainForm::PriceTableEhDblClick));
     connect(PriceTableEh, &DataGrid::keyPressed, this, [this](int key, Qt::KeyboardModifiers, const QString& text) {
-        const auto press = guarded(this, &TMainForm::PriceTableEhKeyPress);
+        const auto press = guardHandler(this, &TMainForm::PriceTableEhKeyPress);
         if (key == Qt::Key_Return || key == Qt::Key_Enter)
             press(QChar(13));
         else if (key == Qt::Key_Backspace)
@@ -100,13 +88,12 @@ void TMainForm::connectShellHandlers()
         else if (text.size() == 1)
             press(text.at(0));
     });
-    connect(PriceTableEh, &DataGrid::keyReleased, this, [this] { guarded(this, &TMainForm::PriceTableEhKeyUp)(); });
-    connect(PriceTableEh, &DataGrid::mousePressed, this,
-            [this] { guarded(this, &TMainForm::PriceTableEhMouseDown)(); });
-    connect(FiltrTuneEdit, &QLineEdit::textChanged, this, guarded(this, &TMainForm::FiltrTuneEditChange));
-    connect(Timer3, &QTimer::timeout, this, guarded(this, &TMainForm::Timer3Timer));
-    connect(FiltrEdit, &QLineEdit::textChanged, this, guarded(this, &TMainForm::FiltrEditChange));
-    connect(OrderNowButton, &QPushButton::clicked, this, [this] { guarded(this, &TMainForm::OrderNowButtonClick)(); });
+    connect(PriceTableEh, &DataGrid::keyReleased, this, guardHandler(this, &TMainForm::PriceTableEhKeyUp));
+    connect(PriceTableEh, &DataGrid::mousePressed, this, guardHandler(this, &TMainForm::PriceTableEhMouseDown));
+    connect(FiltrTuneEdit, &QLineEdit::textChanged, this, guardHandler(this, &TMainForm::FiltrTuneEditChange));
+    connect(Timer3, &QTimer::timeout, this, guardHandler(this, &TMainForm::Timer3Timer));
+    connect(FiltrEdit, &QLineEdit::textChanged, this, guardHandler(this, &TMainForm::FiltrEditChange));
+    connect(OrderNowButton, &QPushButton::clicked, this, guardHandler(this, &TMainForm::OrderNowButtonClick));
 
     GridModel* orders = ZakazyTableEh->model();
     orders->setFormatter(QStringLiteral("Дата"), [](const QVariant& v) { return num::showIsoDate(v.toString()); });
@@ -116,21 +103,17 @@ void TMainForm::connectShellHandlers()
     ZakazyTableEh->setFitColumnsToWidth(true);
     connect(PageControl1, &QTabWidget::currentChanged, this, [this](int index) {
         if (PageControl1->widget(index) == TabSheet2)
-            guarded(this, &TMainForm::TabSheet2Show)();
+            guardHandler(this, &TMainForm::TabSheet2Show)();
     });
     connect(OrdersDateTimeStart, &QDateEdit::dateChanged, this,
-            [this] { guarded(this, &TMainForm::OrdersDateTimeStartChange)(); });
-    connect(OrdersDateTimeEnd, &QDateEdit::dateChanged, this,
-            [this] { guarded(this, &TMainForm::OrdersDateTimeEndChange)(); });
-    connect(ZakazyTableEh, &DataGrid::doubleClicked, this, guarded(this, &TMainForm::ZakazyTableEhDblClick));
+            guardHandler(this, &TMainForm::OrdersDateTimeStartChange));
+    connect(OrdersDateTimeEnd, &QDateEdit::dateChanged, this, guardHandler(this, &TMainForm::OrdersDateTimeEndChange));
+    connect(ZakazyTableEh, &DataGrid::doubleClicked, this, guardHandler(this, &TMainForm::ZakazyTableEhDblClick));
     connect(ZakazyTableEh, &DataGrid::keyReleased, this,
-            [this](int key) { guarded(this, &TMainForm::ZakazyTableEhKeyUp)(key); });
-    connect(BackOrderButton, &QPushButton::clicked, this,
-            [this] { guarded(this, &TMainForm::BackOrderButtonClick)(); });
-    connect(DeleteOrderButton, &QPushButton::clicked, this,
-            [this] { guarded(this, &TMainForm::DeleteOrderButtonClick)(); });
-    connect(ChangeOrderButton, &QPushButton::clicked, this,
-            [this] { guarded(this, &TMainForm::ChangeOrderButtonClick)(); });
+            [this](int key) { guardHandler(this, &TMainForm::ZakazyTableEhKeyUp)(key); });
+    connect(BackOrderButton, &QPushButton::clicked, this, guardHandler(this, &TMainForm::BackOrderButtonClick));
+    connect(DeleteOrderButton, &QPushButton::clicked, this, guardHandler(this, &TMainForm::DeleteOrderButtonClick));
+    connect(ChangeOrderButton, &QPushButton::clicked, this, guardHandler(this, &TMainForm::ChangeOrderButtonClick));
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -195,8 +178,7 @@ void TMainForm::GeneratePrice(const QString& FiledName)
                 const quint64 failuresBefore = priceFailures;
                 {
                     priceUpdateAfterFailure = true;
-                    const std::unique_ptr<bool, void (*)(bool*)> reset(&priceUpdateAfterFailure,
-                                                                       [](bool* flag) { *flag = false; });
+                    const auto reset = qScopeGuard([this] { priceUpdateAfterFailure = false; });
                     showMessage(QStringLiteral("Поменялась структура базы данных необходимо обновить прайс лист"));
                     PriceUpdateButton->click();
                 }
@@ -435,7 +417,8 @@ void TMainForm::DeleteOrderButtonClick()
     const QString id = currentArchivedOrder();
     if (!DataBase || !orderListHasRows() || id.isEmpty())
         return;
-    if (!askYesNo(this, QStringLiteral("Текущий заказ будет безвозвратно удален! Продолжить?")))
+    if (!questions::askYesNo(this, QStringLiteral("Текущий заказ будет безвозвратно удален! Продолжить?"),
+                             questions::cautious()))
         return;
     archive::deleteOrder(*DataBase, id.toLongLong());
     OrderBase();
@@ -446,16 +429,13 @@ void TMainForm::ChangeOrderButtonClick()
     const QString id = currentArchivedOrder();
     if (!DataBase || !orderListHasRows() || id.isEmpty())
         return;
-    const bool yes = askYesNo(this, QStringLiteral("При редактировании текущий заказ будет перемещен в новый заказ "
-                                                   "для последующей отправки! Продолжить?"));
+    const bool yes =
+        questions::askYesNo(this,
+                            QStringLiteral("При редактировании текущий заказ будет перемещен в новый заказ "
+                                           "для последующей отправки! Продолжить?"),
+                            questions::cautious());
     // Whatever happens to the move, the price grid is rebuilt, as after every answer.
-    struct Regenerate {
-        TMainForm* form;
-        ~Regenerate()
-        {
-            runShowingErrors([this] { form->GeneratePrice(QString()); });
-        }
-    } regenerate{this};
+    const auto regenerate = qScopeGuard([this] { runShowingErrors([this] { GeneratePrice(QString()); }); });
     if (!yes)
         return;
     archive::moveToCurrentOrder(*DataBase, id.toLongLong());

@@ -2,6 +2,7 @@
 // out to support, the manual and the web site.
 
 #include "app/Main.h"
+#include "app/exchange/ServerNames.h"
 #include "app/shell/About.h"
 #include "app/shell/DbService.h"
 #include "app/shell/Migration.h"
@@ -44,8 +45,7 @@ QString registrationCode(SQLite::Database* database)
 {
     if (!database)
         return {};
-    SQLite::Statement query(*database, "SELECT RegistrationCode FROM config ORDER BY rowid LIMIT 1");
-    return query.executeStep() ? db::text(query, 0) : QString();
+    return servernames::readClientCodes(*database).registrationCode;
 }
 
 } // namespace
@@ -84,12 +84,9 @@ void TMainForm::createServiceDialogs()
     Label2->setToolTip(site);
     Label2->installEventFilter(new LabelClicks(this, [this](QObject* sender) { Label2Click(sender); }));
 
-    const auto guarded = [this](void (TMainForm::*handler)()) {
-        return [this, handler] { runShowingErrors([&] { (this->*handler)(); }); };
-    };
-    connect(BitBtn3, &QPushButton::clicked, this, guarded(&TMainForm::BitBtn3Click));
-    connect(HelpButton, &QPushButton::clicked, this, guarded(&TMainForm::HelpButtonClick));
-    connect(InstructionButton, &QPushButton::clicked, this, guarded(&TMainForm::InstructionButtonClick));
+    connect(BitBtn3, &QPushButton::clicked, this, guardHandler(this, &TMainForm::BitBtn3Click));
+    connect(HelpButton, &QPushButton::clicked, this, guardHandler(this, &TMainForm::HelpButtonClick));
+    connect(InstructionButton, &QPushButton::clicked, this, guardHandler(this, &TMainForm::InstructionButtonClick));
 }
 
 void TMainForm::N4Click()

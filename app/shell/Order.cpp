@@ -1,6 +1,7 @@
 #include "app/shell/Order.h"
 
 #include "app/Main.h"
+#include "app/exchange/Questions.h"
 #include "app/shell/PriceQuery.h"
 #include "app/shell/ProductIcons.h"
 #include "platform/gui/Application.h"
@@ -11,7 +12,6 @@
 #include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -208,10 +208,8 @@ void TOrderForm::Button1Click()
 {
     if (!database_)
         return;
-    const auto answer = QMessageBox::question(this, windowTitle(),
-                                              QStringLiteral("Вы действительно хотите удалить все позиции из заказа?"),
-                                              QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
-    if (answer != QMessageBox::Yes)
+    if (!questions::askYesNo(this, QStringLiteral("Вы действительно хотите удалить все позиции из заказа?"),
+                             questions::cautious(windowTitle())))
         return;
     currentorder::clear(*database_);
     typing_.stop();

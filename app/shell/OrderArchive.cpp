@@ -28,7 +28,7 @@ int quantityOf(const QVariant& value)
         return 0;
     if (value.typeId() == QMetaType::LongLong)
         return num::toInt(QString::number(value.toLongLong()));
-    return num::toInt(GridModel::valueText(value));
+    return num::toInt(num::valueText(value));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "app/shell/PriceQuery.h"
 
 #include "platform/core/Database.h"
+#include "platform/core/Numbers.h"
 #include "platform/gui/GridModel.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
@@ -17,7 +18,7 @@ const QString kAscending = QStringLiteral(" ASC");
 
 bool isOne(const QVariant& value)
 {
-    return GridModel::valueText(value) == u"1";
+    return num::valueText(value) == u"1";
 }
 
 } // namespace
@@ -224,7 +225,7 @@ IconPlacement iconPlacement(const QVariant& deficit, const QVariant& mark)
 
 Description describe(const std::function<QVariant(const QString& alias)>& field)
 {
-    const auto text = [&](const char* alias) { return GridModel::valueText(field(QString::fromUtf8(alias))); };
+    const auto text = [&](const char* alias) { return num::valueText(field(QString::fromUtf8(alias))); };
     Description d;
     d.goods << QStringLiteral("Код: ") + text("Код") << QStringLiteral("Производитель: ") + text("Производитель")
             << QStringLiteral("Штрих-код:") + text("ШтрихКод");

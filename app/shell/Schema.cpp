@@ -1,5 +1,6 @@
 #include "app/shell/Schema.h"
 
+#include "app/shell/ConfigIni.h"
 #include "platform/core/Database.h"
 #include "platform/core/Ini.h"
 
@@ -191,15 +192,15 @@ void createStartupTables(SQLite::Database& database)
 void applyOneShotFlags(SQLite::Database& database, IniFile& config)
 {
     // A missing key counts as set, so that a settings file that lost the section acts once.
-    if (config.readInteger(QStringLiteral("DataBase"), QStringLiteral("ModifyAnnouncement"), 1) == 1) {
+    if (config.readInteger(configini::kDataBase, configini::database::kModifyAnnouncement, 1) == 1) {
         createAnnouncementTable(database);
-        config.writeInteger(QStringLiteral("DataBase"), QStringLiteral("ModifyAnnouncement"), 0);
+        config.writeInteger(configini::kDataBase, configini::database::kModifyAnnouncement, 0);
     }
-    if (config.readInteger(QStringLiteral("DataBase"), QStringLiteral("ModifyPrice"), 1) == 1) {
+    if (config.readInteger(configini::kDataBase, configini::database::kModifyPrice, 1) == 1) {
         db::exec(database, QStringLiteral("DROP TABLE IF EXISTS price"));
         createPriceTable(database);
         createLookupIndexes(database);
-        config.writeInteger(QStringLiteral("DataBase"), QStringLiteral("ModifyPrice"), 0);
+        config.writeInteger(configini::kDataBase, configini::database::kModifyPrice, 0);
     }
 }
 

@@ -133,6 +133,31 @@ QString general(double value)
     return positional(kept, exponent, decimals, d.negative);
 }
 
+QString valueText(const QVariant& v)
+{
+    if (v.isNull())
+        return QString();
+    switch (v.typeId()) {
+    case QMetaType::QString:
+        return v.toString();
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return general(v.toDouble());
+    case QMetaType::LongLong:
+    case QMetaType::Int:
+        return QString::number(v.toLongLong());
+    case QMetaType::ULongLong:
+    case QMetaType::UInt:
+        return QString::number(v.toULongLong());
+    case QMetaType::QDate:
+        return showDate(v.toDate());
+    case QMetaType::QByteArray:
+        return QString();
+    default:
+        return v.toString();
+    }
+}
+
 QString fixedDecimals(double value, int decimals)
 {
     if (!std::isfinite(value))

@@ -3,17 +3,19 @@
 #include <QDate>
 #include <QString>
 #include <QTime>
+#include <QVariant>
 #include <optional>
 #include <stdexcept>
 
 // One set of number and date texts for the whole program: "," as decimal separator, dd.MM.yyyy, HH:mm:ss,
 // whatever the machine's locale.
-namespace num {
+namespace num
+{
 
 // Raised where a text must become a number, a date or a Boolean and does not.
 class ConversionError : public std::runtime_error
 {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
@@ -21,6 +23,10 @@ public:
 // trailing zeros dropped ("0,3" for 0.1 + 0.2, "12,5", "-3"); a decimal exponent below -4 or from 15 up
 // is written in scientific form ("1E-5", "1,5E20"), as the workstation's general format does.
 QString general(double value);
+
+// A stored value as text: "" for null (and for a blob), numbers in the general form with "," ("12,5"), whole
+// numbers as they are, dates as dd.MM.yyyy, texts as they are.
+QString valueText(const QVariant& value);
 
 // Fixed form with two decimals for a value of at most `precision` (7 or 8) significant digits:
 // one rounding, half away from zero on the exact value, at min(2, precision - integer digits) decimals,

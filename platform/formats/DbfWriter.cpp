@@ -118,13 +118,6 @@ QList<QByteArray> fieldNames(const QList<Field>& fields, CodePage page)
     return names;
 }
 
-QString valueText(const QVariant& value)
-{
-    if (value.typeId() == QMetaType::Double)
-        return num::general(value.toDouble());
-    return value.toString();
-}
-
 DBFHandle h(void* handle)
 {
     return static_cast<DBFHandle>(handle);
@@ -196,7 +189,7 @@ void Writer::addRecord(const QVariantList& values)
             if (value.typeId() == QMetaType::QByteArray)
                 bytes = value.toByteArray();
             else if (!value.isNull())
-                bytes = encode(valueText(value), page_);
+                bytes = encode(num::valueText(value), page_);
             bytes.truncate(field.width);
             // shapelib reads the text up to its first zero byte.
             bytes.replace('\0', ' ');

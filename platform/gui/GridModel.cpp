@@ -171,7 +171,7 @@ QFont boldFont()
 CellFormatter isoDateFormat()
 {
     return [](const QVariant& v) {
-        return v.typeId() == QMetaType::QString ? num::showIsoDate(v.toString()) : GridModel::valueText(v);
+        return v.typeId() == QMetaType::QString ? num::showIsoDate(v.toString()) : num::valueText(v);
     };
 }
 
@@ -179,7 +179,7 @@ CellFormatter decimalsFormat(int decimals)
 {
     return [decimals](const QVariant& v) {
         const auto n = numberOf(v);
-        return n ? num::fixedDecimals(*n, decimals) : GridModel::valueText(v);
+        return n ? num::fixedDecimals(*n, decimals) : num::valueText(v);
     };
 }
 
@@ -323,11 +323,11 @@ class GridModel::Values
         }
     }
 
-    // GridModel::valueText of the value.
+    // num::valueText of the value.
     QString text(int row) const
     {
         if (kind_ == Kind::Variant)
-            return GridModel::valueText(variants_[row]);
+            return num::valueText(variants_[row]);
         if (isNull(row))
             return QString();
         switch (kind_) {
@@ -966,31 +966,6 @@ QVariant GridModel::value(int row, const QString& columnName) const
     return value(row, column(columnName));
 }
 
-QString GridModel::valueText(const QVariant& v)
-{
-    if (v.isNull())
-        return QString();
-    switch (v.typeId()) {
-    case QMetaType::QString:
-        return v.toString();
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return num::general(v.toDouble());
-    case QMetaType::LongLong:
-    case QMetaType::Int:
-        return QString::number(v.toLongLong());
-    case QMetaType::ULongLong:
-    case QMetaType::UInt:
-        return QString::number(v.toULongLong());
-    case QMetaType::QDate:
-        return num::showDate(v.toDate());
-    case QMetaType::QByteArray:
-        return QString();
-    default:
-        return v.toString();
-    }
-}
-
 QString GridModel::text(int row, int column) const
 {
     if (row < 0 || row >= rowCount() || column < 0 || column >= columnCount())
@@ -1008,7 +983,7 @@ QString GridModel::displayText(int row, int column) const
     const QVariant v = value(row, column);
     if (const Preset* p = preset(column); p && p->formatter)
         return p->formatter(v);
-    return valueText(v);
+    return num::valueText(v);
 }
 
 // --- filtering -----------------------------------------------------------------------------------------------

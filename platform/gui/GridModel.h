@@ -47,9 +47,9 @@ struct CellDecoration {
 
 using CellFormatter = std::function<QString(const QVariant&)>;
 
-// Stored 'YYYY-MM-DD' texts shown as dd.MM.yyyy; other values as GridModel::valueText.
+// Stored 'YYYY-MM-DD' texts shown as dd.MM.yyyy; other values as num::valueText.
 CellFormatter isoDateFormat();
-// Numbers, and texts with ",", with exactly `decimals` decimals ("12,50"); other values as GridModel::valueText.
+// Numbers, and texts with ",", with exactly `decimals` decimals ("12,50"); other values as num::valueText.
 CellFormatter decimalsFormat(int decimals);
 
 // The rows of one grid, held in memory: loaded from a statement (one column per result column, named by its
@@ -103,7 +103,6 @@ class GridModel : public QAbstractTableModel
     QString text(int row, const QString& columnName) const;
     // What the cell shows: the column's formatter, or text().
     QString displayText(int row, int column) const;
-    static QString valueText(const QVariant& value);
     // The case-folded key that filters and quick search compare (db::foldKey, made fast for common texts).
     static QString foldText(const QString& text);
 

@@ -10,6 +10,7 @@
 #include "platform/gui/DataGrid.h"
 #include "platform/gui/ReportPreview.h"
 #include "platform/gui/ReportRenderer.h"
+#include "support/Rows.h"
 #include "support/TempDir.h"
 
 #include <QProcess>
@@ -43,28 +44,23 @@ void addHeader(SQLite::Database& database, const QString& doc, int quantity, con
 
 void addLine(SQLite::Database& database, const QString& doc, const NoteLine& l)
 {
-    SQLite::Statement bill(database,
-                           "INSERT INTO Bills (producer, doc, data, code, name, serial, price, quantity, summ, "
-                           "PriceProducer, nds, nds10, SumWithNDS10, nds18, SumWithNDS18) VALUES ('Поставщик', :doc, "
-                           "'2024-03-05', :code, :name, 'S-' || :code, :price, :quantity, :summ, :pp, :nds, :n10, "
-                           ":s10, :n18, :s18)");
-    db::bind(bill, ":doc", doc);
-    db::bind(bill, ":code", l.code);
-    db::bind(bill, ":name", l.name);
-    db::bind(bill, ":price", l.price);
-    db::bind(bill, ":quantity", l.quantity);
-    db::bind(bill, ":summ", l.summ);
-    db::bind(bill, ":pp", l.priceProducer);
-    db::bind(bill, ":nds", l.nds);
-    db::bind(bill, ":n10", l.nds10);
-    db::bind(bill, ":s10", l.sum10);
-    db::bind(bill, ":n18", l.nds18);
-    db::bind(bill, ":s18", l.sum18);
-    bill.exec();
-    SQLite::Statement margin(database, "INSERT INTO margin (doc, code) VALUES (:doc, :code)");
-    db::bind(margin, ":doc", doc);
-    db::bind(margin, ":code", l.code);
-    margin.exec();
+    insertRow(database, "Bills",
+              {{"producer", QStringLiteral("Поставщик")},
+               {"doc", doc},
+               {"data", QStringLiteral("2024-03-05")},
+               {"code", l.code},
+               {"name", l.name},
+               {"serial", QStringLiteral("S-") + l.code},
+               {"price", l.price},
+               {"quantity", l.quantity},
+               {"summ", l.summ},
+               {"PriceProducer", l.priceProducer},
+               {"nds", l.nds},
+               {"nds10", l.nds10},
+               {"SumWithNDS10", l.sum10},
+               {"nds18", l.nds18},
+               {"SumWithNDS18", l.sum18}});
+    insertRow(database, "margin", {{"doc", doc}, {"code", l.code}});
 }
 
 void addContractor(SQLite::Database& database, int id, const QString& sname, const QString& tag)

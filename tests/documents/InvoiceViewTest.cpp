@@ -8,6 +8,7 @@
 #include "platform/gui/DataGrid.h"
 #include "platform/gui/ReportPreview.h"
 #include "shell/ClientFixture.h"
+#include "support/Rows.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -89,24 +90,21 @@ class InvoiceViewTest : public ClientFixture
     };
     void addLine(const Line& line)
     {
-        SQLite::Statement bill(*database,
-                               "INSERT INTO Bills (producer, doc, data, code, name, price, quantity, summ, jnvl, "
-                               "PriceManufacturer, PriceManufacturerNDS, PriceProducer, cennik_counts) VALUES "
-                               "('Поставщик', :doc, '2024-03-05', :code, :name, :price, :quantity, :summ, :jnvl, "
-                               ":price, :price, :price, 1)");
-        db::bind(bill, ":doc", line.doc);
-        db::bind(bill, ":code", line.code);
-        db::bind(bill, ":name", line.name);
-        db::bind(bill, ":price", line.price);
-        db::bind(bill, ":quantity", line.quantity);
-        db::bind(bill, ":summ", line.price * line.quantity);
-        db::bind(bill, ":jnvl", line.vital);
-        bill.exec();
-        SQLite::Statement margin(*database, "INSERT INTO margin (doc, code, price) VALUES (:doc, :code, :price)");
-        db::bind(margin, ":doc", line.doc);
-        db::bind(margin, ":code", line.code);
-        db::bind(margin, ":price", line.retail);
-        margin.exec();
+        insertRow(*database, "Bills",
+                  {{"producer", QStringLiteral("Поставщик")},
+                   {"doc", line.doc},
+                   {"data", QStringLiteral("2024-03-05")},
+                   {"code", line.code},
+                   {"name", line.name},
+                   {"price", line.price},
+                   {"quantity", line.quantity},
+                   {"summ", line.price * line.quantity},
+                   {"jnvl", line.vital},
+                   {"PriceManufacturer", line.price},
+                   {"PriceManufacturerNDS", line.price},
+                   {"PriceProducer", line.price},
+                   {"cennik_counts", 1}});
+        insertRow(*database, "margin", {{"doc", line.doc}, {"code", line.code}, {"price", line.retail}});
     }
 
     int count(const char* sql)

@@ -8,6 +8,7 @@
 #include "platform/core/Database.h"
 #include "platform/core/Numbers.h"
 #include "platform/gui/DataGrid.h"
+#include "support/Rows.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -55,23 +56,20 @@ class MainPricingTest : public ClientFixture
         db::bind(list, ":data", num::isoDate(QDate::currentDate()));
         list.exec();
         for (const Line& line : lines) {
-            SQLite::Statement bill(database,
-                                   "INSERT INTO Bills (producer, doc, data, code, name, PriceManufacturer, "
-                                   "PriceManufacturerNDS, PriceProducer, price, quantity, jnvl, cennik_counts) "
-                                   "VALUES ('Поставщик', 'Н-1', '2024-03-05', :code, :name, :pNo, :pVat, :sNo, "
-                                   ":sVat, :quantity, :jnvl, 3)");
-            db::bind(bill, ":code", QString::fromUtf8(line.code));
-            db::bind(bill, ":name", QString::fromUtf8(line.name));
-            db::bind(bill, ":pNo", line.producerNoVat);
-            db::bind(bill, ":pVat", line.producerVat);
-            db::bind(bill, ":sNo", line.supplierNoVat);
-            db::bind(bill, ":sVat", line.supplierVat);
-            db::bind(bill, ":quantity", line.quantity);
-            db::bind(bill, ":jnvl", line.vital);
-            bill.exec();
-            SQLite::Statement margin(database, "INSERT INTO margin (doc, code) VALUES ('Н-1', :code)");
-            db::bind(margin, ":code", QString::fromUtf8(line.code));
-            margin.exec();
+            insertRow(database, "Bills",
+                      {{"producer", QStringLiteral("Поставщик")},
+                       {"doc", QStringLiteral("Н-1")},
+                       {"data", QStringLiteral("2024-03-05")},
+                       {"code", QString::fromUtf8(line.code)},
+                       {"name", QString::fromUtf8(line.name)},
+                       {"PriceManufacturer", line.producerNoVat},
+                       {"PriceManufacturerNDS", line.producerVat},
+                       {"PriceProducer", line.supplierNoVat},
+                       {"price", line.supplierVat},
+                       {"quantity", line.quantity},
+                       {"jnvl", line.vital},
+                       {"cennik_counts", 3}});
+            insertRow(database, "margin", {{"doc", QStringLiteral("Н-1")}, {"code", QString::fromUtf8(line.code)}});
         }
         form.PageControl1->setCurrentIndex(2);
         form.NakladnyeTableEh->setCurrentRow(0);

@@ -8,6 +8,7 @@
 #include "platform/gui/DataGrid.h"
 #include "platform/gui/ReportPreview.h"
 #include "platform/report/Report.h"
+#include "support/Rows.h"
 
 #include <QDateEdit>
 #include <QPushButton>
@@ -132,18 +133,18 @@ class PriceTagsWindowTest : public ClientFixture
         // Loaded out of name order; the tags follow the names. A product may come on two lines.
         for (const Line& line : {Line{"3", "В", 3, 120.0}, Line{"1", "А", 1, 99.5}, Line{"2", "Б", 0, 5.0},
                                  Line{"2", "Б", QVariant(), 6.0}}) {
-            SQLite::Statement bill(database, "INSERT INTO Bills (producer, doc, data, code, name, manufacturer, "
-                                             "ExpirationDate, country, cennik_counts) VALUES ('П', 'Н-7', "
-                                             "'2024-03-05', :code, :name, 'Завод [РФ]', '01.01.2026', 'Россия', "
-                                             ":count)");
-            db::bind(bill, ":code", QString::fromUtf8(line.code));
-            db::bind(bill, ":name", QString::fromUtf8(line.name));
-            db::bind(bill, ":count", line.count);
-            bill.exec();
-            SQLite::Statement margin(database, "INSERT INTO margin (doc, code, price) VALUES ('Н-7', :code, :price)");
-            db::bind(margin, ":code", QString::fromUtf8(line.code));
-            db::bind(margin, ":price", line.price);
-            margin.exec();
+            insertRow(database, "Bills",
+                      {{"producer", QStringLiteral("П")},
+                       {"doc", QStringLiteral("Н-7")},
+                       {"data", QStringLiteral("2024-03-05")},
+                       {"code", QString::fromUtf8(line.code)},
+                       {"name", QString::fromUtf8(line.name)},
+                       {"manufacturer", QStringLiteral("Завод [РФ]")},
+                       {"ExpirationDate", QStringLiteral("01.01.2026")},
+                       {"country", QStringLiteral("Россия")},
+                       {"cennik_counts", line.count}});
+            insertRow(database, "margin",
+                      {{"doc", QStringLiteral("Н-7")}, {"code", QString::fromUtf8(line.code)}, {"price", line.price}});
         }
         form->BillDateTimeStart->setDate(QDate(2024, 3, 1));
         form->BillDateTimeEnd->setDate(QDate(2024, 3, 31));

@@ -9,6 +9,7 @@
 #include "platform/core/Numbers.h"
 #include "platform/gui/DataGrid.h"
 #include "platform/gui/ReportPreview.h"
+#include "support/Rows.h"
 #include "support/TempDir.h"
 
 #include <QPushButton>
@@ -36,28 +37,26 @@ void addInvoice(SQLite::Database& database, const QString& doc, const QString& d
     db::bind(head, ":quantity", int(lines.size()));
     head.exec();
     for (const SheetLine& l : lines) {
-        SQLite::Statement bill(database, "INSERT INTO Bills (producer, doc, data, code, name, manufacturer, serial, "
-                                         "ExpirationDate, price, quantity, jnvl, PriceProducer) VALUES ('Поставщик', "
-                                         ":doc, :data, :code, :name, :maker, 'S-' || :code, '01.2027', :price, "
-                                         ":quantity, :jnvl, 1)");
-        db::bind(bill, ":doc", doc);
-        db::bind(bill, ":data", date);
-        db::bind(bill, ":code", l.code);
-        db::bind(bill, ":name", l.name);
-        db::bind(bill, ":maker", l.manufacturer);
-        db::bind(bill, ":price", l.price);
-        db::bind(bill, ":quantity", l.quantity);
-        db::bind(bill, ":jnvl", l.vital);
-        bill.exec();
-        SQLite::Statement margin(database, "INSERT INTO margin (doc, code, percent, price, profit, income) "
-                                           "VALUES (:doc, :code, :percent, :retail, :profit, :income)");
-        db::bind(margin, ":doc", doc);
-        db::bind(margin, ":code", l.code);
-        db::bind(margin, ":percent", l.percent);
-        db::bind(margin, ":retail", l.retail);
-        db::bind(margin, ":profit", l.profit);
-        db::bind(margin, ":income", l.income);
-        margin.exec();
+        insertRow(database, "Bills",
+                  {{"producer", QStringLiteral("Поставщик")},
+                   {"doc", doc},
+                   {"data", date},
+                   {"code", l.code},
+                   {"name", l.name},
+                   {"manufacturer", l.manufacturer},
+                   {"serial", QStringLiteral("S-") + l.code},
+                   {"ExpirationDate", QStringLiteral("01.2027")},
+                   {"price", l.price},
+                   {"quantity", l.quantity},
+                   {"jnvl", l.vital},
+                   {"PriceProducer", 1}});
+        insertRow(database, "margin",
+                  {{"doc", doc},
+                   {"code", l.code},
+                   {"percent", l.percent},
+                   {"price", l.retail},
+                   {"profit", l.profit},
+                   {"income", l.income}});
     }
 }
 

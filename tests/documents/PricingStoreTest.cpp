@@ -4,6 +4,7 @@
 #include "platform/core/Database.h"
 #include "platform/core/Ini.h"
 #include "platform/core/Numbers.h"
+#include "support/Rows.h"
 #include "support/TempDir.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
@@ -34,27 +35,22 @@ class PricingStoreTest : public ::testing::Test
 
     void addLine(const BillRow& row, bool withMargin = true)
     {
-        SQLite::Statement insert(*database,
-                                 "INSERT INTO Bills (producer, doc, data, code, name, PriceManufacturer, "
-                                 "PriceManufacturerNDS, PriceProducer, price, quantity, jnvl, cennik_counts) "
-                                 "VALUES ('Поставщик', :doc, '2024-03-05', :code, :name, :pNo, :pVat, :sNo, :sVat, "
-                                 ":quantity, :jnvl, 1)");
-        db::bind(insert, ":doc", row.doc);
-        db::bind(insert, ":code", row.code);
-        db::bind(insert, ":name", row.name);
-        db::bind(insert, ":pNo", row.producerNoVat);
-        db::bind(insert, ":pVat", row.producerVat);
-        db::bind(insert, ":sNo", row.supplierNoVat);
-        db::bind(insert, ":sVat", row.supplierVat);
-        db::bind(insert, ":quantity", row.quantity);
-        db::bind(insert, ":jnvl", row.vital);
-        insert.exec();
+        insertRow(*database, "Bills",
+                  {{"producer", QStringLiteral("Поставщик")},
+                   {"doc", row.doc},
+                   {"data", QStringLiteral("2024-03-05")},
+                   {"code", row.code},
+                   {"name", row.name},
+                   {"PriceManufacturer", row.producerNoVat},
+                   {"PriceManufacturerNDS", row.producerVat},
+                   {"PriceProducer", row.supplierNoVat},
+                   {"price", row.supplierVat},
+                   {"quantity", row.quantity},
+                   {"jnvl", row.vital},
+                   {"cennik_counts", 1}});
         if (!withMargin)
             return;
-        SQLite::Statement margin(*database, "INSERT INTO margin (doc, code) VALUES (:doc, :code)");
-        db::bind(margin, ":doc", row.doc);
-        db::bind(margin, ":code", row.code);
-        margin.exec();
+        insertRow(*database, "margin", {{"doc", row.doc}, {"code", row.code}});
     }
 
     // percent, margin, price, profit, income of a line; null values as "-".

@@ -3,6 +3,7 @@
 #include "app/exchange/OrderFile.h"
 #include "app/exchange/OrderSending.h"
 #include "app/exchange/Outbox.h"
+#include "support/Rows.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -22,22 +23,11 @@ class OrderSendingSequence : public SequenceFixture
   protected:
     void addProduct(const QString& code, const QString& name, const QString& price, double pricebs)
     {
-        SQLite::Statement insert(*database, "INSERT INTO price (code, name, producer, price, ExpirationDate, balance, "
-                                            "prepacking, pricebs, \"limit\", deficit) VALUES (:c, :n, 'Завод', :p, "
-                                            "'01.01.2030', '7', '10', :bs, 0, 0)");
-        db::bind(insert, ":c", code);
-        db::bind(insert, ":n", name);
-        db::bind(insert, ":p", price);
-        db::bind(insert, ":bs", pricebs);
-        insert.exec();
+        insertSendingProduct(*database, code, name, price, pricebs);
     }
     void addLine(const QString& code, int quantity, double summ)
     {
-        SQLite::Statement insert(*database, "INSERT INTO ordernow (code, quantity, summ) VALUES (:c, :q, :s)");
-        db::bind(insert, ":c", code);
-        db::bind(insert, ":q", quantity);
-        db::bind(insert, ":s", summ);
-        insert.exec();
+        insertRow(*database, "ordernow", {{"code", code}, {"quantity", quantity}, {"summ", summ}});
     }
     void fillOrder()
     {

@@ -5,6 +5,7 @@
 #include "platform/core/Numbers.h"
 #include "platform/gui/DataGrid.h"
 #include "platform/gui/GridModel.h"
+#include "support/Rows.h"
 
 #include <QDir>
 #include <QLabel>
@@ -26,25 +27,11 @@ class SendOrderTest : public RoadFixture
     static void addProduct(TMainForm& form, const QString& code, const QString& name, const QString& price,
                            double pricebs, int limit = 0, int deficit = 0)
     {
-        SQLite::Statement insert(*form.DataBase,
-                                 "INSERT INTO price (code, name, producer, price, ExpirationDate, balance, "
-                                 "prepacking, pricebs, \"limit\", deficit) VALUES (:c, :n, 'Завод', :p, '01.01.2030', "
-                                 "'7', '10', :bs, :lim, :def)");
-        db::bind(insert, ":c", code);
-        db::bind(insert, ":n", name);
-        db::bind(insert, ":p", price);
-        db::bind(insert, ":bs", pricebs);
-        db::bind(insert, ":lim", limit);
-        db::bind(insert, ":def", deficit);
-        insert.exec();
+        insertSendingProduct(*form.DataBase, code, name, price, pricebs, limit, deficit);
     }
     static void addLine(TMainForm& form, const QString& code, const QVariant& quantity, const QVariant& summ)
     {
-        SQLite::Statement insert(*form.DataBase, "INSERT INTO ordernow (code, quantity, summ) VALUES (:c, :q, :s)");
-        db::bind(insert, ":c", code);
-        db::bind(insert, ":q", quantity);
-        db::bind(insert, ":s", summ);
-        insert.exec();
+        insertRow(*form.DataBase, "ordernow", {{"code", code}, {"quantity", quantity}, {"summ", summ}});
     }
     // Two products in the list and a line whose product has left it.
     static void fillOrder(TMainForm& form)

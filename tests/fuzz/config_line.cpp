@@ -1,5 +1,6 @@
 // The wholesaler's configuration line ("config.inf") applied to the `config` row, and the caption built from it.
 #include "FuzzSupport.h"
+#include "app/exchange/ServerNames.h"
 #include "app/shell/ConfigLine.h"
 
 #include <stdexcept>
@@ -11,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     try {
         configline::applyWaitingLine(*database, path);
         configline::captionFromRow(*database);
-        configline::ClientFileId(*database);
+        servernames::readClientCodes(*database).fileId();
     } catch (const std::runtime_error&) {
         // A line the row cannot take is refused with an error: that is the promise.
     }

@@ -1,13 +1,12 @@
 #include "peers/HttpPeer.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
+#include <QProcessEnvironment>
 #include <QSaveFile>
 #include <stdexcept>
 
@@ -24,53 +23,19 @@ void writeFile(const QString& path, const QByteArray& content)
 
 } // namespace
 
-HttpPeer::HttpPeer() : process_(std::make_unique<QProcess>())
+HttpPeer::HttpPeer()
 {
     if (!dir_.isValid())
         throw std::runtime_error("cannot create a temporary directory for the HTTP peer");
     QDir().mkpath(dir_.filePath(QStringLiteral("files")));
-    const QString errorFile = dir_.filePath(QStringLiteral("stderr.log"));
-    // Its standard error goes to a file: a pipe nobody reads could fill up and stall the server.
-    process_->setStandardErrorFile(errorFile);
-    process_->setProgram(QStringLiteral("/usr/bin/python3"));
-    process_->setArguments(
-        {QStringLiteral(ZELVANO_PEERS_DIR "/cert_service.py"), QStringLiteral("--dir"), dir_.path()});
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("PYTHONDONTWRITEBYTECODE"), QStringLiteral("1"));
-    process_->setProcessEnvironment(environment);
-    process_->start();
-    if (!process_->waitForStarted(10000))
-        throw std::runtime_error("cannot start /usr/bin/python3: " + process_->errorString().toStdString());
-    const QDeadlineTimer deadline(30000);
-    QByteArray out;
-    while (!deadline.hasExpired() && process_->state() != QProcess::NotRunning) {
-        process_->waitForReadyRead(100);
-        out += process_->readAllStandardOutput();
-        const qsizetype end = out.indexOf('\n');
-        if (end >= 0 && out.startsWith("PORT ")) {
-            port_ = out.mid(5, end - 5).trimmed().toInt();
-            break;
-        }
-    }
-    if (port_ <= 0) {
-        process_->kill();
-        process_->waitForFinished(2000);
-        QFile errors(errorFile);
-        throw std::runtime_error("certificate service did not start: " + out.toStdString() +
-                                 (errors.open(QIODevice::ReadOnly) ? errors.readAll().toStdString() : std::string()));
-    }
+    port_ = process_.startScript(QStringLiteral(ZELVANO_PEERS_DIR "/cert_service.py"),
+                                 {QStringLiteral("--dir"), dir_.path()}, environment,
+                                 dir_.filePath(QStringLiteral("stderr.log")));
 }
 
-HttpPeer::~HttpPeer()
-{
-    if (process_->state() == QProcess::NotRunning)
-        return;
-    process_->closeWriteChannel();
-    if (!process_->waitForFinished(3000)) {
-        process_->kill();
-        process_->waitForFinished(2000);
-    }
-}
+HttpPeer::~HttpPeer() = default;
 
 QString HttpPeer::host() const
 {

@@ -1,14 +1,13 @@
 #pragma once
 
+#include "peers/PeerProcess.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QMap>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
-#include <memory>
-
-class QProcess;
 
 // One request as the certificate service received it.
 struct HttpPeerRequest {
@@ -46,7 +45,7 @@ class HttpPeer
 
   private:
     QTemporaryDir dir_;
-    std::unique_ptr<QProcess> process_;
+    PeerProcess process_;
     int port_ = 0;
     QMap<QString, QByteArray> replies_;
 };

@@ -1,5 +1,6 @@
 #include "app/shell/ConfigLine.h"
 #include "OrderingFixture.h"
+#include "app/exchange/ServerNames.h"
 #include "platform/core/CodePage.h"
 
 #include <QFile>
@@ -80,7 +81,7 @@ TEST_F(ConfigurationTest, AppliesTheLineToTheRowAndBuildsTheCaption)
         EXPECT_EQ(result.outcome, LineOutcome::Applied) << c.line.toStdString();
         EXPECT_FALSE(QFile::exists(inf()));
         EXPECT_EQ(configline::captionFromRow(*database).value_or("none"), c.caption);
-        EXPECT_EQ(configline::ClientFileId(*database), c.fileId);
+        EXPECT_EQ(servernames::readClientCodes(*database).fileId(), c.fileId);
         EXPECT_EQ(row("Pharmacy_margin"), c.margin) << c.line.toStdString();
         EXPECT_EQ(row("m50"), c.m50) << c.line.toStdString();
         EXPECT_EQ(row("version"), "1.9.82");
@@ -112,7 +113,7 @@ TEST_F(ConfigurationTest, RefusesCodesUnfitForFileNamesOnceAndKeepsTheRow)
         EXPECT_EQ(result.outcome, LineOutcome::Refused) << bad.toStdString();
         EXPECT_FALSE(result.message.isEmpty());
         EXPECT_FALSE(QFile::exists(inf())) << bad.toStdString();
-        EXPECT_EQ(configline::ClientFileId(*database), "GOOD_4") << bad.toStdString();
+        EXPECT_EQ(servernames::readClientCodes(*database).fileId(), "GOOD_4") << bad.toStdString();
     }
 }
 

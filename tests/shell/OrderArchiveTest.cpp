@@ -1,6 +1,7 @@
 #include "app/shell/OrderArchive.h"
 #include "OrderingFixture.h"
 #include "platform/core/Numbers.h"
+#include "support/Rows.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
@@ -9,22 +10,23 @@ class OrderArchiveTest : public OrderingFixture
   protected:
     void addOrder(int id, const char* date, const char* time = "10:00:00")
     {
-        SQLite::Statement insert(*database, "INSERT INTO orderlist (id, OrderDate, OrderTime, quantity, summ, status) "
-                                            "VALUES (:id, :d, :t, 1, 10.0, 'Отправлен')");
-        db::bind(insert, ":id", id);
-        db::bind(insert, ":d", QString(date));
-        db::bind(insert, ":t", QString(time));
-        insert.exec();
+        insertRow(*database, "orderlist",
+                  {{"id", id},
+                   {"OrderDate", QString(date)},
+                   {"OrderTime", QString(time)},
+                   {"quantity", 1},
+                   {"summ", 10.0},
+                   {"status", QStringLiteral("Отправлен")}});
     }
     void addLine(int id, const QString& code, const QVariant& quantity, const QString& price)
     {
-        SQLite::Statement insert(*database, "INSERT INTO orders (id, Code, Name, Price, quantity, summ) "
-                                            "VALUES (:id, :c, 'x', :p, :q, 0)");
-        db::bind(insert, ":id", id);
-        db::bind(insert, ":c", code);
-        db::bind(insert, ":p", price);
-        db::bind(insert, ":q", quantity);
-        insert.exec();
+        insertRow(*database, "orders",
+                  {{"id", id},
+                   {"Code", code},
+                   {"Name", QStringLiteral("x")},
+                   {"Price", price},
+                   {"quantity", quantity},
+                   {"summ", 0}});
     }
     QStringList ids(const QDate& start, const QDate& end)
     {

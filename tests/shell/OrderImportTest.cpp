@@ -12,6 +12,7 @@
 #include "platform/gui/DataGrid.h"
 #include "platform/gui/ReportPreview.h"
 #include "support/ModalDialogs.h"
+#include "support/Rows.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -48,14 +49,15 @@ void makeXls(const QString& path, const QJsonArray& rows, const QJsonArray& memo
 void insertProduct(SQLite::Database& database, const QString& code, const QString& dag, const QString& price,
                    const QString& ean = QStringLiteral("4600000000000"), const QString& name = QStringLiteral("Товар"))
 {
-    SQLite::Statement insert(database, "INSERT INTO price (code, name, producer, price, dag, EAN, balance, Cold) "
-                                       "VALUES (:code, :name, 'Завод', :price, :dag, :ean, '5', ' ')");
-    db::bind(insert, ":code", code);
-    db::bind(insert, ":name", name.isEmpty() ? code : name);
-    db::bind(insert, ":price", price);
-    db::bind(insert, ":dag", dag);
-    db::bind(insert, ":ean", ean);
-    insert.exec();
+    insertRow(database, "price",
+              {{"code", code},
+               {"name", name.isEmpty() ? code : name},
+               {"producer", QStringLiteral("Завод")},
+               {"price", price},
+               {"dag", dag},
+               {"EAN", ean},
+               {"balance", QStringLiteral("5")},
+               {"Cold", QStringLiteral(" ")}});
 }
 
 // ---------------------------------------------------------------------------------------------------------

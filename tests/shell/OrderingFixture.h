@@ -2,6 +2,7 @@
 
 #include "app/shell/Schema.h"
 #include "platform/core/Database.h"
+#include "support/Rows.h"
 #include "support/TempDir.h"
 
 #include <QStringList>
@@ -37,28 +38,32 @@ class OrderingFixture : public ::testing::Test
 
     void addPrice(const Product& p)
     {
-        SQLite::Statement insert(*database, "INSERT INTO price (code, name, producer, price, ExpirationDate, pack, "
-                                            "balance, prepacking, prn, jv, \"limit\", gr, dopinfo, stock, EAN, Cold, "
-                                            "mnn, mark, deficit) VALUES (:code, :name, 'Завод', :price, "
-                                            "'01.01.2030', '1', '5', '10', ' ', :jv, :limit, :gr, ' ', ' ', "
-                                            "'4600000000000', :cold, ' ', 0, 0)");
-        db::bind(insert, ":code", p.code);
-        db::bind(insert, ":name", p.name);
-        db::bind(insert, ":price", p.price);
-        db::bind(insert, ":jv", p.jv);
-        db::bind(insert, ":limit", p.limit);
-        db::bind(insert, ":gr", p.gr);
-        db::bind(insert, ":cold", p.cold);
-        insert.exec();
+        const QString blank = QStringLiteral(" ");
+        insertRow(*database, "price",
+                  {{"code", p.code},
+                   {"name", p.name},
+                   {"producer", QStringLiteral("Завод")},
+                   {"price", p.price},
+                   {"ExpirationDate", QStringLiteral("01.01.2030")},
+                   {"pack", QStringLiteral("1")},
+                   {"balance", QStringLiteral("5")},
+                   {"prepacking", QStringLiteral("10")},
+                   {"prn", blank},
+                   {"jv", p.jv},
+                   {"\"limit\"", p.limit},
+                   {"gr", p.gr},
+                   {"dopinfo", blank},
+                   {"stock", blank},
+                   {"EAN", QStringLiteral("4600000000000")},
+                   {"Cold", p.cold},
+                   {"mnn", blank},
+                   {"mark", 0},
+                   {"deficit", 0}});
     }
 
     qint64 addOrderLine(const QString& code, const QVariant& quantity, const QVariant& summ = {})
     {
-        SQLite::Statement insert(*database, "INSERT INTO ordernow (code, quantity, summ) VALUES (:c, :q, :s)");
-        db::bind(insert, ":c", code);
-        db::bind(insert, ":q", quantity);
-        db::bind(insert, ":s", summ);
-        insert.exec();
+        insertRow(*database, "ordernow", {{"code", code}, {"quantity", quantity}, {"summ", summ}});
         return database->getLastInsertRowid();
     }
 

@@ -7,6 +7,7 @@
 #include "platform/core/Database.h"
 #include "platform/gui/DataGrid.h"
 #include "platform/gui/ReportPreview.h"
+#include "support/Rows.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -78,17 +79,24 @@ class OrderingWindowTest : public ClientFixture
             {"9", "Ёлочный бальзам", "7,25", "12", " ", " "},
         };
         for (const auto& r : rows) {
-            SQLite::Statement insert(*database, "INSERT INTO price (code, name, producer, price, ExpirationDate, "
-                                                "balance, prepacking, jv, \"limit\", gr, Cold, dopinfo, stock, EAN, "
-                                                "mnn, mark, deficit) VALUES (:c, :n, 'Завод', :p, '01.01.2030', '5', "
-                                                "'10', 0, 0, :g, :cold, :d, ' ', '460', ' ', 0, 0)");
-            db::bind(insert, ":c", QString::fromUtf8(r[0]));
-            db::bind(insert, ":n", QString::fromUtf8(r[1]));
-            db::bind(insert, ":p", QString::fromUtf8(r[2]));
-            db::bind(insert, ":g", QString::fromUtf8(r[3]));
-            db::bind(insert, ":cold", QString::fromUtf8(r[4]));
-            db::bind(insert, ":d", QString::fromUtf8(r[5]));
-            insert.exec();
+            insertRow(*database, "price",
+                      {{"code", QString::fromUtf8(r[0])},
+                       {"name", QString::fromUtf8(r[1])},
+                       {"producer", QStringLiteral("Завод")},
+                       {"price", QString::fromUtf8(r[2])},
+                       {"ExpirationDate", QStringLiteral("01.01.2030")},
+                       {"balance", QStringLiteral("5")},
+                       {"prepacking", QStringLiteral("10")},
+                       {"jv", 0},
+                       {"\"limit\"", 0},
+                       {"gr", QString::fromUtf8(r[3])},
+                       {"Cold", QString::fromUtf8(r[4])},
+                       {"dopinfo", QString::fromUtf8(r[5])},
+                       {"stock", QStringLiteral(" ")},
+                       {"EAN", QStringLiteral("460")},
+                       {"mnn", QStringLiteral(" ")},
+                       {"mark", 0},
+                       {"deficit", 0}});
         }
     }
 

@@ -2,6 +2,7 @@
 
 #include "app/shell/StagedImport.h"
 #include "platform/core/Numbers.h"
+#include "support/Rows.h"
 
 #include <QDate>
 
@@ -15,13 +16,13 @@ class StagedImportTest : public OrderingFixture
 
     void product(const QString& code, const QString& name, const QString& ean, const QString& price = "10,00")
     {
-        SQLite::Statement insert(*database, "INSERT INTO price (code, name, producer, price, EAN, balance) "
-                                            "VALUES (:code, :name, 'Завод', :price, :ean, '5')");
-        db::bind(insert, ":code", code);
-        db::bind(insert, ":name", name);
-        db::bind(insert, ":price", price);
-        db::bind(insert, ":ean", ean);
-        insert.exec();
+        insertRow(*database, "price",
+                  {{"code", code},
+                   {"name", name},
+                   {"producer", QStringLiteral("Завод")},
+                   {"price", price},
+                   {"EAN", ean},
+                   {"balance", QStringLiteral("5")}});
     }
 
     QStringList rows(const std::string& sql)

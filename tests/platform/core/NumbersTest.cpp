@@ -161,3 +161,25 @@ TEST(Numbers, TwoDigitYearsTurnAtFifty)
     for (const auto& c : cases)
         EXPECT_EQ(num::toDate(c.text), c.date) << QString::fromUtf16(c.text).toStdString();
 }
+
+TEST(Numbers, ValueTextOfEveryStoredKind)
+{
+    const struct {
+        QVariant value;
+        const char* text;
+    } cases[] = {
+        {QVariant(), ""},
+        {QVariant(QMetaType(QMetaType::QString)), ""},
+        {QVariant(QByteArray("blob")), ""},
+        {QVariant(12.5), "12,5"},
+        {QVariant(0.1 + 0.2), "0,3"},
+        {QVariant(1e-5), "1E-5"},
+        {QVariant(qlonglong(1234567890123456789LL)), "1234567890123456789"},
+        {QVariant(-3), "-3"},
+        {QVariant(qulonglong(18446744073709551615ULL)), "18446744073709551615"},
+        {QVariant(QDate(2024, 3, 9)), "09.03.2024"},
+        {QVariant(QStringLiteral("12.5 мг")), "12.5 мг"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(num::valueText(c.value), QString::fromUtf8(c.text)) << c.text;
+}

@@ -181,7 +181,7 @@ TEST(GridModel, GivesBackEveryValueAsGivenWhateverElseItsColumnHolds)
             if (expected.typeId() == QMetaType::QString) {
                 ASSERT_EQ(got.toString().isNull(), expected.toString().isNull()) << names[c].toStdString() << r;
             }
-            ASSERT_EQ(m.text(r, c), GridModel::valueText(expected)) << names[c].toStdString() << " row " << r;
+            ASSERT_EQ(m.text(r, c), num::valueText(expected)) << names[c].toStdString() << " row " << r;
         }
     }
     EXPECT_EQ(m.alignment(2), Qt::AlignRight);
@@ -256,7 +256,7 @@ TEST(GridModel, LoadGivesBackTheStatementsValuesWhateverTheColumnsHold)
             ASSERT_EQ(got.typeId(), expected.typeId()) << "row " << r << " column " << c;
             ASSERT_EQ(got, expected) << "row " << r << " column " << c;
             ASSERT_EQ(got.isNull(), expected.isNull()) << "row " << r << " column " << c;
-            ASSERT_EQ(m.text(r, c), GridModel::valueText(expected)) << "row " << r << " column " << c;
+            ASSERT_EQ(m.text(r, c), num::valueText(expected)) << "row " << r << " column " << c;
         }
     }
 }
