@@ -112,7 +112,8 @@ QDate dateOf(QStringView text)
         const auto day = digitsValue(t.sliced(0, first));
         const auto month = digitsValue(t.sliced(first + 1, second - first - 1));
         const QStringView yearText = t.sliced(second + 1);
-        const auto year = digitsValue(yearText);
+        // Only a two- or four-digit year is read here: a longer run of digits would not fit an int.
+        const auto year = yearText.size() == 2 || yearText.size() == 4 ? digitsValue(yearText) : std::nullopt;
         if (day && month && year && (yearText.size() == 2 || yearText.size() == 4)) {
             const int y = yearText.size() == 2 ? *year + (*year < 50 ? 2000 : 1900) : *year;
             const QDate d(y, *month, *day);

@@ -286,7 +286,7 @@ TEST_F(ConnectionTest, ProxiesGetTheStoredUserAndPassword)
     HttpProxyPeer http(QStringLiteral("proxyuser"), password);
     std::unique_ptr<SocksPeer> socks;
     if (SocksPeer::socksUserSupported())
-        socks = std::make_unique<SocksPeer>(QStringLiteral("zelvanosocks"), password);
+        socks = std::make_unique<SocksPeer>(password);
 
     auto form = startOn(false);
     form->CheckBox3->setChecked(true); // active mode cannot pass a tunnel: the client works passively
@@ -306,7 +306,7 @@ TEST_F(ConnectionTest, ProxiesGetTheStoredUserAndPassword)
     EXPECT_TRUE(dir.read("work/ftp.log").contains(QStringLiteral("> CONNECT 127.0.0.1:%1").arg(peer.port()).toUtf8()));
     form->FtpClientWWW->quit();
     if (socks) {
-        useProxy(4, socks->port(), "zelvanosocks");
+        useProxy(4, socks->port(), socks->user());
         ASSERT_TRUE(form->PrepareConnection()) << messages.join('\n').toStdString();
         EXPECT_TRUE(socks->log().contains("pass(1): tcp/connect")) << socks->log().toStdString();
         form->FtpClientWWW->quit();

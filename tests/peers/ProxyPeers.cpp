@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QUuid>
 #include <stdexcept>
 #include <unistd.h>
 
@@ -38,18 +39,20 @@ int run(const QString& program, const QStringList& arguments, const QByteArray& 
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
 }
 
-// Dante's "username" method looks the user up in the system's password database.
-void ensureSystemUser(const QString& user, const QString& password)
+// Dante's "username" method looks the user up in the system's password database. Each peer makes an account
+// of its own and removes it when it goes, so that runs at the same time never change each other's password.
+void addSystemUser(const QString& user, const QString& password)
 {
-    if (run(QStringLiteral("/usr/bin/id"), {QStringLiteral("-u"), user}) != 0 &&
-        run(QStringLiteral("/usr/sbin/useradd"),
+    if (run(QStringLiteral("/usr/sbin/useradd"),
             {QStringLiteral("--no-create-home"), QStringLiteral("--no-user-group"), QStringLiteral("--home-dir"),
              QStringLiteral("/nonexistent"), QStringLiteral("--shell"), QStringLiteral("/usr/sbin/nologin"), user}) !=
-            0)
+        0)
         throw std::runtime_error("cannot create the system user " + user.toStdString() + " for Dante");
     if (run(QStringLiteral("/usr/sbin/chpasswd"), {},
-            (user + QLatin1Char(':') + password + QLatin1Char('\n')).toUtf8()) != 0)
+            (user + QLatin1Char(':') + password + QLatin1Char('\n')).toUtf8()) != 0) {
+        run(QStringLiteral("/usr/sbin/userdel"), {user});
         throw std::runtime_error("cannot set the password of " + user.toStdString() + " for Dante");
+    }
 }
 
 // Another program may take a free port between the probe and the daemon's start; a new port then helps.
@@ -74,13 +77,25 @@ SocksPeer::SocksPeer()
     start(QStringLiteral("none"));
 }
 
-SocksPeer::SocksPeer(const QString& user, const QString& password)
+SocksPeer::SocksPeer(const QString& password)
+    : user_(QStringLiteral("zelvanosocks-") + QUuid::createUuid().toString(QUuid::Id128).left(12))
 {
-    ensureSystemUser(user, password);
-    start(QStringLiteral("username"));
+    addSystemUser(user_, password);
+    try {
+        start(QStringLiteral("username"));
+    } catch (...) {
+        run(QStringLiteral("/usr/sbin/userdel"), {user_});
+        throw;
+    }
 }
 
-SocksPeer::~SocksPeer() = default;
+SocksPeer::~SocksPeer()
+{
+    if (user_.isEmpty())
+        return;
+    process_.stop();
+    run(QStringLiteral("/usr/sbin/userdel"), {user_});
+}
 
 bool SocksPeer::socksUserSupported()
 {

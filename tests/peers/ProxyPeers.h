@@ -11,13 +11,14 @@
 
 // Dante. Without a user it takes SOCKS 4 and SOCKS 5 without authentication (Dante has no SOCKS 4A). With a
 // user it takes SOCKS 5 with user name and password only; Dante checks those against the system's accounts,
-// so the user is made a system account without a shell or home, and its password is set to the one given.
-// That needs root (as the tests and CI run); socksUserSupported() says whether it can work here.
+// so each such peer makes a system account of its own (user(), without a shell or home) with the password
+// given, and removes it on destruction. That needs root (as the tests and CI run); socksUserSupported() says
+// whether it can work here.
 class SocksPeer
 {
   public:
     SocksPeer();
-    SocksPeer(const QString& user, const QString& password);
+    explicit SocksPeer(const QString& password);
     ~SocksPeer();
     SocksPeer(const SocksPeer&) = delete;
     SocksPeer& operator=(const SocksPeer&) = delete;
@@ -26,6 +27,8 @@ class SocksPeer
 
     QString host() const { return QStringLiteral("127.0.0.1"); }
     int port() const { return port_; }
+    // The account the peer made for a SOCKS 5 login; empty without a user.
+    QString user() const { return user_; }
     // Dante's own log: connections passed and refused.
     QString log() const;
     void stop();
@@ -34,6 +37,7 @@ class SocksPeer
   private:
     void start(const QString& method);
 
+    QString user_;
     QTemporaryDir dir_;
     PeerProcess process_;
     int port_ = 0;

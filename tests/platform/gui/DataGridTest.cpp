@@ -226,6 +226,9 @@ TEST_F(DataGridTest, MouseSignalsHotTrackAndCutTexts)
     QSignalSpy doubled(&grid, &DataGrid::doubleClicked);
     QSignalSpy cell(&grid, &DataGrid::cellClicked);
 
+    // Qt drops a move to where the cursor already is, as after an earlier test in this process: the cursor goes
+    // to another row first.
+    QTest::mouseMove(view->viewport(), view->visualRect(grid.model()->index(0, 1)).center());
     QTest::mouseMove(view->viewport(), row3.center());
     QCoreApplication::processEvents();
     EXPECT_EQ(grid.hotRow(), 3);

@@ -99,18 +99,18 @@ TEST_F(FtpProxyTest, Socks5WithUserAndPassword)
     if (!SocksPeer::socksUserSupported())
         GTEST_SKIP() << "Dante checks SOCKS users against system accounts, which only root can make";
     const QString password = randomPassword();
-    SocksPeer socks(QStringLiteral("zelvanosocks"), password);
+    SocksPeer socks(password);
 
     // Active mode was asked for; through SOCKS the client works passively.
     client.setPassive(false);
-    useProxy(Kind::Socks5, socks.port(), QStringLiteral("zelvanosocks"), password);
+    useProxy(Kind::Socks5, socks.port(), socks.user(), password);
     expectRoundTrip();
     EXPECT_GT(peerCount(QStringLiteral("PASV")), 0);
     EXPECT_EQ(peerCount(QStringLiteral("PORT")), 0);
     EXPECT_FALSE(trace().contains(password));
     EXPECT_EQ(socks.log().count(QStringLiteral("pass(1): tcp/connect")), 4) << socks.log().toStdString();
 
-    useProxy(Kind::Socks5, socks.port(), QStringLiteral("zelvanosocks"), QStringLiteral("wrong"));
+    useProxy(Kind::Socks5, socks.port(), socks.user(), QStringLiteral("wrong"));
     EXPECT_FALSE(client.connect());
     EXPECT_FALSE(client.errorText().isEmpty());
     useProxy(Kind::Socks5, socks.port());
