@@ -319,8 +319,8 @@ class TMainForm : public QMainWindow
     // --- Order imports (app/shell/MainImport.cpp) ---
     // Creates the staged import window and its quantity dialog and connects both import buttons, once.
     void createImportDialogs();
-    void ImportOrderButtonClick(); // "Импорт" of the orders tab, in the format chosen in ImportType
-    void LoadOrderBtnClick();      // "Импорт заказа": shows the staged import window
+    void ImportOrderButtonClick();            // "Импорт" of the orders tab, in the format chosen in ImportType
+    void LoadOrderBtnClick();                 // "Импорт заказа": shows the staged import window
     class QFileDialog* OpenDialog1 = nullptr; // made on first use
     bool importDialogsCreated = false;
     // The file chosen for the direct import, "" when cancelled; runs OpenDialog1 unless replaced (tests).

@@ -9,7 +9,6 @@
 namespace buyers
 {
 
-
 const std::array<QString, 10>& editColumns()
 {
     static const std::array<QString, 10> columns = {

@@ -2,11 +2,15 @@
 
 #include <array>
 
-namespace codepage {
-namespace {
+namespace codepage
+{
+namespace
+{
 
 // Unicode of the bytes 0x80..0xFF. CP1251's 0x98 is unassigned; the workstation's conversion passes it
 // through as U+0098, so it round-trips.
+// Eight bytes a row, as code page tables are printed.
+// clang-format off
 constexpr std::array<char16_t, 128> kCp1251 = {
     0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021,
     0x20AC, 0x2030, 0x0409, 0x2039, 0x040A, 0x040C, 0x040B, 0x040F,
@@ -42,6 +46,7 @@ constexpr std::array<char16_t, 128> kCp866 = {
     0x0448, 0x0449, 0x044A, 0x044B, 0x044C, 0x044D, 0x044E, 0x044F,
     0x0401, 0x0451, 0x0404, 0x0454, 0x0407, 0x0457, 0x040E, 0x045E,
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x2116, 0x00A4, 0x25A0, 0x00A0};
+// clang-format on
 
 QByteArray encode(QStringView text, const std::array<char16_t, 128>& high)
 {
@@ -84,9 +89,21 @@ QString decode(QByteArrayView bytes, const std::array<char16_t, 128>& high)
 
 } // namespace
 
-QByteArray toCp1251(QStringView text) { return encode(text, kCp1251); }
-QString fromCp1251(QByteArrayView bytes) { return decode(bytes, kCp1251); }
-QByteArray toCp866(QStringView text) { return encode(text, kCp866); }
-QString fromCp866(QByteArrayView bytes) { return decode(bytes, kCp866); }
+QByteArray toCp1251(QStringView text)
+{
+    return encode(text, kCp1251);
+}
+QString fromCp1251(QByteArrayView bytes)
+{
+    return decode(bytes, kCp1251);
+}
+QByteArray toCp866(QStringView text)
+{
+    return encode(text, kCp866);
+}
+QString fromCp866(QByteArrayView bytes)
+{
+    return decode(bytes, kCp866);
+}
 
 } // namespace codepage

@@ -6,7 +6,8 @@
 #include <memory>
 
 // The local SQLite database as the whole client uses it.
-namespace db {
+namespace db
+{
 
 // Name of the Russian collation: case-insensitive, "Ё" sorts with "Е". Use it in every ORDER BY of a name:
 // "ORDER BY name COLLATE RU".
@@ -19,7 +20,7 @@ std::unique_ptr<SQLite::Database> open(const QString& path);
 
 class NotSqliteError : public std::runtime_error
 {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 

@@ -5,7 +5,8 @@
 
 #include <QDir>
 
-namespace {
+namespace
+{
 const QString kSection = QStringLiteral("Install");
 }
 
@@ -14,16 +15,16 @@ InstallSettings::InstallSettings(const QString& dir) : path_(QDir(dir).filePath(
 const QStringList& InstallSettings::knownKeys()
 {
     static const QStringList keys = {
-        QStringLiteral("DirectFtpHost"),       QStringLiteral("DirectSftpAddress"),
-        QStringLiteral("DirectServerUser"),    QStringLiteral("DirectServerPassword"),
-        QStringLiteral("HostingFtpHost"),      QStringLiteral("HostingFtpUser"),
-        QStringLiteral("HostingFtpPassword"),  QStringLiteral("HostingSftpHost"),
-        QStringLiteral("HostingSftpUser"),     QStringLiteral("HostingSftpPassword"),
-        QStringLiteral("CertServiceHost"),     QStringLiteral("SupportRepeaterHost"),
-        QStringLiteral("WebSiteAddress"),      QStringLiteral("SupportContacts"),
-        QStringLiteral("DeveloperName"),       QStringLiteral("SupplierOkpoCode"),
-        QStringLiteral("SupplierFooterLine"),  QStringLiteral("TitledPriceExportClient"),
-        QStringLiteral("RegistrationCode"),    QStringLiteral("CodFilial"),
+        QStringLiteral("DirectFtpHost"),      QStringLiteral("DirectSftpAddress"),
+        QStringLiteral("DirectServerUser"),   QStringLiteral("DirectServerPassword"),
+        QStringLiteral("HostingFtpHost"),     QStringLiteral("HostingFtpUser"),
+        QStringLiteral("HostingFtpPassword"), QStringLiteral("HostingSftpHost"),
+        QStringLiteral("HostingSftpUser"),    QStringLiteral("HostingSftpPassword"),
+        QStringLiteral("CertServiceHost"),    QStringLiteral("SupportRepeaterHost"),
+        QStringLiteral("WebSiteAddress"),     QStringLiteral("SupportContacts"),
+        QStringLiteral("DeveloperName"),      QStringLiteral("SupplierOkpoCode"),
+        QStringLiteral("SupplierFooterLine"), QStringLiteral("TitledPriceExportClient"),
+        QStringLiteral("RegistrationCode"),   QStringLiteral("CodFilial"),
     };
     return keys;
 }
@@ -33,7 +34,10 @@ bool InstallSettings::isKnown(const QString& key)
     return knownKeys().contains(key, Qt::CaseInsensitive);
 }
 
-bool InstallSettings::isSecret(const QString& key) { return key.endsWith(QLatin1String("Password"), Qt::CaseInsensitive); }
+bool InstallSettings::isSecret(const QString& key)
+{
+    return key.endsWith(QLatin1String("Password"), Qt::CaseInsensitive);
+}
 
 QString InstallSettings::value(const QString& key) const
 {

@@ -8,7 +8,7 @@
 // protected for the user who runs the programs (see secrets::protect); none is built into the programs.
 class InstallSettings
 {
-public:
+  public:
     static constexpr const char* kFileName = "Install.ini";
 
     // `dir`: the installation directory (where the executables lie).
@@ -30,7 +30,7 @@ public:
 
     const QString& path() const { return path_; }
 
-private:
+  private:
     QString path_;
 };
 

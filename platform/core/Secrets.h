@@ -4,7 +4,8 @@
 
 // Per-user protection of passwords kept in files: libsodium secretbox under a key file of the user's own
 // (mode 0600) in the user's configuration directory. The protected form is printable text.
-namespace secrets {
+namespace secrets
+{
 
 // "" stays "". Raises std::runtime_error, protecting nothing, when the user's key cannot be made, or when the key
 // file is there but cannot be read or does not hold a key of the right length.

@@ -4,7 +4,8 @@
 #include <QFileInfo>
 #include <QProcess>
 
-namespace shell {
+namespace shell
+{
 
 QString findIgnoringCase(const QString& dir, const QString& name)
 {
@@ -35,7 +36,8 @@ bool startProgram(const QString& absolutePath, const QString& workDir, QString* 
     qint64 pid = 0;
     if (!process.startDetached(&pid)) {
         if (error)
-            *error = QStringLiteral("Не удалось запустить ") + absolutePath + QStringLiteral(": ") + process.errorString();
+            *error =
+                QStringLiteral("Не удалось запустить ") + absolutePath + QStringLiteral(": ") + process.errorString();
         return false;
     }
     return true;

@@ -3,7 +3,8 @@
 #include <QString>
 
 // Starting other programs as the workstation's shell did, without ever passing through a shell string.
-namespace shell {
+namespace shell
+{
 
 // The path of `name` inside `dir`, matched without regard to case ("update.exe" finds "Update.exe");
 // "" when there is none. An exact match wins.

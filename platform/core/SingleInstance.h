@@ -6,7 +6,7 @@
 // directory. The kernel releases it when the process ends, however it ends.
 class SingleInstance
 {
-public:
+  public:
     // `dir` empty: $XDG_RUNTIME_DIR, else the temporary directory.
     explicit SingleInstance(const QString& name, const QString& dir = {});
     ~SingleInstance();
@@ -16,6 +16,6 @@ public:
     // False when another process holds the lock.
     bool acquired() const { return fd_ >= 0; }
 
-private:
+  private:
     int fd_ = -1;
 };

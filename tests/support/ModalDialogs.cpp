@@ -9,8 +9,8 @@ namespace
 
 std::string nameOf(QWidget* window)
 {
-    const QString name = window->objectName().isEmpty() ? QString::fromLatin1(window->metaObject()->className())
-                                                        : window->objectName();
+    const QString name =
+        window->objectName().isEmpty() ? QString::fromLatin1(window->metaObject()->className()) : window->objectName();
     return name.toStdString() + " \"" + window->windowTitle().toStdString() + "\"";
 }
 

@@ -27,8 +27,12 @@ TEST(InstallSettings, HostWithOptionalPort)
         const char* text;
         const char* host;
         int port;
-    } cases[] = {{"ftp.test", "ftp.test", 21},   {"ftp.test:2121", "ftp.test", 2121}, {"127.0.0.1:0", "127.0.0.1:0", 21},
-                 {"[::1]:2222", "::1", 2222},    {" host ", "host", 21},             {"h:abc", "h:abc", 21}};
+    } cases[] = {{"ftp.test", "ftp.test", 21},
+                 {"ftp.test:2121", "ftp.test", 2121},
+                 {"127.0.0.1:0", "127.0.0.1:0", 21},
+                 {"[::1]:2222", "::1", 2222},
+                 {" host ", "host", 21},
+                 {"h:abc", "h:abc", 21}};
     for (const auto& c : cases) {
         const HostPort hp = splitHostPort(c.text, 21);
         EXPECT_EQ(hp.host, c.host) << c.text;
