@@ -3,7 +3,6 @@
 #include "app/exchange/AnnouncementLoader.h"
 #include "platform/core/Database.h"
 #include "platform/core/Numbers.h"
-#include "platform/gui/GridModel.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
