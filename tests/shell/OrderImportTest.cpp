@@ -126,6 +126,10 @@ TEST_F(OrderImportTest, EachLineIsJudgedInFileOrderWhateverItsCode)
     insertProduct(*database, "100", "D-100b", "99,00");
     insertProduct(*database, QStringLiteral("a\"b\\c"), "D-q", "1,00");
     insertProduct(*database, QStringLiteral("Ж\u0001ё"), "D-c", "2,00");
+    // A price that is no number, and a code whose first row has no price (a later one has).
+    insertProduct(*database, "500", "D-500", "abc");
+    insertRow(*database, "price", {{"code", QStringLiteral("400")}, {"dag", QStringLiteral("D-400")}});
+    insertProduct(*database, "400", "D-400b", "5,00");
     const struct {
         const char* what;
         QStringList lines;
@@ -147,6 +151,12 @@ TEST_F(OrderImportTest, EachLineIsJudgedInFileOrderWhateverItsCode)
          {"997;1", "100;2", "200;0"},
          {"100:2:25"},
          "'0' is not a valid quantity"},
+        {"one code on several lines, among others",
+         {"100;1", "200;2", "100;3", "999;1", "200;4"},
+         {"100:1:12,5", "200:2:6", "100:3:37,5", "200:4:12"},
+         nullptr},
+        {"a code whose first row has no price", {"400;1", "200;1"}, {"200:1:3"}, nullptr},
+        {"a price that is no number", {"200;1", "999;x", "500;1", "100;1"}, {"200:1:3"}, "'abc'"},
     };
     for (const auto& c : cases) {
         db::exec(*database, "DELETE FROM ordernow");
