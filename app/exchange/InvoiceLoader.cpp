@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QVariant>
 #include <array>
+#include <charconv>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -162,8 +163,13 @@ double decimalOf(QStringView text)
     }
     if (!digit)
         return num::toDouble(decimalPoint(text));
-    buffer[n] = '\0';
-    return std::strtod(buffer, nullptr);
+    // Read in the C notation whatever the process's locale (strtod's decimal point is the locale's).
+    double value = 0;
+    const char* first = buffer + (buffer[0] == '+' ? 1 : 0);
+    const auto [end, error] = std::from_chars(first, buffer + n, value);
+    if (error != std::errc() || end != buffer + n)
+        return num::toDouble(decimalPoint(text));
+    return value;
 }
 
 using Real = std::optional<double>;
@@ -244,6 +250,22 @@ class TextBinder
     std::array<std::string, 32> buffers_;
 };
 
+// yyyy-MM-dd, as QDate::toString(Qt::ISODate) writes a date of the years 0 to 9999, without its formatter.
+QString isoDate(const QDate& date)
+{
+    const int year = date.year();
+    if (year < 0 || year > 9999)
+        return date.toString(Qt::ISODate);
+    const int digits[] = {
+        year / 1000, year / 100 % 10, year / 10 % 10, year % 10, -1, date.month() / 10, date.month() % 10,
+        -1,          date.day() / 10, date.day() % 10};
+    QString text(10, u'-');
+    for (int i = 0; i < 10; ++i)
+        if (digits[i] >= 0)
+            text[i] = QChar(u'0' + digits[i]);
+    return text;
+}
+
 // One invoice line with its values already in the types of their columns.
 struct Line {
     QString doc;
@@ -266,7 +288,14 @@ struct Line {
 Line parseLine(QStringView text, int index, const QString& fileName)
 {
     Line line;
-    line.fields = text.split(u'\t', Qt::KeepEmptyParts);
+    line.fields.reserve(kFieldCount);
+    for (qsizetype start = 0;;) {
+        const qsizetype tab = text.indexOf(u'\t', start);
+        line.fields.append(tab < 0 ? text.sliced(start) : text.sliced(start, tab - start));
+        if (tab < 0)
+            break;
+        start = tab + 1;
+    }
     if (line.fields.size() < kFieldCount)
         throw servernames::FileError(QStringLiteral("Неверная строка %1 в файле накладной %2: полей %3 вместо %4")
                                          .arg(index + 1)
@@ -395,7 +424,7 @@ BillLoad LoadBill(SQLite::Database& database, const QString& FileName, const ser
         text(1, f[Producer]);
         text(2, line.doc);
         if (line.data.isValid())
-            text(3, line.data.toString(Qt::ISODate));
+            text(3, isoDate(line.data));
         else
             bill.bind(3);
         text(4, line.code);

@@ -8,8 +8,13 @@
 #include "platform/core/Numbers.h"
 #include "support/TempDir.h"
 
+#include <QFileInfo>
+#include <QProcess>
+#include <QScopeGuard>
 #include <SQLiteCpp/SQLiteCpp.h>
+#include <clocale>
 #include <gtest/gtest.h>
+#include <string>
 
 namespace
 {
@@ -103,6 +108,43 @@ TEST(InvoiceValueForms, TextsArriveWhole)
     EXPECT_EQ(db::text(q, 0), QStringLiteral("Аспирин «Кардио» №20 — 100 мг"));
     EXPECT_EQ(db::text(q, 1), QString());
     EXPECT_FALSE(q.getColumn(1).isNull());
+}
+
+// Qt takes the C library's locale from the environment, and a Russian one makes "," its decimal point: the
+// numbers are read the same under it. The locale is built for the test; without localedef the test is skipped.
+TEST(InvoiceValueForms, NumbersReadTheSameUnderALocaleWithADecimalComma)
+{
+    TempDir dir;
+    QProcess localedef;
+    localedef.start(QStringLiteral("localedef"), {QStringLiteral("-i"), QStringLiteral("ru_RU"), QStringLiteral("-f"),
+                                                  QStringLiteral("UTF-8"), dir.file("ru_RU.UTF-8")});
+    if (!localedef.waitForFinished(120000) || !QFileInfo(dir.file("ru_RU.UTF-8")).isDir())
+        GTEST_SKIP() << "localedef could not build ru_RU.UTF-8";
+    const QByteArray locpath = qgetenv("LOCPATH");
+    qputenv("LOCPATH", dir.path().toLocal8Bit());
+    const std::string numeric = setlocale(LC_NUMERIC, nullptr);
+    const bool russian = setlocale(LC_NUMERIC, "ru_RU.UTF-8") != nullptr;
+    const auto restore = qScopeGuard([&] {
+        setlocale(LC_NUMERIC, numeric.c_str());
+        if (locpath.isNull())
+            qunsetenv("LOCPATH");
+        else
+            qputenv("LOCPATH", locpath);
+    });
+    if (!russian)
+        GTEST_SKIP() << "no ru_RU.UTF-8";
+    ASSERT_STREQ(localeconv()->decimal_point, ",");
+
+    auto database = db::open(dir.file("base.abs"));
+    schema::createStartupTables(*database);
+    dir.write("in.123", lineWith("12.5", "05.03.2024") + lineWith("-3,25", "05.03.2024"));
+    invoices::LoadBill(*database, dir.file("in.123"));
+    SQLite::Statement q(*database, "SELECT price, summ FROM Bills ORDER BY rowid");
+    ASSERT_TRUE(q.executeStep());
+    EXPECT_EQ(q.getColumn(0).getDouble(), 12.5);
+    EXPECT_EQ(q.getColumn(1).getDouble(), 10.0);
+    ASSERT_TRUE(q.executeStep());
+    EXPECT_EQ(q.getColumn(0).getDouble(), -3.25);
 }
 
 } // namespace
