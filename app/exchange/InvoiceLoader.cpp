@@ -246,8 +246,56 @@ class TextBinder
         statement.bindNoCopy(index, out);
     }
 
+    explicit TextBinder(size_t parameters = 32) : buffers_(parameters + 1) {}
+
   private:
-    std::array<std::string, 32> buffers_;
+    std::vector<std::string> buffers_;
+};
+
+// Rows inserted several to a statement ("VALUES (...), (...), ..."): a statement run once per row spends a
+// good part of each insert opening and closing its cursors. `rows` rows in all; those that do not fill a last
+// statement go one to a statement.
+class BatchedInsert
+{
+  public:
+    static constexpr int kBatch = 16;
+
+    // `head` up to VALUES; `row` one row's "(...)" with a "?" per parameter, `parameters` of them.
+    BatchedInsert(SQLite::Database& database, const std::string& head, const std::string& row, int parameters,
+                  size_t rows)
+        : many_(database, head + repeated(row, kBatch)), one_(database, head + row), parameters_(parameters),
+          full_(rows / kBatch * kBatch), texts_(size_t(parameters * kBatch))
+    {
+    }
+
+    // Binds the next row through bind(statement, texts, offset), its parameter i numbered offset + i, and runs
+    // the statement once it is full.
+    template <class Bind> void insert(Bind&& bind)
+    {
+        const bool batched = next_ < full_;
+        SQLite::Statement& statement = batched ? many_ : one_;
+        const int offset = batched ? int(next_ % kBatch) * parameters_ : 0;
+        if (offset == 0)
+            statement.reset();
+        bind(statement, texts_, offset);
+        ++next_;
+        if (!batched || next_ % kBatch == 0)
+            statement.exec();
+    }
+
+  private:
+    static std::string repeated(const std::string& row, int times)
+    {
+        std::string rows = row;
+        for (int i = 1; i < times; ++i)
+            rows += ", " + row;
+        return rows;
+    }
+
+    SQLite::Statement many_, one_;
+    int parameters_;
+    size_t full_, next_ = 0;
+    TextBinder texts_;
 };
 
 // yyyy-MM-dd, as QDate::toString(Qt::ISODate) writes a date of the years 0 to 9999, without its formatter.
@@ -405,69 +453,73 @@ BillLoad LoadBill(SQLite::Database& database, const QString& FileName, const ser
     }
 
     // Bound by position: an invoice binds these thousands of times.
-    SQLite::Statement bill(
-        database,
-        "INSERT INTO Bills (producer, doc, data, code, name, manufacturer, price, quantity, summ, ExpirationDate, "
-        "ean, serial, certificate, gosprice, jnvl, PriceManufacturer, PriceManufacturerNDS, PriceProducer, nds, "
-        "nds10, SumWithNDS10, nds18, SumWithNDS18, summ0, gtd, cennik_counts, country) VALUES (?1, ?2, ?3, ?4, ?5, "
-        "?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20, ?21, ?22, ?23, ?24, ?25, 1, ?26)");
-    SQLite::Statement margin(database, "INSERT INTO margin (doc, code, margin, percent, price, profit, income) "
-                                       "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
+    BatchedInsert bill(database,
+                       "INSERT INTO Bills (producer, doc, data, code, name, manufacturer, price, quantity, summ, "
+                       "ExpirationDate, ean, serial, certificate, gosprice, jnvl, PriceManufacturer, "
+                       "PriceManufacturerNDS, PriceProducer, nds, nds10, SumWithNDS10, nds18, SumWithNDS18, summ0, "
+                       "gtd, cennik_counts, country) VALUES ",
+                       "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1, ?)", 26,
+                       lines.size());
+    BatchedInsert margin(database, "INSERT INTO margin (doc, code, margin, percent, price, profit, income) VALUES ",
+                         "(?, ?, ?, ?, ?, ?, ?)", 7, lines.size());
 
     QHash<QString, QHash<QString, size_t>> occurrence;
-    TextBinder billTexts, marginTexts;
+    const QString* doc = nullptr;
+    const OldLines* old = nullptr;
     for (const Line& line : lines) {
         const QList<QStringView>& f = line.fields;
-        bill.reset();
-        const auto text = [&](int index, QStringView value) { billTexts.bind(bill, index, value); };
-        const auto value = [&](int index, const auto& v) { bindValue(bill, index, v); };
-        text(1, f[Producer]);
-        text(2, line.doc);
-        if (line.data.isValid())
-            text(3, isoDate(line.data));
-        else
-            bill.bind(3);
-        text(4, line.code);
-        text(5, f[Name]);
-        text(6, f[Manufacturer].toString().remove(u'\''));
-        value(7, line.price);
-        value(8, line.quantity);
-        bill.bind(9, line.summ);
-        text(10, f[ExpirationDate]);
-        text(11, f[Ean]);
-        text(12, f[Serial]);
-        text(13, f[Certificate]);
-        value(14, line.gosprice);
-        bill.bind(15, line.jnvl ? 1 : 0);
-        value(16, line.priceManufacturer);
-        value(17, line.priceManufacturerNds);
-        value(18, line.priceProducer);
-        value(19, line.nds);
-        value(20, line.nds10);
-        value(21, line.sumWithNds10);
-        value(22, line.nds18);
-        value(23, line.sumWithNds18);
-        value(24, line.summ0);
-        text(25, f[Gtd]);
-        text(26, f[Country]);
-        bill.exec();
+        bill.insert([&](SQLite::Statement& statement, TextBinder& texts, int o) {
+            const auto text = [&](int index, QStringView value) { texts.bind(statement, o + index, value); };
+            const auto value = [&](int index, const auto& v) { bindValue(statement, o + index, v); };
+            text(1, f[Producer]);
+            text(2, line.doc);
+            if (line.data.isValid())
+                text(3, isoDate(line.data));
+            else
+                statement.bind(o + 3);
+            text(4, line.code);
+            text(5, f[Name]);
+            text(6, f[Manufacturer].contains(u'\'') ? f[Manufacturer].toString().remove(u'\'') : f[Manufacturer]);
+            value(7, line.price);
+            value(8, line.quantity);
+            statement.bind(o + 9, line.summ);
+            text(10, f[ExpirationDate]);
+            text(11, f[Ean]);
+            text(12, f[Serial]);
+            text(13, f[Certificate]);
+            value(14, line.gosprice);
+            statement.bind(o + 15, line.jnvl ? 1 : 0);
+            value(16, line.priceManufacturer);
+            value(17, line.priceManufacturerNds);
+            value(18, line.priceProducer);
+            value(19, line.nds);
+            value(20, line.nds10);
+            value(21, line.sumWithNds10);
+            value(22, line.nds18);
+            value(23, line.sumWithNds18);
+            value(24, line.summ0);
+            text(25, f[Gtd]);
+            text(26, f[Country]);
+        });
 
+        if (!doc || *doc != line.doc) {
+            doc = &line.doc;
+            old = &*oldByDoc.constFind(line.doc);
+        }
         std::array<QVariant, 5> pricing;
-        const OldLines& old = oldByDoc[line.doc];
         // A new document (the usual case) has no earlier lines to pair with.
-        if (!old.isEmpty()) {
+        if (!old->isEmpty()) {
             const size_t n = occurrence[line.doc][line.code]++;
-            const auto it = old.find(line.code);
-            if (it != old.end() && n < it->size() && it->at(n).pricing && it->at(n).key == line.pricingKey())
+            const auto it = old->find(line.code);
+            if (it != old->end() && n < it->size() && it->at(n).pricing && it->at(n).key == line.pricingKey())
                 pricing = *it->at(n).pricing;
         }
-
-        margin.reset();
-        marginTexts.bind(margin, 1, line.doc);
-        marginTexts.bind(margin, 2, line.code);
-        for (int i = 0; i < 5; ++i)
-            db::bind(margin, i + 3, pricing[size_t(i)]);
-        margin.exec();
+        margin.insert([&](SQLite::Statement& statement, TextBinder& texts, int o) {
+            texts.bind(statement, o + 1, line.doc);
+            texts.bind(statement, o + 2, line.code);
+            for (int i = 0; i < 5; ++i)
+                db::bind(statement, o + i + 3, pricing[size_t(i)]);
+        });
     }
 
     SQLite::Statement header(database, "INSERT INTO BillList (producer, doc, data, quantity, summ, contract, "

@@ -370,4 +370,60 @@ TEST_F(LoadBillTest, ReloadKeepsThePricingOfUnchangedLinesOnly)
     EXPECT_EQ(kept.getColumn(3).getDouble(), 2.5);
 }
 
+// Invoices of every length around the loader's statements of several rows: each line is stored whole, in
+// file order, beside its own `margin` row, and a reload pairs each line with its own earlier pricing.
+TEST_F(LoadBillTest, EveryLineOfALongInvoiceInFileOrder)
+{
+    for (const int size : {1, 15, 16, 17, 32, 37}) {
+        SCOPED_TRACE(size);
+        const QString doc = QStringLiteral("L-%1").arg(size);
+        QList<LineFields> lines;
+        QStringList expected, margined;
+        for (int i = 0; i < size; ++i) {
+            // Every fifth code comes twice in a row, as a product of two series does.
+            const QString code = QStringLiteral("K%1").arg(i % 5 == 4 ? i - 1 : i);
+            LineFields line(doc, code);
+            line.set(5, QStringLiteral("%1.25").arg(i)).set(6, QString::number(i + 1));
+            line.set(4, i % 3 ? QStringLiteral("Завод") : QStringLiteral("Завод 'Юг'"));
+            if (i % 7 == 6)
+                line.set(2, QString());
+            lines << line;
+            expected << QStringLiteral("%1:%2:%3,25:%4:%5")
+                            .arg(code)
+                            .arg(i + 1)
+                            .arg(i)
+                            .arg(i % 7 == 6 ? QStringLiteral("-") : QStringLiteral("2024-03-05"),
+                                 i % 3 ? QStringLiteral("Завод") : QStringLiteral("Завод Юг"));
+            margined << code + QStringLiteral("=") + (i % 2 ? QString::number(i) : QStringLiteral("-"));
+        }
+        const auto stored = [&] {
+            SQLite::Statement q(*database, "SELECT code, quantity, price, data, manufacturer FROM Bills WHERE doc = "
+                                           ":doc ORDER BY rowid");
+            db::bind(q, ":doc", doc);
+            QStringList out;
+            while (q.executeStep())
+                out << QStringList{db::text(q, 0), db::text(q, 1), num::general(q.getColumn(2).getDouble()),
+                                   db::isNull(q, 3) ? QStringLiteral("-") : db::text(q, 3), db::text(q, 4)}
+                           .join(u':');
+            return out;
+        };
+        load(fileOf(lines));
+        EXPECT_EQ(stored(), expected);
+        EXPECT_EQ(count("SELECT count(*) FROM margin WHERE doc = '" + doc.toStdString() + "' AND margin IS NULL"),
+                  size);
+
+        // Each odd line priced, then the same file again: each keeps its own pricing.
+        QHash<QString, int> occurrence;
+        for (int i = 0; i < size; ++i) {
+            const QString code = lines[i].f[1];
+            const int n = occurrence[code]++;
+            if (i % 2)
+                price(doc, code, n, i);
+        }
+        load(fileOf(lines));
+        EXPECT_EQ(stored(), expected);
+        EXPECT_EQ(margins(doc), margined);
+    }
+}
+
 } // namespace
