@@ -6,6 +6,9 @@
 // and, for judging that ratio, the floor of the work itself: the same price lookup per line (the import must
 // know whether the price list has the code and at which price) plus the same inserts, bare:
 //     INFO text order import, bare lookups and inserts <tab> ms
+// and the same lookups made once per distinct code in the code index's order (as the import makes them) before
+// the same inserts, bare:
+//     INFO text order import, bare sorted lookups and inserts <tab> ms
 // Options: --rows N (price list rows, 100000, as for every benchmark), --lines N (order lines, 20000), --runs N
 // (5; the medians count).
 #include "app/shell/ConfigLine.h"
@@ -27,6 +30,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <sqlite3.h>
 #include <string>
 #include <vector>
@@ -149,7 +153,7 @@ int main(int argc, char** argv)
     const QString file = dir.filePath(QStringLiteral("order.txt"));
     const QByteArray bytes = codepage::toCp1251(text);
 
-    std::vector<double> project, reference, floor;
+    std::vector<double> project, reference, floor, sortedFloor;
     for (int run = 0; run < options.runs; ++run) {
         db::exec(*database, QStringLiteral("DELETE FROM ordernow"));
         {
@@ -190,10 +194,40 @@ int main(int argc, char** argv)
             });
             sqlite3_finalize(lookup);
         }));
+
+        db::exec(*database, QStringLiteral("DELETE FROM ordernow"));
+        sortedFloor.push_back(millisecondsOf([&] {
+            std::vector<size_t> byCode(ordered.size());
+            for (size_t i = 0; i < byCode.size(); ++i)
+                byCode[i] = i;
+            std::sort(byCode.begin(), byCode.end(),
+                      [&](size_t a, size_t b) { return ordered[a].code < ordered[b].code; });
+            std::vector<std::optional<double>> prices(ordered.size());
+            sqlite3_stmt* lookup = nullptr;
+            sqlite3_prepare_v2(database->getHandle(), "SELECT price FROM price WHERE code = ?1", -1, &lookup, nullptr);
+            inTransaction(*database, kInsert, [&](sqlite3_stmt* insert) {
+                for (size_t k = 0; k < byCode.size(); ++k) {
+                    const std::string& code = ordered[byCode[k]].code;
+                    if (k > 0 && code == ordered[byCode[k - 1]].code) {
+                        prices[byCode[k]] = prices[byCode[k - 1]];
+                        continue;
+                    }
+                    sqlite3_bind_text(lookup, 1, code.data(), int(code.size()), SQLITE_STATIC);
+                    if (sqlite3_step(lookup) == SQLITE_ROW)
+                        prices[byCode[k]] = sqlite3_column_double(lookup, 0);
+                    sqlite3_reset(lookup);
+                }
+                for (size_t i = 0; i < ordered.size(); ++i)
+                    if (prices[i])
+                        insertLine(insert, ordered[i].code, ordered[i].quantity, *prices[i] * ordered[i].quantity);
+            });
+            sqlite3_finalize(lookup);
+        }));
     }
     const double p = median(project);
     const double r = median(reference);
     std::printf("RESULT text order import\t%.1f\t%.1f\t%.2f\t2.00\n", p, r, p / r);
     std::printf("INFO text order import, bare lookups and inserts\t%.1f\n", median(floor));
+    std::printf("INFO text order import, bare sorted lookups and inserts\t%.1f\n", median(sortedFloor));
     return 0;
 }

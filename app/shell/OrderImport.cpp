@@ -360,6 +360,22 @@ Prices pricesOf(SQLite::Database& database, const std::vector<TextLine>& lines)
     return prices;
 }
 
+// A quantity of up to nine digits, read without Qt's general conversion; any other text goes to num::toInt,
+// which reads or refuses it.
+int quantityOf(QStringView text)
+{
+    const QStringView digits = text.trimmed();
+    if (digits.isEmpty() || digits.size() > 9)
+        return num::toInt(text);
+    int value = 0;
+    for (const QChar c : digits) {
+        if (c < u'0' || c > u'9')
+            return num::toInt(text);
+        value = value * 10 + (c.unicode() - u'0');
+    }
+    return value;
+}
+
 } // namespace
 
 int addTextLines(SQLite::Database& database, const QStringList& lines)
@@ -377,7 +393,7 @@ int addTextLines(SQLite::Database& database, const QStringList& lines)
                 const CodePrice& price = prices.byCode[prices.codeOf[i]];
                 if (!price.listed)
                     continue;
-                const int quantity = num::toInt(read[i].quantity);
+                const int quantity = quantityOf(read[i].quantity);
                 if (quantity < 1)
                     throw num::ConversionError("'" + read[i].quantity.trimmed().toString().toStdString() +
                                                "' is not a valid quantity");
