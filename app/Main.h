@@ -124,130 +124,146 @@ class TMainForm : public QMainWindow
     void N2Click(); // "Выход": ends at once, nothing is saved
     void N4Click(); // "Справка": the About box (app/shell/MainService.cpp)
 
-    // --- Controls: window ---
-    QAction* N2 = nullptr; // "Файл" -> "Выход"
-    QAction* N4 = nullptr; // "О программе" -> "Справка"
-    QTabWidget* PageControl1 = nullptr;
-    QWidget* TabSheet1 = nullptr; // 0 "Прайс"
-    QWidget* TabSheet2 = nullptr; // 1 "Заказы"
-    QWidget* TabSheet3 = nullptr; // 2 "Электронные накладные"
-    QWidget* TabSheet6 = nullptr; // 3 "Отказы по заказам"
-    QWidget* TabSheet5 = nullptr; // 4 "Объявления"
-    QWidget* TabSheet4 = nullptr; // 5 "Сервис"
-    MainStatusBar* StatusBar = nullptr;
-    QTimer* Timer1 = nullptr;           // clock, 1000 ms
-    QTimer* Timer2 = nullptr;           // background pass, 300000 ms
-    QTimer* Timer3 = nullptr;           // end of the quick search, 2000 ms, stopped
-    QLineEdit* FiltrTuneEdit = nullptr; // hidden quick-search edit on the window itself
-
-    // --- Controls: tab "Прайс" ---
-    CategoryPanelGroup* CategoryPanelGroup1 = nullptr;
-    CategoryPanel* ControlPanel = nullptr;          // "Управление"
-    CategoryPanel* TypeGoodsPanel = nullptr;        // "Группы товаров", collapsed at start
-    CategoryPanel* DescriptionGoodsPanel = nullptr; // "Описание товара"
-    QPushButton* PriceUpdateButton = nullptr;
-    QPushButton* GetBillButton = nullptr;
-    QPushButton* GetRejectionButton = nullptr;
-    QPushButton* SendOrderButton = nullptr;
-    QProgressBar* OperationProgress = nullptr;
-    QListWidget* TypeOfGoodsList = nullptr; // 13 checkable goods groups
-    QPlainTextEdit* GoodsDescriptionMemo = nullptr;
-    QPlainTextEdit* MoreDescriptionMemo = nullptr;
-    QLabel* Label1 = nullptr;               // "Перейти на наш сайт"
-    QLabel* Label2 = nullptr;               // the web-site label
-    QPlainTextEdit* MoreInfoMemo = nullptr; // comment of the current order
-    QPushButton* OrderNowButton = nullptr;
-    QPushButton* PriceExportButton = nullptr;
-    QPushButton* LoadOrderBtn = nullptr;
-    QLineEdit* FiltrEdit = nullptr;
-    QLabel* Label7 = nullptr;     // new-announcement notice
-    QLabel* Label12 = nullptr;    // rejection notice
-    QLabel* StockLabel = nullptr; // promotion notice
-    DataGrid* PriceTableEh = nullptr;
-
-    // --- Controls: tab "Заказы" ---
-    DataGrid* ZakazyTableEh = nullptr;
-    QDateEdit* OrdersDateTimeStart = nullptr;
-    QDateEdit* OrdersDateTimeEnd = nullptr;
-    QPushButton* BackOrderButton = nullptr;
-    QPushButton* DeleteOrderButton = nullptr;
-    QPushButton* ChangeOrderButton = nullptr;
-    QPushButton* ReSendOrderButton = nullptr;
-    QPushButton* PrintOrderButton = nullptr;
-    QPushButton* ImportOrderButton = nullptr;
-
-    // --- Controls: tab "Электронные накладные" ---
-    DataGrid* NakladnyeTableEh = nullptr;
-    QDateEdit* BillDateTimeStart = nullptr;
-    QDateEdit* BillDateTimeEnd = nullptr;
-    QComboBox* RoundTypeCombo = nullptr;
-    QComboBox* PriceTypeCombo = nullptr;
-    QSpinBox* MarginPercentSpin = nullptr;
-    QPushButton* MarginButton = nullptr; // "Расценить", enabled while an invoice is open
-    QPushButton* BitBtn2 = nullptr;      // "Удалить"
-    QPushButton* BillExportButton = nullptr;
-    QPushButton* BillPrintButton = nullptr;
-    QPushButton* PricelistPrintButton = nullptr;
-    QPushButton* MarginPrintButton = nullptr;
-    QPushButton* BitBtn4 = nullptr; // "Сертификат"
-    QPushButton* BillBackButton = nullptr;
-
-    // --- Controls: tab "Отказы по заказам" ---
-    DataGrid* RejectionTableEh = nullptr;
-    QDateEdit* RejectDateTimeStart = nullptr;
-    QDateEdit* RejectDateTimeEnd = nullptr;
-    QPushButton* RejectBackButton = nullptr;
-
-    // --- Controls: tab "Объявления" ---
-    DataGrid* announcementGridEh = nullptr;
-    QPlainTextEdit* Memo1 = nullptr;
-    QDateEdit* AnnouncementDateStart = nullptr;
-    QDateEdit* AnnouncementDateEnd = nullptr;
-
-    // --- Controls: tab "Сервис" ---
-    // connection panel
-    QCheckBox* CheckBox1 = nullptr; // "Использовать прямой сервер"
-    QCheckBox* CheckBox2 = nullptr; // "Проверка связи"
-    QCheckBox* CheckBox3 = nullptr; // "Активный режим"
-    QCheckBox* SFTPCheckBox = nullptr;
-    QLineEdit* SFtpPortEdit = nullptr;
-    QLineEdit* SFtpAddressEdit = nullptr;
-    QComboBox* ProxyType = nullptr;
-    QComboBox* ProxyAuthType = nullptr;
-    QLineEdit* ProxyServerEdit = nullptr;
-    QLineEdit* ProxyPortEdit = nullptr;
-    QLineEdit* ProxyLoginEdit = nullptr;
-    QLineEdit* ProxyPasswordEdit = nullptr;
-    // client panel
-    QPushButton* ProgrammUpdateButton = nullptr; // "Обновление"
-    QPushButton* HelpButton = nullptr;           // "Помощь"
-    QPushButton* InstructionButton = nullptr;    // "Инструкция"
-    QPushButton* BitBtn1 = nullptr;              // "О клиенте"
-    QPushButton* BitBtn3 = nullptr;              // "База данных"
-    QCheckBox* UpdateCheck = nullptr;
-    QCheckBox* HelpCheck = nullptr;
-    QCheckBox* BillDeleteCheckBox = nullptr;
-    // vital-drug caps panel
-    QLineEdit* MarginJVBefore50Edit = nullptr;
-    QLineEdit* MarginJVOver50Before500Edit = nullptr;
-    QLineEdit* MarginJVOver500Edit = nullptr;
-    QComboBox* PriceTypeForJV = nullptr; // editable: a typed text that matches no item counts
-    QCheckBox* JVControl = nullptr;      // "Автоматический контроль"
-    QLabel* Region = nullptr;            // "Регион:"
-    // import panel
-    QComboBox* ImportType = nullptr;
-    // font panel
-    QSlider* FontSize = nullptr; // 4 to 18
-    QLabel* Label3 = nullptr;    // "-" + the font size
-    // markup panel
-    QLineEdit* MarginBefore50Edit = nullptr;
-    QLineEdit* MarginOver50Before500Edit = nullptr;
-    QLineEdit* MarginOver500Before1000Edit = nullptr;
-    QLineEdit* MarginOver1000Before3000Edit = nullptr;
-    QLineEdit* MarginOver3000Before7000Edit = nullptr;
-    QLineEdit* MarginOver10000Edit = nullptr;
-    QCheckBox* MarginControl = nullptr; // "Включить"
-    QComboBox* KindOfPrice = nullptr;
+    // --- Controls, one group per tab; every control keeps its objectName ---
+    // The window itself: menu, tabs, status bar, timers.
+    struct Frame {
+        QAction* N2 = nullptr; // "Файл" -> "Выход"
+        QAction* N4 = nullptr; // "О программе" -> "Справка"
+        QTabWidget* PageControl1 = nullptr;
+        MainStatusBar* StatusBar = nullptr;
+        QTimer* Timer1 = nullptr;           // clock, 1000 ms
+        QTimer* Timer2 = nullptr;           // background pass, 300000 ms
+        QTimer* Timer3 = nullptr;           // end of the quick search, 2000 ms, stopped
+        QLineEdit* FiltrTuneEdit = nullptr; // hidden quick-search edit on the window itself
+    };
+    // Tab 0 "Прайс".
+    struct PriceTab {
+        QWidget* TabSheet1 = nullptr;
+        CategoryPanelGroup* CategoryPanelGroup1 = nullptr;
+        CategoryPanel* ControlPanel = nullptr;          // "Управление"
+        CategoryPanel* TypeGoodsPanel = nullptr;        // "Группы товаров", collapsed at start
+        CategoryPanel* DescriptionGoodsPanel = nullptr; // "Описание товара"
+        QPushButton* PriceUpdateButton = nullptr;
+        QPushButton* GetBillButton = nullptr;
+        QPushButton* GetRejectionButton = nullptr;
+        QPushButton* SendOrderButton = nullptr;
+        QProgressBar* OperationProgress = nullptr;
+        QListWidget* TypeOfGoodsList = nullptr; // 13 checkable goods groups
+        QPlainTextEdit* GoodsDescriptionMemo = nullptr;
+        QPlainTextEdit* MoreDescriptionMemo = nullptr;
+        QLabel* Label1 = nullptr;               // "Перейти на наш сайт"
+        QLabel* Label2 = nullptr;               // the web-site label
+        QPlainTextEdit* MoreInfoMemo = nullptr; // comment of the current order
+        QPushButton* OrderNowButton = nullptr;
+        QPushButton* PriceExportButton = nullptr;
+        QPushButton* LoadOrderBtn = nullptr;
+        QLineEdit* FiltrEdit = nullptr;
+        QLabel* Label7 = nullptr;     // new-announcement notice
+        QLabel* Label12 = nullptr;    // rejection notice
+        QLabel* StockLabel = nullptr; // promotion notice
+        DataGrid* PriceTableEh = nullptr;
+    };
+    // Tab 1 "Заказы".
+    struct OrdersTab {
+        QWidget* TabSheet2 = nullptr;
+        DataGrid* ZakazyTableEh = nullptr;
+        QDateEdit* OrdersDateTimeStart = nullptr;
+        QDateEdit* OrdersDateTimeEnd = nullptr;
+        QPushButton* BackOrderButton = nullptr;
+        QPushButton* DeleteOrderButton = nullptr;
+        QPushButton* ChangeOrderButton = nullptr;
+        QPushButton* ReSendOrderButton = nullptr;
+        QPushButton* PrintOrderButton = nullptr;
+        QPushButton* ImportOrderButton = nullptr;
+    };
+    // Tab 2 "Электронные накладные".
+    struct BillsTab {
+        QWidget* TabSheet3 = nullptr;
+        DataGrid* NakladnyeTableEh = nullptr;
+        QDateEdit* BillDateTimeStart = nullptr;
+        QDateEdit* BillDateTimeEnd = nullptr;
+        QComboBox* RoundTypeCombo = nullptr;
+        QComboBox* PriceTypeCombo = nullptr;
+        QSpinBox* MarginPercentSpin = nullptr;
+        QPushButton* MarginButton = nullptr; // "Расценить", enabled while an invoice is open
+        QPushButton* BitBtn2 = nullptr;      // "Удалить"
+        QPushButton* BillExportButton = nullptr;
+        QPushButton* BillPrintButton = nullptr;
+        QPushButton* PricelistPrintButton = nullptr;
+        QPushButton* MarginPrintButton = nullptr;
+        QPushButton* BitBtn4 = nullptr; // "Сертификат"
+        QPushButton* BillBackButton = nullptr;
+    };
+    // Tab 3 "Отказы по заказам".
+    struct RejectionsTab {
+        QWidget* TabSheet6 = nullptr;
+        DataGrid* RejectionTableEh = nullptr;
+        QDateEdit* RejectDateTimeStart = nullptr;
+        QDateEdit* RejectDateTimeEnd = nullptr;
+        QPushButton* RejectBackButton = nullptr;
+    };
+    // Tab 4 "Объявления".
+    struct AnnouncementsTab {
+        QWidget* TabSheet5 = nullptr;
+        DataGrid* announcementGridEh = nullptr;
+        QPlainTextEdit* Memo1 = nullptr;
+        QDateEdit* AnnouncementDateStart = nullptr;
+        QDateEdit* AnnouncementDateEnd = nullptr;
+    };
+    // Tab 5 "Сервис".
+    struct ServiceTab {
+        QWidget* TabSheet4 = nullptr;
+        // connection panel
+        QCheckBox* CheckBox1 = nullptr; // "Использовать прямой сервер"
+        QCheckBox* CheckBox2 = nullptr; // "Проверка связи"
+        QCheckBox* CheckBox3 = nullptr; // "Активный режим"
+        QCheckBox* SFTPCheckBox = nullptr;
+        QLineEdit* SFtpPortEdit = nullptr;
+        QLineEdit* SFtpAddressEdit = nullptr;
+        QComboBox* ProxyType = nullptr;
+        QComboBox* ProxyAuthType = nullptr;
+        QLineEdit* ProxyServerEdit = nullptr;
+        QLineEdit* ProxyPortEdit = nullptr;
+        QLineEdit* ProxyLoginEdit = nullptr;
+        QLineEdit* ProxyPasswordEdit = nullptr;
+        // client panel
+        QPushButton* ProgrammUpdateButton = nullptr; // "Обновление"
+        QPushButton* HelpButton = nullptr;           // "Помощь"
+        QPushButton* InstructionButton = nullptr;    // "Инструкция"
+        QPushButton* BitBtn1 = nullptr;              // "О клиенте"
+        QPushButton* BitBtn3 = nullptr;              // "База данных"
+        QCheckBox* UpdateCheck = nullptr;
+        QCheckBox* HelpCheck = nullptr;
+        QCheckBox* BillDeleteCheckBox = nullptr;
+        // vital-drug caps panel
+        QLineEdit* MarginJVBefore50Edit = nullptr;
+        QLineEdit* MarginJVOver50Before500Edit = nullptr;
+        QLineEdit* MarginJVOver500Edit = nullptr;
+        QComboBox* PriceTypeForJV = nullptr; // editable: a typed text that matches no item counts
+        QCheckBox* JVControl = nullptr;      // "Автоматический контроль"
+        QLabel* Region = nullptr;            // "Регион:"
+        // import panel
+        QComboBox* ImportType = nullptr;
+        // font panel
+        QSlider* FontSize = nullptr; // 4 to 18
+        QLabel* Label3 = nullptr;    // "-" + the font size
+        // markup panel
+        QLineEdit* MarginBefore50Edit = nullptr;
+        QLineEdit* MarginOver50Before500Edit = nullptr;
+        QLineEdit* MarginOver500Before1000Edit = nullptr;
+        QLineEdit* MarginOver1000Before3000Edit = nullptr;
+        QLineEdit* MarginOver3000Before7000Edit = nullptr;
+        QLineEdit* MarginOver10000Edit = nullptr;
+        QCheckBox* MarginControl = nullptr; // "Включить"
+        QComboBox* KindOfPrice = nullptr;
+    };
+    Frame frame;
+    PriceTab priceTab;
+    OrdersTab ordersTab;
+    BillsTab billsTab;
+    RejectionsTab rejectionsTab;
+    AnnouncementsTab announcementsTab;
+    ServiceTab serviceTab;
 
     // ===================================================================================================
     // Shell: configuration, price grid, current order, archive
@@ -350,7 +366,7 @@ class TMainForm : public QMainWindow
     QString FtpResponse; // FtpClientWWW's reply lines, gathered while FtpResponseFlag is set
     bool FtpResponseFlag = false;
     // One exchange at a time. A handler that talks to the server starts with
-    //     ExchangeGuard guard(*this, PriceUpdateButton);
+    //     ExchangeGuard guard(*this, priceTab.PriceUpdateButton);
     //     if (!guard) return;
     // which refuses while another exchange runs, raises the conversion error of a non-numeric SFTP port before
     // anything changes, disables `button`, and enables it again on every way out.

@@ -32,9 +32,9 @@ QStringList nameFilters(const QString& filter)
 
 void TMainForm::connectExportHandlers()
 {
-    connect(BillExportButton, &QPushButton::clicked, this,
+    connect(billsTab.BillExportButton, &QPushButton::clicked, this,
             [this] { runShowingErrors([this] { BillExportButtonClick(); }); });
-    connect(PriceExportButton, &QPushButton::clicked, this,
+    connect(priceTab.PriceExportButton, &QPushButton::clicked, this,
             [this] { runShowingErrors([this] { PriceExportButtonClick(); }); });
 }
 
@@ -64,14 +64,15 @@ bool TMainForm::executeSaveDialog(const QString& filter, QString& fileName)
 
 void TMainForm::BillExportButtonClick()
 {
-    if (!DataBase || NakladnyeTableEh->rowCount() == 0)
+    if (!DataBase || billsTab.NakladnyeTableEh->rowCount() == 0)
         return;
     QString doc;
     if (BillOpened) {
         doc = num::valueText(billLineValue(QStringLiteral("doc")));
     } else {
-        const int row = NakladnyeTableEh->currentRow();
-        const QVariant value = row < 0 ? QVariant() : NakladnyeTableEh->model()->value(row, QStringLiteral("Документ"));
+        const int row = billsTab.NakladnyeTableEh->currentRow();
+        const QVariant value =
+            row < 0 ? QVariant() : billsTab.NakladnyeTableEh->model()->value(row, QStringLiteral("Документ"));
         if (!value.isNull())
             doc = num::valueText(value);
     }

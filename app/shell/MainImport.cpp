@@ -29,9 +29,10 @@ void TMainForm::createImportDialogs()
         new TLoadOrderForm(this);
     if (!ChangeQntForm)
         new TChangeQntForm(this);
-    connect(ImportOrderButton, &QPushButton::clicked, this,
+    connect(ordersTab.ImportOrderButton, &QPushButton::clicked, this,
             [this] { runShowingErrors([this] { ImportOrderButtonClick(); }); });
-    connect(LoadOrderBtn, &QPushButton::clicked, this, [this] { runShowingErrors([this] { LoadOrderBtnClick(); }); });
+    connect(priceTab.LoadOrderBtn, &QPushButton::clicked, this,
+            [this] { runShowingErrors([this] { LoadOrderBtnClick(); }); });
 }
 
 void TMainForm::LoadOrderBtnClick()
@@ -44,7 +45,7 @@ void TMainForm::LoadOrderBtnClick()
 
 void TMainForm::ImportOrderButtonClick()
 {
-    const int format = ImportType->currentIndex();
+    const int format = serviceTab.ImportType->currentIndex();
     if ((format != 0 && format != 2) || !DataBase || !chooseImportFile)
         return;
     const QString file = chooseImportFile();
@@ -60,20 +61,21 @@ void TMainForm::ImportOrderButtonClick()
         // A file that gave no line (a wrong file, another format) is the operator's only copy of the order.
         if (added > 0)
             QFile::remove(file);
-        MoreInfoMemo->setPlainText(orderimport::importNote(now));
+        priceTab.MoreInfoMemo->setPlainText(orderimport::importNote(now));
     } else {
         orderimport::stamp(*DataBase, now);
         const std::vector<QStringList> rows = xls::readSheet(file);
         setActiveTab(0);
-        OperationProgress->setMaximum(int(rows.size()));
+        priceTab.OperationProgress->setMaximum(int(rows.size()));
         int added = 0;
         {
-            const auto reset = qScopeGuard([this] { OperationProgress->setValue(0); });
-            added = orderimport::addSheetRows(*DataBase, rows, [this](int row) { OperationProgress->setValue(row); });
+            const auto reset = qScopeGuard([this] { priceTab.OperationProgress->setValue(0); });
+            added = orderimport::addSheetRows(*DataBase, rows,
+                                              [this](int row) { priceTab.OperationProgress->setValue(row); });
         }
         if (added > 0)
             QFile::remove(file);
-        GoodsDescriptionMemo->setPlainText(orderimport::importNote(now));
+        priceTab.GoodsDescriptionMemo->setPlainText(orderimport::importNote(now));
         Order(QStringLiteral("0"));
     }
     showMessage(QStringLiteral("Заявка импортированна!!!"));

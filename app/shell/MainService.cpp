@@ -80,13 +80,14 @@ void TMainForm::createServiceDialogs()
     new TDbServiceForm(this);
 
     const QString site = InstallSettings(paths.exeDir).value(QStringLiteral("WebSiteAddress"));
-    Label2->setText(site);
-    Label2->setToolTip(site);
-    Label2->installEventFilter(new LabelClicks(this, [this](QObject* sender) { Label2Click(sender); }));
+    priceTab.Label2->setText(site);
+    priceTab.Label2->setToolTip(site);
+    priceTab.Label2->installEventFilter(new LabelClicks(this, [this](QObject* sender) { Label2Click(sender); }));
 
-    connect(BitBtn3, &QPushButton::clicked, this, guardHandler(this, &TMainForm::BitBtn3Click));
-    connect(HelpButton, &QPushButton::clicked, this, guardHandler(this, &TMainForm::HelpButtonClick));
-    connect(InstructionButton, &QPushButton::clicked, this, guardHandler(this, &TMainForm::InstructionButtonClick));
+    connect(serviceTab.BitBtn3, &QPushButton::clicked, this, guardHandler(this, &TMainForm::BitBtn3Click));
+    connect(serviceTab.HelpButton, &QPushButton::clicked, this, guardHandler(this, &TMainForm::HelpButtonClick));
+    connect(serviceTab.InstructionButton, &QPushButton::clicked, this,
+            guardHandler(this, &TMainForm::InstructionButtonClick));
 }
 
 void TMainForm::N4Click()
@@ -123,9 +124,9 @@ void TMainForm::DataBaseCompactProgress()
 
 void TMainForm::HelpButtonClick()
 {
-    const about::HelpLaunch launch =
-        about::planHelp(HelpCheck->isChecked(), paths.exeDir, paths.workDir, registrationCode(DataBase.get()),
-                        InstallSettings(paths.exeDir).value(QStringLiteral("SupportRepeaterHost")));
+    const about::HelpLaunch launch = about::planHelp(
+        serviceTab.HelpCheck->isChecked(), paths.exeDir, paths.workDir, registrationCode(DataBase.get()),
+        InstallSettings(paths.exeDir).value(QStringLiteral("SupportRepeaterHost")));
     if (!launch.error.isEmpty()) {
         showMessage(launch.error);
         return;

@@ -54,7 +54,7 @@ class RoadFixture : public ExchangeFixture
         OrderForm = new TOrderForm(form.get());
         AttentionForm = new TAttentionForm(form.get());
         if (sftp)
-            form->SFtpPortEdit->setText(QString::number(sftpPort));
+            form->serviceTab.SFtpPortEdit->setText(QString::number(sftpPort));
         return form;
     }
 

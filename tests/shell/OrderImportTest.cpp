@@ -298,13 +298,13 @@ TEST_F(OrderImportWindowTest, ATextOrderIsImportedShownAndItsFileRemoved)
     {
         form->chooseImportFile = [file] { return file; };
         ModalDialogs dialogs{closeOrder(&orderShown)};
-        form->ImportOrderButton->click();
+        form->ordersTab.ImportOrderButton->click();
     }
 
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
     EXPECT_EQ(orderRows(*form), (QStringList{"100:2:25"}));
     EXPECT_FALSE(QFile::exists(file));
-    EXPECT_TRUE(form->MoreInfoMemo->toPlainText().startsWith(QStringLiteral("Импорт от ")));
+    EXPECT_TRUE(form->priceTab.MoreInfoMemo->toPlainText().startsWith(QStringLiteral("Импорт от ")));
     EXPECT_EQ(messages, (QStringList{"Заявка импортированна!!!"}));
     EXPECT_TRUE(orderShown);
 }
@@ -312,24 +312,24 @@ TEST_F(OrderImportWindowTest, ATextOrderIsImportedShownAndItsFileRemoved)
 TEST_F(OrderImportWindowTest, AnExcelOrderNotesTheImportInTheDescriptionAndABadOneStaysWithItsFile)
 {
     auto form = startWithDialogs();
-    form->ImportType->setCurrentIndex(2);
+    form->serviceTab.ImportType->setCurrentIndex(2);
     const QString file = dir.file("order.xls");
     makeXls(file, QJsonArray{QJsonArray{"Код", "", "Кол"}, QJsonArray{"D-200", "", 3}});
     bool orderShown = false;
     form->chooseImportFile = [file] { return file; };
     {
         ModalDialogs dialogs{closeOrder(&orderShown)};
-        form->ImportOrderButton->click();
+        form->ordersTab.ImportOrderButton->click();
     }
     EXPECT_EQ(orderRows(*form), (QStringList{"200:3:9"}));
     EXPECT_FALSE(QFile::exists(file));
-    EXPECT_TRUE(form->GoodsDescriptionMemo->toPlainText().startsWith(QStringLiteral("Импорт от ")));
-    EXPECT_TRUE(form->MoreInfoMemo->toPlainText().isEmpty());
+    EXPECT_TRUE(form->priceTab.GoodsDescriptionMemo->toPlainText().startsWith(QStringLiteral("Импорт от ")));
+    EXPECT_TRUE(form->priceTab.MoreInfoMemo->toPlainText().isEmpty());
     EXPECT_TRUE(orderShown);
 
     messages.clear();
     makeXls(file, QJsonArray{QJsonArray{"Код", "", "Кол"}, QJsonArray{"D-100", "", "два"}});
-    form->ImportOrderButton->click();
+    form->ordersTab.ImportOrderButton->click();
     EXPECT_EQ(errors.size(), 1);
     EXPECT_TRUE(messages.isEmpty());
     EXPECT_TRUE(QFile::exists(file));
@@ -344,13 +344,13 @@ TEST_F(OrderImportWindowTest, AFileThatGivesNoLineStaysWhereItWas)
     const QString sheet = dir.file("other.xls");
     makeXls(sheet, QJsonArray{QJsonArray{"Код", "", "Кол"}, QJsonArray{"нет", "", 1}});
     for (const auto& [index, file] : {std::pair{0, text}, std::pair{2, sheet}}) {
-        form->ImportType->setCurrentIndex(index);
+        form->serviceTab.ImportType->setCurrentIndex(index);
         form->chooseImportFile = [file] { return file; };
         bool orderShown = false;
         messages.clear();
         {
             ModalDialogs dialogs{closeOrder(&orderShown)};
-            form->ImportOrderButton->click();
+            form->ordersTab.ImportOrderButton->click();
         }
         EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
         EXPECT_TRUE(QFile::exists(file)) << file.toStdString();
@@ -363,14 +363,14 @@ TEST_F(OrderImportWindowTest, AFileThatGivesNoLineStaysWhereItWas)
 TEST_F(OrderImportWindowTest, TheTableFormatDoesNothing)
 {
     auto form = startWithDialogs();
-    form->ImportType->setCurrentIndex(1);
+    form->serviceTab.ImportType->setCurrentIndex(1);
     bool asked = false;
     form->chooseImportFile = [&] {
         asked = true;
         return QString();
     };
     ModalDialogs noDialog;
-    form->ImportOrderButton->click();
+    form->ordersTab.ImportOrderButton->click();
     EXPECT_FALSE(asked);
     EXPECT_TRUE(messages.isEmpty());
 }
@@ -378,7 +378,7 @@ TEST_F(OrderImportWindowTest, TheTableFormatDoesNothing)
 TEST_F(OrderImportWindowTest, StagedImportFromFileThroughChoiceToTheCurrentOrder)
 {
     auto form = startWithDialogs();
-    form->LoadOrderBtn->click();
+    form->priceTab.LoadOrderBtn->click();
     ASSERT_NE(LoadOrderForm, nullptr);
     ASSERT_TRUE(LoadOrderForm->isVisible());
     const QString file = dir.file("staged.txt");
