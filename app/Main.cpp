@@ -32,8 +32,6 @@
 #include <algorithm>
 #include <stdexcept>
 
-TMainForm* MainForm = nullptr;
-
 namespace
 {
 
@@ -85,7 +83,6 @@ int clampFontSize(int size)
 
 TMainForm::TMainForm(const AppPaths& appPaths, QWidget* parent) : QMainWindow(parent), paths(appPaths)
 {
-    MainForm = this;
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QStringLiteral("MainForm"));
     setFont(QFont(QStringLiteral("Tahoma"), 8));
@@ -119,8 +116,6 @@ TMainForm::TMainForm(const AppPaths& appPaths, QWidget* parent) : QMainWindow(pa
 TMainForm::~TMainForm()
 {
     stopBackgroundPass();
-    if (MainForm == this)
-        MainForm = nullptr;
 }
 
 // ---------------------------------------------------------------------------------------------------------

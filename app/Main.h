@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/AppPaths.h"
+#include "app/WindowResources.h"
 #include "app/shell/ConfigLine.h"
 
 #include <QMainWindow>
@@ -42,7 +43,18 @@ struct Callbacks;
 }
 class HttpClient;
 struct HttpReplyHead;
+class QFileDialog;
 class TArhive;
+class TAttentionForm;
+class TCenCountForm;
+class TChangeQntForm;
+class TClientInfoForm;
+class TDbServiceForm;
+class TInformationForm;
+class TInputForm;
+class TLoadOrderForm;
+class TOrderForm;
+class TProgressForm;
 class TProgressSertForm;
 namespace background
 {
@@ -60,14 +72,6 @@ class PercentTyping;
 // The client's version, shown in the caption and the About box, stored in `config` and compared with the
 // server's "version" file.
 using configline::ProgramVersion;
-
-class TMainForm;
-// The one main window; set by its constructor, cleared by its destructor.
-extern TMainForm* MainForm;
-
-// Creates the dialogs that live beside the main window until the program ends, each once, after the main window.
-// Defined in app/MainDialogs.cpp.
-void createDialogs(TMainForm* mainForm);
 
 // The main window. Every area of the client adds its members and handlers in its own section below; a member
 // function may be defined in the file of the area it belongs to.
@@ -265,6 +269,33 @@ class TMainForm : public QMainWindow
     AnnouncementsTab announcementsTab;
     ServiceTab serviceTab;
 
+    // --- Dialogs: children of the window, made by it, each given what it works with ---
+    struct Dialogs {
+        TOrderForm* OrderForm = nullptr;             // "Текущий заказ"
+        TAttentionForm* AttentionForm = nullptr;     // the warning before an order is sent
+        TClientInfoForm* ClientInfoForm = nullptr;   // "О клиенте"
+        TLoadOrderForm* LoadOrderForm = nullptr;     // "Загрузка заказа"
+        TChangeQntForm* ChangeQntForm = nullptr;     // its "Выбор количества"
+        TDbServiceForm* DbServiceForm = nullptr;     // "Обслуживание Базы Данных"
+        TInformationForm* InformationForm = nullptr; // "О программе"
+        TProgressForm* ProgressForm = nullptr;       // progress of the invoice export
+        TArhive* Arhive = nullptr;                   // "Архив Цен по товару"
+        TProgressSertForm* ProgressSertForm = nullptr;
+        TInputForm* InputForm = nullptr;       // "Ввод цены"
+        TCenCountForm* CenCountForm = nullptr; // "Количество ценников"
+        QFileDialog* OpenDialog1 = nullptr;    // the direct order import's file, made on first use
+        QFileDialog* SaveDialog1 = nullptr;    // the exports' file
+    };
+    Dialogs dialogs;
+    // Makes the dialogs that live beside the window until the program ends, each once; the program's entry calls
+    // it after the constructor (the price archive, certificate progress, price and tag-count prompts come with
+    // the window itself).
+    void createDialogs();
+    // Makes the current-order window anew; `clock` as TOrderForm takes it. Closing it shows the price tab.
+    TOrderForm* createOrderForm(std::function<qint64()> clock = {});
+    // The paths, database and settings file, for a dialog to work with.
+    WindowResources resources() const { return {paths, DataBase, ConfigFile}; }
+
     // ===================================================================================================
     // Shell: configuration, price grid, current order, archive
     // ===================================================================================================
@@ -293,6 +324,8 @@ class TMainForm : public QMainWindow
     void Label2Click(QObject* Sender); // the web-site label: opens the address of its hint
     void DataBaseRepairProgress();
     void DataBaseCompactProgress();
+    // The database service window, acting on this window through narrow hooks.
+    TDbServiceForm* makeDbServiceForm();
 
     // --- Price grid, current order, order archive (app/shell/MainOrdering.cpp) ---
     // The goods-group WHERE clause of the ticked groups ("" when none), and their conditions one by one.
@@ -335,9 +368,8 @@ class TMainForm : public QMainWindow
     // --- Order imports (app/shell/MainImport.cpp) ---
     // Creates the staged import window and its quantity dialog and connects both import buttons, once.
     void createImportDialogs();
-    void ImportOrderButtonClick();            // "Импорт" of the orders tab, in the format chosen in ImportType
-    void LoadOrderBtnClick();                 // "Импорт заказа": shows the staged import window
-    class QFileDialog* OpenDialog1 = nullptr; // made on first use
+    void ImportOrderButtonClick(); // "Импорт" of the orders tab, in the format chosen in ImportType
+    void LoadOrderBtnClick();      // "Импорт заказа": shows the staged import window
     bool importDialogsCreated = false;
     // The file chosen for the direct import, "" when cancelled; runs OpenDialog1 unless replaced (tests).
     std::function<QString()> chooseImportFile;
@@ -461,7 +493,6 @@ class TMainForm : public QMainWindow
     void HttpCliHeaderEnd(const HttpReplyHead& head);
     void HttpCliDocData(qint64 Len);
     std::shared_ptr<HttpClient> HttpCli;
-    TProgressSertForm* ProgressSertForm = nullptr;
     // Enables and fills the proxy fields for the chosen proxy kind.
     void ProxyTypeChange();
 
@@ -529,7 +560,6 @@ class TMainForm : public QMainWindow
     QVariant billLineValue(const QString& title) const;
     // the current line as the pricing reads it.
     pricing::InvoiceLine currentBillLine() const;
-    TArhive* Arhive = nullptr; // "Архив Цен по товару"
 
     // --- Pricing (app/documents/MainPricing.cpp) ---
     // Connects the pricing controls, the lines grid's keys and cell clicks, and creates the price and tag-count
@@ -550,8 +580,6 @@ class TMainForm : public QMainWindow
     // A cell of the lines grid clicked (`column` of its model): "Розница" asks the current line's retail price,
     // "КолЦенников" its number of price tags.
     void NakladnyeTableEhCellMouseClick(int column);
-    class TInputForm* InputForm = nullptr;                 // "Ввод цены"
-    class TCenCountForm* CenCountForm = nullptr;           // "Количество ценников"
     std::shared_ptr<pricing::PercentTyping> percentTyping; // what was typed last into a line's percent
 
     // --- Exports of the invoice and the price list (app/documents/MainExports.cpp) ---
@@ -562,7 +590,6 @@ class TMainForm : public QMainWindow
     // Shows SaveDialog1 with `filter` ("text|mask|text|mask..."), starting at saveDialogFilterIndex and
     // `fileName`; on confirmation both take the operator's choice. False when cancelled.
     bool executeSaveDialog(const QString& filter, QString& fileName);
-    class QFileDialog* SaveDialog1 = nullptr;
     int saveDialogFilterIndex = 1; // 1-based; kept between the exports as the dialog keeps it
 
     // --- Buyers editor, consignment note, pricing sheet (app/documents/MainInvoiceDocuments.cpp) ---

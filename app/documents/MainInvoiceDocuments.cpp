@@ -25,9 +25,9 @@ void TMainForm::connectDocuments1Handlers()
 
 void TMainForm::BitBtn1Click()
 {
-    if (!ClientInfoForm)
-        ClientInfoForm = new TClientInfoForm(this);
-    ClientInfoForm->exec();
+    if (!dialogs.ClientInfoForm)
+        dialogs.ClientInfoForm = new TClientInfoForm(this, resources());
+    dialogs.ClientInfoForm->exec();
 }
 
 QString TMainForm::printedInvoiceDoc() const

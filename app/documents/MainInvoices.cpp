@@ -36,8 +36,8 @@ QString flagShown(const QVariant& value)
 
 void TMainForm::connectInvoiceHandlers()
 {
-    Arhive = new TArhive(this);
-    ProgressSertForm = new TProgressSertForm(this);
+    dialogs.Arhive = new TArhive(this, resources(), [this] { return billLineValue(QStringLiteral("Код")); });
+    dialogs.ProgressSertForm = new TProgressSertForm(this);
     HttpCli = std::make_shared<HttpClient>();
 
     GridModel* model = billsTab.NakladnyeTableEh->model();
@@ -48,7 +48,7 @@ void TMainForm::connectInvoiceHandlers()
         NakladnyeTableEhGetCellParams(billsTab.NakladnyeTableEh->model()->columnName(column), row, bold);
         style.bold = bold;
     });
-    Arhive->ArhiveGrid->model()->setFormatter(QStringLiteral("Дата"), isoDateFormat());
+    dialogs.Arhive->ArhiveGrid->model()->setFormatter(QStringLiteral("Дата"), isoDateFormat());
     billsTab.NakladnyeTableEh->setFooterVisible(true);
     billsTab.NakladnyeTableEh->setIncrementalSearch(true);
 
@@ -189,7 +189,7 @@ void TMainForm::NakladnyeTableEhMouseDown(Qt::MouseButton button)
 {
     if (button != Qt::RightButton || !BillOpened || billsTab.NakladnyeTableEh->rowCount() == 0)
         return;
-    Arhive->exec();
+    dialogs.Arhive->exec();
 }
 
 void TMainForm::BillBackButtonClick()

@@ -99,8 +99,8 @@ const QString kRetailColumn = QStringLiteral("Розница");
 
 void TMainForm::connectPricingHandlers()
 {
-    InputForm = new TInputForm(this);
-    CenCountForm = new TCenCountForm(this);
+    dialogs.InputForm = new TInputForm(this);
+    dialogs.CenCountForm = new TCenCountForm(this);
     percentTyping = std::make_shared<pricing::PercentTyping>();
 
     connect(billsTab.MarginButton, &QPushButton::clicked, this, guardHandler(this, &TMainForm::MarginButtonClick));
@@ -263,16 +263,16 @@ void TMainForm::NakladnyeTableEhCellMouseClick(int column)
         line.doc = billLineValue(QStringLiteral("doc")).toString();
         line.line = billLineValue(QStringLiteral("line")).toLongLong();
         const std::optional<double> count = pricing::numberOf(billLineValue(kTagCountColumn));
-        if (!CenCountForm->askCount(count ? int(*count) : 1))
+        if (!dialogs.CenCountForm->askCount(count ? int(*count) : 1))
             return;
-        pricing::setTagCount(*DataBase, line, CenCountForm->TagCount);
+        pricing::setTagCount(*DataBase, line, dialogs.CenCountForm->TagCount);
         reopenBillLines(true, 0);
     } else if (field == kRetailColumn) {
-        InputForm->exec();
-        if (InputForm->EnteredPrice.isEmpty())
+        dialogs.InputForm->exec();
+        if (dialogs.InputForm->EnteredPrice.isEmpty())
             return;
         const int row = billsTab.NakladnyeTableEh->currentRow();
-        pricing::applyRetailPrice(*DataBase, currentBillLine(), settings, InputForm->EnteredPrice);
+        pricing::applyRetailPrice(*DataBase, currentBillLine(), settings, dialogs.InputForm->EnteredPrice);
         reopenBillLines(false, row);
     }
 }

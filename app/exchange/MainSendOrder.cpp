@@ -74,9 +74,9 @@ int TMainForm::GetFileSizes(const QString& FileName) const
 
 void TMainForm::SendOrderButtonClick()
 {
-    if (!AttentionForm)
-        AttentionForm = new TAttentionForm(this);
-    TAttentionForm& attention = *AttentionForm;
+    if (!dialogs.AttentionForm)
+        dialogs.AttentionForm = new TAttentionForm(this);
+    TAttentionForm& attention = *dialogs.AttentionForm;
     attention.Accepted = 0;
     if (!questions::askYesNo(this, QStringLiteral("Текущий заказ будет отправлен! Продолжить?")))
         return;

@@ -24,11 +24,22 @@ void TMainForm::createImportDialogs()
         return;
     importDialogsCreated = true;
     if (!chooseImportFile)
-        chooseImportFile = [this] { return chosenFile(fileDialog(OpenDialog1, this, "OpenDialog1")); };
-    if (!LoadOrderForm)
-        new TLoadOrderForm(this);
-    if (!ChangeQntForm)
-        new TChangeQntForm(this);
+        chooseImportFile = [this] { return chosenFile(fileDialog(dialogs.OpenDialog1, this, "OpenDialog1")); };
+    if (!dialogs.LoadOrderForm) {
+        TLoadOrderForm::Hooks hooks;
+        hooks.loadedIntoOrder = [this] {
+            Order(QStringLiteral("0"));
+            if (dialogs.OrderForm)
+                dialogs.OrderForm->show();
+        };
+        hooks.chooseQuantity = [this] {
+            if (dialogs.ChangeQntForm)
+                dialogs.ChangeQntForm->exec();
+        };
+        dialogs.LoadOrderForm = new TLoadOrderForm(this, resources(), std::move(hooks));
+    }
+    if (!dialogs.ChangeQntForm)
+        dialogs.ChangeQntForm = new TChangeQntForm(this, *dialogs.LoadOrderForm);
     connect(ordersTab.ImportOrderButton, &QPushButton::clicked, this,
             [this] { runShowingErrors([this] { ImportOrderButtonClick(); }); });
     connect(priceTab.LoadOrderBtn, &QPushButton::clicked, this,
@@ -37,9 +48,9 @@ void TMainForm::createImportDialogs()
 
 void TMainForm::LoadOrderBtnClick()
 {
-    if (LoadOrderForm) {
-        LoadOrderForm->show();
-        LoadOrderForm->raise();
+    if (dialogs.LoadOrderForm) {
+        dialogs.LoadOrderForm->show();
+        dialogs.LoadOrderForm->raise();
     }
 }
 
@@ -79,7 +90,7 @@ void TMainForm::ImportOrderButtonClick()
         Order(QStringLiteral("0"));
     }
     showMessage(QStringLiteral("Заявка импортированна!!!"));
-    if (OrderForm)
-        OrderForm->exec();
+    if (dialogs.OrderForm)
+        dialogs.OrderForm->exec();
     GeneratePrice(QString());
 }

@@ -240,8 +240,8 @@ void TMainForm::putCurrentProductIntoOrder()
     PriceRecNo = row;
     currentorder::addProduct(*DataBase, code);
     Order(code);
-    if (OrderForm)
-        OrderForm->exec();
+    if (dialogs.OrderForm)
+        dialogs.OrderForm->exec();
 }
 
 void TMainForm::PriceTableEhDblClick()
@@ -318,16 +318,16 @@ void TMainForm::PriceTableEhMouseDown()
 
 void TMainForm::Order(const QString& code)
 {
-    if (!OrderForm || !DataBase)
+    if (!dialogs.OrderForm || !DataBase)
         return;
-    OrderForm->reload(*DataBase, currentorder::orderSelect(SqlCondition()), code);
+    dialogs.OrderForm->reload(*DataBase, currentorder::orderSelect(SqlCondition()), code);
 }
 
 void TMainForm::OrderNowButtonClick()
 {
     Order(QStringLiteral("0"));
-    if (OrderForm)
-        OrderForm->exec();
+    if (dialogs.OrderForm)
+        dialogs.OrderForm->exec();
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -449,6 +449,6 @@ void TMainForm::ChangeOrderButtonClick()
         return;
     archive::moveToCurrentOrder(*DataBase, id.toLongLong());
     Order(QStringLiteral("0"));
-    if (OrderForm)
-        OrderForm->exec();
+    if (dialogs.OrderForm)
+        dialogs.OrderForm->exec();
 }

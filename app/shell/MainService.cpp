@@ -74,10 +74,11 @@ bool TMainForm::setAsideForeignOldDatabase()
 
 void TMainForm::createServiceDialogs()
 {
-    if (findChild<TInformationForm*>(QString(), Qt::FindDirectChildrenOnly))
+    if (dialogs.InformationForm)
         return;
-    new TInformationForm(this, paths.exeDir);
-    new TDbServiceForm(this);
+    dialogs.InformationForm = new TInformationForm(this, paths.exeDir);
+    if (!dialogs.DbServiceForm)
+        dialogs.DbServiceForm = makeDbServiceForm();
 
     const QString site = InstallSettings(paths.exeDir).value(QStringLiteral("WebSiteAddress"));
     priceTab.Label2->setText(site);
@@ -92,10 +93,9 @@ void TMainForm::createServiceDialogs()
 
 void TMainForm::N4Click()
 {
-    auto* about = findChild<TInformationForm*>(QString(), Qt::FindDirectChildrenOnly);
-    if (!about)
-        about = new TInformationForm(this, paths.exeDir);
-    about->exec();
+    if (!dialogs.InformationForm)
+        dialogs.InformationForm = new TInformationForm(this, paths.exeDir);
+    dialogs.InformationForm->exec();
 }
 
 void TMainForm::BitBtn3Click()
@@ -104,22 +104,35 @@ void TMainForm::BitBtn3Click()
         showMessage(QStringLiteral("Дождитесь окончания обмена с сервером."));
         return;
     }
-    auto* service = findChild<TDbServiceForm*>(QString(), Qt::FindDirectChildrenOnly);
-    if (!service)
-        service = new TDbServiceForm(this);
-    service->exec();
+    if (!dialogs.DbServiceForm)
+        dialogs.DbServiceForm = makeDbServiceForm();
+    dialogs.DbServiceForm->exec();
 }
 
 void TMainForm::DataBaseRepairProgress()
 {
-    if (auto* service = findChild<TDbServiceForm*>(QString(), Qt::FindDirectChildrenOnly))
-        service->advanceProgress();
+    if (dialogs.DbServiceForm)
+        dialogs.DbServiceForm->advanceProgress();
 }
 
 void TMainForm::DataBaseCompactProgress()
 {
-    if (auto* service = findChild<TDbServiceForm*>(QString(), Qt::FindDirectChildrenOnly))
-        service->advanceProgress();
+    if (dialogs.DbServiceForm)
+        dialogs.DbServiceForm->advanceProgress();
+}
+
+TDbServiceForm* TMainForm::makeDbServiceForm()
+{
+    TDbServiceForm::Hooks hooks;
+    hooks.stopBackgroundPass = [this] { stopBackgroundPass(); };
+    hooks.databaseDamaged = [this] { return databaseDamaged; };
+    hooks.restored = [this] {
+        GeneratePrice(QString());
+        Configuration();
+    };
+    hooks.repairProgress = [this] { DataBaseRepairProgress(); };
+    hooks.compactProgress = [this] { DataBaseCompactProgress(); };
+    return new TDbServiceForm(this, resources(), std::move(hooks));
 }
 
 void TMainForm::HelpButtonClick()

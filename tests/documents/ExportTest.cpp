@@ -319,7 +319,7 @@ class ExportWindowTest : public ClientFixture
         timer->start();
         auto poll = std::make_shared<std::function<void()>>();
         *poll = [&form, act, timer, poll] {
-            QFileDialog* dialog = form.SaveDialog1;
+            QFileDialog* dialog = form.dialogs.SaveDialog1;
             if (dialog && dialog->isVisible()) {
                 act(*dialog);
                 if (dialog->isVisible())
@@ -403,13 +403,13 @@ TEST_F(ExportWindowTest, InvoiceFromTheListThroughTheDialog)
     EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
     EXPECT_EQ(filters.size(), 4);
     EXPECT_EQ(offeredName, QStringLiteral("Н-7"));
-    ASSERT_TRUE(ProgressForm);
-    progressText = ProgressForm->Label1->text();
-    progressCaption = ProgressForm->windowTitle();
+    ASSERT_TRUE(form->dialogs.ProgressForm);
+    progressText = form->dialogs.ProgressForm->Label1->text();
+    progressCaption = form->dialogs.ProgressForm->windowTitle();
     EXPECT_EQ(progressText, QStringLiteral("Экспортируем данные, всего 2 записей"));
     EXPECT_EQ(progressCaption, QStringLiteral("Экспорт данных"));
-    EXPECT_EQ(ProgressForm->ProgressBar1->value(), 2);
-    EXPECT_FALSE(ProgressForm->isVisible());
+    EXPECT_EQ(form->dialogs.ProgressForm->ProgressBar1->value(), 2);
+    EXPECT_FALSE(form->dialogs.ProgressForm->isVisible());
     const QJsonObject back = readBack(chosen + ".dbf");
     EXPECT_EQ(back[QStringLiteral("encoding")].toString(), QStringLiteral("cp1251"));
     EXPECT_EQ(records(back).size(), 2);

@@ -269,14 +269,14 @@ TEST_F(InvoiceViewTest, RightButtonOnAnOpenInvoiceShowsTheProductsLinesOfEveryIn
 
     const auto rightClick = [&] { QTest::mouseClick(grid()->view()->viewport(), Qt::RightButton, {}, QPoint(5, 5)); };
     rightClick(); // the list: nothing
-    EXPECT_FALSE(form->Arhive->isVisible());
+    EXPECT_FALSE(form->dialogs.Arhive->isVisible());
 
     form->NakladnyeTableEhDblClick();
     QStringList docs;
     QString caption;
     whenModal([&](QWidget* modal) {
         caption = modal->windowTitle();
-        const GridModel* model = form->Arhive->ArhiveGrid->model();
+        const GridModel* model = form->dialogs.Arhive->ArhiveGrid->model();
         for (int row = 0; row < model->rowCount(); ++row)
             docs << model->text(row, "Накладная") + "/" + model->text(row, "ЦенаСНДС");
         modal->close();
@@ -284,7 +284,8 @@ TEST_F(InvoiceViewTest, RightButtonOnAnOpenInvoiceShowsTheProductsLinesOfEveryIn
     rightClick(); // first row: "Аспирин", code 100
     EXPECT_EQ(caption, "Архив Цен по товару");
     EXPECT_EQ(docs, QStringList({"N-1/20", "N-2/22"}));
-    EXPECT_TRUE(form->Arhive->ArhiveGrid->isColumnHidden(form->Arhive->ArhiveGrid->model()->column("Код")));
+    EXPECT_TRUE(
+        form->dialogs.Arhive->ArhiveGrid->isColumnHidden(form->dialogs.Arhive->ArhiveGrid->model()->column("Код")));
 }
 
 TEST_F(InvoiceViewTest, DeletingAskesFirstAndRemovesEveryInvoiceOfThatNumber)

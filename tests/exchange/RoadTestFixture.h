@@ -51,8 +51,8 @@ class RoadFixture : public ExchangeFixture
         install("RegistrationCode", clientCode);
         install("CodFilial", "0");
         auto form = startOn(sftp);
-        OrderForm = new TOrderForm(form.get());
-        AttentionForm = new TAttentionForm(form.get());
+        form->createOrderForm();
+        form->dialogs.AttentionForm = new TAttentionForm(form.get());
         if (sftp)
             form->serviceTab.SFtpPortEdit->setText(QString::number(sftpPort));
         return form;

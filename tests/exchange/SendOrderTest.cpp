@@ -46,18 +46,18 @@ class SendOrderTest : public RoadFixture
 
     // Answers the warning dialogs as they come, from warningAnswers ("OK" for true, "Отмена" for false, "Отмена"
     // once they run out), and keeps what each one showed in warnings.
-    void watchWarnings(QObject* owner)
+    void watchWarnings(TMainForm* owner)
     {
         auto* timer = new QTimer(owner);
         timer->setInterval(10);
-        QObject::connect(timer, &QTimer::timeout, timer, [this] {
-            if (!AttentionForm || !AttentionForm->isVisible())
+        QObject::connect(timer, &QTimer::timeout, timer, [this, owner] {
+            TAttentionForm* dialog = owner->dialogs.AttentionForm;
+            if (!dialog || !dialog->isVisible())
                 return;
-            warnings << QStringList{AttentionForm->Label1->text(), AttentionForm->Label2->text(),
-                                    AttentionForm->Label3->text(), AttentionForm->Label4->text(),
-                                    AttentionForm->Memo1->toPlainText()};
+            warnings << QStringList{dialog->Label1->text(), dialog->Label2->text(), dialog->Label3->text(),
+                                    dialog->Label4->text(), dialog->Memo1->toPlainText()};
             const bool ok = warningAnswers.isEmpty() ? false : warningAnswers.takeFirst();
-            (ok ? AttentionForm->Button1 : AttentionForm->Button2)->click();
+            (ok ? dialog->Button1 : dialog->Button2)->click();
         });
         timer->start();
     }

@@ -191,7 +191,7 @@ TEST_F(RemoteHelpWindowTest, HelpButtonStartsTheInstalledProgramWithTheClientCod
     standIn("exe/winvnc.exe", dir.file("vnc-args"));
     standIn("work/TeamViewer_Setup_ru.exe", dir.file("installer-args"));
     auto form = start();
-    createDialogs(form.get());
+    form->createDialogs();
     form->DataBase->exec("UPDATE config SET RegistrationCode = 'A123'");
 
     form->serviceTab.HelpCheck->setChecked(true);
@@ -225,7 +225,7 @@ TEST_F(RemoteHelpWindowTest, ManualAndWebSite)
     QDesktopServices::setUrlHandler("https", &opened, "open");
     InstallSettings(paths.exeDir).setValue("WebSiteAddress", "https://www.example.org/");
     auto form = start();
-    createDialogs(form.get());
+    form->createDialogs();
 
     EXPECT_EQ(form->priceTab.Label2->text(), "https://www.example.org/");
     EXPECT_EQ(form->priceTab.Label2->toolTip(), "https://www.example.org/");

@@ -103,8 +103,8 @@ class OrderingWindowTest : public ClientFixture
     std::unique_ptr<TMainForm> open()
     {
         auto form = start(false);
-        OrderForm = new TOrderForm(form.get(), [this] { return now; });
-        AttentionForm = new TAttentionForm(form.get());
+        form->createOrderForm([this] { return now; });
+        form->dialogs.AttentionForm = new TAttentionForm(form.get());
         form->show();
         return form;
     }
@@ -275,19 +275,19 @@ TEST_F(OrderingWindowTest, PuttingAProductInOpensTheOrderWhereDigitsAreTyped)
     DataGrid* grid = form->priceTab.PriceTableEh;
     grid->setCurrentRow(grid->model()->findText(0, "7"));
     onNextModal([&](QWidget* w) {
-        EXPECT_EQ(w, OrderForm);
-        EXPECT_EQ(current(OrderForm->ZakazNowEh, "Код"), "7");
-        QTableView* view = OrderForm->ZakazNowEh->view();
+        EXPECT_EQ(w, form->dialogs.OrderForm);
+        EXPECT_EQ(current(form->dialogs.OrderForm->ZakazNowEh, "Код"), "7");
+        QTableView* view = form->dialogs.OrderForm->ZakazNowEh->view();
         QTest::keyClick(view, Qt::Key_1);
         now += 500;
         QTest::keyClick(view, Qt::Key_2);
-        EXPECT_EQ(OrderForm->ZakazNowEh->model()->text(0, "Колво"), "12");
-        EXPECT_EQ(OrderForm->ZakazNowEh->model()->text(0, "Сумма"), "240");
-        EXPECT_TRUE(OrderForm->Timer1->isActive());
+        EXPECT_EQ(form->dialogs.OrderForm->ZakazNowEh->model()->text(0, "Колво"), "12");
+        EXPECT_EQ(form->dialogs.OrderForm->ZakazNowEh->model()->text(0, "Сумма"), "240");
+        EXPECT_TRUE(form->dialogs.OrderForm->Timer1->isActive());
         QTest::keyClick(view, Qt::Key_Escape);
     });
     form->PriceTableEhDblClick();
-    EXPECT_FALSE(OrderForm->isVisible());
+    EXPECT_FALSE(form->dialogs.OrderForm->isVisible());
     EXPECT_EQ(orderRows(*form->DataBase), QStringList({"7:12"}));
     EXPECT_EQ(form->PriceRecNo, grid->currentRow());
 
@@ -299,18 +299,18 @@ TEST_F(OrderingWindowTest, PuttingAProductInOpensTheOrderWhereDigitsAreTyped)
     // A line whose product left the price list is still listed, and can be removed.
     db::exec(*form->DataBase, "INSERT INTO ordernow (code, quantity) VALUES ('gone', 0)");
     onNextModal([&](QWidget*) {
-        DataGrid* order = OrderForm->ZakazNowEh;
+        DataGrid* order = form->dialogs.OrderForm->ZakazNowEh;
         EXPECT_EQ(column(order, "Код"), QStringList({"gone", "7"}));
         order->setCurrentRow(0);
         QTest::keyClick(order->view(), Qt::Key_Delete);
         EXPECT_EQ(column(order, "Код"), QStringList({"7"}));
         answer(QMessageBox::No);
-        OrderForm->Button1Click();
+        form->dialogs.OrderForm->Button1Click();
         EXPECT_EQ(order->rowCount(), 1);
         answer(QMessageBox::Yes);
-        OrderForm->Button1Click();
+        form->dialogs.OrderForm->Button1Click();
         EXPECT_EQ(order->rowCount(), 0);
-        OrderForm->close();
+        form->dialogs.OrderForm->close();
     });
     form->setActiveTab(1);
     form->OrderNowButtonClick();
@@ -326,7 +326,7 @@ TEST_F(OrderingWindowTest, PrintoutListsThePricedLines)
     std::vector<ReportDocument> shown;
     ReportPreview::setInterceptor([&](const ReportDocument& d) { shown.push_back(d); });
     form->Order("0");
-    OrderForm->OrderNowPrintButtonClick();
+    form->dialogs.OrderForm->OrderNowPrintButtonClick();
     ReportPreview::setInterceptor({});
     ASSERT_EQ(shown.size(), 1u);
     const ReportPage& page = shown[0].page(0);
@@ -388,7 +388,7 @@ TEST_F(OrderingWindowTest, ArchiveListsOpensDeletesAndMovesOrders)
 TEST_F(OrderingWindowTest, WarningDialogReportsTheOperatorsChoice)
 {
     auto form = open();
-    TAttentionForm* dialog = AttentionForm;
+    TAttentionForm* dialog = form->dialogs.AttentionForm;
     EXPECT_EQ(dialog->size(), QSize(492, 414));
     dialog->Accepted = 0;
     dialog->Label1->setText("Внимание!!!");

@@ -393,7 +393,7 @@ TEST_F(StartupTest, ADamagedDatabaseIsExplainedOnceAndLeftAsItIs)
     errors.clear();
     {
         auto form = start();
-        createDialogs(form.get());
+        form->createDialogs();
         ModalDialogs dialogs{[&](QWidget* w) {
             auto* service = qobject_cast<TDbServiceForm*>(w);
             ASSERT_NE(service, nullptr);
