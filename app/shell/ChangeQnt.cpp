@@ -11,7 +11,7 @@
 #include <QVBoxLayout>
 #include <climits>
 
-TChangeQntForm::TChangeQntForm(QWidget* parent, TLoadOrderForm& importForm) : QDialog(parent), importForm_(&importForm)
+TChangeQntForm::TChangeQntForm(QWidget* parent, TLoadOrderForm& importForm) : QDialog(parent), importForm_(importForm)
 {
     setObjectName(QStringLiteral("ChangeQntForm"));
     setWindowTitle(QStringLiteral("Выбор количества"));
@@ -52,11 +52,9 @@ void TChangeQntForm::showEvent(QShowEvent* event)
 
 void TChangeQntForm::FormShow()
 {
-    if (!importForm_)
-        return;
-    Label1->setText(importForm_->SelCode);
-    Label2->setText(importForm_->SelName);
-    SpinEdit1->setValue(importForm_->SelQuantity);
+    Label1->setText(importForm_.SelCode);
+    Label2->setText(importForm_.SelName);
+    SpinEdit1->setValue(importForm_.SelQuantity);
     SpinEdit1Change();
     SpinEdit1->setFocus();
     SpinEdit1->selectAll();
@@ -90,11 +88,11 @@ bool TChangeQntForm::eventFilter(QObject* watched, QEvent* event)
 
 void TChangeQntForm::Button1Click()
 {
-    if (!importForm_ || !importForm_->database())
+    if (!importForm_.database())
         return;
     SpinEdit1->interpretText();
-    stagedimport::choose(*importForm_->database(), importForm_->SelCode, importForm_->FileCode, SpinEdit1->value());
-    importForm_->LoadOrderTableConfig();
-    importForm_->ChoiceTableConfig();
+    stagedimport::choose(*importForm_.database(), importForm_.SelCode, importForm_.FileCode, SpinEdit1->value());
+    importForm_.LoadOrderTableConfig();
+    importForm_.ChoiceTableConfig();
     accept();
 }

@@ -32,5 +32,5 @@ class TChangeQntForm : public QDialog
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
-    TLoadOrderForm* importForm_;
+    TLoadOrderForm& importForm_;
 };
