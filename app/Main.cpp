@@ -32,29 +32,27 @@
 #include <algorithm>
 #include <stdexcept>
 
-TMainForm* MainForm = nullptr;
-
 namespace
 {
 
 const QString kNoPriceUpdate = QStringLiteral("Ваш прайс не обновлялся!!!!");
 
 struct BandKey {
-    QLineEdit* TMainForm::*edit;
+    QLineEdit* TMainForm::ServiceTab::*edit;
     const char* key;
 };
 constexpr BandKey kBands[] = {
-    {&TMainForm::MarginBefore50Edit, configini::calculate::kBandKeys[0]},
-    {&TMainForm::MarginOver50Before500Edit, configini::calculate::kBandKeys[1]},
-    {&TMainForm::MarginOver500Before1000Edit, configini::calculate::kBandKeys[2]},
-    {&TMainForm::MarginOver1000Before3000Edit, configini::calculate::kBandKeys[3]},
-    {&TMainForm::MarginOver3000Before7000Edit, configini::calculate::kBandKeys[4]},
-    {&TMainForm::MarginOver10000Edit, configini::calculate::kBandKeys[5]},
+    {&TMainForm::ServiceTab::MarginBefore50Edit, configini::calculate::kBandKeys[0]},
+    {&TMainForm::ServiceTab::MarginOver50Before500Edit, configini::calculate::kBandKeys[1]},
+    {&TMainForm::ServiceTab::MarginOver500Before1000Edit, configini::calculate::kBandKeys[2]},
+    {&TMainForm::ServiceTab::MarginOver1000Before3000Edit, configini::calculate::kBandKeys[3]},
+    {&TMainForm::ServiceTab::MarginOver3000Before7000Edit, configini::calculate::kBandKeys[4]},
+    {&TMainForm::ServiceTab::MarginOver10000Edit, configini::calculate::kBandKeys[5]},
 };
 constexpr BandKey kCaps[] = {
-    {&TMainForm::MarginJVBefore50Edit, configini::calculate::kCapKeys[0]},
-    {&TMainForm::MarginJVOver50Before500Edit, configini::calculate::kCapKeys[1]},
-    {&TMainForm::MarginJVOver500Edit, configini::calculate::kCapKeys[2]},
+    {&TMainForm::ServiceTab::MarginJVBefore50Edit, configini::calculate::kCapKeys[0]},
+    {&TMainForm::ServiceTab::MarginJVOver50Before500Edit, configini::calculate::kCapKeys[1]},
+    {&TMainForm::ServiceTab::MarginJVOver500Edit, configini::calculate::kCapKeys[2]},
 };
 
 // The first row of `config`, column by column; null values when the table is empty.
@@ -85,24 +83,24 @@ int clampFontSize(int size)
 
 TMainForm::TMainForm(const AppPaths& appPaths, QWidget* parent) : QMainWindow(parent), paths(appPaths)
 {
-    MainForm = this;
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QStringLiteral("MainForm"));
     setFont(QFont(QStringLiteral("Tahoma"), 8));
     buildControls();
 
-    StatusBar->setDrawPanel(
+    frame.StatusBar->setDrawPanel(
         [this](QPainter& painter, int panel, const QRect& rect) { StatusBarDrawPanel(painter, panel, rect); });
-    connect(N2, &QAction::triggered, this, guardHandler(this, &TMainForm::N2Click));
-    connect(N4, &QAction::triggered, this, guardHandler(this, &TMainForm::N4Click));
-    connect(PageControl1, &QTabWidget::currentChanged, this, [this](int index) {
+    connect(frame.N2, &QAction::triggered, this, guardHandler(this, &TMainForm::N2Click));
+    connect(frame.N4, &QAction::triggered, this, guardHandler(this, &TMainForm::N4Click));
+    connect(frame.PageControl1, &QTabWidget::currentChanged, this, [this](int index) {
         if (!changingTabByCode_)
             guardHandler(this, &TMainForm::PageControl1Change)(index);
     });
-    PageControl1->installEventFilter(this);
-    connect(Timer1, &QTimer::timeout, this, guardHandler(this, &TMainForm::Timer1Timer));
-    connect(FontSize, &QSlider::valueChanged, this, guardHandler(this, &TMainForm::FontSizeChange));
-    connect(ControlPanel, &CategoryPanel::collapsed, this, guardHandler(this, &TMainForm::ControlPanelCollapse));
+    frame.PageControl1->installEventFilter(this);
+    connect(frame.Timer1, &QTimer::timeout, this, guardHandler(this, &TMainForm::Timer1Timer));
+    connect(serviceTab.FontSize, &QSlider::valueChanged, this, guardHandler(this, &TMainForm::FontSizeChange));
+    connect(priceTab.ControlPanel, &CategoryPanel::collapsed, this,
+            guardHandler(this, &TMainForm::ControlPanelCollapse));
 
     // Start-up changes controls the way the operator would, so every area's handlers are in place first.
     connectShellHandlers();
@@ -110,16 +108,14 @@ TMainForm::TMainForm(const AppPaths& appPaths, QWidget* parent) : QMainWindow(pa
     connectDocumentHandlers();
 
     Timer1Timer();
-    Timer1->start();
-    Timer2->start();
+    frame.Timer1->start();
+    frame.Timer2->start();
     FormCreate();
 }
 
 TMainForm::~TMainForm()
 {
     stopBackgroundPass();
-    if (MainForm == this)
-        MainForm = nullptr;
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -165,7 +161,8 @@ void TMainForm::FormCreate()
         const int h = ConfigFile->readInteger(configini::kFormInfo, configini::forminfo::kHeight, height());
         move(left, top);
         resize(w, h);
-        FontSize->setValue(clampFontSize(ConfigFile->readInteger(configini::kFont, configini::font::kFontSize, 8)));
+        serviceTab.FontSize->setValue(
+            clampFontSize(ConfigFile->readInteger(configini::kFont, configini::font::kFontSize, 8)));
 
         const QString databasePath = paths.inWorkDir(QStringLiteral("base.abs"));
         // A damaged database is explained once, and nothing touches it afterwards.
@@ -220,15 +217,15 @@ void TMainForm::applyConfigRowToControls()
     const auto indexOr = [](const QVariant& v, int def) { return v.isNull() ? def : int(v.toLongLong()); };
     {
         // Choosing an item by code runs none of the combo boxes' handlers.
-        const QSignalBlocker b1(PriceTypeForJV), b2(RoundTypeCombo), b3(PriceTypeCombo);
-        PriceTypeForJV->setCurrentIndex(indexOr(row["jvtype"], 0));
-        RoundTypeCombo->setCurrentIndex(indexOr(row["rounding"], 0));
-        PriceTypeCombo->setCurrentIndex(indexOr(row["rprice"], 3));
+        const QSignalBlocker b1(serviceTab.PriceTypeForJV), b2(billsTab.RoundTypeCombo), b3(billsTab.PriceTypeCombo);
+        serviceTab.PriceTypeForJV->setCurrentIndex(indexOr(row["jvtype"], 0));
+        billsTab.RoundTypeCombo->setCurrentIndex(indexOr(row["rounding"], 0));
+        billsTab.PriceTypeCombo->setCurrentIndex(indexOr(row["rprice"], 3));
     }
     {
         // The spin edit's handler runs also when the value equals the one it shows already.
-        const QSignalBlocker blocker(MarginPercentSpin);
-        MarginPercentSpin->setValue(indexOr(row["percent"], 20));
+        const QSignalBlocker blocker(billsTab.MarginPercentSpin);
+        billsTab.MarginPercentSpin->setValue(indexOr(row["percent"], 20));
     }
     MarginPercentSpinChange();
 }
@@ -236,16 +233,16 @@ void TMainForm::applyConfigRowToControls()
 void TMainForm::FormShow()
 {
     setActiveTab(0);
-    PriceTableEh->setFocus();
+    priceTab.PriceTableEh->setFocus();
     if (DataBase)
         GeneratePrice(QString());
 
     const QDate today = QDate::currentDate();
     const QDate monthStart(today.year(), today.month(), 1);
-    for (auto [start, end] : {std::pair{OrdersDateTimeStart, OrdersDateTimeEnd},
-                              {BillDateTimeStart, BillDateTimeEnd},
-                              {RejectDateTimeStart, RejectDateTimeEnd},
-                              {AnnouncementDateStart, AnnouncementDateEnd}}) {
+    for (auto [start, end] : {std::pair{ordersTab.OrdersDateTimeStart, ordersTab.OrdersDateTimeEnd},
+                              {billsTab.BillDateTimeStart, billsTab.BillDateTimeEnd},
+                              {rejectionsTab.RejectDateTimeStart, rejectionsTab.RejectDateTimeEnd},
+                              {announcementsTab.AnnouncementDateStart, announcementsTab.AnnouncementDateEnd}}) {
         const QSignalBlocker b1(start), b2(end);
         start->setDate(monthStart);
         end->setDate(today);
@@ -256,8 +253,9 @@ void TMainForm::FormShow()
     QVariant autojv;
     if (DataBase) {
         const ConfigRow row(*DataBase);
-        const std::pair<QLineEdit*, const char*> serverCaps[] = {
-            {MarginJVBefore50Edit, "m50"}, {MarginJVOver50Before500Edit, "o50d500"}, {MarginJVOver500Edit, "o500"}};
+        const std::pair<QLineEdit*, const char*> serverCaps[] = {{serviceTab.MarginJVBefore50Edit, "m50"},
+                                                                 {serviceTab.MarginJVOver50Before500Edit, "o50d500"},
+                                                                 {serviceTab.MarginJVOver500Edit, "o500"}};
         for (const auto& [edit, column] : serverCaps) {
             const QVariant v = row[column];
             if (!v.isNull())
@@ -265,12 +263,12 @@ void TMainForm::FormShow()
         }
         const QVariant region = row["Region"];
         if (!region.isNull())
-            Region->setText(QStringLiteral("Регион: ") + region.toString());
+            serviceTab.Region->setText(QStringLiteral("Регион: ") + region.toString());
         autojv = row["autojv"];
     }
     if (!ConfigFile->readBool(configini::kCalculate, configini::calculate::kJvAuto, true))
         for (const BandKey& cap : kCaps)
-            (this->*cap.edit)
+            (serviceTab.*cap.edit)
                 ->setText(ConfigFile->readString(configini::kCalculate, QLatin1String(cap.key), QString()));
 
     if (ConfigFile->readInteger(configini::kVersion, configini::version::kConfigVesion, 0) < 1) {
@@ -279,19 +277,23 @@ void TMainForm::FormShow()
         ConfigFile->writeInteger(configini::kVersion, configini::version::kConfigVesion, 1);
     }
 
-    CheckBox1->setChecked(ConfigFile->readBool(configini::kConnection, configini::connection::kDirectConnection, true));
-    CheckBox2->setChecked(ConfigFile->readBool(configini::kConnection, configini::connection::kTestConnection, false));
-    CheckBox3->setChecked(ConfigFile->readBool(configini::kConnection, configini::connection::kFtpActive, false));
-    SFTPCheckBox->setChecked(ConfigFile->readBool(configini::kConnection, configini::connection::kSftp, true));
-    JVControl->setChecked(!autojv.isNull() && autojv.toLongLong() != 0);
-    BillDeleteCheckBox->setChecked(
+    serviceTab.CheckBox1->setChecked(
+        ConfigFile->readBool(configini::kConnection, configini::connection::kDirectConnection, true));
+    serviceTab.CheckBox2->setChecked(
+        ConfigFile->readBool(configini::kConnection, configini::connection::kTestConnection, false));
+    serviceTab.CheckBox3->setChecked(
+        ConfigFile->readBool(configini::kConnection, configini::connection::kFtpActive, false));
+    serviceTab.SFTPCheckBox->setChecked(
+        ConfigFile->readBool(configini::kConnection, configini::connection::kSftp, true));
+    serviceTab.JVControl->setChecked(!autojv.isNull() && autojv.toLongLong() != 0);
+    serviceTab.BillDeleteCheckBox->setChecked(
         ConfigFile->readBool(configini::kConnection, configini::connection::kBillDelete, false));
-    JVControl->setChecked(ConfigFile->readBool(configini::kCalculate, configini::calculate::kJvAuto, true));
+    serviceTab.JVControl->setChecked(ConfigFile->readBool(configini::kCalculate, configini::calculate::kJvAuto, true));
 
-    const bool typedCaps = !JVControl->isChecked();
+    const bool typedCaps = !serviceTab.JVControl->isChecked();
     for (const BandKey& cap : kCaps)
-        (this->*cap.edit)->setEnabled(typedCaps);
-    PriceTypeForJV->setEnabled(typedCaps);
+        (serviceTab.*cap.edit)->setEnabled(typedCaps);
+    serviceTab.PriceTypeForJV->setEnabled(typedCaps);
     capsLoaded_ = true;
 
     const QString lastUpdate = ConfigFile->readString(configini::kPrice, configini::price::kPriceLastUpdate, QString());
@@ -300,8 +302,8 @@ void TMainForm::FormShow()
     StartingUp = false;
 
     {
-        const QSignalBlocker blocker(KindOfPrice);
-        KindOfPrice->setCurrentIndex(
+        const QSignalBlocker blocker(serviceTab.KindOfPrice);
+        serviceTab.KindOfPrice->setCurrentIndex(
             ConfigFile->readInteger(configini::kCalculate, configini::calculate::kKindOfPrice, 3));
     }
     loadBandsIntoControls();
@@ -315,15 +317,15 @@ void TMainForm::loadBandsIntoControls()
 {
     const auto fill = [this] {
         for (const BandKey& band : kBands)
-            (this->*band.edit)
+            (serviceTab.*band.edit)
                 ->setText(ConfigFile->readString(configini::kCalculate, QLatin1String(band.key), QStringLiteral("20")));
     };
     if (ConfigFile->readBool(configini::kCalculate, configini::calculate::kRascen, false)) {
-        MarginControl->setChecked(true);
+        serviceTab.MarginControl->setChecked(true);
         fill();
     } else {
         fill();
-        MarginControl->setChecked(false);
+        serviceTab.MarginControl->setChecked(false);
     }
 }
 
@@ -331,14 +333,16 @@ void TMainForm::loadProxyIntoControls()
 {
     // The edits and the authentication kind are filled for every kind, so that a kind which fills fewer
     // fields cannot make the next save wipe the stored ones.
-    ProxyServerEdit->setText(ConfigFile->readString(configini::kProxy, configini::proxy::kServer, QString()));
-    ProxyPortEdit->setText(ConfigFile->readString(configini::kProxy, configini::proxy::kPort, QString()));
-    ProxyLoginEdit->setText(ConfigFile->readString(configini::kProxy, configini::proxy::kLogin, QString()));
-    ProxyPasswordEdit->setText(ConfigFile->readSecret(configini::kProxy, configini::proxy::kPassword));
+    serviceTab.ProxyServerEdit->setText(
+        ConfigFile->readString(configini::kProxy, configini::proxy::kServer, QString()));
+    serviceTab.ProxyPortEdit->setText(ConfigFile->readString(configini::kProxy, configini::proxy::kPort, QString()));
+    serviceTab.ProxyLoginEdit->setText(ConfigFile->readString(configini::kProxy, configini::proxy::kLogin, QString()));
+    serviceTab.ProxyPasswordEdit->setText(ConfigFile->readSecret(configini::kProxy, configini::proxy::kPassword));
     {
-        const QSignalBlocker b1(ProxyType), b2(ProxyAuthType);
-        ProxyType->setCurrentIndex(ConfigFile->readInteger(configini::kProxy, configini::proxy::kType, 0));
-        ProxyAuthType->setCurrentIndex(ConfigFile->readInteger(configini::kProxy, configini::proxy::kAuth, 1));
+        const QSignalBlocker b1(serviceTab.ProxyType), b2(serviceTab.ProxyAuthType);
+        serviceTab.ProxyType->setCurrentIndex(ConfigFile->readInteger(configini::kProxy, configini::proxy::kType, 0));
+        serviceTab.ProxyAuthType->setCurrentIndex(
+            ConfigFile->readInteger(configini::kProxy, configini::proxy::kAuth, 1));
     }
     if (ConfigFile->readBool(configini::kProxy, configini::proxy::kEnable, false))
         ProxyTypeChange();
@@ -356,18 +360,19 @@ void TMainForm::FormClose()
     ini.writeInteger(configini::kFormInfo, configini::forminfo::kTop, y());
     ini.writeInteger(configini::kFormInfo, configini::forminfo::kWidth, width());
     ini.writeInteger(configini::kFormInfo, configini::forminfo::kHeight, height());
-    ini.writeInteger(configini::kFont, configini::font::kFontSize, FontSize->value());
-    if (capsLoaded_ && !JVControl->isChecked())
+    ini.writeInteger(configini::kFont, configini::font::kFontSize, serviceTab.FontSize->value());
+    if (capsLoaded_ && !serviceTab.JVControl->isChecked())
         for (const BandKey& cap : kCaps)
-            ini.writeString(configini::kCalculate, QLatin1String(cap.key), (this->*cap.edit)->text());
+            ini.writeString(configini::kCalculate, QLatin1String(cap.key), (serviceTab.*cap.edit)->text());
     if (bandsLoaded_) {
-        ini.writeBool(configini::kCalculate, configini::calculate::kRascen, MarginControl->isChecked());
+        ini.writeBool(configini::kCalculate, configini::calculate::kRascen, serviceTab.MarginControl->isChecked());
         for (const BandKey& band : kBands)
-            ini.writeString(configini::kCalculate, QLatin1String(band.key), (this->*band.edit)->text());
-        ini.writeInteger(configini::kCalculate, configini::calculate::kKindOfPrice, KindOfPrice->currentIndex());
+            ini.writeString(configini::kCalculate, QLatin1String(band.key), (serviceTab.*band.edit)->text());
+        ini.writeInteger(configini::kCalculate, configini::calculate::kKindOfPrice,
+                         serviceTab.KindOfPrice->currentIndex());
     }
     if (capsLoaded_)
-        ini.writeBool(configini::kCalculate, configini::calculate::kJvAuto, JVControl->isChecked());
+        ini.writeBool(configini::kCalculate, configini::calculate::kJvAuto, serviceTab.JVControl->isChecked());
     if (proxyLoaded_)
         saveProxySettings();
 }
@@ -375,16 +380,16 @@ void TMainForm::FormClose()
 void TMainForm::saveProxySettings()
 {
     IniFile& ini = *ConfigFile;
-    ini.writeString(configini::kProxy, configini::proxy::kServer, ProxyServerEdit->text());
-    ini.writeString(configini::kProxy, configini::proxy::kPort, ProxyPortEdit->text());
-    ini.writeString(configini::kProxy, configini::proxy::kLogin, ProxyLoginEdit->text());
+    ini.writeString(configini::kProxy, configini::proxy::kServer, serviceTab.ProxyServerEdit->text());
+    ini.writeString(configini::kProxy, configini::proxy::kPort, serviceTab.ProxyPortEdit->text());
+    ini.writeString(configini::kProxy, configini::proxy::kLogin, serviceTab.ProxyLoginEdit->text());
     // The protected form differs at every write; an unchanged password leaves the file alone.
-    if (ini.readSecret(configini::kProxy, configini::proxy::kPassword) != ProxyPasswordEdit->text() ||
+    if (ini.readSecret(configini::kProxy, configini::proxy::kPassword) != serviceTab.ProxyPasswordEdit->text() ||
         !ini.hasKey(configini::kProxy, configini::proxy::kPassword))
-        ini.writeSecret(configini::kProxy, configini::proxy::kPassword, ProxyPasswordEdit->text());
-    ini.writeBool(configini::kProxy, configini::proxy::kEnable, ProxyType->currentIndex() != 0);
-    ini.writeInteger(configini::kProxy, configini::proxy::kType, ProxyType->currentIndex());
-    ini.writeInteger(configini::kProxy, configini::proxy::kAuth, ProxyAuthType->currentIndex());
+        ini.writeSecret(configini::kProxy, configini::proxy::kPassword, serviceTab.ProxyPasswordEdit->text());
+    ini.writeBool(configini::kProxy, configini::proxy::kEnable, serviceTab.ProxyType->currentIndex() != 0);
+    ini.writeInteger(configini::kProxy, configini::proxy::kType, serviceTab.ProxyType->currentIndex());
+    ini.writeInteger(configini::kProxy, configini::proxy::kAuth, serviceTab.ProxyAuthType->currentIndex());
 }
 
 void TMainForm::PageControl1Change(int index)
@@ -392,13 +397,13 @@ void TMainForm::PageControl1Change(int index)
     if (index != 4 && ConfigFile && proxyLoaded_)
         saveProxySettings();
     if (index == 3)
-        Label12->clear();
+        priceTab.Label12->clear();
 }
 
 void TMainForm::setActiveTab(int index)
 {
     changingTabByCode_ = true;
-    PageControl1->setCurrentIndex(index);
+    frame.PageControl1->setCurrentIndex(index);
     changingTabByCode_ = false;
 }
 
@@ -438,14 +443,14 @@ void TMainForm::resizeEvent(QResizeEvent* event)
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == PageControl1 && event->type() == QEvent::Resize)
+    if (watched == frame.PageControl1 && event->type() == QEvent::Resize)
         PageControl1Resize();
     return QMainWindow::eventFilter(watched, event);
 }
 
 void TMainForm::FormResize()
 {
-    FiltrTuneEdit->move(FiltrTuneEdit->x(), height() - 113);
+    frame.FiltrTuneEdit->move(frame.FiltrTuneEdit->x(), height() - 113);
 }
 
 void TMainForm::PageControl1Resize()
@@ -465,43 +470,43 @@ int TMainForm::CompareVersion(const QString& s1, const QString& s2) const
 
 void TMainForm::setStatusText(const QString& text)
 {
-    StatusBar->setPanelText(1, text);
+    frame.StatusBar->setPanelText(1, text);
 }
 
 QString TMainForm::statusText() const
 {
-    return StatusBar->panelText(1);
+    return frame.StatusBar->panelText(1);
 }
 
 QString TMainForm::clockText() const
 {
-    return StatusBar->panelText(0);
+    return frame.StatusBar->panelText(0);
 }
 
 void TMainForm::StatusBarDrawPanel(QPainter& painter, int panel, const QRect& rect)
 {
-    const QString text = StatusBar->panelText(panel);
+    const QString text = frame.StatusBar->panelText(panel);
     const bool warning = panel == 1 && text.left(kNoPriceUpdate.size()) == kNoPriceUpdate;
-    painter.setFont(StatusBar->font());
-    painter.setPen(warning ? QColor(Qt::red) : StatusBar->palette().color(QPalette::WindowText));
+    painter.setFont(frame.StatusBar->font());
+    painter.setPen(warning ? QColor(Qt::red) : frame.StatusBar->palette().color(QPalette::WindowText));
     painter.drawText(rect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
 }
 
 void TMainForm::Timer1Timer()
 {
     const QDateTime now = QDateTime::currentDateTime();
-    StatusBar->setPanelText(0, num::showDate(now.date()) + QStringLiteral("  ") + num::showTime(now.time()));
+    frame.StatusBar->setPanelText(0, num::showDate(now.date()) + QStringLiteral("  ") + num::showTime(now.time()));
 }
 
 void TMainForm::FontSizeChange()
 {
-    Label3->setText(QStringLiteral("-") + QString::number(FontSize->value()));
-    PriceTableEh->setFontPointSize(FontSize->value());
+    serviceTab.Label3->setText(QStringLiteral("-") + QString::number(serviceTab.FontSize->value()));
+    priceTab.PriceTableEh->setFontPointSize(serviceTab.FontSize->value());
 }
 
 void TMainForm::ControlPanelCollapse()
 {
-    ControlPanel->expand();
+    priceTab.ControlPanel->expand();
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -509,22 +514,22 @@ void TMainForm::ControlPanelCollapse()
 
 void TMainForm::applyColumnLayoutOfActiveTab()
 {
-    switch (PageControl1->currentIndex()) {
+    switch (frame.PageControl1->currentIndex()) {
     case 0: {
         bool plain = false;
         if (DataBase && db::hasColumn(*DataBase, QStringLiteral("config"), QStringLiteral("Pharmacy_margin"))) {
             SQLite::Statement query(*DataBase, "SELECT Pharmacy_margin FROM config ORDER BY rowid LIMIT 1");
             plain = query.executeStep() && !query.getColumn(0).isNull() && query.getColumn(0).getDouble() == -1;
         }
-        PriceTableEh->setEllipsisTips(true);
-        PriceTableEh->setColumnLayout(plain ? mainlayouts::pricePlain() : mainlayouts::pricePharmacy());
-        PriceTableEh->setCurrentRow(PriceRecNo);
+        priceTab.PriceTableEh->setEllipsisTips(true);
+        priceTab.PriceTableEh->setColumnLayout(plain ? mainlayouts::pricePlain() : mainlayouts::pricePharmacy());
+        priceTab.PriceTableEh->setCurrentRow(PriceRecNo);
         break;
     }
     case 2:
-        NakladnyeTableEh->setColumnLayout(BillOpened ? mainlayouts::billLines() : mainlayouts::billList());
+        billsTab.NakladnyeTableEh->setColumnLayout(BillOpened ? mainlayouts::billLines() : mainlayouts::billList());
         if (BillOpened) {
-            GridModel* model = NakladnyeTableEh->model();
+            GridModel* model = billsTab.NakladnyeTableEh->model();
             model->setFooterText(model->column(QStringLiteral("Наименование")), QStringLiteral("Итого:"));
             for (const char* column : {"Колво", "Сумма", "Наценка", "%", "Розница", "Прибль", "Приход"})
                 model->setFooterSum(model->column(QString::fromUtf8(column)));
@@ -532,7 +537,7 @@ void TMainForm::applyColumnLayoutOfActiveTab()
         break;
     case 3:
         if (RejectOpened)
-            RejectionTableEh->setColumnLayout(mainlayouts::rejectionLines());
+            rejectionsTab.RejectionTableEh->setColumnLayout(mainlayouts::rejectionLines());
         break;
     default:
         break;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/AppPaths.h"
+#include "app/WindowResources.h"
 #include "app/shell/ConfigLine.h"
 
 #include <QMainWindow>
@@ -42,7 +43,18 @@ struct Callbacks;
 }
 class HttpClient;
 struct HttpReplyHead;
+class QFileDialog;
 class TArhive;
+class TAttentionForm;
+class TCenCountForm;
+class TChangeQntForm;
+class TClientInfoForm;
+class TDbServiceForm;
+class TInformationForm;
+class TInputForm;
+class TLoadOrderForm;
+class TOrderForm;
+class TProgressForm;
 class TProgressSertForm;
 namespace background
 {
@@ -61,16 +73,10 @@ class PercentTyping;
 // server's "version" file.
 using configline::ProgramVersion;
 
-class TMainForm;
-// The one main window; set by its constructor, cleared by its destructor.
-extern TMainForm* MainForm;
-
-// Creates the dialogs that live beside the main window until the program ends, each once, after the main window.
-// Defined in app/MainDialogs.cpp.
-void createDialogs(TMainForm* mainForm);
-
-// The main window. Every area of the client adds its members and handlers in its own section below; a member
-// function may be defined in the file of the area it belongs to.
+// The main window. The public part holds the construction, the state the areas share, the controls grouped by
+// tab, the dialogs, and area by area the handlers (named after their control and event) and the operations other
+// code calls; the private part holds how the window is built and connected and each area's own helpers. A member
+// function is defined in the file of the area it belongs to.
 class TMainForm : public QMainWindow
 {
     Q_OBJECT
@@ -124,153 +130,185 @@ class TMainForm : public QMainWindow
     void N2Click(); // "Выход": ends at once, nothing is saved
     void N4Click(); // "Справка": the About box (app/shell/MainService.cpp)
 
-    // --- Controls: window ---
-    QAction* N2 = nullptr; // "Файл" -> "Выход"
-    QAction* N4 = nullptr; // "О программе" -> "Справка"
-    QTabWidget* PageControl1 = nullptr;
-    QWidget* TabSheet1 = nullptr; // 0 "Прайс"
-    QWidget* TabSheet2 = nullptr; // 1 "Заказы"
-    QWidget* TabSheet3 = nullptr; // 2 "Электронные накладные"
-    QWidget* TabSheet6 = nullptr; // 3 "Отказы по заказам"
-    QWidget* TabSheet5 = nullptr; // 4 "Объявления"
-    QWidget* TabSheet4 = nullptr; // 5 "Сервис"
-    MainStatusBar* StatusBar = nullptr;
-    QTimer* Timer1 = nullptr;           // clock, 1000 ms
-    QTimer* Timer2 = nullptr;           // background pass, 300000 ms
-    QTimer* Timer3 = nullptr;           // end of the quick search, 2000 ms, stopped
-    QLineEdit* FiltrTuneEdit = nullptr; // hidden quick-search edit on the window itself
+    // --- Controls, one group per tab; every control keeps its objectName ---
+    // The window itself: menu, tabs, status bar, timers.
+    struct Frame {
+        QAction* N2 = nullptr; // "Файл" -> "Выход"
+        QAction* N4 = nullptr; // "О программе" -> "Справка"
+        QTabWidget* PageControl1 = nullptr;
+        MainStatusBar* StatusBar = nullptr;
+        QTimer* Timer1 = nullptr;           // clock, 1000 ms
+        QTimer* Timer2 = nullptr;           // background pass, 300000 ms
+        QTimer* Timer3 = nullptr;           // end of the quick search, 2000 ms, stopped
+        QLineEdit* FiltrTuneEdit = nullptr; // hidden quick-search edit on the window itself
+    };
+    // Tab 0 "Прайс".
+    struct PriceTab {
+        QWidget* TabSheet1 = nullptr;
+        CategoryPanelGroup* CategoryPanelGroup1 = nullptr;
+        CategoryPanel* ControlPanel = nullptr;          // "Управление"
+        CategoryPanel* TypeGoodsPanel = nullptr;        // "Группы товаров", collapsed at start
+        CategoryPanel* DescriptionGoodsPanel = nullptr; // "Описание товара"
+        QPushButton* PriceUpdateButton = nullptr;
+        QPushButton* GetBillButton = nullptr;
+        QPushButton* GetRejectionButton = nullptr;
+        QPushButton* SendOrderButton = nullptr;
+        QProgressBar* OperationProgress = nullptr;
+        QListWidget* TypeOfGoodsList = nullptr; // 13 checkable goods groups
+        QPlainTextEdit* GoodsDescriptionMemo = nullptr;
+        QPlainTextEdit* MoreDescriptionMemo = nullptr;
+        QLabel* Label1 = nullptr;               // "Перейти на наш сайт"
+        QLabel* Label2 = nullptr;               // the web-site label
+        QPlainTextEdit* MoreInfoMemo = nullptr; // comment of the current order
+        QPushButton* OrderNowButton = nullptr;
+        QPushButton* PriceExportButton = nullptr;
+        QPushButton* LoadOrderBtn = nullptr;
+        QLineEdit* FiltrEdit = nullptr;
+        QLabel* Label7 = nullptr;     // new-announcement notice
+        QLabel* Label12 = nullptr;    // rejection notice
+        QLabel* StockLabel = nullptr; // promotion notice
+        DataGrid* PriceTableEh = nullptr;
+    };
+    // Tab 1 "Заказы".
+    struct OrdersTab {
+        QWidget* TabSheet2 = nullptr;
+        DataGrid* ZakazyTableEh = nullptr;
+        QDateEdit* OrdersDateTimeStart = nullptr;
+        QDateEdit* OrdersDateTimeEnd = nullptr;
+        QPushButton* BackOrderButton = nullptr;
+        QPushButton* DeleteOrderButton = nullptr;
+        QPushButton* ChangeOrderButton = nullptr;
+        QPushButton* ReSendOrderButton = nullptr;
+        QPushButton* PrintOrderButton = nullptr;
+        QPushButton* ImportOrderButton = nullptr;
+    };
+    // Tab 2 "Электронные накладные".
+    struct BillsTab {
+        QWidget* TabSheet3 = nullptr;
+        DataGrid* NakladnyeTableEh = nullptr;
+        QDateEdit* BillDateTimeStart = nullptr;
+        QDateEdit* BillDateTimeEnd = nullptr;
+        QComboBox* RoundTypeCombo = nullptr;
+        QComboBox* PriceTypeCombo = nullptr;
+        QSpinBox* MarginPercentSpin = nullptr;
+        QPushButton* MarginButton = nullptr; // "Расценить", enabled while an invoice is open
+        QPushButton* BitBtn2 = nullptr;      // "Удалить"
+        QPushButton* BillExportButton = nullptr;
+        QPushButton* BillPrintButton = nullptr;
+        QPushButton* PricelistPrintButton = nullptr;
+        QPushButton* MarginPrintButton = nullptr;
+        QPushButton* BitBtn4 = nullptr; // "Сертификат"
+        QPushButton* BillBackButton = nullptr;
+    };
+    // Tab 3 "Отказы по заказам".
+    struct RejectionsTab {
+        QWidget* TabSheet6 = nullptr;
+        DataGrid* RejectionTableEh = nullptr;
+        QDateEdit* RejectDateTimeStart = nullptr;
+        QDateEdit* RejectDateTimeEnd = nullptr;
+        QPushButton* RejectBackButton = nullptr;
+    };
+    // Tab 4 "Объявления".
+    struct AnnouncementsTab {
+        QWidget* TabSheet5 = nullptr;
+        DataGrid* announcementGridEh = nullptr;
+        QPlainTextEdit* Memo1 = nullptr;
+        QDateEdit* AnnouncementDateStart = nullptr;
+        QDateEdit* AnnouncementDateEnd = nullptr;
+    };
+    // Tab 5 "Сервис".
+    struct ServiceTab {
+        QWidget* TabSheet4 = nullptr;
+        // connection panel
+        QCheckBox* CheckBox1 = nullptr; // "Использовать прямой сервер"
+        QCheckBox* CheckBox2 = nullptr; // "Проверка связи"
+        QCheckBox* CheckBox3 = nullptr; // "Активный режим"
+        QCheckBox* SFTPCheckBox = nullptr;
+        QLineEdit* SFtpPortEdit = nullptr;
+        QLineEdit* SFtpAddressEdit = nullptr;
+        QComboBox* ProxyType = nullptr;
+        QComboBox* ProxyAuthType = nullptr;
+        QLineEdit* ProxyServerEdit = nullptr;
+        QLineEdit* ProxyPortEdit = nullptr;
+        QLineEdit* ProxyLoginEdit = nullptr;
+        QLineEdit* ProxyPasswordEdit = nullptr;
+        // client panel
+        QPushButton* ProgrammUpdateButton = nullptr; // "Обновление"
+        QPushButton* HelpButton = nullptr;           // "Помощь"
+        QPushButton* InstructionButton = nullptr;    // "Инструкция"
+        QPushButton* BitBtn1 = nullptr;              // "О клиенте"
+        QPushButton* BitBtn3 = nullptr;              // "База данных"
+        QCheckBox* UpdateCheck = nullptr;
+        QCheckBox* HelpCheck = nullptr;
+        QCheckBox* BillDeleteCheckBox = nullptr;
+        // vital-drug caps panel
+        QLineEdit* MarginJVBefore50Edit = nullptr;
+        QLineEdit* MarginJVOver50Before500Edit = nullptr;
+        QLineEdit* MarginJVOver500Edit = nullptr;
+        QComboBox* PriceTypeForJV = nullptr; // editable: a typed text that matches no item counts
+        QCheckBox* JVControl = nullptr;      // "Автоматический контроль"
+        QLabel* Region = nullptr;            // "Регион:"
+        // import panel
+        QComboBox* ImportType = nullptr;
+        // font panel
+        QSlider* FontSize = nullptr; // 4 to 18
+        QLabel* Label3 = nullptr;    // "-" + the font size
+        // markup panel
+        QLineEdit* MarginBefore50Edit = nullptr;
+        QLineEdit* MarginOver50Before500Edit = nullptr;
+        QLineEdit* MarginOver500Before1000Edit = nullptr;
+        QLineEdit* MarginOver1000Before3000Edit = nullptr;
+        QLineEdit* MarginOver3000Before7000Edit = nullptr;
+        QLineEdit* MarginOver10000Edit = nullptr;
+        QCheckBox* MarginControl = nullptr; // "Включить"
+        QComboBox* KindOfPrice = nullptr;
+    };
+    Frame frame;
+    PriceTab priceTab;
+    OrdersTab ordersTab;
+    BillsTab billsTab;
+    RejectionsTab rejectionsTab;
+    AnnouncementsTab announcementsTab;
+    ServiceTab serviceTab;
 
-    // --- Controls: tab "Прайс" ---
-    CategoryPanelGroup* CategoryPanelGroup1 = nullptr;
-    CategoryPanel* ControlPanel = nullptr;          // "Управление"
-    CategoryPanel* TypeGoodsPanel = nullptr;        // "Группы товаров", collapsed at start
-    CategoryPanel* DescriptionGoodsPanel = nullptr; // "Описание товара"
-    QPushButton* PriceUpdateButton = nullptr;
-    QPushButton* GetBillButton = nullptr;
-    QPushButton* GetRejectionButton = nullptr;
-    QPushButton* SendOrderButton = nullptr;
-    QProgressBar* OperationProgress = nullptr;
-    QListWidget* TypeOfGoodsList = nullptr; // 13 checkable goods groups
-    QPlainTextEdit* GoodsDescriptionMemo = nullptr;
-    QPlainTextEdit* MoreDescriptionMemo = nullptr;
-    QLabel* Label1 = nullptr;               // "Перейти на наш сайт"
-    QLabel* Label2 = nullptr;               // the web-site label
-    QPlainTextEdit* MoreInfoMemo = nullptr; // comment of the current order
-    QPushButton* OrderNowButton = nullptr;
-    QPushButton* PriceExportButton = nullptr;
-    QPushButton* LoadOrderBtn = nullptr;
-    QLineEdit* FiltrEdit = nullptr;
-    QLabel* Label7 = nullptr;     // new-announcement notice
-    QLabel* Label12 = nullptr;    // rejection notice
-    QLabel* StockLabel = nullptr; // promotion notice
-    DataGrid* PriceTableEh = nullptr;
-
-    // --- Controls: tab "Заказы" ---
-    DataGrid* ZakazyTableEh = nullptr;
-    QDateEdit* OrdersDateTimeStart = nullptr;
-    QDateEdit* OrdersDateTimeEnd = nullptr;
-    QPushButton* BackOrderButton = nullptr;
-    QPushButton* DeleteOrderButton = nullptr;
-    QPushButton* ChangeOrderButton = nullptr;
-    QPushButton* ReSendOrderButton = nullptr;
-    QPushButton* PrintOrderButton = nullptr;
-    QPushButton* ImportOrderButton = nullptr;
-
-    // --- Controls: tab "Электронные накладные" ---
-    DataGrid* NakladnyeTableEh = nullptr;
-    QDateEdit* BillDateTimeStart = nullptr;
-    QDateEdit* BillDateTimeEnd = nullptr;
-    QComboBox* RoundTypeCombo = nullptr;
-    QComboBox* PriceTypeCombo = nullptr;
-    QSpinBox* MarginPercentSpin = nullptr;
-    QPushButton* MarginButton = nullptr; // "Расценить", enabled while an invoice is open
-    QPushButton* BitBtn2 = nullptr;      // "Удалить"
-    QPushButton* BillExportButton = nullptr;
-    QPushButton* BillPrintButton = nullptr;
-    QPushButton* PricelistPrintButton = nullptr;
-    QPushButton* MarginPrintButton = nullptr;
-    QPushButton* BitBtn4 = nullptr; // "Сертификат"
-    QPushButton* BillBackButton = nullptr;
-
-    // --- Controls: tab "Отказы по заказам" ---
-    DataGrid* RejectionTableEh = nullptr;
-    QDateEdit* RejectDateTimeStart = nullptr;
-    QDateEdit* RejectDateTimeEnd = nullptr;
-    QPushButton* RejectBackButton = nullptr;
-
-    // --- Controls: tab "Объявления" ---
-    DataGrid* announcementGridEh = nullptr;
-    QPlainTextEdit* Memo1 = nullptr;
-    QDateEdit* AnnouncementDateStart = nullptr;
-    QDateEdit* AnnouncementDateEnd = nullptr;
-
-    // --- Controls: tab "Сервис" ---
-    // connection panel
-    QCheckBox* CheckBox1 = nullptr; // "Использовать прямой сервер"
-    QCheckBox* CheckBox2 = nullptr; // "Проверка связи"
-    QCheckBox* CheckBox3 = nullptr; // "Активный режим"
-    QCheckBox* SFTPCheckBox = nullptr;
-    QLineEdit* SFtpPortEdit = nullptr;
-    QLineEdit* SFtpAddressEdit = nullptr;
-    QComboBox* ProxyType = nullptr;
-    QComboBox* ProxyAuthType = nullptr;
-    QLineEdit* ProxyServerEdit = nullptr;
-    QLineEdit* ProxyPortEdit = nullptr;
-    QLineEdit* ProxyLoginEdit = nullptr;
-    QLineEdit* ProxyPasswordEdit = nullptr;
-    // client panel
-    QPushButton* ProgrammUpdateButton = nullptr; // "Обновление"
-    QPushButton* HelpButton = nullptr;           // "Помощь"
-    QPushButton* InstructionButton = nullptr;    // "Инструкция"
-    QPushButton* BitBtn1 = nullptr;              // "О клиенте"
-    QPushButton* BitBtn3 = nullptr;              // "База данных"
-    QCheckBox* UpdateCheck = nullptr;
-    QCheckBox* HelpCheck = nullptr;
-    QCheckBox* BillDeleteCheckBox = nullptr;
-    // vital-drug caps panel
-    QLineEdit* MarginJVBefore50Edit = nullptr;
-    QLineEdit* MarginJVOver50Before500Edit = nullptr;
-    QLineEdit* MarginJVOver500Edit = nullptr;
-    QComboBox* PriceTypeForJV = nullptr; // editable: a typed text that matches no item counts
-    QCheckBox* JVControl = nullptr;      // "Автоматический контроль"
-    QLabel* Region = nullptr;            // "Регион:"
-    // import panel
-    QComboBox* ImportType = nullptr;
-    // font panel
-    QSlider* FontSize = nullptr; // 4 to 18
-    QLabel* Label3 = nullptr;    // "-" + the font size
-    // markup panel
-    QLineEdit* MarginBefore50Edit = nullptr;
-    QLineEdit* MarginOver50Before500Edit = nullptr;
-    QLineEdit* MarginOver500Before1000Edit = nullptr;
-    QLineEdit* MarginOver1000Before3000Edit = nullptr;
-    QLineEdit* MarginOver3000Before7000Edit = nullptr;
-    QLineEdit* MarginOver10000Edit = nullptr;
-    QCheckBox* MarginControl = nullptr; // "Включить"
-    QComboBox* KindOfPrice = nullptr;
+    // --- Dialogs: children of the window, made by it, each given what it works with ---
+    struct Dialogs {
+        TOrderForm* OrderForm = nullptr;             // "Текущий заказ"
+        TAttentionForm* AttentionForm = nullptr;     // the warning before an order is sent
+        TClientInfoForm* ClientInfoForm = nullptr;   // "О клиенте"
+        TLoadOrderForm* LoadOrderForm = nullptr;     // "Загрузка заказа"
+        TChangeQntForm* ChangeQntForm = nullptr;     // its "Выбор количества"
+        TDbServiceForm* DbServiceForm = nullptr;     // "Обслуживание Базы Данных"
+        TInformationForm* InformationForm = nullptr; // "О программе"
+        TProgressForm* ProgressForm = nullptr;       // progress of the invoice export
+        TArhive* Arhive = nullptr;                   // "Архив Цен по товару"
+        TProgressSertForm* ProgressSertForm = nullptr;
+        TInputForm* InputForm = nullptr;       // "Ввод цены"
+        TCenCountForm* CenCountForm = nullptr; // "Количество ценников"
+        QFileDialog* OpenDialog1 = nullptr;    // the direct order import's file, made on first use
+        QFileDialog* SaveDialog1 = nullptr;    // the exports' file
+    };
+    Dialogs dialogs;
+    // Makes the dialogs that live beside the window until the program ends, each once; the program's entry calls
+    // it after the constructor (the price archive, certificate progress, price and tag-count prompts come with
+    // the window itself).
+    void createDialogs();
+    // Makes the current-order window anew; `clock` as TOrderForm takes it. Closing it shows the price tab.
+    TOrderForm* createOrderForm(std::function<qint64()> clock = {});
+    // The paths, database and settings file, for a dialog to work with.
+    WindowResources resources() const { return {paths, DataBase, ConfigFile}; }
 
     // ===================================================================================================
     // Shell: configuration, price grid, current order, archive
     // ===================================================================================================
-    // Connects this area's handlers to the controls; called by the constructor before FormCreate, so that
-    // start-up's changes of check boxes and spin edits run them as the operator's would.
-    void connectShellHandlers();
     // Applies a waiting configuration line and builds the caption; sets MainCaption.
     void Configuration();
     // Rebuilds the price grid's query; `FiledName` empty or a field name with " ASC" / " DESC".
     void GeneratePrice(const QString& FiledName);
-    // Migrates "./b.vt" into the database.
-    void ConvertDataBase();
-    // When "./b.vt" is not a database of the engine, moves it aside unchanged and tells the operator where it
-    // lies, so that it does not stop every start. True when it was such a file.
-    bool setAsideForeignOldDatabase();
     // Start-up found "base.abs" damaged and left the client without a database.
     bool databaseDamaged = false;
 
     // --- Migration, database service, About box and remote help (app/shell/MainService.cpp) ---
-    // Creates the About box and the database service window and connects "Помощь", "Инструкция",
-    // "База данных" and the web-site label; called by createDialogs.
-    void createServiceDialogs();
     void BitBtn3Click();               // "База данных": the database service window, modal
     void HelpButtonClick();            // "Помощь": remote support
     void InstructionButtonClick();     // "Инструкция": the manual
@@ -308,37 +346,17 @@ class TMainForm : public QMainWindow
     void DeleteOrderButtonClick();
     void ChangeOrderButtonClick();
 
-    int PriceTableEhTag = 0;              // index of the price column whose title was clicked last
-    quint64 priceLoads = 0;               // successful loads of the price grid
-    quint64 priceFailures = 0;            // failed ones
-    QString priceLoadStamp;               // what the last load of the price grid saw (price::loadStamp)
-    bool priceUpdateAfterFailure = false; // a failed price query has started the price update
-    bool orderLinesShown = false;         // the orders grid shows the lines of openedOrder
-    QString openedOrder;                  // № of the sent order whose lines are shown
+    quint64 priceLoads = 0; // successful loads of the price grid
 
     // --- Order imports (app/shell/MainImport.cpp) ---
-    // Creates the staged import window and its quantity dialog and connects both import buttons, once.
-    void createImportDialogs();
-    void ImportOrderButtonClick();            // "Импорт" of the orders tab, in the format chosen in ImportType
-    void LoadOrderBtnClick();                 // "Импорт заказа": shows the staged import window
-    class QFileDialog* OpenDialog1 = nullptr; // made on first use
-    bool importDialogsCreated = false;
+    void ImportOrderButtonClick(); // "Импорт" of the orders tab, in the format chosen in ImportType
+    void LoadOrderBtnClick();      // "Импорт заказа": shows the staged import window
     // The file chosen for the direct import, "" when cancelled; runs OpenDialog1 unless replaced (tests).
     std::function<QString()> chooseImportFile;
 
-  private:
-    QList<bool> tickedGoodsGroups() const;
-    void putCurrentProductIntoOrder();
-    void showProductDescription();
-    QString currentArchivedOrder() const;
-    bool orderListHasRows() const;
-    void openArchivedOrder();
-
-  public:
     // ===================================================================================================
     // Exchange
     // ===================================================================================================
-    void connectExchangeHandlers();
 
     // --- Connection, configuration download, event log (app/exchange/MainExchange.cpp) ---
     // The transfer clients, children of the window (app/exchange/Connection.h): FtpClientWWW reaches the main
@@ -346,11 +364,9 @@ class TMainForm : public QMainWindow
     class FtpSession* FtpClientWWW = nullptr;
     class FtpSession* FtpClientHome = nullptr;
     class SftpSession* SFTPClient = nullptr;
-    QString sftp_home;   // base of the remote SFTP paths: "" on the direct server, "ftp/prog/" hosting
-    QString FtpResponse; // FtpClientWWW's reply lines, gathered while FtpResponseFlag is set
-    bool FtpResponseFlag = false;
+    QString sftp_home; // base of the remote SFTP paths: "" on the direct server, "ftp/prog/" hosting
     // One exchange at a time. A handler that talks to the server starts with
-    //     ExchangeGuard guard(*this, PriceUpdateButton);
+    //     ExchangeGuard guard(*this, priceTab.PriceUpdateButton);
     //     if (!guard) return;
     // which refuses while another exchange runs, raises the conversion error of a non-numeric SFTP port before
     // anything changes, disables `button`, and enables it again on every way out.
@@ -401,8 +417,6 @@ class TMainForm : public QMainWindow
     void SFTPClientProgress(int percent);
 
     // --- Rejections and the background pass (app/exchange/MainRejections.cpp, MainBackground.cpp) ---
-    // Connects "Отказы" and Timer2 and makes the background pass; called by connectExchangeHandlers.
-    void connectBackgroundHandlers();
     // "Отказы": fetches the client's rejection files, loads each into `Rejection` and then removes it on the
     // server; a file that does not load stays there and is reported.
     void GetRejectionButtonClick();
@@ -420,20 +434,6 @@ class TMainForm : public QMainWindow
     QString ver_new;                                      // the newest version the background pass found
     background::BackgroundPass* backgroundPass = nullptr; // child of the window
 
-  private:
-    QString captionBeforeVersionNotice_;
-    QString captionWithVersionNotice_;
-
-  Q_SIGNALS:
-    // An exchange handler has ended (see ExchangeGuard).
-    void exchangeFinished();
-
-  private:
-    void checkSftpPort() const;
-    bool exchangeRunning_ = false;
-    bool announcementFailureReported_ = false;
-
-  public:
     // --- Invoice download (app/exchange/MainInvoiceDownload.cpp) ---
     void GetBillButtonClick();
     // `ftp`: the FTP client whose server listed the names; null on the SFTP road.
@@ -444,15 +444,11 @@ class TMainForm : public QMainWindow
     void LoadPrintSert(const QStringList& code);
     void HttpCliHeaderEnd(const HttpReplyHead& head);
     void HttpCliDocData(qint64 Len);
-    std::shared_ptr<HttpClient> HttpCli;
-    TProgressSertForm* ProgressSertForm = nullptr;
     // Enables and fills the proxy fields for the chosen proxy kind.
     void ProxyTypeChange();
 
     // Price update, order sending, program update
     // (app/exchange/MainPriceUpdate.cpp, MainSendOrder.cpp, MainProgramUpdate.cpp, MainExchangeButtons.cpp)
-    // Connects the four buttons; called by connectExchangeHandlers.
-    void connectRoadHandlers();
     // "Обновить прайс": replaces `price` with the server's current price list. A list that cannot be taken
     // (stale, short, corrupt, a line the table refuses) leaves the old one and records no update.
     void PriceUpdateButtonClick();
@@ -471,24 +467,11 @@ class TMainForm : public QMainWindow
     void ProgrammUpdateButtonClick();
     bool updaterStarted = false; // the updater was started and the client is ending
 
-  private:
-    // The main window's side of every exchange sequence: status panel, progress bar, questions, messages,
-    // error box, event log, and the three buttons enabled after a failed transfer.
-    exchange::Callbacks exchangeCallbacks();
-    // The road of the main server over the connected SFTPClient (below sftp_home, or `sftpBase` when given)
-    // or FtpClientWWW.
-    std::unique_ptr<Road> mainRoad(bool sftp, const std::optional<QString>& sftpBase = std::nullopt);
-    void launchUpdater();
-
-  public:
     // ===================================================================================================
     // Invoices and documents
     // ===================================================================================================
-    void connectDocumentHandlers();
 
     // --- Invoice list and invoice view (app/documents/MainInvoices.cpp) ---
-    // Connects the invoices tab's handlers and creates its dialogs; called by connectDocumentHandlers.
-    void connectInvoiceHandlers();
     void TabSheet3Show(); // shows the list of the pickers' period
     void BillDateTimeStartChange();
     void BillDateTimeEndChange();
@@ -513,12 +496,8 @@ class TMainForm : public QMainWindow
     QVariant billLineValue(const QString& title) const;
     // the current line as the pricing reads it.
     pricing::InvoiceLine currentBillLine() const;
-    TArhive* Arhive = nullptr; // "Архив Цен по товару"
 
     // --- Pricing (app/documents/MainPricing.cpp) ---
-    // Connects the pricing controls, the lines grid's keys and cell clicks, and creates the price and tag-count
-    // dialogs; called by connectDocumentHandlers.
-    void connectPricingHandlers();
     void MarginButtonClick(); // "Расценить": prices every line of the open invoice
     // A key released in MarginPercentSpin (a Qt key code): Enter prices the invoice while the button is enabled.
     void MarginPercentSpinKeyUp(int key);
@@ -534,24 +513,12 @@ class TMainForm : public QMainWindow
     // A cell of the lines grid clicked (`column` of its model): "Розница" asks the current line's retail price,
     // "КолЦенников" its number of price tags.
     void NakladnyeTableEhCellMouseClick(int column);
-    class TInputForm* InputForm = nullptr;                 // "Ввод цены"
-    class TCenCountForm* CenCountForm = nullptr;           // "Количество ценников"
-    std::shared_ptr<pricing::PercentTyping> percentTyping; // what was typed last into a line's percent
 
     // --- Exports of the invoice and the price list (app/documents/MainExports.cpp) ---
-    // Connects "Экспорт" and "Экспорт Прайса" and makes the save dialog; called by connectDocumentHandlers.
-    void connectExportHandlers();
     void BillExportButtonClick();  // the chosen invoice to DBF or XLS, DOS or Windows code page
     void PriceExportButtonClick(); // the whole price list
-    // Shows SaveDialog1 with `filter` ("text|mask|text|mask..."), starting at saveDialogFilterIndex and
-    // `fileName`; on confirmation both take the operator's choice. False when cancelled.
-    bool executeSaveDialog(const QString& filter, QString& fileName);
-    class QFileDialog* SaveDialog1 = nullptr;
-    int saveDialogFilterIndex = 1; // 1-based; kept between the exports as the dialog keeps it
 
     // --- Buyers editor, consignment note, pricing sheet (app/documents/MainInvoiceDocuments.cpp) ---
-    // Connects "О клиенте", "Печать" and "Расценки"; called by connectDocumentHandlers.
-    void connectDocuments1Handlers();
     void BitBtn1Click();           // "О клиенте": the buyers editor, modal
     void BillPrintButtonClick();   // "Печать": the consignment note of the chosen invoice
     void MarginPrintButtonClick(); // "Расценки": the pricing sheet of the chosen invoice
@@ -559,8 +526,6 @@ class TMainForm : public QMainWindow
     QString printedInvoiceDoc() const;
 
     // --- Price tags, order sheet, rejections and announcements tabs (app/documents/MainPrintsAndMessages.cpp) ---
-    // Connects these handlers and the two tabs' show handlers; called by connectDocumentHandlers.
-    void connectDocuments2Handlers();
     void PricelistPrintButtonClick(); // "Ценники": the tags of the chosen or the open invoice
     void PrintOrderButtonClick();     // "Печать" on the orders tab: the order sheet of the current order
     void TabSheet6Show();             // rejection documents of the period, or the opened one stays
@@ -577,13 +542,93 @@ class TMainForm : public QMainWindow
     void announcementGridEhMouseDown();
     QString RejectDoc; // the document whose lines the rejections grid shows (valid while RejectOpened)
 
-  protected:
+  Q_SIGNALS:
+    // An exchange handler has ended (see ExchangeGuard).
+    void exchangeFinished();
+
+  private:
+    // --- Qt's events, passed on to the handlers ---
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-  private:
+    // --- Construction: each area connects its handlers; called by the constructor before FormCreate, so that
+    // start-up's changes of check boxes and spin edits run them as the operator's would ---
+    void connectShellHandlers();
+    void connectExchangeHandlers();
+    // Connects "Отказы" and Timer2 and makes the background pass; called by connectExchangeHandlers.
+    void connectBackgroundHandlers();
+    // Connects the four buttons; called by connectExchangeHandlers.
+    void connectRoadHandlers();
+    void connectDocumentHandlers();
+    // Connects the invoices tab's handlers and creates its dialogs; called by connectDocumentHandlers.
+    void connectInvoiceHandlers();
+    // Connects the pricing controls, the lines grid's keys and cell clicks, and creates the price and tag-count
+    // dialogs; called by connectDocumentHandlers.
+    void connectPricingHandlers();
+    // Connects "Экспорт" and "Экспорт Прайса" and makes the save dialog; called by connectDocumentHandlers.
+    void connectExportHandlers();
+    // Connects "О клиенте", "Печать" and "Расценки"; called by connectDocumentHandlers.
+    void connectDocuments1Handlers();
+    // Connects these handlers and the two tabs' show handlers; called by connectDocumentHandlers.
+    void connectDocuments2Handlers();
+
+    // --- Dialogs made by createDialogs ---
+    // Creates the About box and the database service window and connects "Помощь", "Инструкция",
+    // "База данных" and the web-site label; called by createDialogs.
+    void createServiceDialogs();
+    // The database service window, acting on this window through narrow hooks.
+    TDbServiceForm* makeDbServiceForm();
+    // Creates the staged import window and its quantity dialog and connects both import buttons, once.
+    void createImportDialogs();
+
+    // --- Start-up ---
+    // Migrates "./b.vt" into the database.
+    void ConvertDataBase();
+    // When "./b.vt" is not a database of the engine, moves it aside unchanged and tells the operator where it
+    // lies, so that it does not stop every start. True when it was such a file.
+    bool setAsideForeignOldDatabase();
+
+    // --- Price grid and order archive ---
+    QList<bool> tickedGoodsGroups() const;
+    void putCurrentProductIntoOrder();
+    void showProductDescription();
+    QString currentArchivedOrder() const;
+    bool orderListHasRows() const;
+    void openArchivedOrder();
+    int PriceTableEhTag = 0;              // index of the price column whose title was clicked last
+    quint64 priceFailures = 0;            // failed loads of the price grid
+    QString priceLoadStamp;               // what the last load of the price grid saw (price::loadStamp)
+    bool priceUpdateAfterFailure = false; // a failed price query has started the price update
+    bool orderLinesShown = false;         // the orders grid shows the lines of openedOrder
+    QString openedOrder;                  // № of the sent order whose lines are shown
+
+    // --- Exchange ---
+    // The main window's side of every exchange sequence: status panel, progress bar, questions, messages,
+    // error box, event log, and the three buttons enabled after a failed transfer.
+    exchange::Callbacks exchangeCallbacks();
+    // The road of the main server over the connected SFTPClient (below sftp_home, or `sftpBase` when given)
+    // or FtpClientWWW.
+    std::unique_ptr<Road> mainRoad(bool sftp, const std::optional<QString>& sftpBase = std::nullopt);
+    void launchUpdater();
+    void checkSftpPort() const;
+    bool exchangeRunning_ = false;
+    bool announcementFailureReported_ = false;
+    QString captionBeforeVersionNotice_;
+    QString captionWithVersionNotice_;
+    QString FtpResponse; // FtpClientWWW's reply lines, gathered while FtpResponseFlag is set
+    bool FtpResponseFlag = false;
+    std::shared_ptr<HttpClient> HttpCli;
+
+    // --- Invoices and documents ---
+    std::shared_ptr<pricing::PercentTyping> percentTyping; // what was typed last into a line's percent
+    // Shows SaveDialog1 with `filter` ("text|mask|text|mask..."), starting at saveDialogFilterIndex and
+    // `fileName`; on confirmation both take the operator's choice. False when cancelled.
+    bool executeSaveDialog(const QString& filter, QString& fileName);
+    int saveDialogFilterIndex = 1; // 1-based; kept between the exports as the dialog keeps it
+
+    // --- Controls and settings ---
     void buildControls();
     QWidget* buildPriceTab();
     QWidget* buildOrdersTab();
@@ -600,6 +645,7 @@ class TMainForm : public QMainWindow
     void applyColumnLayoutOfActiveTab();
 
     bool startupCompleted_ = false;
+    bool importDialogsCreated = false;
     bool shown_ = false;
     bool exitWithoutSaving_ = false;
     bool changingTabByCode_ = false;

@@ -10,20 +10,25 @@
 #include <QComboBox>
 #include <QLineEdit>
 
-// The dialogs that live beside the main window until the program ends; the main window's own areas create
-// theirs (price archive, certificate progress, price and tag-count prompts) with the window.
-void createDialogs(TMainForm* mainForm)
+void TMainForm::createDialogs()
 {
-    if (!OrderForm)
-        OrderForm = new TOrderForm(mainForm);
-    mainForm->createImportDialogs();
-    mainForm->createServiceDialogs();
-    if (!ClientInfoForm)
-        ClientInfoForm = new TClientInfoForm(mainForm);
-    if (!ProgressForm)
-        ProgressForm = new TProgressForm(mainForm);
-    if (!AttentionForm)
-        AttentionForm = new TAttentionForm(mainForm);
+    if (!dialogs.OrderForm)
+        createOrderForm();
+    createImportDialogs();
+    createServiceDialogs();
+    if (!dialogs.ClientInfoForm)
+        dialogs.ClientInfoForm = new TClientInfoForm(this, resources());
+    if (!dialogs.ProgressForm)
+        dialogs.ProgressForm = new TProgressForm(this);
+    if (!dialogs.AttentionForm)
+        dialogs.AttentionForm = new TAttentionForm(this);
+}
+
+TOrderForm* TMainForm::createOrderForm(std::function<qint64()> clock)
+{
+    dialogs.OrderForm = new TOrderForm(
+        this, [this] { setActiveTab(0); }, std::move(clock));
+    return dialogs.OrderForm;
 }
 
 void TMainForm::connectDocumentHandlers()

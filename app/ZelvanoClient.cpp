@@ -24,7 +24,7 @@ int main(int argc, char** argv)
 
     const AppPaths paths{QCoreApplication::applicationDirPath(), QDir::currentPath()};
     TMainForm mainForm(paths);
-    createDialogs(&mainForm);
+    mainForm.createDialogs();
     mainForm.show();
     return app.exec();
 }

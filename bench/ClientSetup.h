@@ -40,7 +40,7 @@ struct Installation {
 inline std::unique_ptr<TMainForm> startClient(const AppPaths& paths)
 {
     auto form = std::make_unique<TMainForm>(paths);
-    createDialogs(form.get());
+    form->createDialogs();
     form->show();
     QCoreApplication::processEvents();
     return form;

@@ -52,7 +52,7 @@ int main(int argc, char** argv)
     }
     QDir::setCurrent(installation.paths.workDir); // where the client runs
     auto form = bench::startClient(installation.paths);
-    DataGrid* grid = form->PriceTableEh;
+    DataGrid* grid = form->priceTab.PriceTableEh;
     GridModel* model = grid->model();
     if (model->rowCount() != rows) {
         std::fprintf(stderr, "the grid shows %d rows, not %d\n", model->rowCount(), rows);
@@ -99,12 +99,12 @@ int main(int argc, char** argv)
     const QString folded = db::foldKey(needle);
     int hits = 0;
     const bench::Timing filter = bench::alternate(
-        10, [&] { form->FiltrEdit->setText(needle); }, [&] { hits = bareScan(names, folded); },
+        10, [&] { form->priceTab.FiltrEdit->setText(needle); }, [&] { hits = bareScan(names, folded); },
         [&] {
-            form->FiltrEdit->setText(QString());
+            form->priceTab.FiltrEdit->setText(QString());
             QCoreApplication::processEvents();
         });
-    if (hits != grid->rowCount() && !form->FiltrEdit->text().isEmpty())
+    if (hits != grid->rowCount() && !form->priceTab.FiltrEdit->text().isEmpty())
         std::fprintf(stderr, "filter and scan disagree: %d / %d\n", grid->rowCount(), hits);
     bench::result(QStringLiteral("filter keystroke"), filter, 1.2);
     repaint("filter keystroke");

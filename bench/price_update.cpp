@@ -215,22 +215,22 @@ int main(int argc, char** argv)
     }
     QDir::setCurrent(installation.paths.workDir); // where the client runs
     auto form = bench::startClient(installation.paths);
-    form->SFTPCheckBox->setChecked(false);
-    form->CheckBox1->setChecked(true);
-    form->UpdateCheck->setChecked(false);
+    form->serviceTab.SFTPCheckBox->setChecked(false);
+    form->serviceTab.CheckBox1->setChecked(true);
+    form->serviceTab.UpdateCheck->setChecked(false);
 
     const QString download = installation.dir.filePath(QStringLiteral("download.abf"));
     BareLoad bare(installation.dir.filePath(QStringLiteral("bare.db")));
     int bareLines = 0;
     const bench::Timing update = bench::alternate(
-        5, [&] { form->PriceUpdateButton->click(); },
+        5, [&] { form->priceTab.PriceUpdateButton->click(); },
         [&] {
             curlDownload(peer, QStringLiteral("PriceOb.abf"), download);
             bareLines = bare.load(download);
         });
-    if (form->PriceTableEh->rowCount() != rows || bareLines != rows)
+    if (form->priceTab.PriceTableEh->rowCount() != rows || bareLines != rows)
         std::fprintf(stderr, "the update shows %d rows, the bare load took %d lines, of %d\n",
-                     form->PriceTableEh->rowCount(), bareLines, rows);
+                     form->priceTab.PriceTableEh->rowCount(), bareLines, rows);
     bench::result(QStringLiteral("Обновить прайс"), update, 1.5);
 
     // Peak memory: the update's load as the handler runs it on the downloaded file, against the bare load's, each

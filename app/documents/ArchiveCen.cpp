@@ -1,6 +1,5 @@
 #include "app/documents/ArchiveCen.h"
 
-#include "app/Main.h"
 #include "app/documents/InvoiceView.h"
 #include "platform/core/Database.h"
 #include "platform/gui/DataGrid.h"
@@ -8,7 +7,8 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
-TArhive::TArhive(TMainForm* mainForm) : QDialog(mainForm), mainForm_(mainForm)
+TArhive::TArhive(QWidget* parent, WindowResources resources, std::function<QVariant()> currentCode)
+    : QDialog(parent), resources_(resources), currentCode_(std::move(currentCode))
 {
     setObjectName(QStringLiteral("Arhive"));
     setWindowTitle(QStringLiteral("Архив Цен по товару"));
@@ -29,10 +29,10 @@ void TArhive::showEvent(QShowEvent* event)
 
 void TArhive::FormShow()
 {
-    if (!mainForm_->DataBase)
+    if (!resources_.database)
         return;
-    SQLite::Statement query(*mainForm_->DataBase, invoiceview::archiveSelect().toStdString());
-    db::bind(query, ":code", mainForm_->billLineValue(QStringLiteral("Код")));
+    SQLite::Statement query(*resources_.database, invoiceview::archiveSelect().toStdString());
+    db::bind(query, ":code", currentCode_());
     ArhiveGrid->model()->load(query);
     ArhiveGrid->setColumnLayout(invoiceview::archiveLayout());
 }

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "app/WindowResources.h"
+
 #include <QDialog>
+#include <QVariant>
+#include <functional>
 
 class DataGrid;
-class TMainForm;
 
 // "Архив Цен по товару": every invoice line of the product on the current line of the open invoice, with its
 // prices and pricing. Shown modally; the operator only looks and closes it.
@@ -11,7 +14,8 @@ class TArhive : public QDialog
 {
     Q_OBJECT
   public:
-    explicit TArhive(TMainForm* mainForm);
+    // `currentCode` gives the "Код" of the open invoice's current line.
+    TArhive(QWidget* parent, WindowResources resources, std::function<QVariant()> currentCode);
 
     // Fills the grid for the current line's "Код"; runs each time the window is shown.
     void FormShow();
@@ -22,5 +26,6 @@ class TArhive : public QDialog
     void showEvent(QShowEvent* event) override;
 
   private:
-    TMainForm* mainForm_;
+    WindowResources resources_;
+    std::function<QVariant()> currentCode_;
 };

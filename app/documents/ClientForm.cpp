@@ -1,6 +1,5 @@
 #include "app/documents/ClientForm.h"
 
-#include "app/Main.h"
 #include "app/shell/ConfigIni.h"
 #include "platform/core/Database.h"
 #include "platform/core/Ini.h"
@@ -15,8 +14,6 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 #include <SQLiteCpp/SQLiteCpp.h>
-
-TClientInfoForm* ClientInfoForm = nullptr;
 
 namespace
 {
@@ -48,7 +45,7 @@ const Title kTitles[] = {{"id", "№"},
                          {"StorageManager", "Кладовщик"}};
 } // namespace
 
-TClientInfoForm::TClientInfoForm(TMainForm* mainForm) : QDialog(mainForm), mainForm_(mainForm)
+TClientInfoForm::TClientInfoForm(QWidget* parent, WindowResources resources) : QDialog(parent), resources_(resources)
 {
     setObjectName(QStringLiteral("ClientInfoForm"));
     setWindowTitle(QStringLiteral("Клиент"));
@@ -94,15 +91,11 @@ TClientInfoForm::TClientInfoForm(TMainForm* mainForm) : QDialog(mainForm), mainF
     connect(Button4, &QPushButton::clicked, this, guardHandler(this, &TClientInfoForm::Button4Click));
 }
 
-TClientInfoForm::~TClientInfoForm()
-{
-    if (ClientInfoForm == this)
-        ClientInfoForm = nullptr;
-}
+TClientInfoForm::~TClientInfoForm() = default;
 
 SQLite::Database* TClientInfoForm::database() const
 {
-    return mainForm_ ? mainForm_->DataBase.get() : nullptr;
+    return resources_.database.get();
 }
 
 void TClientInfoForm::openList()
@@ -224,15 +217,15 @@ void TClientInfoForm::DBGridEh1DblClick()
 
 void TClientInfoForm::Button4Click()
 {
-    if (mainForm_ && mainForm_->ConfigFile && currentId() != 0)
-        buyers::chooseClient(*mainForm_->ConfigFile, currentId());
+    if (resources_.settings && currentId() != 0)
+        buyers::chooseClient(*resources_.settings, currentId());
     close();
 }
 
 void TClientInfoForm::FormClose()
 {
-    if (mainForm_ && mainForm_->ConfigFile && currentId() != 0)
-        buyers::chooseClient(*mainForm_->ConfigFile, currentId());
+    if (resources_.settings && currentId() != 0)
+        buyers::chooseClient(*resources_.settings, currentId());
     DBGridEh1->model()->clear();
 }
 

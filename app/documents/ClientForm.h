@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/WindowResources.h"
 #include "app/documents/Buyers.h"
 
 #include <QDialog>
@@ -16,7 +17,6 @@ class IniFile;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class TMainForm;
 
 // "О клиенте": the list of company records with the ten edits of the current one. The row that is current when
 // the window closes becomes the pharmacy's own record.
@@ -24,7 +24,7 @@ class TClientInfoForm : public QDialog
 {
     Q_OBJECT
   public:
-    explicit TClientInfoForm(TMainForm* mainForm);
+    TClientInfoForm(QWidget* parent, WindowResources resources);
     ~TClientInfoForm() override;
 
     void FormShow();
@@ -67,9 +67,7 @@ class TClientInfoForm : public QDialog
     void openList();
     SQLite::Database* database() const;
 
-    TMainForm* mainForm_;
+    WindowResources resources_;
     qlonglong shownId_ = 0;
     bool closing_ = false;
 };
-
-extern TClientInfoForm* ClientInfoForm;

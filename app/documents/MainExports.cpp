@@ -32,31 +32,31 @@ QStringList nameFilters(const QString& filter)
 
 void TMainForm::connectExportHandlers()
 {
-    connect(BillExportButton, &QPushButton::clicked, this,
+    connect(billsTab.BillExportButton, &QPushButton::clicked, this,
             [this] { runShowingErrors([this] { BillExportButtonClick(); }); });
-    connect(PriceExportButton, &QPushButton::clicked, this,
+    connect(priceTab.PriceExportButton, &QPushButton::clicked, this,
             [this] { runShowingErrors([this] { PriceExportButtonClick(); }); });
 }
 
 bool TMainForm::executeSaveDialog(const QString& filter, QString& fileName)
 {
-    if (!SaveDialog1) {
-        fileDialog(SaveDialog1, this, "SaveDialog1", true);
-        SaveDialog1->setFileMode(QFileDialog::AnyFile);
+    if (!dialogs.SaveDialog1) {
+        fileDialog(dialogs.SaveDialog1, this, "SaveDialog1", true);
+        dialogs.SaveDialog1->setFileMode(QFileDialog::AnyFile);
         // The file written is the chosen name with an extension appended, not the chosen name itself.
-        SaveDialog1->setOption(QFileDialog::DontConfirmOverwrite);
+        dialogs.SaveDialog1->setOption(QFileDialog::DontConfirmOverwrite);
     }
-    SaveDialog1->setNameFilters(nameFilters(filter));
+    dialogs.SaveDialog1->setNameFilters(nameFilters(filter));
     // The entries are chosen by their place in the dialog's own list: the dialog keeps its filters with blanks
     // collapsed ("xls  (*.xls)" becomes "xls (*.xls)"), so the texts given to it would match none of them.
-    const QStringList shown = SaveDialog1->nameFilters();
+    const QStringList shown = dialogs.SaveDialog1->nameFilters();
     if (!shown.isEmpty())
-        SaveDialog1->selectNameFilter(shown[std::clamp(saveDialogFilterIndex, 1, int(shown.size())) - 1]);
-    SaveDialog1->selectFile(fileName);
-    if (SaveDialog1->exec() != QDialog::Accepted)
+        dialogs.SaveDialog1->selectNameFilter(shown[std::clamp(saveDialogFilterIndex, 1, int(shown.size())) - 1]);
+    dialogs.SaveDialog1->selectFile(fileName);
+    if (dialogs.SaveDialog1->exec() != QDialog::Accepted)
         return false;
-    fileName = SaveDialog1->selectedFiles().value(0);
-    const qsizetype chosen = shown.indexOf(SaveDialog1->selectedNameFilter());
+    fileName = dialogs.SaveDialog1->selectedFiles().value(0);
+    const qsizetype chosen = shown.indexOf(dialogs.SaveDialog1->selectedNameFilter());
     if (chosen >= 0)
         saveDialogFilterIndex = int(chosen) + 1;
     return true;
@@ -64,30 +64,31 @@ bool TMainForm::executeSaveDialog(const QString& filter, QString& fileName)
 
 void TMainForm::BillExportButtonClick()
 {
-    if (!DataBase || NakladnyeTableEh->rowCount() == 0)
+    if (!DataBase || billsTab.NakladnyeTableEh->rowCount() == 0)
         return;
     QString doc;
     if (BillOpened) {
         doc = num::valueText(billLineValue(QStringLiteral("doc")));
     } else {
-        const int row = NakladnyeTableEh->currentRow();
-        const QVariant value = row < 0 ? QVariant() : NakladnyeTableEh->model()->value(row, QStringLiteral("Документ"));
+        const int row = billsTab.NakladnyeTableEh->currentRow();
+        const QVariant value =
+            row < 0 ? QVariant() : billsTab.NakladnyeTableEh->model()->value(row, QStringLiteral("Документ"));
         if (!value.isNull())
             doc = num::valueText(value);
     }
     QString fileName = doc;
     if (!executeSaveDialog(QString::fromUtf8(exports::kInvoiceFilter), fileName) || fileName.isEmpty())
         return;
-    if (!ProgressForm)
-        ProgressForm = new TProgressForm(this);
+    if (!dialogs.ProgressForm)
+        dialogs.ProgressForm = new TProgressForm(this);
     // A failed export does not leave the window standing (it cannot be closed by hand).
-    const auto closer = qScopeGuard([] { ProgressForm->hide(); });
+    const auto closer = qScopeGuard([this] { dialogs.ProgressForm->hide(); });
     exports::Progress progress;
-    progress.started = [](int total) {
-        ProgressForm->begin(QStringLiteral("Экспорт данных"),
-                            QStringLiteral("Экспортируем данные, всего %1 записей").arg(total), total);
+    progress.started = [this](int total) {
+        dialogs.ProgressForm->begin(QStringLiteral("Экспорт данных"),
+                                    QStringLiteral("Экспортируем данные, всего %1 записей").arg(total), total);
     };
-    progress.advanced = [](int record) { ProgressForm->step(record); };
+    progress.advanced = [this](int record) { dialogs.ProgressForm->step(record); };
     exports::exportInvoice(*DataBase, doc, saveDialogFilterIndex, fileName, progress);
 }
 

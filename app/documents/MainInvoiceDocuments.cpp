@@ -16,26 +16,28 @@
 
 void TMainForm::connectDocuments1Handlers()
 {
-    connect(BitBtn1, &QPushButton::clicked, this, guardHandler(this, &TMainForm::BitBtn1Click));
-    connect(BillPrintButton, &QPushButton::clicked, this, guardHandler(this, &TMainForm::BillPrintButtonClick));
-    connect(MarginPrintButton, &QPushButton::clicked, this, guardHandler(this, &TMainForm::MarginPrintButtonClick));
+    connect(serviceTab.BitBtn1, &QPushButton::clicked, this, guardHandler(this, &TMainForm::BitBtn1Click));
+    connect(billsTab.BillPrintButton, &QPushButton::clicked, this,
+            guardHandler(this, &TMainForm::BillPrintButtonClick));
+    connect(billsTab.MarginPrintButton, &QPushButton::clicked, this,
+            guardHandler(this, &TMainForm::MarginPrintButtonClick));
 }
 
 void TMainForm::BitBtn1Click()
 {
-    if (!ClientInfoForm)
-        ClientInfoForm = new TClientInfoForm(this);
-    ClientInfoForm->exec();
+    if (!dialogs.ClientInfoForm)
+        dialogs.ClientInfoForm = new TClientInfoForm(this, resources());
+    dialogs.ClientInfoForm->exec();
 }
 
 QString TMainForm::printedInvoiceDoc() const
 {
-    if (NakladnyeTableEh->rowCount() == 0)
+    if (billsTab.NakladnyeTableEh->rowCount() == 0)
         return {};
     if (BillOpened)
         return billLineValue(QStringLiteral("doc")).toString();
-    const int row = std::max(0, NakladnyeTableEh->currentRow());
-    const QVariant doc = NakladnyeTableEh->model()->value(row, QStringLiteral("Документ"));
+    const int row = std::max(0, billsTab.NakladnyeTableEh->currentRow());
+    const QVariant doc = billsTab.NakladnyeTableEh->model()->value(row, QStringLiteral("Документ"));
     return doc.isNull() ? QString() : doc.toString();
 }
 

@@ -36,41 +36,44 @@ QString flagShown(const QVariant& value)
 
 void TMainForm::connectInvoiceHandlers()
 {
-    Arhive = new TArhive(this);
-    ProgressSertForm = new TProgressSertForm(this);
+    dialogs.Arhive = new TArhive(this, resources(), [this] { return billLineValue(QStringLiteral("Код")); });
+    dialogs.ProgressSertForm = new TProgressSertForm(this);
     HttpCli = std::make_shared<HttpClient>();
 
-    GridModel* model = NakladnyeTableEh->model();
+    GridModel* model = billsTab.NakladnyeTableEh->model();
     model->setFormatter(QStringLiteral("Дата"), isoDateFormat());
     model->setFormatter(QStringLiteral("ЖВ"), flagShown);
     model->setCellStyler([this](int row, int column, CellStyle& style) {
         bool bold = style.bold;
-        NakladnyeTableEhGetCellParams(NakladnyeTableEh->model()->columnName(column), row, bold);
+        NakladnyeTableEhGetCellParams(billsTab.NakladnyeTableEh->model()->columnName(column), row, bold);
         style.bold = bold;
     });
-    Arhive->ArhiveGrid->model()->setFormatter(QStringLiteral("Дата"), isoDateFormat());
-    NakladnyeTableEh->setFooterVisible(true);
-    NakladnyeTableEh->setIncrementalSearch(true);
+    dialogs.Arhive->ArhiveGrid->model()->setFormatter(QStringLiteral("Дата"), isoDateFormat());
+    billsTab.NakladnyeTableEh->setFooterVisible(true);
+    billsTab.NakladnyeTableEh->setIncrementalSearch(true);
 
-    connect(PageControl1, &QTabWidget::currentChanged, this, [this](int index) {
+    connect(frame.PageControl1, &QTabWidget::currentChanged, this, [this](int index) {
         if (index == kBillsTab)
             runShowingErrors([this] { TabSheet3Show(); });
     });
-    connect(BillDateTimeStart, &QDateEdit::dateChanged, this, guardHandler(this, &TMainForm::BillDateTimeStartChange));
-    connect(BillDateTimeEnd, &QDateEdit::dateChanged, this, guardHandler(this, &TMainForm::BillDateTimeEndChange));
-    connect(NakladnyeTableEh, &DataGrid::doubleClicked, this, guardHandler(this, &TMainForm::NakladnyeTableEhDblClick));
-    connect(NakladnyeTableEh, &DataGrid::keyReleased, this,
+    connect(billsTab.BillDateTimeStart, &QDateEdit::dateChanged, this,
+            guardHandler(this, &TMainForm::BillDateTimeStartChange));
+    connect(billsTab.BillDateTimeEnd, &QDateEdit::dateChanged, this,
+            guardHandler(this, &TMainForm::BillDateTimeEndChange));
+    connect(billsTab.NakladnyeTableEh, &DataGrid::doubleClicked, this,
+            guardHandler(this, &TMainForm::NakladnyeTableEhDblClick));
+    connect(billsTab.NakladnyeTableEh, &DataGrid::keyReleased, this,
             [this](int key) { runShowingErrors([this, key] { NakladnyeTableEhKeyUp(key); }); });
-    connect(NakladnyeTableEh, &DataGrid::mousePressed, this, [this](Qt::MouseButton button) {
+    connect(billsTab.NakladnyeTableEh, &DataGrid::mousePressed, this, [this](Qt::MouseButton button) {
         runShowingErrors([this, button] { NakladnyeTableEhMouseDown(button); });
     });
-    connect(BillBackButton, &QPushButton::clicked, this, guardHandler(this, &TMainForm::BillBackButtonClick));
-    connect(BitBtn2, &QPushButton::clicked, this, guardHandler(this, &TMainForm::BitBtn2Click));
-    connect(BitBtn4, &QPushButton::clicked, this, guardHandler(this, &TMainForm::BitBtn4Click));
-    connect(GetBillButton, &QPushButton::clicked, this, guardHandler(this, &TMainForm::GetBillButtonClick));
+    connect(billsTab.BillBackButton, &QPushButton::clicked, this, guardHandler(this, &TMainForm::BillBackButtonClick));
+    connect(billsTab.BitBtn2, &QPushButton::clicked, this, guardHandler(this, &TMainForm::BitBtn2Click));
+    connect(billsTab.BitBtn4, &QPushButton::clicked, this, guardHandler(this, &TMainForm::BitBtn4Click));
+    connect(priceTab.GetBillButton, &QPushButton::clicked, this, guardHandler(this, &TMainForm::GetBillButtonClick));
     // The bold cells follow the chosen formula at once.
-    connect(PriceTypeCombo, &QComboBox::currentIndexChanged, this,
-            [this] { NakladnyeTableEh->model()->refreshStyles(); });
+    connect(billsTab.PriceTypeCombo, &QComboBox::currentIndexChanged, this,
+            [this] { billsTab.NakladnyeTableEh->model()->refreshStyles(); });
 }
 
 void TMainForm::TabSheet3Show()
@@ -78,13 +81,13 @@ void TMainForm::TabSheet3Show()
     if (!DataBase)
         return;
     SQLite::Statement query(*DataBase, invoiceview::listSelect().toStdString());
-    invoiceview::bindRange(query, BillDateTimeStart->date(), BillDateTimeEnd->date());
+    invoiceview::bindRange(query, billsTab.BillDateTimeStart->date(), billsTab.BillDateTimeEnd->date());
     // A query that fails leaves the grid and the state as they were.
-    NakladnyeTableEh->model()->load(query);
+    billsTab.NakladnyeTableEh->model()->load(query);
     BillOpened = false;
     BillDoc.clear();
-    MarginButton->setEnabled(false);
-    NakladnyeTableEh->setColumnLayout(invoiceview::listLayout());
+    billsTab.MarginButton->setEnabled(false);
+    billsTab.NakladnyeTableEh->setColumnLayout(invoiceview::listLayout());
 }
 
 void TMainForm::BillDateTimeStartChange()
@@ -102,24 +105,24 @@ void TMainForm::BillDateTimeEndChange()
 
 void TMainForm::NakladnyeTableEhDblClick()
 {
-    if (BillOpened || !DataBase || NakladnyeTableEh->rowCount() == 0)
+    if (BillOpened || !DataBase || billsTab.NakladnyeTableEh->rowCount() == 0)
         return;
-    const int row = std::max(0, NakladnyeTableEh->currentRow());
-    const QString doc = NakladnyeTableEh->model()->text(row, QStringLiteral("Документ"));
+    const int row = std::max(0, billsTab.NakladnyeTableEh->currentRow());
+    const QString doc = billsTab.NakladnyeTableEh->model()->text(row, QStringLiteral("Документ"));
     SQLite::Statement query(*DataBase, invoiceview::linesSelect().toStdString());
     db::bind(query, ":doc", doc);
-    NakladnyeTableEh->model()->load(query);
-    MarginButton->setEnabled(true);
+    billsTab.NakladnyeTableEh->model()->load(query);
+    billsTab.MarginButton->setEnabled(true);
     BillDoc = doc;
     NakladnayaTableConfig();
     BillOpened = true;
-    NakladnyeTableEh->setCurrentRow(0);
+    billsTab.NakladnyeTableEh->setCurrentRow(0);
 }
 
 void TMainForm::NakladnayaTableConfig()
 {
-    NakladnyeTableEh->setColumnLayout(invoiceview::linesLayout());
-    GridModel* model = NakladnyeTableEh->model();
+    billsTab.NakladnyeTableEh->setColumnLayout(invoiceview::linesLayout());
+    GridModel* model = billsTab.NakladnyeTableEh->model();
     model->setFooterText(model->column(invoiceview::kFooterTitleColumn), invoiceview::kFooterTitle, Qt::AlignHCenter);
     for (const QString& column : invoiceview::footerSumColumns())
         model->setFooterSum(model->column(column));
@@ -131,7 +134,7 @@ void TMainForm::reopenBillLines(bool withTagCount, int row)
         return;
     SQLite::Statement query(*DataBase, invoiceview::linesSelect(withTagCount).toStdString());
     db::bind(query, ":doc", BillDoc);
-    NakladnyeTableEh->model()->load(query);
+    billsTab.NakladnyeTableEh->model()->load(query);
     if (withTagCount) {
         NakladnayaTableConfig();
     } else {
@@ -140,22 +143,22 @@ void TMainForm::reopenBillLines(bool withTagCount, int row)
         for (auto& [name, width] : layout)
             if (name == u"%" || name == u"Прибль" || name == u"Приход")
                 width = ColumnWidth::fraction(0.05);
-        NakladnyeTableEh->setColumnLayout(layout);
-        GridModel* model = NakladnyeTableEh->model();
+        billsTab.NakladnyeTableEh->setColumnLayout(layout);
+        GridModel* model = billsTab.NakladnyeTableEh->model();
         model->setFooterText(model->column(invoiceview::kFooterTitleColumn), invoiceview::kFooterTitle,
                              Qt::AlignHCenter);
         for (const QString& column : invoiceview::footerSumColumns())
             model->setFooterSum(model->column(column));
     }
-    NakladnyeTableEh->setCurrentRow(row);
+    billsTab.NakladnyeTableEh->setCurrentRow(row);
 }
 
 QVariant TMainForm::billLineValue(const QString& title) const
 {
-    const int row = NakladnyeTableEh->currentRow();
+    const int row = billsTab.NakladnyeTableEh->currentRow();
     if (row < 0)
         return {};
-    return NakladnyeTableEh->model()->value(row, title);
+    return billsTab.NakladnyeTableEh->model()->value(row, title);
 }
 
 pricing::InvoiceLine TMainForm::currentBillLine() const
@@ -165,28 +168,28 @@ pricing::InvoiceLine TMainForm::currentBillLine() const
 
 void TMainForm::NakladnyeTableEhGetCellParams(const QString& fieldName, int row, bool& bold)
 {
-    const GridModel* model = NakladnyeTableEh->model();
+    const GridModel* model = billsTab.NakladnyeTableEh->model();
     const int vitalColumn = model->column(QStringLiteral("ЖВ"));
     const bool vital = vitalColumn >= 0 && model->value(row, vitalColumn).toBool();
-    if (invoiceview::isBoldCell(fieldName, PriceTypeCombo->currentIndex(), vital))
+    if (invoiceview::isBoldCell(fieldName, billsTab.PriceTypeCombo->currentIndex(), vital))
         bold = true;
 }
 
 void TMainForm::NakladnyeTableEhKeyUp(int key)
 {
-    if (NakladnyeTableEh->rowCount() == 0)
+    if (billsTab.NakladnyeTableEh->rowCount() == 0)
         return;
     if (key == Qt::Key_Return || key == Qt::Key_Enter)
         NakladnyeTableEhDblClick();
     else if (key == Qt::Key_Escape)
-        BillBackButton->click();
+        billsTab.BillBackButton->click();
 }
 
 void TMainForm::NakladnyeTableEhMouseDown(Qt::MouseButton button)
 {
-    if (button != Qt::RightButton || !BillOpened || NakladnyeTableEh->rowCount() == 0)
+    if (button != Qt::RightButton || !BillOpened || billsTab.NakladnyeTableEh->rowCount() == 0)
         return;
-    Arhive->exec();
+    dialogs.Arhive->exec();
 }
 
 void TMainForm::BillBackButtonClick()
@@ -201,10 +204,10 @@ void TMainForm::BitBtn2Click()
         showMessage(invoiceview::kDeleteOnlyInList);
         return;
     }
-    const int row = NakladnyeTableEh->currentRow();
-    if (!DataBase || NakladnyeTableEh->rowCount() == 0 || row < 0)
+    const int row = billsTab.NakladnyeTableEh->currentRow();
+    if (!DataBase || billsTab.NakladnyeTableEh->rowCount() == 0 || row < 0)
         return;
-    const QVariant doc = NakladnyeTableEh->model()->value(row, QStringLiteral("Документ"));
+    const QVariant doc = billsTab.NakladnyeTableEh->model()->value(row, QStringLiteral("Документ"));
     if (doc.isNull())
         return;
     if (!questions::askYesNo(this, invoiceview::kDeleteQuestion))
@@ -215,7 +218,7 @@ void TMainForm::BitBtn2Click()
 
 void TMainForm::BitBtn4Click()
 {
-    if (!DataBase || NakladnyeTableEh->rowCount() == 0)
+    if (!DataBase || billsTab.NakladnyeTableEh->rowCount() == 0)
         return;
     if (BillOpened) {
         LoadPrintSert({billLineValue(QStringLiteral("Код")).toString()});
@@ -223,8 +226,8 @@ void TMainForm::BitBtn4Click()
     }
     if (!questions::askYesNo(this, invoiceview::certificatesQuestion()))
         return;
-    const QString doc =
-        NakladnyeTableEh->model()->text(std::max(0, NakladnyeTableEh->currentRow()), QStringLiteral("Документ"));
+    const QString doc = billsTab.NakladnyeTableEh->model()->text(std::max(0, billsTab.NakladnyeTableEh->currentRow()),
+                                                                 QStringLiteral("Документ"));
     if (doc.isEmpty())
         return;
     LoadPrintSert(invoiceview::certificateCodes(*DataBase, doc));

@@ -51,13 +51,15 @@ class KeyWatcher : public QObject
 
 std::array<QLineEdit*, 6> bandEdits(const TMainForm& form)
 {
-    return {form.MarginBefore50Edit,           form.MarginOver50Before500Edit,    form.MarginOver500Before1000Edit,
-            form.MarginOver1000Before3000Edit, form.MarginOver3000Before7000Edit, form.MarginOver10000Edit};
+    return {form.serviceTab.MarginBefore50Edit,           form.serviceTab.MarginOver50Before500Edit,
+            form.serviceTab.MarginOver500Before1000Edit,  form.serviceTab.MarginOver1000Before3000Edit,
+            form.serviceTab.MarginOver3000Before7000Edit, form.serviceTab.MarginOver10000Edit};
 }
 
 std::array<QLineEdit*, 3> capEdits(const TMainForm& form)
 {
-    return {form.MarginJVBefore50Edit, form.MarginJVOver50Before500Edit, form.MarginJVOver500Edit};
+    return {form.serviceTab.MarginJVBefore50Edit, form.serviceTab.MarginJVOver50Before500Edit,
+            form.serviceTab.MarginJVOver500Edit};
 }
 
 template <std::size_t N> std::array<QString, N> textsOf(const std::array<QLineEdit*, N>& edits)
@@ -78,13 +80,13 @@ template <std::size_t N> void showTexts(const std::array<QLineEdit*, N>& edits, 
 pricing::Settings settingsOf(const TMainForm& form)
 {
     pricing::Settings settings;
-    settings.rounding = form.RoundTypeCombo->currentIndex();
-    settings.formula = form.PriceTypeCombo->currentIndex();
-    settings.percent = form.MarginPercentSpin->value();
-    settings.bands = form.MarginControl->isChecked();
+    settings.rounding = form.billsTab.RoundTypeCombo->currentIndex();
+    settings.formula = form.billsTab.PriceTypeCombo->currentIndex();
+    settings.percent = form.billsTab.MarginPercentSpin->value();
+    settings.bands = form.serviceTab.MarginControl->isChecked();
     settings.bandTexts = textsOf(bandEdits(form));
-    settings.bandColumn = form.KindOfPrice->currentIndex();
-    settings.autoCaps = form.JVControl->isChecked();
+    settings.bandColumn = form.serviceTab.KindOfPrice->currentIndex();
+    settings.autoCaps = form.serviceTab.JVControl->isChecked();
     settings.capTexts = textsOf(capEdits(form));
     pricing::readConfigCaps(*form.DataBase, settings);
     return settings;
@@ -97,35 +99,38 @@ const QString kRetailColumn = QStringLiteral("Розница");
 
 void TMainForm::connectPricingHandlers()
 {
-    InputForm = new TInputForm(this);
-    CenCountForm = new TCenCountForm(this);
+    dialogs.InputForm = new TInputForm(this);
+    dialogs.CenCountForm = new TCenCountForm(this);
     percentTyping = std::make_shared<pricing::PercentTyping>();
 
-    connect(MarginButton, &QPushButton::clicked, this, guardHandler(this, &TMainForm::MarginButtonClick));
-    new KeyWatcher(MarginPercentSpin, QEvent::KeyRelease, [this](const QKeyEvent& event) {
+    connect(billsTab.MarginButton, &QPushButton::clicked, this, guardHandler(this, &TMainForm::MarginButtonClick));
+    new KeyWatcher(billsTab.MarginPercentSpin, QEvent::KeyRelease, [this](const QKeyEvent& event) {
         if (!event.isAutoRepeat())
             runShowingErrors([&] { MarginPercentSpinKeyUp(event.key()); });
         return false;
     });
-    connect(MarginPercentSpin, &QSpinBox::valueChanged, this, guardHandler(this, &TMainForm::MarginPercentSpinChange));
+    connect(billsTab.MarginPercentSpin, &QSpinBox::valueChanged, this,
+            guardHandler(this, &TMainForm::MarginPercentSpinChange));
     // The combo boxes' handlers belong to the operator's choice; start-up sets their items without them.
-    connect(PriceTypeForJV, &QComboBox::activated, this, guardHandler(this, &TMainForm::PriceTypeForJVChange));
+    connect(serviceTab.PriceTypeForJV, &QComboBox::activated, this,
+            guardHandler(this, &TMainForm::PriceTypeForJVChange));
     // Its typed text counts as well (start-up sets the item with the box's signals blocked).
-    connect(PriceTypeForJV, &QComboBox::editTextChanged, this, guardHandler(this, &TMainForm::PriceTypeForJVChange));
-    connect(RoundTypeCombo, &QComboBox::activated, this, guardHandler(this, &TMainForm::RoundTypeComboChange));
-    connect(PriceTypeCombo, &QComboBox::activated, this, guardHandler(this, &TMainForm::PriceTypeComboChange));
+    connect(serviceTab.PriceTypeForJV, &QComboBox::editTextChanged, this,
+            guardHandler(this, &TMainForm::PriceTypeForJVChange));
+    connect(billsTab.RoundTypeCombo, &QComboBox::activated, this, guardHandler(this, &TMainForm::RoundTypeComboChange));
+    connect(billsTab.PriceTypeCombo, &QComboBox::activated, this, guardHandler(this, &TMainForm::PriceTypeComboChange));
     // A check box's handler runs for every change of its state, also the start-up's.
-    connect(JVControl, &QCheckBox::toggled, this, guardHandler(this, &TMainForm::JVControlClick));
-    connect(MarginControl, &QCheckBox::toggled, this, guardHandler(this, &TMainForm::MarginControlClick));
+    connect(serviceTab.JVControl, &QCheckBox::toggled, this, guardHandler(this, &TMainForm::JVControlClick));
+    connect(serviceTab.MarginControl, &QCheckBox::toggled, this, guardHandler(this, &TMainForm::MarginControlClick));
 
-    new KeyWatcher(NakladnyeTableEh->view(), QEvent::KeyPress, [this](const QKeyEvent& event) {
-        if (!BillOpened || NakladnyeTableEh->rowCount() == 0)
+    new KeyWatcher(billsTab.NakladnyeTableEh->view(), QEvent::KeyPress, [this](const QKeyEvent& event) {
+        if (!BillOpened || billsTab.NakladnyeTableEh->rowCount() == 0)
             return false;
         runShowingErrors([&] { NakladnyeTableEhKeyDown(event.key(), event.modifiers()); });
         // A digit typed into an open invoice is the line's percent, not a jump of the grid's search.
         return pricing::percentKeyFromQt(event.key(), event.modifiers()).kind == PercentKey::Type;
     });
-    connect(NakladnyeTableEh, &DataGrid::cellClicked, this,
+    connect(billsTab.NakladnyeTableEh, &DataGrid::cellClicked, this,
             [this](int, int column) { runShowingErrors([this, column] { NakladnyeTableEhCellMouseClick(column); }); });
 }
 
@@ -134,7 +139,7 @@ void TMainForm::connectPricingHandlers()
 
 void TMainForm::MarginButtonClick()
 {
-    NakladnyeTableEh->setFocus();
+    billsTab.NakladnyeTableEh->setFocus();
     if (!DataBase || !BillOpened)
         return;
     const pricing::Settings settings = settingsOf(*this);
@@ -145,13 +150,13 @@ void TMainForm::MarginButtonClick()
     // Every line is checked before any is stored; an error leaves the invoice and its view as they were.
     pricing::priceInvoice(*DataBase, BillDoc, settings);
     reopenBillLines(false);
-    NakladnyeTableEh->setFocus();
+    billsTab.NakladnyeTableEh->setFocus();
 }
 
 void TMainForm::MarginPercentSpinKeyUp(int key)
 {
-    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && MarginButton->isEnabled())
-        MarginButton->click();
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && billsTab.MarginButton->isEnabled())
+        billsTab.MarginButton->click();
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -159,8 +164,8 @@ void TMainForm::MarginPercentSpinKeyUp(int key)
 
 void TMainForm::MarginPercentSpinChange()
 {
-    if (DataBase && !MarginPercentSpin->cleanText().isEmpty())
-        pricing::saveConfigChoice(*DataBase, pricing::ConfigChoice::Percent, MarginPercentSpin->value());
+    if (DataBase && !billsTab.MarginPercentSpin->cleanText().isEmpty())
+        pricing::saveConfigChoice(*DataBase, pricing::ConfigChoice::Percent, billsTab.MarginPercentSpin->value());
 }
 
 void TMainForm::PriceTypeForJVChange()
@@ -168,32 +173,33 @@ void TMainForm::PriceTypeForJVChange()
     if (!DataBase)
         return;
     // A typed text counts by the item it names; one that names none leaves no price column for the caps.
-    const int index = PriceTypeForJV->findText(PriceTypeForJV->currentText(), Qt::MatchFixedString);
+    const int index =
+        serviceTab.PriceTypeForJV->findText(serviceTab.PriceTypeForJV->currentText(), Qt::MatchFixedString);
     pricing::saveConfigChoice(*DataBase, pricing::ConfigChoice::CapColumn, index);
 }
 
 void TMainForm::RoundTypeComboChange()
 {
     if (DataBase)
-        pricing::saveConfigChoice(*DataBase, pricing::ConfigChoice::Rounding, RoundTypeCombo->currentIndex());
+        pricing::saveConfigChoice(*DataBase, pricing::ConfigChoice::Rounding, billsTab.RoundTypeCombo->currentIndex());
 }
 
 void TMainForm::PriceTypeComboChange()
 {
     if (DataBase)
-        pricing::saveConfigChoice(*DataBase, pricing::ConfigChoice::Formula, PriceTypeCombo->currentIndex());
+        pricing::saveConfigChoice(*DataBase, pricing::ConfigChoice::Formula, billsTab.PriceTypeCombo->currentIndex());
     // The bold price columns follow the formula.
-    NakladnyeTableEh->model()->refreshStyles();
+    billsTab.NakladnyeTableEh->model()->refreshStyles();
 }
 
 void TMainForm::JVControlClick()
 {
     const std::array<QLineEdit*, 3> edits = capEdits(*this);
-    const bool automatic = JVControl->isChecked();
+    const bool automatic = serviceTab.JVControl->isChecked();
     if (automatic) {
         for (QLineEdit* edit : edits)
             edit->setEnabled(false);
-        PriceTypeForJV->setEnabled(false);
+        serviceTab.PriceTypeForJV->setEnabled(false);
         const std::array<QString, 3> typed = textsOf(edits);
         // At start-up the edits hold what the settings file holds already.
         if (!StartingUp && ConfigFile)
@@ -207,17 +213,17 @@ void TMainForm::JVControlClick()
             showTexts(edits, pricing::readCapTexts(*ConfigFile));
         for (QLineEdit* edit : edits)
             edit->setEnabled(true);
-        PriceTypeForJV->setEnabled(true);
+        serviceTab.PriceTypeForJV->setEnabled(true);
     }
 }
 
 void TMainForm::MarginControlClick()
 {
     const std::array<QLineEdit*, 6> edits = bandEdits(*this);
-    const bool bands = MarginControl->isChecked();
+    const bool bands = serviceTab.MarginControl->isChecked();
     for (QLineEdit* edit : edits)
         edit->setEnabled(bands);
-    KindOfPrice->setEnabled(bands);
+    serviceTab.KindOfPrice->setEnabled(bands);
     if (ConfigFile) {
         ConfigFile->writeBool(configini::kCalculate, configini::calculate::kRascen, bands);
         if (bands)
@@ -225,7 +231,7 @@ void TMainForm::MarginControlClick()
         else
             pricing::writeBandTexts(*ConfigFile, textsOf(edits));
     }
-    MarginPercentSpin->setEnabled(!bands);
+    billsTab.MarginPercentSpin->setEnabled(!bands);
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -233,40 +239,40 @@ void TMainForm::MarginControlClick()
 
 void TMainForm::NakladnyeTableEhKeyDown(int key, Qt::KeyboardModifiers modifiers)
 {
-    if (!BillOpened || !DataBase || NakladnyeTableEh->rowCount() == 0)
+    if (!BillOpened || !DataBase || billsTab.NakladnyeTableEh->rowCount() == 0)
         return;
     const pricing::Settings settings = settingsOf(*this);
     const PercentKey percentKey = pricing::percentKeyFromQt(key, modifiers);
     if (pricing::choicesMade(settings) && percentKey.kind != PercentKey::Other)
         pricing::applyPercentKey(*DataBase, currentBillLine(), settings, percentKey, *percentTyping);
     // Every key shows the lines as stored, the tag count column included.
-    reopenBillLines(true, NakladnyeTableEh->currentRow());
+    reopenBillLines(true, billsTab.NakladnyeTableEh->currentRow());
 }
 
 void TMainForm::NakladnyeTableEhCellMouseClick(int column)
 {
-    if (!BillOpened || !DataBase || NakladnyeTableEh->rowCount() == 0)
+    if (!BillOpened || !DataBase || billsTab.NakladnyeTableEh->rowCount() == 0)
         return;
     const pricing::Settings settings = settingsOf(*this);
     if (!pricing::choicesMade(settings))
         return;
-    const QString field = NakladnyeTableEh->model()->columnName(column);
+    const QString field = billsTab.NakladnyeTableEh->model()->columnName(column);
     if (field == kTagCountColumn) {
         pricing::InvoiceLine line;
         line.code = billLineValue(QStringLiteral("Код")).toString();
         line.doc = billLineValue(QStringLiteral("doc")).toString();
         line.line = billLineValue(QStringLiteral("line")).toLongLong();
         const std::optional<double> count = pricing::numberOf(billLineValue(kTagCountColumn));
-        if (!CenCountForm->askCount(count ? int(*count) : 1))
+        if (!dialogs.CenCountForm->askCount(count ? int(*count) : 1))
             return;
-        pricing::setTagCount(*DataBase, line, CenCountForm->TagCount);
+        pricing::setTagCount(*DataBase, line, dialogs.CenCountForm->TagCount);
         reopenBillLines(true, 0);
     } else if (field == kRetailColumn) {
-        InputForm->exec();
-        if (InputForm->EnteredPrice.isEmpty())
+        dialogs.InputForm->exec();
+        if (dialogs.InputForm->EnteredPrice.isEmpty())
             return;
-        const int row = NakladnyeTableEh->currentRow();
-        pricing::applyRetailPrice(*DataBase, currentBillLine(), settings, InputForm->EnteredPrice);
+        const int row = billsTab.NakladnyeTableEh->currentRow();
+        pricing::applyRetailPrice(*DataBase, currentBillLine(), settings, dialogs.InputForm->EnteredPrice);
         reopenBillLines(false, row);
     }
 }

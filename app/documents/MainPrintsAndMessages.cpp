@@ -32,42 +32,47 @@ const QString kNumber = QStringLiteral("№");
 
 void TMainForm::connectDocuments2Handlers()
 {
-    RejectionTableEh->setRowNumbers(true);
-    announcementGridEh->setRowNumbers(true);
-    announcementGridEh->setFitColumnsToWidth(true);
-    for (DataGrid* grid : {RejectionTableEh, announcementGridEh})
+    rejectionsTab.RejectionTableEh->setRowNumbers(true);
+    announcementsTab.announcementGridEh->setRowNumbers(true);
+    announcementsTab.announcementGridEh->setFitColumnsToWidth(true);
+    for (DataGrid* grid : {rejectionsTab.RejectionTableEh, announcementsTab.announcementGridEh})
         grid->model()->setFormatter(QStringLiteral("Дата"), isoDateFormat());
-    announcementGridEh->model()->setRowStyler([this](int row, CellStyle& style) {
+    announcementsTab.announcementGridEh->model()->setRowStyler([this](int row, CellStyle& style) {
         bool bold = style.bold;
         announcementGridEhGetCellParams(row, bold);
         style.bold = bold;
     });
 
-    connect(PageControl1, &QTabWidget::currentChanged, this, [this](int index) {
-        QWidget* tab = PageControl1->widget(index);
-        if (tab == TabSheet6)
+    connect(frame.PageControl1, &QTabWidget::currentChanged, this, [this](int index) {
+        QWidget* tab = frame.PageControl1->widget(index);
+        if (tab == rejectionsTab.TabSheet6)
             runShowingErrors([this] { TabSheet6Show(); });
-        else if (tab == TabSheet5)
+        else if (tab == announcementsTab.TabSheet5)
             runShowingErrors([this] { TabSheet5Show(); });
     });
-    connect(PricelistPrintButton, &QPushButton::clicked, this,
+    connect(billsTab.PricelistPrintButton, &QPushButton::clicked, this,
             guardHandler(this, &TMainForm::PricelistPrintButtonClick));
-    connect(PrintOrderButton, &QPushButton::clicked, this, guardHandler(this, &TMainForm::PrintOrderButtonClick));
-    connect(RejectDateTimeStart, &QDateEdit::dateChanged, this,
+    connect(ordersTab.PrintOrderButton, &QPushButton::clicked, this,
+            guardHandler(this, &TMainForm::PrintOrderButtonClick));
+    connect(rejectionsTab.RejectDateTimeStart, &QDateEdit::dateChanged, this,
             guardHandler(this, &TMainForm::RejectDateTimeStartChange));
-    connect(RejectDateTimeEnd, &QDateEdit::dateChanged, this, guardHandler(this, &TMainForm::RejectDateTimeEndChange));
-    connect(RejectionTableEh, &DataGrid::doubleClicked, this, guardHandler(this, &TMainForm::RejectionTableEhDblClick));
-    connect(RejectBackButton, &QPushButton::clicked, this, guardHandler(this, &TMainForm::RejectBackButtonClick));
-    connect(AnnouncementDateStart, &QDateEdit::dateChanged, this,
+    connect(rejectionsTab.RejectDateTimeEnd, &QDateEdit::dateChanged, this,
+            guardHandler(this, &TMainForm::RejectDateTimeEndChange));
+    connect(rejectionsTab.RejectionTableEh, &DataGrid::doubleClicked, this,
+            guardHandler(this, &TMainForm::RejectionTableEhDblClick));
+    connect(rejectionsTab.RejectBackButton, &QPushButton::clicked, this,
+            guardHandler(this, &TMainForm::RejectBackButtonClick));
+    connect(announcementsTab.AnnouncementDateStart, &QDateEdit::dateChanged, this,
             guardHandler(this, &TMainForm::AnnouncementDateStartChange));
-    connect(AnnouncementDateEnd, &QDateEdit::dateChanged, this,
+    connect(announcementsTab.AnnouncementDateEnd, &QDateEdit::dateChanged, this,
             guardHandler(this, &TMainForm::AnnouncementDateEndChange));
-    connect(announcementGridEh, &DataGrid::keyPressed, this, [this](int, Qt::KeyboardModifiers, const QString& text) {
-        // Keys that produce a character (Enter, Esc and Backspace included); arrows and the like do not.
-        if (!text.isEmpty())
-            runShowingErrors([this] { announcementGridEhKeyPress(); });
-    });
-    connect(announcementGridEh, &DataGrid::mousePressed, this,
+    connect(announcementsTab.announcementGridEh, &DataGrid::keyPressed, this,
+            [this](int, Qt::KeyboardModifiers, const QString& text) {
+                // Keys that produce a character (Enter, Esc and Backspace included); arrows and the like do not.
+                if (!text.isEmpty())
+                    runShowingErrors([this] { announcementGridEhKeyPress(); });
+            });
+    connect(announcementsTab.announcementGridEh, &DataGrid::mousePressed, this,
             [this] { runShowingErrors([this] { announcementGridEhMouseDown(); }); });
 }
 
@@ -76,7 +81,7 @@ void TMainForm::connectDocuments2Handlers()
 
 void TMainForm::PricelistPrintButtonClick()
 {
-    if (!DataBase || NakladnyeTableEh->rowCount() == 0)
+    if (!DataBase || billsTab.NakladnyeTableEh->rowCount() == 0)
         return;
     QString number;
     QString date;
@@ -84,10 +89,10 @@ void TMainForm::PricelistPrintButtonClick()
     if (BillOpened) {
         number = num::valueText(billLineValue(QStringLiteral("doc")));
         date = num::showIsoDate(num::valueText(billLineValue(QStringLiteral("data"))));
-        lineCount = NakladnyeTableEh->rowCount();
+        lineCount = billsTab.NakladnyeTableEh->rowCount();
     } else {
-        const GridModel* model = NakladnyeTableEh->model();
-        const int row = std::max(0, NakladnyeTableEh->currentRow());
+        const GridModel* model = billsTab.NakladnyeTableEh->model();
+        const int row = std::max(0, billsTab.NakladnyeTableEh->currentRow());
         number = model->text(row, QStringLiteral("Документ"));
         if (!number.isEmpty()) {
             date = num::showIsoDate(model->text(row, QStringLiteral("Дата")));
@@ -117,8 +122,8 @@ void TMainForm::PrintOrderButtonClick()
         // The grid shows the order's lines; the list row it stands on is that order's archive row.
         number = openedOrder;
         order = ordersheet::archivedOrder(*DataBase, number);
-    } else if (const int row = ZakazyTableEh->currentRow(); row >= 0) {
-        const GridModel* model = ZakazyTableEh->model();
+    } else if (const int row = ordersTab.ZakazyTableEh->currentRow(); row >= 0) {
+        const GridModel* model = ordersTab.ZakazyTableEh->model();
         number = model->text(row, kNumber);
         order.date = num::showIsoDate(model->text(row, QStringLiteral("Дата")));
         order.total = model->text(row, QStringLiteral("Сумма"));
@@ -139,13 +144,14 @@ void TMainForm::TabSheet6Show()
         return;
     try {
         SQLite::Statement query(*DataBase, rejectionview::documentListSelect().toStdString());
-        rejectionview::bindRange(query, RejectDateTimeStart->date(), RejectDateTimeEnd->date());
-        RejectionTableEh->model()->load(query);
+        rejectionview::bindRange(query, rejectionsTab.RejectDateTimeStart->date(),
+                                 rejectionsTab.RejectDateTimeEnd->date());
+        rejectionsTab.RejectionTableEh->model()->load(query);
     } catch (const std::exception&) {
         showMessage(rejectionview::kNoRejections);
         return;
     }
-    RejectionTableEh->setColumnLayout(rejectionview::documentListLayout());
+    rejectionsTab.RejectionTableEh->setColumnLayout(rejectionview::documentListLayout());
 }
 
 void TMainForm::RejectDateTimeStartChange()
@@ -160,15 +166,15 @@ void TMainForm::RejectDateTimeEndChange()
 
 void TMainForm::RejectionTableEhDblClick()
 {
-    if (RejectOpened || !DataBase || RejectionTableEh->rowCount() == 0)
+    if (RejectOpened || !DataBase || rejectionsTab.RejectionTableEh->rowCount() == 0)
         return;
-    const int row = std::max(0, RejectionTableEh->currentRow());
-    const QVariant doc = RejectionTableEh->model()->value(row, QStringLiteral("Документ"));
+    const int row = std::max(0, rejectionsTab.RejectionTableEh->currentRow());
+    const QVariant doc = rejectionsTab.RejectionTableEh->model()->value(row, QStringLiteral("Документ"));
     SQLite::Statement query(*DataBase, rejectionview::documentLinesSelect().toStdString());
     db::bind(query, ":doc", doc);
-    RejectionTableEh->model()->load(query);
+    rejectionsTab.RejectionTableEh->model()->load(query);
     RejectDoc = num::valueText(doc);
-    RejectionTableEh->setColumnLayout(mainlayouts::rejectionLines());
+    rejectionsTab.RejectionTableEh->setColumnLayout(mainlayouts::rejectionLines());
     RejectOpened = true;
 }
 
@@ -187,11 +193,12 @@ void TMainForm::TabSheet5Show()
     if (!DataBase)
         return;
     SQLite::Statement query(*DataBase, announcementview::listSelect().toStdString());
-    announcementview::bindRange(query, AnnouncementDateStart->date(), AnnouncementDateEnd->date());
-    announcementGridEh->model()->load(query);
-    announcementGridEh->setColumnLayout(announcementview::listLayout());
+    announcementview::bindRange(query, announcementsTab.AnnouncementDateStart->date(),
+                                announcementsTab.AnnouncementDateEnd->date());
+    announcementsTab.announcementGridEh->model()->load(query);
+    announcementsTab.announcementGridEh->setColumnLayout(announcementview::listLayout());
     setWindowTitle(announcements::unreadCaption(MainCaption, announcements::unreadCount(*DataBase)));
-    Label7->clear();
+    priceTab.Label7->clear();
 }
 
 void TMainForm::AnnouncementDateStartChange()
@@ -206,29 +213,29 @@ void TMainForm::AnnouncementDateEndChange()
 
 void TMainForm::announcementGridEhGetCellParams(int row, bool& bold)
 {
-    if (announcementview::isUnread(announcementGridEh->model()->value(row, QStringLiteral("Status"))))
+    if (announcementview::isUnread(announcementsTab.announcementGridEh->model()->value(row, QStringLiteral("Status"))))
         bold = true;
 }
 
 void TMainForm::announcementGridEhKeyPress()
 {
-    Memo1->clear();
-    const int row = announcementGridEh->currentRow();
+    announcementsTab.Memo1->clear();
+    const int row = announcementsTab.announcementGridEh->currentRow();
     if (!DataBase || row < 0)
         return;
-    GridModel* model = announcementGridEh->model();
+    GridModel* model = announcementsTab.announcementGridEh->model();
     const QString text = model->text(row, QStringLiteral("Объявление"));
     if (!announcementview::isUnread(model->value(row, QStringLiteral("Status")))) {
-        Memo1->setPlainText(text);
+        announcementsTab.Memo1->setPlainText(text);
         return;
     }
     const QVariant id = model->value(row, QStringLiteral("id"));
     announcementview::markRead(*DataBase, id);
-    Memo1->setPlainText(text);
+    announcementsTab.Memo1->setPlainText(text);
     TabSheet5Show();
     // The re-read list stays on the message just read.
     const int again = model->findText(model->column(QStringLiteral("id")), num::valueText(id));
-    announcementGridEh->setCurrentRow(again >= 0 ? again : row);
+    announcementsTab.announcementGridEh->setCurrentRow(again >= 0 ? again : row);
 }
 
 void TMainForm::announcementGridEhMouseDown()

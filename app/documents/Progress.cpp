@@ -4,8 +4,6 @@
 #include <QProgressBar>
 #include <QVBoxLayout>
 
-TProgressForm* ProgressForm = nullptr;
-
 TProgressForm::TProgressForm(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
@@ -25,11 +23,7 @@ TProgressForm::TProgressForm(QWidget* parent)
     setFixedSize(379, 43);
 }
 
-TProgressForm::~TProgressForm()
-{
-    if (ProgressForm == this)
-        ProgressForm = nullptr;
-}
+TProgressForm::~TProgressForm() = default;
 
 void TProgressForm::begin(const QString& caption, const QString& text, int maximum)
 {

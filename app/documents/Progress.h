@@ -25,5 +25,3 @@ class TProgressForm : public QDialog
     // The operator cannot close it while an export runs.
     void reject() override {}
 };
-
-extern TProgressForm* ProgressForm;

@@ -48,8 +48,8 @@ void TMainForm::connectBackgroundHandlers()
     targets.exchangeRunning = [this] { return exchangeRunning(); };
     backgroundPass = new background::BackgroundPass(std::move(targets), this);
 
-    connect(Timer2, &QTimer::timeout, this, guardHandler(this, &TMainForm::Timer2Timer));
-    connect(GetRejectionButton, &QPushButton::clicked, this,
+    connect(frame.Timer2, &QTimer::timeout, this, guardHandler(this, &TMainForm::Timer2Timer));
+    connect(priceTab.GetRejectionButton, &QPushButton::clicked, this,
             [this] { runShowingErrors([this] { GetRejectionButtonClick(); }); });
 }
 
@@ -61,16 +61,16 @@ void TMainForm::Timer2Timer()
     try {
         copies.version = ProgramVersion;
         copies.client = servernames::readClientCodes(*DataBase);
-        copies.sftp = SFTPCheckBox->isChecked();
+        copies.sftp = serviceTab.SFTPCheckBox->isChecked();
         if (copies.sftp) {
-            const std::optional<int> port = typedPort(SFtpPortEdit->text());
+            const std::optional<int> port = typedPort(serviceTab.SFtpPortEdit->text());
             if (!port)
                 return;
-            copies.sftpAddress = SFtpAddressEdit->text();
+            copies.sftpAddress = serviceTab.SFtpAddressEdit->text();
             copies.sftpPort = *port;
         } else {
-            copies.directServer = CheckBox1->isChecked();
-            copies.activeMode = CheckBox3->isChecked();
+            copies.directServer = serviceTab.CheckBox1->isChecked();
+            copies.activeMode = serviceTab.CheckBox3->isChecked();
             copies.proxy = exchange::proxyFromSettings(*ConfigFile);
         }
         copies.servers = exchange::ServerSettings::read(InstallSettings(paths.exeDir));
@@ -100,7 +100,7 @@ void TMainForm::SyncShowNewVersion(const QString& newest)
 
 void TMainForm::SyncShowRejectionNotice()
 {
-    Label12->setText(QStringLiteral("У Вас есть отказы по заказам!"));
+    priceTab.Label12->setText(QStringLiteral("У Вас есть отказы по заказам!"));
 }
 
 void TMainForm::SyncLoadRejection(const QString& FileName)

@@ -72,13 +72,14 @@ void TMainForm::connectExchangeHandlers()
     SFTPClient->setPercentSink([this](int percent) { SFTPClientProgress(percent); });
 
     // Each writes Config.ini, which may not be writable.
-    connect(SFTPCheckBox, &QCheckBox::toggled, this, guardHandler(this, &TMainForm::SFTPCheckBoxClick));
-    connect(CheckBox1, &QCheckBox::toggled, this, guardHandler(this, &TMainForm::CheckBox1Click));
-    connect(CheckBox2, &QCheckBox::toggled, this, guardHandler(this, &TMainForm::CheckBox2Click));
-    connect(CheckBox3, &QCheckBox::toggled, this, guardHandler(this, &TMainForm::CheckBox3Click));
-    connect(BillDeleteCheckBox, &QCheckBox::toggled, this, guardHandler(this, &TMainForm::BillDeleteCheckBoxClick));
-    connect(ProxyType, &QComboBox::activated, this, guardHandler(this, &TMainForm::ProxyTypeChange));
-    connect(ProxyAuthType, &QComboBox::activated, this, guardHandler(this, &TMainForm::ProxyAuthTypeChange));
+    connect(serviceTab.SFTPCheckBox, &QCheckBox::toggled, this, guardHandler(this, &TMainForm::SFTPCheckBoxClick));
+    connect(serviceTab.CheckBox1, &QCheckBox::toggled, this, guardHandler(this, &TMainForm::CheckBox1Click));
+    connect(serviceTab.CheckBox2, &QCheckBox::toggled, this, guardHandler(this, &TMainForm::CheckBox2Click));
+    connect(serviceTab.CheckBox3, &QCheckBox::toggled, this, guardHandler(this, &TMainForm::CheckBox3Click));
+    connect(serviceTab.BillDeleteCheckBox, &QCheckBox::toggled, this,
+            guardHandler(this, &TMainForm::BillDeleteCheckBoxClick));
+    connect(serviceTab.ProxyType, &QComboBox::activated, this, guardHandler(this, &TMainForm::ProxyTypeChange));
+    connect(serviceTab.ProxyAuthType, &QComboBox::activated, this, guardHandler(this, &TMainForm::ProxyAuthTypeChange));
     connectBackgroundHandlers();
     connectRoadHandlers();
 }
@@ -89,61 +90,65 @@ void TMainForm::connectExchangeHandlers()
 void TMainForm::SFTPCheckBoxClick()
 {
     if (ConfigFile)
-        ConfigFile->writeBool(configini::kConnection, configini::connection::kSftp, SFTPCheckBox->isChecked());
+        ConfigFile->writeBool(configini::kConnection, configini::connection::kSftp,
+                              serviceTab.SFTPCheckBox->isChecked());
 }
 
 void TMainForm::CheckBox1Click()
 {
     if (ConfigFile)
-        ConfigFile->writeBool(configini::kConnection, configini::connection::kDirectConnection, CheckBox1->isChecked());
+        ConfigFile->writeBool(configini::kConnection, configini::connection::kDirectConnection,
+                              serviceTab.CheckBox1->isChecked());
 }
 
 void TMainForm::CheckBox2Click()
 {
     if (ConfigFile)
-        ConfigFile->writeBool(configini::kConnection, configini::connection::kTestConnection, CheckBox2->isChecked());
+        ConfigFile->writeBool(configini::kConnection, configini::connection::kTestConnection,
+                              serviceTab.CheckBox2->isChecked());
 }
 
 void TMainForm::CheckBox3Click()
 {
     if (ConfigFile)
-        ConfigFile->writeBool(configini::kConnection, configini::connection::kFtpActive, CheckBox3->isChecked());
+        ConfigFile->writeBool(configini::kConnection, configini::connection::kFtpActive,
+                              serviceTab.CheckBox3->isChecked());
 }
 
 void TMainForm::BillDeleteCheckBoxClick()
 {
     if (ConfigFile)
         ConfigFile->writeBool(configini::kConnection, configini::connection::kBillDelete,
-                              BillDeleteCheckBox->isChecked());
+                              serviceTab.BillDeleteCheckBox->isChecked());
 }
 
 void TMainForm::ProxyTypeChange()
 {
-    const int kind = ProxyType->currentIndex();
+    const int kind = serviceTab.ProxyType->currentIndex();
     if (kind < 0 || kind > 5 || !ConfigFile)
         return;
     IniFile& ini = *ConfigFile;
     const bool proxy = kind >= 1;
     const bool withPassword = kind == 4 || kind == 5;
-    ProxyServerEdit->setEnabled(proxy);
-    ProxyPortEdit->setEnabled(proxy);
-    ProxyLoginEdit->setEnabled(proxy);
-    ProxyPasswordEdit->setEnabled(withPassword);
-    ProxyAuthType->setEnabled(kind == 5);
+    serviceTab.ProxyServerEdit->setEnabled(proxy);
+    serviceTab.ProxyPortEdit->setEnabled(proxy);
+    serviceTab.ProxyLoginEdit->setEnabled(proxy);
+    serviceTab.ProxyPasswordEdit->setEnabled(withPassword);
+    serviceTab.ProxyAuthType->setEnabled(kind == 5);
     if (proxy) {
-        ProxyServerEdit->setText(ini.readString(configini::kProxy, configini::proxy::kServer, QString()));
-        ProxyPortEdit->setText(ini.readString(configini::kProxy, configini::proxy::kPort, QString()));
+        serviceTab.ProxyServerEdit->setText(ini.readString(configini::kProxy, configini::proxy::kServer, QString()));
+        serviceTab.ProxyPortEdit->setText(ini.readString(configini::kProxy, configini::proxy::kPort, QString()));
     }
     if (kind >= 2)
-        ProxyLoginEdit->setText(ini.readString(configini::kProxy, configini::proxy::kLogin, QString()));
+        serviceTab.ProxyLoginEdit->setText(ini.readString(configini::kProxy, configini::proxy::kLogin, QString()));
     if (withPassword)
-        ProxyPasswordEdit->setText(ini.readSecret(configini::kProxy, configini::proxy::kPassword));
+        serviceTab.ProxyPasswordEdit->setText(ini.readSecret(configini::kProxy, configini::proxy::kPassword));
     ini.writeBool(configini::kProxy, configini::proxy::kEnable, proxy);
     ini.writeInteger(configini::kProxy, configini::proxy::kType, kind);
     if (kind == 5) {
         {
-            const QSignalBlocker blocker(ProxyAuthType);
-            ProxyAuthType->setCurrentIndex(ini.readInteger(configini::kProxy, configini::proxy::kAuth, 1));
+            const QSignalBlocker blocker(serviceTab.ProxyAuthType);
+            serviceTab.ProxyAuthType->setCurrentIndex(ini.readInteger(configini::kProxy, configini::proxy::kAuth, 1));
         }
         ProxyAuthTypeChange();
     }
@@ -151,10 +156,10 @@ void TMainForm::ProxyTypeChange()
 
 void TMainForm::ProxyAuthTypeChange()
 {
-    const int auth = ProxyAuthType->currentIndex();
+    const int auth = serviceTab.ProxyAuthType->currentIndex();
     const bool credentials = auth != 1;
-    ProxyLoginEdit->setEnabled(credentials);
-    ProxyPasswordEdit->setEnabled(credentials);
+    serviceTab.ProxyLoginEdit->setEnabled(credentials);
+    serviceTab.ProxyPasswordEdit->setEnabled(credentials);
     if (ConfigFile)
         ConfigFile->writeInteger(configini::kProxy, configini::proxy::kAuth, auth);
 }
@@ -170,17 +175,17 @@ void TMainForm::FtpClientWWWDisplay(const QString& line)
 
 void TMainForm::FtpClientWWWProgress64(qint64 position)
 {
-    OperationProgress->setValue(int(qMin<qint64>(position, std::numeric_limits<int>::max())));
+    priceTab.OperationProgress->setValue(int(qMin<qint64>(position, std::numeric_limits<int>::max())));
 }
 
 void TMainForm::FtpClientWWWRequestDone()
 {
-    OperationProgress->setValue(0);
+    priceTab.OperationProgress->setValue(0);
 }
 
 void TMainForm::SFTPClientProgress(int percent)
 {
-    OperationProgress->setValue(percent);
+    priceTab.OperationProgress->setValue(percent);
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -209,27 +214,27 @@ TMainForm::ExchangeGuard::~ExchangeGuard()
 
 void TMainForm::checkSftpPort() const
 {
-    const QString port = SFtpPortEdit->text().trimmed();
-    if (SFTPCheckBox->isChecked() && CheckBox1->isChecked() && !port.isEmpty())
+    const QString port = serviceTab.SFtpPortEdit->text().trimmed();
+    if (serviceTab.SFTPCheckBox->isChecked() && serviceTab.CheckBox1->isChecked() && !port.isEmpty())
         num::toInt(port);
 }
 
 void TMainForm::enableExchangeButtons()
 {
-    PriceUpdateButton->setEnabled(true);
-    GetBillButton->setEnabled(true);
-    SendOrderButton->setEnabled(true);
+    priceTab.PriceUpdateButton->setEnabled(true);
+    priceTab.GetBillButton->setEnabled(true);
+    priceTab.SendOrderButton->setEnabled(true);
 }
 
 exchange::Callbacks TMainForm::exchangeCallbacks()
 {
     exchange::Callbacks c;
     c.status = [this](const QString& text) { setStatusText(text); };
-    c.progress = [this, bar = road::progressTo(OperationProgress)](int position, int maximum) mutable {
+    c.progress = [this, bar = road::progressTo(priceTab.OperationProgress)](int position, int maximum) mutable {
         if (maximum >= 0)
             bar(position, maximum);
         else
-            OperationProgress->setValue(position);
+            priceTab.OperationProgress->setValue(position);
     };
     c.question = [this](const QString& text) { return questions::askYesNo(this, text); };
     c.message = [](const QString& text) { showMessage(text); };
@@ -253,7 +258,7 @@ std::unique_ptr<Road> TMainForm::mainRoad(bool sftp, const std::optional<QString
 bool TMainForm::PrepareConnection(const QString& server)
 {
     const exchange::ServerSettings servers = exchange::ServerSettings::read(InstallSettings(paths.exeDir));
-    const bool passive = !CheckBox3->isChecked();
+    const bool passive = !serviceTab.CheckBox3->isChecked();
     const ProxySettings proxy = exchange::proxyFromSettings(*ConfigFile);
 
     if (server == QLatin1String("home")) {
@@ -272,8 +277,8 @@ bool TMainForm::PrepareConnection(const QString& server)
         runWhileResponsive([&] { ok = exchange::pingHost(host); });
         return ok;
     };
-    const std::optional<exchange::Server> chosen =
-        exchange::chooseFtpServer(CheckBox2->isChecked(), CheckBox1->isChecked(), servers, responsivePing);
+    const std::optional<exchange::Server> chosen = exchange::chooseFtpServer(
+        serviceTab.CheckBox2->isChecked(), serviceTab.CheckBox1->isChecked(), servers, responsivePing);
     setStatusText(QStringLiteral("Соединяемся с сервером...."));
     if (!chosen) {
         showMessage(QStringLiteral("Нет интернет соединения или не доступен сервер"));
@@ -297,11 +302,11 @@ bool TMainForm::PrepareSFTPConnection()
     const exchange::ServerSettings servers = exchange::ServerSettings::read(InstallSettings(paths.exeDir));
     exchange::Account account;
     SftpClient::Authentication authentication = SftpClient::Authentication::Password;
-    if (CheckBox1->isChecked()) {
+    if (serviceTab.CheckBox1->isChecked()) {
         setStatusText(QStringLiteral("Подключаемся к серверу"));
-        const QString portText = SFtpPortEdit->text().trimmed();
+        const QString portText = serviceTab.SFtpPortEdit->text().trimmed();
         const int port = portText.isEmpty() ? 2222 : num::toInt(portText);
-        account = servers.directSftpAccount(SFtpAddressEdit->text(), port);
+        account = servers.directSftpAccount(serviceTab.SFtpAddressEdit->text(), port);
         sftp_home = exchange::sftpHome(exchange::Server::Direct);
     } else {
         account = servers.hostingSftpAccount();
@@ -346,13 +351,13 @@ configdownload::Window downloadWindow(TMainForm& form)
     configdownload::Window w;
     w.status = [&form](const QString& text) { form.setStatusText(text); };
     w.message = [](const QString& text) { showMessage(text); };
-    w.progressMaximum = [&form](int maximum) { form.OperationProgress->setMaximum(maximum); };
-    w.progress = [&form](int position) { form.OperationProgress->setValue(position); };
+    w.progressMaximum = [&form](int maximum) { form.priceTab.OperationProgress->setMaximum(maximum); };
+    w.progress = [&form](int position) { form.priceTab.OperationProgress->setValue(position); };
     w.configuration = [&form] { form.Configuration(); };
     w.counted = [&form](int unread) {
         form.setWindowTitle(announcements::unreadCaption(form.MainCaption, unread));
         if (unread > 0)
-            form.Label7->setText(QStringLiteral("У Вас есть новое сообщение"));
+            form.priceTab.Label7->setText(QStringLiteral("У Вас есть новое сообщение"));
     };
     return w;
 }
@@ -380,7 +385,7 @@ void TMainForm::GetAnnouncement()
 {
     configdownload::ConfigDownload download(*DataBase, paths.workDir, downloadWindow(*this),
                                             announcementFailureReported_);
-    const bool sftp = SFTPCheckBox->isChecked();
+    const bool sftp = serviceTab.SFTPCheckBox->isChecked();
     std::unique_ptr<Road> road;
     if (!sftp || SFTPClient->isOpen())
         road = mainRoad(sftp);
@@ -401,7 +406,7 @@ bool TMainForm::Log(FtpSession& ftp, const QString&, const QString& TypeEvent, c
         eventlog::Target target;
         target.ftp = &ftp;
         target.sftp = SFTPClient;
-        target.sftpChosen = SFTPCheckBox->isChecked();
+        target.sftpChosen = serviceTab.SFTPCheckBox->isChecked();
         target.fileId = DataBase ? servernames::readClientCodes(*DataBase).fileId() : QString();
         return eventlog::Log(paths.workDir, target, TypeEvent, Messag);
     } catch (const std::exception&) {

@@ -8,9 +8,12 @@
 
 void TMainForm::connectRoadHandlers()
 {
-    connect(PriceUpdateButton, &QPushButton::clicked, this, guardHandler(this, &TMainForm::PriceUpdateButtonClick));
-    connect(SendOrderButton, &QPushButton::clicked, this, guardHandler(this, &TMainForm::SendOrderButtonClick));
-    connect(ReSendOrderButton, &QPushButton::clicked, this, guardHandler(this, &TMainForm::ReSendOrderButtonClick));
-    connect(ProgrammUpdateButton, &QPushButton::clicked, this,
+    connect(priceTab.PriceUpdateButton, &QPushButton::clicked, this,
+            guardHandler(this, &TMainForm::PriceUpdateButtonClick));
+    connect(priceTab.SendOrderButton, &QPushButton::clicked, this,
+            guardHandler(this, &TMainForm::SendOrderButtonClick));
+    connect(ordersTab.ReSendOrderButton, &QPushButton::clicked, this,
+            guardHandler(this, &TMainForm::ReSendOrderButtonClick));
+    connect(serviceTab.ProgrammUpdateButton, &QPushButton::clicked, this,
             guardHandler(this, &TMainForm::ProgrammUpdateButtonClick));
 }

@@ -38,7 +38,7 @@ bool fromReserve(TMainForm& form, const QString& mask)
     }
     FtpRoadOver<FtpSession> reserve(*form.FtpClientHome);
     form.GetBill(reserve.list(QString(), mask), form.FtpClientHome);
-    form.OperationProgress->setValue(0);
+    form.priceTab.OperationProgress->setValue(0);
     reserve.close();
     return true;
 }
@@ -52,12 +52,12 @@ void TMainForm::GetBillButtonClick()
         showMessage(QStringLiteral("Нет кода клиента"));
         return;
     }
-    ExchangeGuard guard(*this, GetBillButton);
+    ExchangeGuard guard(*this, priceTab.GetBillButton);
     if (!guard)
         return;
     const auto clearStatus = qScopeGuard([this] { setStatusText(QString()); });
 
-    const bool sftp = SFTPCheckBox->isChecked();
+    const bool sftp = serviceTab.SFTPCheckBox->isChecked();
     if (!(sftp ? PrepareSFTPConnection() && SFTPClient->isOpen() : PrepareConnection(QString())))
         return;
     if (!sftp && !FtpClientWWW->isConnected()) {
@@ -70,7 +70,7 @@ void TMainForm::GetBillButtonClick()
     const QStringList names = road->list(QString(), mask);
     if (!names.isEmpty()) {
         GetBill(names, sftp ? nullptr : FtpClientWWW);
-        OperationProgress->setValue(0);
+        priceTab.OperationProgress->setValue(0);
         road->close();
     } else if (sftp) {
         questions::askYesNo(this, kNoInvoices);
@@ -91,9 +91,9 @@ void TMainForm::GetBill(const QStringList& FileList, FtpSession* ftp)
     window.log = [this, &logClient](const QString& type, const QString& text) {
         Log(logClient, QString(), type, text);
     };
-    window.progress = road::progressTo(OperationProgress);
+    window.progress = road::progressTo(priceTab.OperationProgress);
     window.loaded = [this] {
-        OperationProgress->setValue(0);
+        priceTab.OperationProgress->setValue(0);
         Order(QStringLiteral("0"));
         QCoreApplication::processEvents();
     };
@@ -104,5 +104,6 @@ void TMainForm::GetBill(const QStringList& FileList, FtpSession* ftp)
         road = std::make_unique<FtpRoadOver<FtpSession>>(*ftp);
     else
         road = mainRoad(true);
-    invoicedownload::GetBill(*DataBase, FileList, codes, BillDeleteCheckBox->isChecked(), paths.workDir, *road, window);
+    invoicedownload::GetBill(*DataBase, FileList, codes, serviceTab.BillDeleteCheckBox->isChecked(), paths.workDir,
+                             *road, window);
 }

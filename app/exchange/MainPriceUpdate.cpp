@@ -32,7 +32,7 @@ priceupdate::Hooks priceHooks(TMainForm& form)
     priceupdate::Hooks hooks;
     hooks.priceLoaded = [&form] {
         form.Order(QStringLiteral("0"));
-        form.PriceTableEh->view()->viewport()->update();
+        form.priceTab.PriceTableEh->view()->viewport()->update();
         QCoreApplication::processEvents();
     };
     hooks.recorded = [&form](const QString& stamp) {
@@ -53,36 +53,36 @@ void TMainForm::UnpackStream(const QString& Price, const QString& Destin)
 void TMainForm::LoadPrice(const QString&)
 {
     const pricelist::PriceSettings settings = pricelist::readPriceSettings(*DataBase);
-    const auto atEnd = qScopeGuard([this] { OperationProgress->setValue(0); });
+    const auto atEnd = qScopeGuard([this] { priceTab.OperationProgress->setValue(0); });
     pricelist::LoadPrice(*DataBase, paths.inWorkDir(QStringLiteral("Price.txt")), settings.discount,
-                         settings.pharmacyMargin, road::progressTo(OperationProgress));
+                         settings.pharmacyMargin, road::progressTo(priceTab.OperationProgress));
     Order(QStringLiteral("0"));
-    PriceTableEh->view()->viewport()->update();
+    priceTab.PriceTableEh->view()->viewport()->update();
     QCoreApplication::processEvents();
 }
 
 void TMainForm::PriceUpdateButtonClick()
 {
     QCoreApplication::processEvents();
-    ExchangeGuard guard(*this, PriceUpdateButton);
+    ExchangeGuard guard(*this, priceTab.PriceUpdateButton);
     if (!guard)
         return;
     // Every way out but the ones that hand over or end at once leaves the progress bar at 0 and the current
     // order rebuilt; an error of that work reaches the error box.
     auto finish = qScopeGuard([this] {
         runShowingErrors([this] {
-            OperationProgress->setValue(0);
+            priceTab.OperationProgress->setValue(0);
             Order(QStringLiteral("0"));
         });
     });
     priceupdate::Settings settings{
-        servernames::readClientCodes(*DataBase), UpdateCheck->isChecked(), ProgramVersion,
+        servernames::readClientCodes(*DataBase), serviceTab.UpdateCheck->isChecked(), ProgramVersion,
         ConfigFile->readString(configini::kPrice, configini::price::kPriceLastUpdate, QString()), paths.workDir};
     if (settings.client.registrationCode.isEmpty()) {
         showMessage(QStringLiteral("Нет кода клиента"));
         return;
     }
-    const bool sftp = SFTPCheckBox->isChecked();
+    const bool sftp = serviceTab.SFTPCheckBox->isChecked();
     if (!(sftp ? PrepareSFTPConnection() : PrepareConnection()))
         return;
     if (!(sftp ? SFTPClient->isOpen() : FtpClientWWW->isConnected()))

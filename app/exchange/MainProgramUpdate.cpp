@@ -41,7 +41,7 @@ void TMainForm::launchUpdater()
 
 void TMainForm::ProgrammUpdateButtonClick()
 {
-    ExchangeGuard guard(*this, ProgrammUpdateButton);
+    ExchangeGuard guard(*this, serviceTab.ProgrammUpdateButton);
     if (!guard)
         return;
     launchUpdater();

@@ -20,8 +20,8 @@
 
 void TMainForm::LoadRejection(const QString& FileName)
 {
-    const auto atEnd = qScopeGuard([this] { OperationProgress->setValue(0); });
-    rejections::LoadRejection(*DataBase, FileName, road::progressTo(OperationProgress));
+    const auto atEnd = qScopeGuard([this] { priceTab.OperationProgress->setValue(0); });
+    rejections::LoadRejection(*DataBase, FileName, road::progressTo(priceTab.OperationProgress));
     Order(QStringLiteral("0"));
 }
 
@@ -32,20 +32,20 @@ void TMainForm::GetRejectionButtonClick()
         showMessage(QStringLiteral("Нет кода клиента"));
         return;
     }
-    ExchangeGuard guard(*this, GetRejectionButton);
+    ExchangeGuard guard(*this, priceTab.GetRejectionButton);
     if (!guard)
         return;
     const auto atEnd = qScopeGuard([this] { setStatusText(QString()); });
 
-    if (!(SFTPCheckBox->isChecked() ? PrepareSFTPConnection() && SFTPClient->isOpen() : PrepareConnection()))
+    if (!(serviceTab.SFTPCheckBox->isChecked() ? PrepareSFTPConnection() && SFTPClient->isOpen() : PrepareConnection()))
         return;
-    if (!SFTPCheckBox->isChecked() && !FtpClientWWW->isConnected()) {
+    if (!serviceTab.SFTPCheckBox->isChecked() && !FtpClientWWW->isConnected()) {
         showMessage(FtpClientWWW->errorText());
         return;
     }
     // A file whose rows are in the table is removed on the server; one that does not load stays there for
     // the next attempt. The local copy goes either way.
     rejectiondownload::GetRejections(
-        *mainRoad(SFTPCheckBox->isChecked()), client, paths.workDir, exchangeCallbacks(),
+        *mainRoad(serviceTab.SFTPCheckBox->isChecked()), client, paths.workDir, exchangeCallbacks(),
         [this](const QString& local) { return runShowingErrors([&] { LoadRejection(local); }); });
 }

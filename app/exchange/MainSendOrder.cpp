@@ -74,9 +74,9 @@ int TMainForm::GetFileSizes(const QString& FileName) const
 
 void TMainForm::SendOrderButtonClick()
 {
-    if (!AttentionForm)
-        AttentionForm = new TAttentionForm(this);
-    TAttentionForm& attention = *AttentionForm;
+    if (!dialogs.AttentionForm)
+        dialogs.AttentionForm = new TAttentionForm(this);
+    TAttentionForm& attention = *dialogs.AttentionForm;
     attention.Accepted = 0;
     if (!questions::askYesNo(this, QStringLiteral("Текущий заказ будет отправлен! Продолжить?")))
         return;
@@ -85,10 +85,10 @@ void TMainForm::SendOrderButtonClick()
         showMessage(QStringLiteral("Нет кода клиента"));
         return;
     }
-    ExchangeGuard guard(*this, SendOrderButton);
+    ExchangeGuard guard(*this, priceTab.SendOrderButton);
     if (!guard)
         return;
-    const auto atEnd = qScopeGuard([this] { OperationProgress->setValue(0); });
+    const auto atEnd = qScopeGuard([this] { priceTab.OperationProgress->setValue(0); });
     const exchange::Callbacks callbacks = exchangeCallbacks();
     const auto warning = [&](const QString& line2, const QString& line3, const QString& line4,
                              const QStringList& names) {
@@ -98,12 +98,12 @@ void TMainForm::SendOrderButtonClick()
     if (!ordersending::checkOrder(*DataBase, callbacks, warning))
         return;
     attention.Accepted = 1;
-    const bool sftp = SFTPCheckBox->isChecked();
+    const bool sftp = serviceTab.SFTPCheckBox->isChecked();
     if (!connectToSend(*this, sftp))
         return;
-    ordersending::SendOrder(*mainRoad(sftp), *DataBase, paths.workDir, codes.fileId(), MoreInfoMemo->toPlainText(),
-                            callbacks, sendingHooks(*this, [this] {
-                                MoreInfoMemo->clear();
+    ordersending::SendOrder(*mainRoad(sftp), *DataBase, paths.workDir, codes.fileId(),
+                            priceTab.MoreInfoMemo->toPlainText(), callbacks, sendingHooks(*this, [this] {
+                                priceTab.MoreInfoMemo->clear();
                                 Order(QStringLiteral("0"));
                             }));
 }
@@ -121,7 +121,7 @@ void TMainForm::ReSendOrderButtonClick()
         return;
     const QDateTime moment = QDateTime::currentDateTime();
     const QString fileId = servernames::readClientCodes(*DataBase).fileId();
-    const bool sftp = SFTPCheckBox->isChecked();
+    const bool sftp = serviceTab.SFTPCheckBox->isChecked();
     if (!(sftp ? PrepareSFTPConnection() && SFTPClient->isOpen() : PrepareConnection() && FtpClientWWW->isConnected()))
         return;
     // Relative to the SFTP login directory, not below sftp_home.

@@ -74,12 +74,12 @@ void TProgressSertForm::closeEvent(QCloseEvent* event)
 void TMainForm::HttpCliHeaderEnd(const HttpReplyHead& head)
 {
     if (head.status == 200)
-        ProgressSertForm->ExpectedBytes = head.contentLength + ProgressSertForm->HeaderBytes;
+        dialogs.ProgressSertForm->ExpectedBytes = head.contentLength + dialogs.ProgressSertForm->HeaderBytes;
 }
 
 void TMainForm::HttpCliDocData(qint64 Len)
 {
-    TProgressSertForm& form = *ProgressSertForm;
+    TProgressSertForm& form = *dialogs.ProgressSertForm;
     form.ReceivedBytes += Len;
     if (form.ExpectedBytes != 0) {
         const qint64 percent = form.ReceivedBytes * 100 / form.ExpectedBytes;
@@ -94,7 +94,7 @@ void TMainForm::LoadPrintSert(const QStringList& code)
     if (running)
         return;
     running = true;
-    const auto done = qScopeGuard([form = ProgressSertForm] {
+    const auto done = qScopeGuard([form = dialogs.ProgressSertForm] {
         running = false;
         form->finish();
     });
@@ -108,11 +108,11 @@ void TMainForm::LoadPrintSert(const QStringList& code)
     runWhileResponsive([&] { links = certificates::requestLinks(http, host, code); });
 
     ReportDocument SertPrintForm;
-    ProgressSertForm->begin(int(links.size()));
+    dialogs.ProgressSertForm->begin(int(links.size()));
     QList<certificates::Failure> failures;
     for (int i = 0; i < links.size(); ++i) {
         const QString address = HttpClient::encodeUrl(links[i]);
-        ProgressSertForm->HeaderBytes = http.lastReply().headerBytes;
+        dialogs.ProgressSertForm->HeaderBytes = http.lastReply().headerBytes;
         try {
             if (!certificates::isWebAddress(address))
                 throw certificates::PictureError(certificates::kCannotLoad);
@@ -124,9 +124,9 @@ void TMainForm::LoadPrintSert(const QStringList& code)
         } catch (const HttpError& e) {
             failures.append({links[i], e.text()});
         }
-        ProgressSertForm->ReceivedBytes = 0;
-        ProgressSertForm->LoadFileProgressBar->setValue(0);
-        ProgressSertForm->AllProgressBar->setValue(i + 1);
+        dialogs.ProgressSertForm->ReceivedBytes = 0;
+        dialogs.ProgressSertForm->LoadFileProgressBar->setValue(0);
+        dialogs.ProgressSertForm->AllProgressBar->setValue(i + 1);
     }
 
     if (!failures.isEmpty())

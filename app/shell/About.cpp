@@ -12,8 +12,6 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-TInformationForm* InformationForm = nullptr;
-
 namespace about
 {
 
@@ -37,7 +35,6 @@ bool openWebAddress(const QString& address)
 TInformationForm::TInformationForm(QWidget* parent, const QString& installDir)
     : QDialog(parent), installDir_(installDir)
 {
-    InformationForm = this;
     setObjectName(QStringLiteral("InformationForm"));
     setWindowTitle(QStringLiteral("О программе"));
     setFont(QFont(QStringLiteral("Tahoma"), 8));
@@ -77,11 +74,7 @@ TInformationForm::TInformationForm(QWidget* parent, const QString& installDir)
     FormShow();
 }
 
-TInformationForm::~TInformationForm()
-{
-    if (InformationForm == this)
-        InformationForm = nullptr;
-}
+TInformationForm::~TInformationForm() = default;
 
 void TInformationForm::showEvent(QShowEvent* event)
 {

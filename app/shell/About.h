@@ -47,5 +47,3 @@ class TInformationForm : public QDialog
   private:
     QString installDir_;
 };
-
-extern TInformationForm* InformationForm;

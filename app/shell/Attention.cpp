@@ -7,8 +7,6 @@
 #include <QPushButton>
 #include <QStyle>
 
-TAttentionForm* AttentionForm = nullptr;
-
 namespace
 {
 
@@ -74,11 +72,7 @@ TAttentionForm::TAttentionForm(QWidget* parent) : QDialog(parent)
     connect(Button2, &QPushButton::clicked, this, guardHandler(this, &TAttentionForm::Button2Click));
 }
 
-TAttentionForm::~TAttentionForm()
-{
-    if (AttentionForm == this)
-        AttentionForm = nullptr;
-}
+TAttentionForm::~TAttentionForm() = default;
 
 void TAttentionForm::Button1Click()
 {

@@ -29,6 +29,3 @@ class TAttentionForm : public QDialog
     QPushButton* Button1 = nullptr; // "OK"
     QPushButton* Button2 = nullptr; // "Отмена"
 };
-
-// The one warning dialog, created last among the dialogs.
-extern TAttentionForm* AttentionForm;

@@ -11,9 +11,7 @@
 #include <QVBoxLayout>
 #include <climits>
 
-TChangeQntForm* ChangeQntForm = nullptr;
-
-TChangeQntForm::TChangeQntForm(QWidget* parent) : QDialog(parent)
+TChangeQntForm::TChangeQntForm(QWidget* parent, TLoadOrderForm& importForm) : QDialog(parent), importForm_(importForm)
 {
     setObjectName(QStringLiteral("ChangeQntForm"));
     setWindowTitle(QStringLiteral("Выбор количества"));
@@ -42,15 +40,9 @@ TChangeQntForm::TChangeQntForm(QWidget* parent) : QDialog(parent)
     layout->addWidget(Button1);
     connect(Button1, &QPushButton::clicked, this, [this] { runShowingErrors([this] { Button1Click(); }); });
     connect(SpinEdit1, &QSpinBox::valueChanged, this, [this] { runShowingErrors([this] { SpinEdit1Change(); }); });
-    if (!ChangeQntForm)
-        ChangeQntForm = this;
 }
 
-TChangeQntForm::~TChangeQntForm()
-{
-    if (ChangeQntForm == this)
-        ChangeQntForm = nullptr;
-}
+TChangeQntForm::~TChangeQntForm() = default;
 
 void TChangeQntForm::showEvent(QShowEvent* event)
 {
@@ -60,11 +52,9 @@ void TChangeQntForm::showEvent(QShowEvent* event)
 
 void TChangeQntForm::FormShow()
 {
-    if (!LoadOrderForm)
-        return;
-    Label1->setText(LoadOrderForm->SelCode);
-    Label2->setText(LoadOrderForm->SelName);
-    SpinEdit1->setValue(LoadOrderForm->SelQuantity);
+    Label1->setText(importForm_.SelCode);
+    Label2->setText(importForm_.SelName);
+    SpinEdit1->setValue(importForm_.SelQuantity);
     SpinEdit1Change();
     SpinEdit1->setFocus();
     SpinEdit1->selectAll();
@@ -98,12 +88,11 @@ bool TChangeQntForm::eventFilter(QObject* watched, QEvent* event)
 
 void TChangeQntForm::Button1Click()
 {
-    if (!LoadOrderForm || !LoadOrderForm->database())
+    if (!importForm_.database())
         return;
     SpinEdit1->interpretText();
-    stagedimport::choose(*LoadOrderForm->database(), LoadOrderForm->SelCode, LoadOrderForm->FileCode,
-                         SpinEdit1->value());
-    LoadOrderForm->LoadOrderTableConfig();
-    LoadOrderForm->ChoiceTableConfig();
+    stagedimport::choose(*importForm_.database(), importForm_.SelCode, importForm_.FileCode, SpinEdit1->value());
+    importForm_.LoadOrderTableConfig();
+    importForm_.ChoiceTableConfig();
     accept();
 }

@@ -5,13 +5,15 @@
 class QLabel;
 class QPushButton;
 class QSpinBox;
+class TLoadOrderForm;
 
 // "Выбор количества": how much of the chosen product settles the staged line of the import window.
 class TChangeQntForm : public QDialog
 {
     Q_OBJECT
   public:
-    explicit TChangeQntForm(QWidget* parent = nullptr);
+    // `importForm`: the import window whose chosen candidate it settles.
+    TChangeQntForm(QWidget* parent, TLoadOrderForm& importForm);
     ~TChangeQntForm() override;
 
     void FormShow();
@@ -28,7 +30,7 @@ class TChangeQntForm : public QDialog
   protected:
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
-};
 
-// The one quantity dialog, created with the other dialogs after the main window.
-extern TChangeQntForm* ChangeQntForm;
+  private:
+    TLoadOrderForm& importForm_;
+};

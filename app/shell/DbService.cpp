@@ -1,6 +1,5 @@
 #include "app/shell/DbService.h"
 
-#include "app/Main.h"
 #include "app/shell/Schema.h"
 #include "platform/core/Database.h"
 #include "platform/core/Numbers.h"
@@ -12,11 +11,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TDbServiceForm* DbServiceForm = nullptr;
-
-TDbServiceForm::TDbServiceForm(TMainForm* mainForm) : QDialog(mainForm), mainForm_(mainForm)
+TDbServiceForm::TDbServiceForm(QWidget* parent, WindowResources resources, Hooks hooks)
+    : QDialog(parent), resources_(resources), hooks_(std::move(hooks))
 {
-    DbServiceForm = this;
     setObjectName(QStringLiteral("DbServiceForm"));
     setWindowTitle(QStringLiteral("Обслуживание Базы Данных"));
     setModal(true);
@@ -48,21 +45,18 @@ TDbServiceForm::TDbServiceForm(TMainForm* mainForm) : QDialog(mainForm), mainFor
     connect(Button4, &QPushButton::clicked, this, guardHandler(this, &TDbServiceForm::Button4Click));
 }
 
-TDbServiceForm::~TDbServiceForm()
-{
-    if (DbServiceForm == this)
-        DbServiceForm = nullptr;
-}
+TDbServiceForm::~TDbServiceForm() = default;
 
 SQLite::Database* TDbServiceForm::database()
 {
-    if (!mainForm_->DataBase) {
+    if (!resources_.database) {
         showErrorBox(QStringLiteral("База данных не открыта."));
         return nullptr;
     }
     // A pass still running would only find the database busy; the next tick of its timer starts a new one.
-    mainForm_->stopBackgroundPass();
-    return mainForm_->DataBase.get();
+    if (hooks_.stopBackgroundPass)
+        hooks_.stopBackgroundPass();
+    return resources_.database.get();
 }
 
 void TDbServiceForm::CopyProgress(qint64 total, qint64 copied)
@@ -82,7 +76,7 @@ void TDbServiceForm::Button1Click()
         return;
     const QDate today = QDate::currentDate();
     try {
-        dbservice::backup(*base, mainForm_->paths.inWorkDir(dbservice::backupName(today)),
+        dbservice::backup(*base, resources_.paths.inWorkDir(dbservice::backupName(today)),
                           [this](qint64 total, qint64 copied) { CopyProgress(total, copied); });
     } catch (const std::exception& e) {
         showErrorBox(QStringLiteral("Копия базы данных не создана: ") + QString::fromUtf8(e.what()));
@@ -100,9 +94,9 @@ void TDbServiceForm::Button3Click()
     const auto progress = [this](qint64 total, qint64 copied) { CopyProgress(total, copied); };
     // A start that found the database damaged left the client without one: the copy replaces the file, and
     // the next start opens it.
-    if (!mainForm_->DataBase && mainForm_->databaseDamaged) {
+    if (!resources_.database && hooks_.databaseDamaged && hooks_.databaseDamaged()) {
         try {
-            dbservice::restoreFile(mainForm_->paths.inWorkDir(QStringLiteral("base.abs")), fullName, progress);
+            dbservice::restoreFile(resources_.paths.inWorkDir(QStringLiteral("base.abs")), fullName, progress);
         } catch (const std::exception& e) {
             showErrorBox(QStringLiteral("Копия не восстановлена: ") + QString::fromUtf8(e.what()));
             return;
@@ -122,10 +116,10 @@ void TDbServiceForm::Button3Click()
     // A copy made by an older client lacks what start-up adds; it is brought up to date as start-up would.
     schema::createStartupTables(*base);
     schema::applyUpgrades(*base);
-    schema::fillConfigDefaults(*base, mainForm_->paths.exeDir + QLatin1Char('/'));
+    schema::fillConfigDefaults(*base, resources_.paths.exeDir + QLatin1Char('/'));
     showMessage(QStringLiteral("Восстановлена копиия из ") + fullName);
-    mainForm_->GeneratePrice(QString());
-    mainForm_->Configuration();
+    if (hooks_.restored)
+        hooks_.restored();
 }
 
 void TDbServiceForm::Button2Click()
@@ -133,7 +127,10 @@ void TDbServiceForm::Button2Click()
     SQLite::Database* base = database();
     if (!base)
         return;
-    dbservice::repair(*base, [this] { mainForm_->DataBaseRepairProgress(); });
+    dbservice::repair(*base, [this] {
+        if (hooks_.repairProgress)
+            hooks_.repairProgress();
+    });
     ProgressBar1->setValue(0);
 }
 
@@ -142,6 +139,9 @@ void TDbServiceForm::Button4Click()
     SQLite::Database* base = database();
     if (!base)
         return;
-    dbservice::compact(*base, [this] { mainForm_->DataBaseCompactProgress(); });
+    dbservice::compact(*base, [this] {
+        if (hooks_.compactProgress)
+            hooks_.compactProgress();
+    });
     ProgressBar1->setValue(0);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/WindowResources.h"
 #include "app/shell/DbMaintenance.h"
 
 #include <QDate>
@@ -15,14 +16,21 @@ class Database;
 class QFileDialog;
 class QProgressBar;
 class QPushButton;
-class TMainForm;
 
 // "Обслуживание Базы Данных": the operator's backup, restore, repair and compaction of "base.abs".
 class TDbServiceForm : public QDialog
 {
     Q_OBJECT
   public:
-    explicit TDbServiceForm(TMainForm* mainForm);
+    // What the window asks of the main window.
+    struct Hooks {
+        std::function<void()> stopBackgroundPass; // before it works on the database
+        std::function<bool()> databaseDamaged;    // start-up found "base.abs" damaged and opened none
+        std::function<void()> restored;           // a copy was restored into the open database
+        std::function<void()> repairProgress;     // one progress event of a repair
+        std::function<void()> compactProgress;    // one progress event of a compaction
+    };
+    TDbServiceForm(QWidget* parent, WindowResources resources, Hooks hooks);
     ~TDbServiceForm() override;
 
     void Button1Click(); // backup
@@ -46,7 +54,6 @@ class TDbServiceForm : public QDialog
   private:
     // The main window's open database, or null after telling the operator why not.
     SQLite::Database* database();
-    TMainForm* mainForm_;
+    WindowResources resources_;
+    Hooks hooks_;
 };
-
-extern TDbServiceForm* DbServiceForm;

@@ -1,10 +1,7 @@
 #include "app/shell/LoadOrder.h"
 
-#include "app/Main.h"
 #include "app/exchange/Questions.h"
-#include "app/shell/ChangeQnt.h"
 #include "app/shell/ConfigIni.h"
-#include "app/shell/Order.h"
 #include "app/shell/StagedImport.h"
 #include "platform/core/Database.h"
 #include "platform/core/Ini.h"
@@ -27,8 +24,6 @@
 #include <QVBoxLayout>
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <cmath>
-
-TLoadOrderForm* LoadOrderForm = nullptr;
 
 namespace
 {
@@ -78,7 +73,8 @@ void load(DataGrid* grid, SQLite::Database& database, const QString& sql)
 
 } // namespace
 
-TLoadOrderForm::TLoadOrderForm(TMainForm* mainForm) : QDialog(mainForm), mainForm_(mainForm)
+TLoadOrderForm::TLoadOrderForm(QWidget* parent, WindowResources resources, Hooks hooks)
+    : QDialog(parent), resources_(resources), hooks_(std::move(hooks))
 {
     setObjectName(QStringLiteral("LoadOrderForm"));
     setWindowTitle(QStringLiteral("Загрузка заказа"));
@@ -168,20 +164,13 @@ TLoadOrderForm::TLoadOrderForm(TMainForm* mainForm) : QDialog(mainForm), mainFor
     connect(DBGridEh2, &DataGrid::mousePressed, this, guardHandler(this, &TLoadOrderForm::DBGridEh2MouseDown));
     connect(DBGridEh3, &DataGrid::doubleClicked, this, guardHandler(this, &TLoadOrderForm::DBGridEh3DblClick));
     connect(DBGridEh3, &DataGrid::enterPressed, this, [this] { runShowingErrors([&] { DBGridEh3KeyPress(13); }); });
-
-    if (!LoadOrderForm)
-        LoadOrderForm = this;
 }
 
-TLoadOrderForm::~TLoadOrderForm()
-{
-    if (LoadOrderForm == this)
-        LoadOrderForm = nullptr;
-}
+TLoadOrderForm::~TLoadOrderForm() = default;
 
 SQLite::Database* TLoadOrderForm::database() const
 {
-    return mainForm_ ? mainForm_->DataBase.get() : nullptr;
+    return resources_.database.get();
 }
 
 void TLoadOrderForm::showEvent(QShowEvent* event)
@@ -199,9 +188,8 @@ void TLoadOrderForm::resizeEvent(QResizeEvent* event)
 void TLoadOrderForm::FormShow()
 {
     OpenTables();
-    if (mainForm_ && mainForm_->ConfigFile)
-        Edit1->setText(
-            mainForm_->ConfigFile->readString(configini::kImportOrder, configini::importorder::kFilePath, {}));
+    if (resources_.settings)
+        Edit1->setText(resources_.settings->readString(configini::kImportOrder, configini::importorder::kFilePath, {}));
 }
 
 void TLoadOrderForm::FormResize()
@@ -299,8 +287,8 @@ void TLoadOrderForm::BitBtn1Click()
     if (!chosen.isEmpty())
         openDialogFile_ = chosen;
     Edit1->setText(openDialogFile_);
-    if (mainForm_ && mainForm_->ConfigFile)
-        mainForm_->ConfigFile->writeString(configini::kImportOrder, configini::importorder::kFilePath, Edit1->text());
+    if (resources_.settings)
+        resources_.settings->writeString(configini::kImportOrder, configini::importorder::kFilePath, Edit1->text());
 }
 
 void TLoadOrderForm::BitBtn2Click()
@@ -342,10 +330,8 @@ void TLoadOrderForm::BitBtn3Click()
             this, QStringLiteral("Текущий заказ содержит записи, ок - добавить, no - создать новый заказ"));
     stagedimport::moveToCurrentOrder(*db, replace, [this](int p, int m) { progress(p, m); });
     close();
-    if (mainForm_)
-        mainForm_->Order(QStringLiteral("0"));
-    if (OrderForm)
-        OrderForm->show();
+    if (hooks_.loadedIntoOrder)
+        hooks_.loadedIntoOrder();
 }
 
 void TLoadOrderForm::DBGridEh1KeyDown(int key)
@@ -399,8 +385,8 @@ void TLoadOrderForm::DBGridEh3DblClick()
     FileCode = DBGridEh2->model()->text(std::max(DBGridEh2->currentRow(), 0), kCode);
     SelName = candidates->text(row, QStringLiteral("Наименование"));
     SelQuantity = num::toInt(candidates->text(row, kQuantity));
-    if (ChangeQntForm)
-        ChangeQntForm->exec();
+    if (hooks_.chooseQuantity)
+        hooks_.chooseQuantity();
 }
 
 void TLoadOrderForm::DBGridEh3KeyPress(int key)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/WindowResources.h"
+
 #include <QDialog>
 #include <functional>
 
@@ -12,7 +14,6 @@ class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QTimer;
-class TMainForm;
 namespace SQLite
 {
 class Database;
@@ -23,7 +24,12 @@ class TLoadOrderForm : public QDialog
 {
     Q_OBJECT
   public:
-    explicit TLoadOrderForm(TMainForm* mainForm);
+    // What the window asks of its owner.
+    struct Hooks {
+        std::function<void()> loadedIntoOrder; // the settled lines went into the current order: show it
+        std::function<void()> chooseQuantity;  // the quantity dialog for the chosen candidate, modal
+    };
+    TLoadOrderForm(QWidget* parent, WindowResources resources, Hooks hooks);
     ~TLoadOrderForm() override;
 
     // Read by the quantity dialog.
@@ -54,7 +60,7 @@ class TLoadOrderForm : public QDialog
     void ChoiceTableConfig();
     void ShowChoice();
 
-    // The database and settings of the main window (null while start-up has not opened them).
+    // The main window's database (null while start-up has not opened it).
     SQLite::Database* database() const;
 
     QGroupBox* Panel1 = nullptr; // settled lines
@@ -96,8 +102,6 @@ class TLoadOrderForm : public QDialog
     void exportList(DataGrid* grid);
     bool choiceOpen_ = false;
     QString openDialogFile_;
-    TMainForm* mainForm_;
+    WindowResources resources_;
+    Hooks hooks_;
 };
-
-// The one import window, created with the other dialogs after the main window.
-extern TLoadOrderForm* LoadOrderForm;

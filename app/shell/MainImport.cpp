@@ -24,27 +24,39 @@ void TMainForm::createImportDialogs()
         return;
     importDialogsCreated = true;
     if (!chooseImportFile)
-        chooseImportFile = [this] { return chosenFile(fileDialog(OpenDialog1, this, "OpenDialog1")); };
-    if (!LoadOrderForm)
-        new TLoadOrderForm(this);
-    if (!ChangeQntForm)
-        new TChangeQntForm(this);
-    connect(ImportOrderButton, &QPushButton::clicked, this,
+        chooseImportFile = [this] { return chosenFile(fileDialog(dialogs.OpenDialog1, this, "OpenDialog1")); };
+    if (!dialogs.LoadOrderForm) {
+        TLoadOrderForm::Hooks hooks;
+        hooks.loadedIntoOrder = [this] {
+            Order(QStringLiteral("0"));
+            if (dialogs.OrderForm)
+                dialogs.OrderForm->show();
+        };
+        hooks.chooseQuantity = [this] {
+            if (dialogs.ChangeQntForm)
+                dialogs.ChangeQntForm->exec();
+        };
+        dialogs.LoadOrderForm = new TLoadOrderForm(this, resources(), std::move(hooks));
+    }
+    if (!dialogs.ChangeQntForm)
+        dialogs.ChangeQntForm = new TChangeQntForm(this, *dialogs.LoadOrderForm);
+    connect(ordersTab.ImportOrderButton, &QPushButton::clicked, this,
             [this] { runShowingErrors([this] { ImportOrderButtonClick(); }); });
-    connect(LoadOrderBtn, &QPushButton::clicked, this, [this] { runShowingErrors([this] { LoadOrderBtnClick(); }); });
+    connect(priceTab.LoadOrderBtn, &QPushButton::clicked, this,
+            [this] { runShowingErrors([this] { LoadOrderBtnClick(); }); });
 }
 
 void TMainForm::LoadOrderBtnClick()
 {
-    if (LoadOrderForm) {
-        LoadOrderForm->show();
-        LoadOrderForm->raise();
+    if (dialogs.LoadOrderForm) {
+        dialogs.LoadOrderForm->show();
+        dialogs.LoadOrderForm->raise();
     }
 }
 
 void TMainForm::ImportOrderButtonClick()
 {
-    const int format = ImportType->currentIndex();
+    const int format = serviceTab.ImportType->currentIndex();
     if ((format != 0 && format != 2) || !DataBase || !chooseImportFile)
         return;
     const QString file = chooseImportFile();
@@ -60,24 +72,25 @@ void TMainForm::ImportOrderButtonClick()
         // A file that gave no line (a wrong file, another format) is the operator's only copy of the order.
         if (added > 0)
             QFile::remove(file);
-        MoreInfoMemo->setPlainText(orderimport::importNote(now));
+        priceTab.MoreInfoMemo->setPlainText(orderimport::importNote(now));
     } else {
         orderimport::stamp(*DataBase, now);
         const std::vector<QStringList> rows = xls::readSheet(file);
         setActiveTab(0);
-        OperationProgress->setMaximum(int(rows.size()));
+        priceTab.OperationProgress->setMaximum(int(rows.size()));
         int added = 0;
         {
-            const auto reset = qScopeGuard([this] { OperationProgress->setValue(0); });
-            added = orderimport::addSheetRows(*DataBase, rows, [this](int row) { OperationProgress->setValue(row); });
+            const auto reset = qScopeGuard([this] { priceTab.OperationProgress->setValue(0); });
+            added = orderimport::addSheetRows(*DataBase, rows,
+                                              [this](int row) { priceTab.OperationProgress->setValue(row); });
         }
         if (added > 0)
             QFile::remove(file);
-        GoodsDescriptionMemo->setPlainText(orderimport::importNote(now));
+        priceTab.GoodsDescriptionMemo->setPlainText(orderimport::importNote(now));
         Order(QStringLiteral("0"));
     }
     showMessage(QStringLiteral("Заявка импортированна!!!"));
-    if (OrderForm)
-        OrderForm->exec();
+    if (dialogs.OrderForm)
+        dialogs.OrderForm->exec();
     GeneratePrice(QString());
 }

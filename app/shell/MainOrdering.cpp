@@ -42,11 +42,11 @@ const QList<QPixmap>& imageList()
 
 void TMainForm::connectShellHandlers()
 {
-    GridModel* price = PriceTableEh->model();
+    GridModel* price = priceTab.PriceTableEh->model();
     price::configureSortKinds(*price);
-    PriceTableEh->setFilterRowVisible(true);
-    PriceTableEh->setEllipsisTips(true);
-    PriceTableEh->setFooterVisible(true);
+    priceTab.PriceTableEh->setFilterRowVisible(true);
+    priceTab.PriceTableEh->setEllipsisTips(true);
+    priceTab.PriceTableEh->setFooterVisible(true);
     price->setRowStyler([price](int row, CellStyle& style) {
         const auto color = price::priceRowColor(price->value(row, QStringLiteral("ДопИнфо")),
                                                 price->value(row, QStringLiteral("Холод")),
@@ -75,45 +75,54 @@ void TMainForm::connectShellHandlers()
         return decoration;
     });
 
-    connect(TypeOfGoodsList, &QListWidget::itemChanged, this,
+    connect(priceTab.TypeOfGoodsList, &QListWidget::itemChanged, this,
             guardHandler(this, &TMainForm::TypeOfGoodsListClickCheck));
-    connect(PriceTableEh, &DataGrid::titleClicked, this, guardHandler(this, &TMainForm::PriceTableEhTitleClick));
-    connect(PriceTableEh, &DataGrid::doubleClicked, this, guardHandler(this, &TMainForm::PriceTableEhDblClick));
-    connect(PriceTableEh, &DataGrid::keyPressed, this, [this](int key, Qt::KeyboardModifiers, const QString& text) {
-        const auto press = guardHandler(this, &TMainForm::PriceTableEhKeyPress);
-        if (key == Qt::Key_Return || key == Qt::Key_Enter)
-            press(QChar(13));
-        else if (key == Qt::Key_Backspace)
-            press(QChar(8));
-        else if (text.size() == 1)
-            press(text.at(0));
-    });
-    connect(PriceTableEh, &DataGrid::keyReleased, this, guardHandler(this, &TMainForm::PriceTableEhKeyUp));
-    connect(PriceTableEh, &DataGrid::mousePressed, this, guardHandler(this, &TMainForm::PriceTableEhMouseDown));
-    connect(FiltrTuneEdit, &QLineEdit::textChanged, this, guardHandler(this, &TMainForm::FiltrTuneEditChange));
-    connect(Timer3, &QTimer::timeout, this, guardHandler(this, &TMainForm::Timer3Timer));
-    connect(FiltrEdit, &QLineEdit::textChanged, this, guardHandler(this, &TMainForm::FiltrEditChange));
-    connect(OrderNowButton, &QPushButton::clicked, this, guardHandler(this, &TMainForm::OrderNowButtonClick));
+    connect(priceTab.PriceTableEh, &DataGrid::titleClicked, this,
+            guardHandler(this, &TMainForm::PriceTableEhTitleClick));
+    connect(priceTab.PriceTableEh, &DataGrid::doubleClicked, this,
+            guardHandler(this, &TMainForm::PriceTableEhDblClick));
+    connect(priceTab.PriceTableEh, &DataGrid::keyPressed, this,
+            [this](int key, Qt::KeyboardModifiers, const QString& text) {
+                const auto press = guardHandler(this, &TMainForm::PriceTableEhKeyPress);
+                if (key == Qt::Key_Return || key == Qt::Key_Enter)
+                    press(QChar(13));
+                else if (key == Qt::Key_Backspace)
+                    press(QChar(8));
+                else if (text.size() == 1)
+                    press(text.at(0));
+            });
+    connect(priceTab.PriceTableEh, &DataGrid::keyReleased, this, guardHandler(this, &TMainForm::PriceTableEhKeyUp));
+    connect(priceTab.PriceTableEh, &DataGrid::mousePressed, this,
+            guardHandler(this, &TMainForm::PriceTableEhMouseDown));
+    connect(frame.FiltrTuneEdit, &QLineEdit::textChanged, this, guardHandler(this, &TMainForm::FiltrTuneEditChange));
+    connect(frame.Timer3, &QTimer::timeout, this, guardHandler(this, &TMainForm::Timer3Timer));
+    connect(priceTab.FiltrEdit, &QLineEdit::textChanged, this, guardHandler(this, &TMainForm::FiltrEditChange));
+    connect(priceTab.OrderNowButton, &QPushButton::clicked, this, guardHandler(this, &TMainForm::OrderNowButtonClick));
 
-    GridModel* orders = ZakazyTableEh->model();
+    GridModel* orders = ordersTab.ZakazyTableEh->model();
     orders->setFormatter(QStringLiteral("Дата"), [](const QVariant& v) { return num::showIsoDate(v.toString()); });
-    ZakazyTableEh->setRowNumbers(true);
-    ZakazyTableEh->setHotTrack(true);
-    ZakazyTableEh->setIncrementalSearch(true);
-    ZakazyTableEh->setFitColumnsToWidth(true);
-    connect(PageControl1, &QTabWidget::currentChanged, this, [this](int index) {
-        if (PageControl1->widget(index) == TabSheet2)
+    ordersTab.ZakazyTableEh->setRowNumbers(true);
+    ordersTab.ZakazyTableEh->setHotTrack(true);
+    ordersTab.ZakazyTableEh->setIncrementalSearch(true);
+    ordersTab.ZakazyTableEh->setFitColumnsToWidth(true);
+    connect(frame.PageControl1, &QTabWidget::currentChanged, this, [this](int index) {
+        if (frame.PageControl1->widget(index) == ordersTab.TabSheet2)
             guardHandler(this, &TMainForm::TabSheet2Show)();
     });
-    connect(OrdersDateTimeStart, &QDateEdit::dateChanged, this,
+    connect(ordersTab.OrdersDateTimeStart, &QDateEdit::dateChanged, this,
             guardHandler(this, &TMainForm::OrdersDateTimeStartChange));
-    connect(OrdersDateTimeEnd, &QDateEdit::dateChanged, this, guardHandler(this, &TMainForm::OrdersDateTimeEndChange));
-    connect(ZakazyTableEh, &DataGrid::doubleClicked, this, guardHandler(this, &TMainForm::ZakazyTableEhDblClick));
-    connect(ZakazyTableEh, &DataGrid::keyReleased, this,
+    connect(ordersTab.OrdersDateTimeEnd, &QDateEdit::dateChanged, this,
+            guardHandler(this, &TMainForm::OrdersDateTimeEndChange));
+    connect(ordersTab.ZakazyTableEh, &DataGrid::doubleClicked, this,
+            guardHandler(this, &TMainForm::ZakazyTableEhDblClick));
+    connect(ordersTab.ZakazyTableEh, &DataGrid::keyReleased, this,
             [this](int key) { guardHandler(this, &TMainForm::ZakazyTableEhKeyUp)(key); });
-    connect(BackOrderButton, &QPushButton::clicked, this, guardHandler(this, &TMainForm::BackOrderButtonClick));
-    connect(DeleteOrderButton, &QPushButton::clicked, this, guardHandler(this, &TMainForm::DeleteOrderButtonClick));
-    connect(ChangeOrderButton, &QPushButton::clicked, this, guardHandler(this, &TMainForm::ChangeOrderButtonClick));
+    connect(ordersTab.BackOrderButton, &QPushButton::clicked, this,
+            guardHandler(this, &TMainForm::BackOrderButtonClick));
+    connect(ordersTab.DeleteOrderButton, &QPushButton::clicked, this,
+            guardHandler(this, &TMainForm::DeleteOrderButtonClick));
+    connect(ordersTab.ChangeOrderButton, &QPushButton::clicked, this,
+            guardHandler(this, &TMainForm::ChangeOrderButtonClick));
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -135,8 +144,8 @@ void TMainForm::Configuration()
 QList<bool> TMainForm::tickedGoodsGroups() const
 {
     QList<bool> ticked;
-    for (int i = 0; i < TypeOfGoodsList->count(); ++i)
-        ticked << (TypeOfGoodsList->item(i)->checkState() == Qt::Checked);
+    for (int i = 0; i < priceTab.TypeOfGoodsList->count(); ++i)
+        ticked << (priceTab.TypeOfGoodsList->item(i)->checkState() == Qt::Checked);
     return ticked;
 }
 
@@ -158,7 +167,7 @@ void TMainForm::GeneratePrice(const QString& FiledName)
     price::ensurePharmacyMarginColumn(*DataBase);
     const bool pharmacyPrice = price::hasPharmacyPrice(*DataBase);
     const QString sql = price::priceSelect(pharmacyPrice, SqlCondition());
-    GridModel* model = PriceTableEh->model();
+    GridModel* model = priceTab.PriceTableEh->model();
     // A title click on rows that cannot have changed since they were loaded sorts them where they are: the
     // statement would give the same rows in the same order, and the sort starts from that order either way.
     const bool sortOnly =
@@ -173,14 +182,14 @@ void TMainForm::GeneratePrice(const QString& FiledName)
             ++priceFailures;
             // The price update rebuilds the grid itself. Should its own rebuild fail too, that failure is the
             // one reported; should the update load nothing, this one is.
-            if (!priceUpdateAfterFailure && PriceUpdateButton->isEnabled()) {
+            if (!priceUpdateAfterFailure && priceTab.PriceUpdateButton->isEnabled()) {
                 const quint64 loadsBefore = priceLoads;
                 const quint64 failuresBefore = priceFailures;
                 {
                     priceUpdateAfterFailure = true;
                     const auto reset = qScopeGuard([this] { priceUpdateAfterFailure = false; });
                     showMessage(QStringLiteral("Поменялась структура базы данных необходимо обновить прайс лист"));
-                    PriceUpdateButton->click();
+                    priceTab.PriceUpdateButton->click();
                 }
                 if (priceLoads != loadsBefore || priceFailures != failuresBefore)
                     return;
@@ -196,10 +205,10 @@ void TMainForm::GeneratePrice(const QString& FiledName)
         Order(QStringLiteral("0"));
         return;
     }
-    PriceTableEh->setEllipsisTips(true);
-    PriceTableEh->setColumnLayout(price::priceLayout(pharmacyPrice));
+    priceTab.PriceTableEh->setEllipsisTips(true);
+    priceTab.PriceTableEh->setColumnLayout(price::priceLayout(pharmacyPrice));
     if (PriceRecNo > 0)
-        PriceTableEh->setCurrentRow(PriceRecNo);
+        priceTab.PriceTableEh->setCurrentRow(PriceRecNo);
 }
 
 void TMainForm::TypeOfGoodsListClickCheck()
@@ -209,8 +218,8 @@ void TMainForm::TypeOfGoodsListClickCheck()
 
 void TMainForm::PriceTableEhTitleClick(int column)
 {
-    GridModel* model = PriceTableEh->model();
-    const int current = PriceTableEh->currentRow();
+    GridModel* model = priceTab.PriceTableEh->model();
+    const int current = priceTab.PriceTableEh->currentRow();
     const QString code = current >= 0 ? model->text(current, kCode) : QString();
     PriceTableEhTag = column;
     const Qt::SortOrder order = price::nextSortOrder(model->isTitleBold(column), model->shownTitle(column));
@@ -219,20 +228,20 @@ void TMainForm::PriceTableEhTitleClick(int column)
         return;
     const int row = model->findText(model->column(kCode), code);
     if (row >= 0)
-        PriceTableEh->setCurrentRow(row);
+        priceTab.PriceTableEh->setCurrentRow(row);
 }
 
 void TMainForm::putCurrentProductIntoOrder()
 {
-    if (!DataBase || PriceTableEh->rowCount() == 0)
+    if (!DataBase || priceTab.PriceTableEh->rowCount() == 0)
         return;
-    const int row = std::max(PriceTableEh->currentRow(), 0);
-    const QString code = PriceTableEh->model()->text(row, kCode);
+    const int row = std::max(priceTab.PriceTableEh->currentRow(), 0);
+    const QString code = priceTab.PriceTableEh->model()->text(row, kCode);
     PriceRecNo = row;
     currentorder::addProduct(*DataBase, code);
     Order(code);
-    if (OrderForm)
-        OrderForm->exec();
+    if (dialogs.OrderForm)
+        dialogs.OrderForm->exec();
 }
 
 void TMainForm::PriceTableEhDblClick()
@@ -242,19 +251,19 @@ void TMainForm::PriceTableEhDblClick()
 
 void TMainForm::PriceTableEhKeyPress(QChar key)
 {
-    if (PriceTableEh->rowCount() == 0)
+    if (priceTab.PriceTableEh->rowCount() == 0)
         return;
     if (key.unicode() == 13) {
         putCurrentProductIntoOrder();
     } else if (key.unicode() == 8) {
-        QString text = FiltrTuneEdit->text();
+        QString text = frame.FiltrTuneEdit->text();
         text.chop(1);
-        FiltrTuneEdit->setText(text);
+        frame.FiltrTuneEdit->setText(text);
     } else if (key.unicode() > 42) {
-        FiltrTuneEdit->setText(FiltrTuneEdit->text() + key);
-        FiltrTuneEdit->show();
-        FiltrTuneEdit->raise();
-        Timer3->start();
+        frame.FiltrTuneEdit->setText(frame.FiltrTuneEdit->text() + key);
+        frame.FiltrTuneEdit->show();
+        frame.FiltrTuneEdit->raise();
+        frame.Timer3->start();
     }
 }
 
@@ -262,36 +271,36 @@ void TMainForm::FiltrTuneEditChange(const QString& text)
 {
     if (text.isEmpty())
         return;
-    const int row = PriceTableEh->model()->findPrefix(PriceTableEh->model()->column(kName), text);
+    const int row = priceTab.PriceTableEh->model()->findPrefix(priceTab.PriceTableEh->model()->column(kName), text);
     if (row >= 0)
-        PriceTableEh->setCurrentRow(row);
-    Timer3->start(2000);
+        priceTab.PriceTableEh->setCurrentRow(row);
+    frame.Timer3->start(2000);
 }
 
 void TMainForm::Timer3Timer()
 {
-    FiltrTuneEdit->clear();
-    Timer3->stop();
-    FiltrTuneEdit->hide();
+    frame.FiltrTuneEdit->clear();
+    frame.Timer3->stop();
+    frame.FiltrTuneEdit->hide();
 }
 
 void TMainForm::FiltrEditChange(const QString& text)
 {
-    PriceTableEh->model()->setFilter(kName, text, FilterMode::Contains);
+    priceTab.PriceTableEh->model()->setFilter(kName, text, FilterMode::Contains);
 }
 
 void TMainForm::showProductDescription()
 {
-    if (PriceTableEh->rowCount() == 0)
+    if (priceTab.PriceTableEh->rowCount() == 0)
         return;
-    const int row = std::max(PriceTableEh->currentRow(), 0);
-    GridModel* model = PriceTableEh->model();
+    const int row = std::max(priceTab.PriceTableEh->currentRow(), 0);
+    GridModel* model = priceTab.PriceTableEh->model();
     const price::Description d = price::describe([&](const QString& alias) { return model->value(row, alias); });
-    GoodsDescriptionMemo->setPlainText(d.goods.join(u'\n'));
-    MoreDescriptionMemo->setPlainText(d.more.join(u'\n'));
-    StockLabel->setText(d.stock);
+    priceTab.GoodsDescriptionMemo->setPlainText(d.goods.join(u'\n'));
+    priceTab.MoreDescriptionMemo->setPlainText(d.more.join(u'\n'));
+    priceTab.StockLabel->setText(d.stock);
     if (!d.stock.isEmpty())
-        StockLabel->setStyleSheet(QStringLiteral("color: %1;").arg(winColor(price::kStockColor).name()));
+        priceTab.StockLabel->setStyleSheet(QStringLiteral("color: %1;").arg(winColor(price::kStockColor).name()));
 }
 
 void TMainForm::PriceTableEhKeyUp()
@@ -309,16 +318,16 @@ void TMainForm::PriceTableEhMouseDown()
 
 void TMainForm::Order(const QString& code)
 {
-    if (!OrderForm || !DataBase)
+    if (!dialogs.OrderForm || !DataBase)
         return;
-    OrderForm->reload(*DataBase, currentorder::orderSelect(SqlCondition()), code);
+    dialogs.OrderForm->reload(*DataBase, currentorder::orderSelect(SqlCondition()), code);
 }
 
 void TMainForm::OrderNowButtonClick()
 {
     Order(QStringLiteral("0"));
-    if (OrderForm)
-        OrderForm->exec();
+    if (dialogs.OrderForm)
+        dialogs.OrderForm->exec();
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -328,21 +337,21 @@ void TMainForm::OrderBase()
 {
     if (!DataBase)
         return;
-    GridModel* model = ZakazyTableEh->model();
+    GridModel* model = ordersTab.ZakazyTableEh->model();
     SQLite::Statement query(*DataBase, archive::orderListSelect().toStdString());
-    archive::bindRange(query, OrdersDateTimeStart->date(), OrdersDateTimeEnd->date());
+    archive::bindRange(query, ordersTab.OrdersDateTimeStart->date(), ordersTab.OrdersDateTimeEnd->date());
     model->load(query);
     orderLinesShown = false;
     openedOrder.clear();
     if (model->rowCount() == 0) {
-        ZakazyTableEh->setColumnLayout({});
+        ordersTab.ZakazyTableEh->setColumnLayout({});
         return;
     }
-    ZakazyTableEh->setColumnLayout(archive::orderListLayout());
+    ordersTab.ZakazyTableEh->setColumnLayout(archive::orderListLayout());
     model->setFooterText(model->column(QStringLiteral("Дата")), QStringLiteral("Итого:"), Qt::AlignHCenter);
     model->setFooterSum(model->column(QStringLiteral("Колво")));
     model->setFooterSum(model->column(QStringLiteral("Сумма")));
-    ZakazyTableEh->setFooterVisible(true);
+    ordersTab.ZakazyTableEh->setFooterVisible(true);
 }
 
 void TMainForm::TabSheet2Show()
@@ -364,13 +373,13 @@ QString TMainForm::currentArchivedOrder() const
 {
     if (orderLinesShown)
         return openedOrder;
-    const int row = ZakazyTableEh->currentRow();
-    return row >= 0 ? ZakazyTableEh->model()->text(row, kNumber) : QString();
+    const int row = ordersTab.ZakazyTableEh->currentRow();
+    return row >= 0 ? ordersTab.ZakazyTableEh->model()->text(row, kNumber) : QString();
 }
 
 bool TMainForm::orderListHasRows() const
 {
-    return orderLinesShown || ZakazyTableEh->rowCount() > 0;
+    return orderLinesShown || ordersTab.ZakazyTableEh->rowCount() > 0;
 }
 
 void TMainForm::openArchivedOrder()
@@ -378,17 +387,17 @@ void TMainForm::openArchivedOrder()
     if (!DataBase || !orderListHasRows())
         return;
     const QString id = currentArchivedOrder();
-    GridModel* model = ZakazyTableEh->model();
+    GridModel* model = ordersTab.ZakazyTableEh->model();
     SQLite::Statement query(*DataBase, archive::orderLinesSelect().toStdString());
     db::bind(query, ":id", id.toLongLong());
     model->load(query);
     orderLinesShown = true;
     openedOrder = id;
-    ZakazyTableEh->setColumnLayout(archive::orderLinesLayout());
+    ordersTab.ZakazyTableEh->setColumnLayout(archive::orderLinesLayout());
     model->setFooterText(model->column(kName), QStringLiteral("Итого:"), Qt::AlignHCenter);
     model->setFooterSum(model->column(QStringLiteral("Колво")));
     model->setFooterSum(model->column(QStringLiteral("Сумма")));
-    ZakazyTableEh->setFooterVisible(true);
+    ordersTab.ZakazyTableEh->setFooterVisible(true);
 }
 
 void TMainForm::ZakazyTableEhDblClick()
@@ -403,7 +412,7 @@ void TMainForm::ZakazyTableEhKeyUp(int key)
     if (key == Qt::Key_Return || key == Qt::Key_Enter)
         openArchivedOrder();
     else if (key == Qt::Key_Escape && orderListHasRows())
-        BackOrderButton->click();
+        ordersTab.BackOrderButton->click();
 }
 
 void TMainForm::BackOrderButtonClick()
@@ -440,6 +449,6 @@ void TMainForm::ChangeOrderButtonClick()
         return;
     archive::moveToCurrentOrder(*DataBase, id.toLongLong());
     Order(QStringLiteral("0"));
-    if (OrderForm)
-        OrderForm->exec();
+    if (dialogs.OrderForm)
+        dialogs.OrderForm->exec();
 }

@@ -74,27 +74,28 @@ bool TMainForm::setAsideForeignOldDatabase()
 
 void TMainForm::createServiceDialogs()
 {
-    if (findChild<TInformationForm*>(QString(), Qt::FindDirectChildrenOnly))
+    if (dialogs.InformationForm)
         return;
-    new TInformationForm(this, paths.exeDir);
-    new TDbServiceForm(this);
+    dialogs.InformationForm = new TInformationForm(this, paths.exeDir);
+    if (!dialogs.DbServiceForm)
+        dialogs.DbServiceForm = makeDbServiceForm();
 
     const QString site = InstallSettings(paths.exeDir).value(QStringLiteral("WebSiteAddress"));
-    Label2->setText(site);
-    Label2->setToolTip(site);
-    Label2->installEventFilter(new LabelClicks(this, [this](QObject* sender) { Label2Click(sender); }));
+    priceTab.Label2->setText(site);
+    priceTab.Label2->setToolTip(site);
+    priceTab.Label2->installEventFilter(new LabelClicks(this, [this](QObject* sender) { Label2Click(sender); }));
 
-    connect(BitBtn3, &QPushButton::clicked, this, guardHandler(this, &TMainForm::BitBtn3Click));
-    connect(HelpButton, &QPushButton::clicked, this, guardHandler(this, &TMainForm::HelpButtonClick));
-    connect(InstructionButton, &QPushButton::clicked, this, guardHandler(this, &TMainForm::InstructionButtonClick));
+    connect(serviceTab.BitBtn3, &QPushButton::clicked, this, guardHandler(this, &TMainForm::BitBtn3Click));
+    connect(serviceTab.HelpButton, &QPushButton::clicked, this, guardHandler(this, &TMainForm::HelpButtonClick));
+    connect(serviceTab.InstructionButton, &QPushButton::clicked, this,
+            guardHandler(this, &TMainForm::InstructionButtonClick));
 }
 
 void TMainForm::N4Click()
 {
-    auto* about = findChild<TInformationForm*>(QString(), Qt::FindDirectChildrenOnly);
-    if (!about)
-        about = new TInformationForm(this, paths.exeDir);
-    about->exec();
+    if (!dialogs.InformationForm)
+        dialogs.InformationForm = new TInformationForm(this, paths.exeDir);
+    dialogs.InformationForm->exec();
 }
 
 void TMainForm::BitBtn3Click()
@@ -103,29 +104,42 @@ void TMainForm::BitBtn3Click()
         showMessage(QStringLiteral("Дождитесь окончания обмена с сервером."));
         return;
     }
-    auto* service = findChild<TDbServiceForm*>(QString(), Qt::FindDirectChildrenOnly);
-    if (!service)
-        service = new TDbServiceForm(this);
-    service->exec();
+    if (!dialogs.DbServiceForm)
+        dialogs.DbServiceForm = makeDbServiceForm();
+    dialogs.DbServiceForm->exec();
 }
 
 void TMainForm::DataBaseRepairProgress()
 {
-    if (auto* service = findChild<TDbServiceForm*>(QString(), Qt::FindDirectChildrenOnly))
-        service->advanceProgress();
+    if (dialogs.DbServiceForm)
+        dialogs.DbServiceForm->advanceProgress();
 }
 
 void TMainForm::DataBaseCompactProgress()
 {
-    if (auto* service = findChild<TDbServiceForm*>(QString(), Qt::FindDirectChildrenOnly))
-        service->advanceProgress();
+    if (dialogs.DbServiceForm)
+        dialogs.DbServiceForm->advanceProgress();
+}
+
+TDbServiceForm* TMainForm::makeDbServiceForm()
+{
+    TDbServiceForm::Hooks hooks;
+    hooks.stopBackgroundPass = [this] { stopBackgroundPass(); };
+    hooks.databaseDamaged = [this] { return databaseDamaged; };
+    hooks.restored = [this] {
+        GeneratePrice(QString());
+        Configuration();
+    };
+    hooks.repairProgress = [this] { DataBaseRepairProgress(); };
+    hooks.compactProgress = [this] { DataBaseCompactProgress(); };
+    return new TDbServiceForm(this, resources(), std::move(hooks));
 }
 
 void TMainForm::HelpButtonClick()
 {
-    const about::HelpLaunch launch =
-        about::planHelp(HelpCheck->isChecked(), paths.exeDir, paths.workDir, registrationCode(DataBase.get()),
-                        InstallSettings(paths.exeDir).value(QStringLiteral("SupportRepeaterHost")));
+    const about::HelpLaunch launch = about::planHelp(
+        serviceTab.HelpCheck->isChecked(), paths.exeDir, paths.workDir, registrationCode(DataBase.get()),
+        InstallSettings(paths.exeDir).value(QStringLiteral("SupportRepeaterHost")));
     if (!launch.error.isEmpty()) {
         showMessage(launch.error);
         return;

@@ -1,6 +1,5 @@
 #include "app/shell/Order.h"
 
-#include "app/Main.h"
 #include "app/exchange/Questions.h"
 #include "app/shell/PriceQuery.h"
 #include "app/shell/ProductIcons.h"
@@ -17,8 +16,6 @@
 #include <QVBoxLayout>
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <memory>
-
-TOrderForm* OrderForm = nullptr;
 
 namespace
 {
@@ -57,8 +54,8 @@ QWidget* legendEntry(QWidget* parent, const QColor& color, const QString& text, 
 
 } // namespace
 
-TOrderForm::TOrderForm(QWidget* parent, currentorder::QuantityTyping::Clock clock)
-    : QDialog(parent), typing_(clock ? std::move(clock) : monotonicClock())
+TOrderForm::TOrderForm(QWidget* parent, std::function<void()> closed, currentorder::QuantityTyping::Clock clock)
+    : QDialog(parent), typing_(clock ? std::move(clock) : monotonicClock()), closed_(std::move(closed))
 {
     setObjectName(QStringLiteral("OrderForm"));
     setWindowTitle(QStringLiteral("Текущий заказ"));
@@ -138,11 +135,7 @@ TOrderForm::TOrderForm(QWidget* parent, currentorder::QuantityTyping::Clock cloc
     setImageList(producticons::imageList());
 }
 
-TOrderForm::~TOrderForm()
-{
-    if (OrderForm == this)
-        OrderForm = nullptr;
-}
+TOrderForm::~TOrderForm() = default;
 
 void TOrderForm::setImageList(const QList<QPixmap>& images)
 {
@@ -248,8 +241,8 @@ void TOrderForm::FormShow()
 
 void TOrderForm::FormClose()
 {
-    if (MainForm)
-        MainForm->setActiveTab(0);
+    if (closed_)
+        closed_();
 }
 
 void TOrderForm::showEvent(QShowEvent* event)

@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QList>
 #include <QPixmap>
+#include <functional>
 
 class DataGrid;
 class QLabel;
@@ -21,8 +22,9 @@ class TOrderForm : public QDialog
 {
     Q_OBJECT
   public:
-    // `clock` gives milliseconds for the typing rule (a monotonic clock unless a test gives its own).
-    explicit TOrderForm(QWidget* parent = nullptr, currentorder::QuantityTyping::Clock clock = {});
+    // `closed` runs whenever the window closes; `clock` gives milliseconds for the typing rule (a monotonic
+    // clock unless a test gives its own).
+    TOrderForm(QWidget* parent, std::function<void()> closed, currentorder::QuantityTyping::Clock clock = {});
     ~TOrderForm() override;
 
     // Rebuilds the grid from `sql` (currentorder::orderSelect) and makes the line of `code` current;
@@ -63,7 +65,5 @@ class TOrderForm : public QDialog
     QString sql_;
     QList<QPixmap> images_;
     currentorder::QuantityTyping typing_;
+    std::function<void()> closed_;
 };
-
-// The one current-order window, created with the other dialogs after the main window.
-extern TOrderForm* OrderForm;

@@ -21,7 +21,7 @@ class ClientFormTest : public ClientFixture
     {
         form = start(false);
         ASSERT_NE(form->DataBase, nullptr);
-        editor = new TClientInfoForm(form.get());
+        editor = new TClientInfoForm(form.get(), form->resources());
     }
     void TearDown() override { delete editor; }
 

@@ -343,18 +343,18 @@ TEST_F(ConsignmentPrintTest, PrintsTheChosenInvoiceFromTheListOrTheOpenOne)
 
     std::vector<ReportDocument> shown;
     ReportPreview::setInterceptor([&](const ReportDocument& d) { shown.push_back(d); });
-    form->PageControl1->setCurrentIndex(2);
-    ASSERT_EQ(form->NakladnyeTableEh->rowCount(), 1);
-    form->NakladnyeTableEh->setCurrentRow(0);
-    form->BillPrintButton->click();
+    form->frame.PageControl1->setCurrentIndex(2);
+    ASSERT_EQ(form->billsTab.NakladnyeTableEh->rowCount(), 1);
+    form->billsTab.NakladnyeTableEh->setCurrentRow(0);
+    form->billsTab.BillPrintButton->click();
     EXPECT_FALSE(form->BillOpened); // the note is printed from the list without opening the invoice
     form->NakladnyeTableEhDblClick();
-    form->BillPrintButton->click();
+    form->billsTab.BillPrintButton->click();
 
     // An empty grid prints nothing.
     db::exec(database, QStringLiteral("DELETE FROM BillList"));
     form->TabSheet3Show();
-    form->BillPrintButton->click();
+    form->billsTab.BillPrintButton->click();
     ReportPreview::setInterceptor({});
 
     ASSERT_EQ(shown.size(), 2u);
@@ -371,7 +371,7 @@ TEST_F(ConsignmentPrintTest, AListRowWithoutHeaderShowsTheErrorAndNoPreview)
     auto form = start();
     int previews = 0;
     ReportPreview::setInterceptor([&](const ReportDocument&) { ++previews; });
-    form->PageControl1->setCurrentIndex(2);
+    form->frame.PageControl1->setCurrentIndex(2);
     // A list row whose header was removed behind the grid's back.
     SQLite::Database& database = *form->DataBase;
     addHeader(database, QStringLiteral("Н-2"), 1, QStringLiteral("Поставщик"));
@@ -380,8 +380,8 @@ TEST_F(ConsignmentPrintTest, AListRowWithoutHeaderShowsTheErrorAndNoPreview)
     date.exec();
     form->TabSheet3Show();
     db::exec(database, QStringLiteral("DELETE FROM BillList"));
-    form->NakladnyeTableEh->setCurrentRow(0);
-    form->BillPrintButton->click();
+    form->billsTab.NakladnyeTableEh->setCurrentRow(0);
+    form->billsTab.BillPrintButton->click();
     ReportPreview::setInterceptor({});
     EXPECT_EQ(previews, 0);
     EXPECT_EQ(errors.size(), 1);

@@ -1,6 +1,6 @@
-// The dialogs that live beside the main window are reached through globals: when the window goes, each global
-// is cleared with its dialog, so that a second main window in the same process makes its own instead of using
-// freed memory.
+// The dialogs that live beside the main window are its children, reached through it: when the window goes, each
+// dialog goes with it, so that a second main window in the same process makes its own instead of using freed
+// memory.
 
 #include "shell/ClientFixture.h"
 
@@ -14,24 +14,25 @@
 #include "app/shell/Order.h"
 
 #include <QDialog>
+#include <QPointer>
 
 namespace
 {
 
-struct Global {
+struct Dialog {
     const char* name;
-    QWidget* (*get)();
+    QWidget* (*get)(const TMainForm&);
 };
 
-const Global kGlobals[] = {
-    {"ClientInfoForm", [] { return static_cast<QWidget*>(ClientInfoForm); }},
-    {"ProgressForm", [] { return static_cast<QWidget*>(ProgressForm); }},
-    {"InformationForm", [] { return static_cast<QWidget*>(InformationForm); }},
-    {"AttentionForm", [] { return static_cast<QWidget*>(AttentionForm); }},
-    {"ChangeQntForm", [] { return static_cast<QWidget*>(ChangeQntForm); }},
-    {"DbServiceForm", [] { return static_cast<QWidget*>(DbServiceForm); }},
-    {"LoadOrderForm", [] { return static_cast<QWidget*>(LoadOrderForm); }},
-    {"OrderForm", [] { return static_cast<QWidget*>(OrderForm); }},
+const Dialog kDialogs[] = {
+    {"ClientInfoForm", [](const TMainForm& f) { return static_cast<QWidget*>(f.dialogs.ClientInfoForm); }},
+    {"ProgressForm", [](const TMainForm& f) { return static_cast<QWidget*>(f.dialogs.ProgressForm); }},
+    {"InformationForm", [](const TMainForm& f) { return static_cast<QWidget*>(f.dialogs.InformationForm); }},
+    {"AttentionForm", [](const TMainForm& f) { return static_cast<QWidget*>(f.dialogs.AttentionForm); }},
+    {"ChangeQntForm", [](const TMainForm& f) { return static_cast<QWidget*>(f.dialogs.ChangeQntForm); }},
+    {"DbServiceForm", [](const TMainForm& f) { return static_cast<QWidget*>(f.dialogs.DbServiceForm); }},
+    {"LoadOrderForm", [](const TMainForm& f) { return static_cast<QWidget*>(f.dialogs.LoadOrderForm); }},
+    {"OrderForm", [](const TMainForm& f) { return static_cast<QWidget*>(f.dialogs.OrderForm); }},
 };
 
 class DialogLifetimeTest : public ClientFixture
@@ -44,17 +45,20 @@ TEST_F(DialogLifetimeTest, ASecondMainWindowGetsItsOwnDialogs)
         SCOPED_TRACE(window);
         // As the program's entry does it.
         auto form = start();
-        createDialogs(form.get());
-        ASSERT_NE(ClientInfoForm, nullptr);
-        for (const Global& global : kGlobals) {
-            if (QWidget* dialog = global.get()) {
-                EXPECT_EQ(dialog->parentWidget(), form.get()) << global.name;
-            }
+        form->createDialogs();
+        ASSERT_NE(form->dialogs.ClientInfoForm, nullptr);
+        QList<QPointer<QWidget>> made;
+        for (const Dialog& dialog : kDialogs) {
+            QWidget* widget = dialog.get(*form);
+            EXPECT_NE(widget, nullptr) << dialog.name;
+            if (widget)
+                EXPECT_EQ(widget->parentWidget(), form.get()) << dialog.name;
+            made << widget;
         }
         form->close();
         form.reset();
-        for (const Global& global : kGlobals)
-            EXPECT_EQ(global.get(), nullptr) << global.name << " still points at the dialog of a closed window";
+        for (qsizetype i = 0; i < made.size(); ++i)
+            EXPECT_TRUE(made[i].isNull()) << kDialogs[i].name << " outlived its window";
     }
     EXPECT_TRUE(errors.isEmpty()) << errors.join(u'|').toStdString();
 }

@@ -319,7 +319,7 @@ class ExportWindowTest : public ClientFixture
         timer->start();
         auto poll = std::make_shared<std::function<void()>>();
         *poll = [&form, act, timer, poll] {
-            QFileDialog* dialog = form.SaveDialog1;
+            QFileDialog* dialog = form.dialogs.SaveDialog1;
             if (dialog && dialog->isVisible()) {
                 act(*dialog);
                 if (dialog->isVisible())
@@ -385,9 +385,9 @@ TEST_F(ExportWindowTest, InvoiceFromTheListThroughTheDialog)
                            "INSERT INTO BillList (producer, doc, data) VALUES ('Поставщик', 'Н-7', :d)");
     db::bind(list, ":d", QDate::currentDate());
     list.exec();
-    form->PageControl1->setCurrentIndex(2);
-    ASSERT_EQ(form->NakladnyeTableEh->rowCount(), 1);
-    form->NakladnyeTableEh->setCurrentRow(0);
+    form->frame.PageControl1->setCurrentIndex(2);
+    ASSERT_EQ(form->billsTab.NakladnyeTableEh->rowCount(), 1);
+    form->billsTab.NakladnyeTableEh->setCurrentRow(0);
 
     QStringList filters;
     QString offeredName;
@@ -399,17 +399,17 @@ TEST_F(ExportWindowTest, InvoiceFromTheListThroughTheDialog)
         offeredName = QFileInfo(dialog.selectedFiles().value(0)).fileName();
         choose(dialog, 3, chosen);
     });
-    form->BillExportButton->click();
+    form->billsTab.BillExportButton->click();
     EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
     EXPECT_EQ(filters.size(), 4);
     EXPECT_EQ(offeredName, QStringLiteral("Н-7"));
-    ASSERT_TRUE(ProgressForm);
-    progressText = ProgressForm->Label1->text();
-    progressCaption = ProgressForm->windowTitle();
+    ASSERT_TRUE(form->dialogs.ProgressForm);
+    progressText = form->dialogs.ProgressForm->Label1->text();
+    progressCaption = form->dialogs.ProgressForm->windowTitle();
     EXPECT_EQ(progressText, QStringLiteral("Экспортируем данные, всего 2 записей"));
     EXPECT_EQ(progressCaption, QStringLiteral("Экспорт данных"));
-    EXPECT_EQ(ProgressForm->ProgressBar1->value(), 2);
-    EXPECT_FALSE(ProgressForm->isVisible());
+    EXPECT_EQ(form->dialogs.ProgressForm->ProgressBar1->value(), 2);
+    EXPECT_FALSE(form->dialogs.ProgressForm->isVisible());
     const QJsonObject back = readBack(chosen + ".dbf");
     EXPECT_EQ(back[QStringLiteral("encoding")].toString(), QStringLiteral("cp1251"));
     EXPECT_EQ(records(back).size(), 2);
@@ -419,7 +419,7 @@ TEST_F(ExportWindowTest, InvoiceFromTheListThroughTheDialog)
         dialog.selectFile(dir.file("work/другая"));
         dialog.reject();
     });
-    form->BillExportButton->click();
+    form->billsTab.BillExportButton->click();
     EXPECT_FALSE(QFileInfo::exists(dir.file("work/другая.dbf")));
 
     // From the open invoice the document is the one of its lines.
@@ -430,7 +430,7 @@ TEST_F(ExportWindowTest, InvoiceFromTheListThroughTheDialog)
         offeredName = QFileInfo(dialog.selectedFiles().value(0)).fileName();
         choose(dialog, 4, dir.file("work/открытая"));
     });
-    form->BillExportButton->click();
+    form->billsTab.BillExportButton->click();
     EXPECT_EQ(offeredName, QStringLiteral("Н-7"));
     EXPECT_EQ(sheetRows(readBack(dir.file("work/открытая.xls"))).size(), 3);
 }
@@ -453,7 +453,7 @@ TEST_F(ExportWindowTest, PriceListKeepsTheDialogChoiceInTheSettings)
         dialog.selectNameFilter(dialog.nameFilters().value(2));
         dialog.reject();
     });
-    form->PriceExportButton->click();
+    form->priceTab.PriceExportButton->click();
     EXPECT_EQ(offeredEntry, 1);
     EXPECT_EQ(offeredName, QStringLiteral("старый"));
     EXPECT_EQ(config.readInteger(QStringLiteral("SaveDialog"), QStringLiteral("FilterIndex"), 0), 1);
@@ -463,7 +463,7 @@ TEST_F(ExportWindowTest, PriceListKeepsTheDialogChoiceInTheSettings)
     // Confirmed: the DOS table, and the choice kept.
     const QString chosen = dir.file("work/прайс");
     answerSaveDialog(*form, [&](QFileDialog& dialog) { choose(dialog, 3, chosen); });
-    form->PriceExportButton->click();
+    form->priceTab.PriceExportButton->click();
     EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
     EXPECT_EQ(readBack(chosen + ".dbf")[QStringLiteral("encoding")].toString(), QStringLiteral("cp866"));
     EXPECT_EQ(config.readInteger(QStringLiteral("SaveDialog"), QStringLiteral("FilterIndex"), 0), 3);
@@ -474,8 +474,8 @@ TEST_F(ExportWindowTest, PriceListKeepsTheDialogChoiceInTheSettings)
                            "INSERT INTO BillList (producer, doc, data) VALUES ('Поставщик', 'Н-7', :d)");
     db::bind(list, ":d", QDate::currentDate());
     list.exec();
-    form->PageControl1->setCurrentIndex(2);
-    form->NakladnyeTableEh->setCurrentRow(0);
+    form->frame.PageControl1->setCurrentIndex(2);
+    form->billsTab.NakladnyeTableEh->setCurrentRow(0);
     QStringList filters;
     answerSaveDialog(*form, [&](QFileDialog& dialog) {
         filters = dialog.nameFilters();
@@ -483,7 +483,7 @@ TEST_F(ExportWindowTest, PriceListKeepsTheDialogChoiceInTheSettings)
         selectFile(dialog, dir.file("work/н7"));
         static_cast<QDialog&>(dialog).accept();
     });
-    form->BillExportButton->click();
+    form->billsTab.BillExportButton->click();
     EXPECT_EQ(filters.size(), 4);
     EXPECT_TRUE(filters.value(2).startsWith(QStringLiteral("*.dbf (WIN)"))) << filters.value(2).toStdString();
     EXPECT_EQ(offeredEntry, 3);
@@ -498,7 +498,7 @@ TEST_F(ExportWindowTest, TitledClientGetsTheTitledWorkbook)
     db::exec(*form->DataBase, QStringLiteral("UPDATE config SET RegistrationCode = '777'"));
     const QString chosen = dir.file("work/прайс");
     answerSaveDialog(*form, [&](QFileDialog& dialog) { choose(dialog, 2, chosen); });
-    form->PriceExportButton->click();
+    form->priceTab.PriceExportButton->click();
     EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
     const QJsonArray rows = sheetRows(readBack(chosen + ".xls"));
     ASSERT_EQ(rows.size(), 4);
@@ -517,7 +517,7 @@ TEST_F(ExportWindowTest, EachDialogStartsAtTheEntryLeftLastAndWritesItsType)
         SCOPED_TRACE(entry);
         config.writeInteger(QStringLiteral("SaveDialog"), QStringLiteral("FilterIndex"), entry);
         const QString chosen = dir.file(QStringLiteral("work/прайс%1").arg(entry));
-        EXPECT_EQ(confirmAsOffered(*form, form->PriceExportButton, chosen), entry);
+        EXPECT_EQ(confirmAsOffered(*form, form->priceTab.PriceExportButton, chosen), entry);
         EXPECT_EQ(config.readInteger(QStringLiteral("SaveDialog"), QStringLiteral("FilterIndex"), 0), entry);
         if (entry == 2) {
             EXPECT_EQ(sheetRows(readBack(chosen + ".xls")).size(), 4);
@@ -534,15 +534,15 @@ TEST_F(ExportWindowTest, EachDialogStartsAtTheEntryLeftLastAndWritesItsType)
                            "INSERT INTO BillList (producer, doc, data) VALUES ('Поставщик', 'Н-7', :d)");
     db::bind(list, ":d", QDate::currentDate());
     list.exec();
-    form->PageControl1->setCurrentIndex(2);
-    form->NakladnyeTableEh->setCurrentRow(0);
+    form->frame.PageControl1->setCurrentIndex(2);
+    form->billsTab.NakladnyeTableEh->setCurrentRow(0);
     const QString name = QStringLiteral("Аспирин «УПСА» шипучие №10");
     for (int entry = 1; entry <= 4; ++entry) {
         SCOPED_TRACE(entry);
         answerSaveDialog(*form, [&](QFileDialog& dialog) { choose(dialog, entry, dir.file("work/выбор")); });
-        form->BillExportButton->click();
+        form->billsTab.BillExportButton->click();
         const QString again = dir.file(QStringLiteral("work/накладная%1").arg(entry));
-        EXPECT_EQ(confirmAsOffered(*form, form->BillExportButton, again), entry);
+        EXPECT_EQ(confirmAsOffered(*form, form->billsTab.BillExportButton, again), entry);
         const bool dos = entry <= 2;
         if (entry == 2 || entry == 4) {
             const QJsonArray rows = sheetRows(readBack(again + ".xls"));

@@ -116,8 +116,8 @@ class InvoiceViewTest : public ClientFixture
 
     void showPeriod(const QDate& start, const QDate& end)
     {
-        form->BillDateTimeStart->setDate(start);
-        form->BillDateTimeEnd->setDate(end);
+        form->billsTab.BillDateTimeStart->setDate(start);
+        form->billsTab.BillDateTimeEnd->setDate(end);
         form->setActiveTab(2);
     }
 
@@ -130,7 +130,7 @@ class InvoiceViewTest : public ClientFixture
         return values;
     }
 
-    DataGrid* grid() const { return form->NakladnyeTableEh; }
+    DataGrid* grid() const { return form->billsTab.NakladnyeTableEh; }
     void key(Qt::Key k) { QTest::keyClick(grid()->view(), k); }
 
     std::unique_ptr<TMainForm> form;
@@ -153,12 +153,12 @@ TEST_F(InvoiceViewTest, ListShowsThePeriodWithBothEndsAndOpensAndLeavesAnInvoice
     EXPECT_EQ(column("Дата"), QStringList({"2024-03-01", "2024-03-31"}));
     EXPECT_EQ(grid()->model()->displayText(0, grid()->model()->column("Дата")), "01.03.2024");
     EXPECT_TRUE(grid()->isColumnHidden(grid()->model()->column("contract")));
-    EXPECT_FALSE(form->MarginButton->isEnabled());
+    EXPECT_FALSE(form->billsTab.MarginButton->isEnabled());
 
     grid()->setCurrentRow(0);
     key(Qt::Key_Return);
     ASSERT_TRUE(form->BillOpened);
-    EXPECT_TRUE(form->MarginButton->isEnabled());
+    EXPECT_TRUE(form->billsTab.MarginButton->isEnabled());
     EXPECT_EQ(form->BillDoc, "N-1");
     EXPECT_EQ(column("Наименование"), QStringList({"Аспирин", "Бинт"}));
     const GridModel* model = grid()->model();
@@ -181,7 +181,7 @@ TEST_F(InvoiceViewTest, ListShowsThePeriodWithBothEndsAndOpensAndLeavesAnInvoice
 
     key(Qt::Key_Escape);
     EXPECT_FALSE(form->BillOpened);
-    EXPECT_FALSE(form->MarginButton->isEnabled());
+    EXPECT_FALSE(form->billsTab.MarginButton->isEnabled());
     EXPECT_EQ(column("Документ"), QStringList({"N-1", "N-2"}));
     key(Qt::Key_Escape); // on the list: the list again
     EXPECT_EQ(column("Документ"), QStringList({"N-1", "N-2"}));
@@ -190,11 +190,11 @@ TEST_F(InvoiceViewTest, ListShowsThePeriodWithBothEndsAndOpensAndLeavesAnInvoice
     grid()->setCurrentRow(1);
     form->NakladnyeTableEhDblClick();
     EXPECT_EQ(column("Наименование"), QStringList({"Вата"}));
-    form->BillDateTimeStart->setDate(QDate(2024, 2, 1));
+    form->billsTab.BillDateTimeStart->setDate(QDate(2024, 2, 1));
     EXPECT_FALSE(form->BillOpened);
     EXPECT_EQ(column("Документ"), QStringList({"N-0", "N-1", "N-2"}));
 
-    form->BillDateTimeStart->setDate(QDate(2024, 5, 1)); // after the end: nothing
+    form->billsTab.BillDateTimeStart->setDate(QDate(2024, 5, 1)); // after the end: nothing
     EXPECT_EQ(grid()->rowCount(), 0);
     key(Qt::Key_Return);
     form->NakladnyeTableEhDblClick();
@@ -222,7 +222,7 @@ TEST_F(InvoiceViewTest, BoldCellsFollowTheFormulaAndTheVitalMark)
     const GridModel* model = grid()->model();
     EXPECT_FALSE(model->cellStyle(0, model->column("Сумма")).bold); // the list has no such columns
 
-    form->PriceTypeCombo->setCurrentIndex(0);
+    form->billsTab.PriceTypeCombo->setCurrentIndex(0);
     form->NakladnyeTableEhDblClick();
     const auto bold = [&](int row, const char* name) { return model->cellStyle(row, model->column(name)).bold; };
     EXPECT_TRUE(bold(0, "ПроизСНДС"));  // vital
@@ -233,7 +233,7 @@ TEST_F(InvoiceViewTest, BoldCellsFollowTheFormulaAndTheVitalMark)
     EXPECT_TRUE(bold(1, "Розница"));
     EXPECT_FALSE(bold(0, "Наименование"));
 
-    form->PriceTypeCombo->setCurrentIndex(7);
+    form->billsTab.PriceTypeCombo->setCurrentIndex(7);
     EXPECT_FALSE(bold(0, "ПроизСНДС"));
     EXPECT_TRUE(bold(1, "ПроизБезНДС"));
     EXPECT_TRUE(bold(1, "ЦенаБезНДС"));
@@ -269,14 +269,14 @@ TEST_F(InvoiceViewTest, RightButtonOnAnOpenInvoiceShowsTheProductsLinesOfEveryIn
 
     const auto rightClick = [&] { QTest::mouseClick(grid()->view()->viewport(), Qt::RightButton, {}, QPoint(5, 5)); };
     rightClick(); // the list: nothing
-    EXPECT_FALSE(form->Arhive->isVisible());
+    EXPECT_FALSE(form->dialogs.Arhive->isVisible());
 
     form->NakladnyeTableEhDblClick();
     QStringList docs;
     QString caption;
     whenModal([&](QWidget* modal) {
         caption = modal->windowTitle();
-        const GridModel* model = form->Arhive->ArhiveGrid->model();
+        const GridModel* model = form->dialogs.Arhive->ArhiveGrid->model();
         for (int row = 0; row < model->rowCount(); ++row)
             docs << model->text(row, "Накладная") + "/" + model->text(row, "ЦенаСНДС");
         modal->close();
@@ -284,7 +284,8 @@ TEST_F(InvoiceViewTest, RightButtonOnAnOpenInvoiceShowsTheProductsLinesOfEveryIn
     rightClick(); // first row: "Аспирин", code 100
     EXPECT_EQ(caption, "Архив Цен по товару");
     EXPECT_EQ(docs, QStringList({"N-1/20", "N-2/22"}));
-    EXPECT_TRUE(form->Arhive->ArhiveGrid->isColumnHidden(form->Arhive->ArhiveGrid->model()->column("Код")));
+    EXPECT_TRUE(
+        form->dialogs.Arhive->ArhiveGrid->isColumnHidden(form->dialogs.Arhive->ArhiveGrid->model()->column("Код")));
 }
 
 TEST_F(InvoiceViewTest, DeletingAskesFirstAndRemovesEveryInvoiceOfThatNumber)
@@ -298,22 +299,22 @@ TEST_F(InvoiceViewTest, DeletingAskesFirstAndRemovesEveryInvoiceOfThatNumber)
     showPeriod(QDate(2024, 3, 1), QDate(2024, 3, 31));
 
     form->NakladnyeTableEhDblClick();
-    form->BitBtn2->click();
+    form->billsTab.BitBtn2->click();
     EXPECT_EQ(messages, QStringList({"Операция удаления доступна только для накладной"}));
     EXPECT_EQ(count("SELECT count(*) FROM BillList"), 3);
 
-    form->BillBackButton->click();
+    form->billsTab.BillBackButton->click();
     grid()->setCurrentRow(0);
     QString asked;
     bool icon = true;
     answerBox(QMessageBox::No, &asked, &icon);
-    form->BitBtn2->click();
+    form->billsTab.BitBtn2->click();
     EXPECT_EQ(asked, "Текущая накладная будет безвозвратно удалена! Продолжить?");
     EXPECT_FALSE(icon);
     EXPECT_EQ(count("SELECT count(*) FROM BillList"), 3);
 
     answerBox(QMessageBox::Yes);
-    form->BitBtn2->click();
+    form->billsTab.BitBtn2->click();
     EXPECT_EQ(count("SELECT count(*) FROM BillList WHERE doc = 'N-1'"), 0);
     EXPECT_EQ(count("SELECT count(*) FROM Bills WHERE doc = 'N-1'"), 0);
     EXPECT_EQ(count("SELECT count(*) FROM margin WHERE doc = 'N-1'"), 0);
@@ -353,19 +354,19 @@ TEST_F(InvoiceViewTest, CertificatesSendTheCurrentLineOrEveryLineAfterTheQuestio
     };
 
     answerBox(QMessageBox::No);
-    form->BitBtn4->click();
+    form->billsTab.BitBtn4->click();
     EXPECT_TRUE(postedCodes().isEmpty());
 
     QString asked;
     answerBox(QMessageBox::Yes, &asked);
-    form->BitBtn4->click();
+    form->billsTab.BitBtn4->click();
     EXPECT_EQ(asked, invoiceview::certificatesQuestion());
     EXPECT_TRUE(asked.contains("накладной?\n\r Для этой"));
     EXPECT_EQ(postedCodes(), QStringList({"100", "200", "200"}));
 
     form->NakladnyeTableEhDblClick();
     grid()->setCurrentRow(1);
-    form->BitBtn4->click(); // no question on an open invoice
+    form->billsTab.BitBtn4->click(); // no question on an open invoice
     EXPECT_EQ(postedCodes(), QStringList({"100", "200", "200", "200"}));
     ReportPreview::setInterceptor({});
 }

@@ -71,8 +71,8 @@ class MainPricingTest : public ClientFixture
                        {"cennik_counts", 3}});
             insertRow(database, "margin", {{"doc", QStringLiteral("Н-1")}, {"code", QString::fromUtf8(line.code)}});
         }
-        form.PageControl1->setCurrentIndex(2);
-        form.NakladnyeTableEh->setCurrentRow(0);
+        form.frame.PageControl1->setCurrentIndex(2);
+        form.billsTab.NakladnyeTableEh->setCurrentRow(0);
         form.NakladnyeTableEhDblClick();
         ASSERT_TRUE(form.BillOpened);
     }
@@ -102,7 +102,7 @@ class MainPricingTest : public ClientFixture
 
     static int rowOf(TMainForm& form, const char* code)
     {
-        const GridModel* model = form.NakladnyeTableEh->model();
+        const GridModel* model = form.billsTab.NakladnyeTableEh->model();
         for (int row = 0; row < model->rowCount(); ++row)
             if (model->text(row, QStringLiteral("Код")) == QString::fromUtf8(code))
                 return row;
@@ -153,10 +153,10 @@ class MainPricingTest : public ClientFixture
 
     static void clickCell(TMainForm& form, int row, const char* column)
     {
-        QTableView* view = form.NakladnyeTableEh->view();
-        const int c = form.NakladnyeTableEh->model()->column(QString::fromUtf8(column));
+        QTableView* view = form.billsTab.NakladnyeTableEh->view();
+        const int c = form.billsTab.NakladnyeTableEh->model()->column(QString::fromUtf8(column));
         ASSERT_GE(c, 0) << column;
-        const QRect rect = view->visualRect(form.NakladnyeTableEh->model()->index(row, c));
+        const QRect rect = view->visualRect(form.billsTab.NakladnyeTableEh->model()->index(row, c));
         ASSERT_TRUE(rect.isValid()) << column;
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rect.center());
     }
@@ -169,57 +169,57 @@ TEST_F(MainPricingTest, SwitchingCapsAndBandsKeepsTheTypedValues)
 {
     auto form = start();
     setConfig(*form, "m50 = 30, o50d500 = 25, o500 = 15");
-    ASSERT_TRUE(form->JVControl->isChecked());
+    ASSERT_TRUE(form->serviceTab.JVControl->isChecked());
 
-    form->JVControl->setChecked(false);
-    EXPECT_TRUE(form->MarginJVBefore50Edit->isEnabled());
-    EXPECT_TRUE(form->PriceTypeForJV->isEnabled());
-    EXPECT_EQ(form->MarginJVBefore50Edit->text(), "");
-    form->MarginJVBefore50Edit->setText("35");
-    form->MarginJVOver50Before500Edit->setText("28");
-    form->MarginJVOver500Edit->setText("12,5");
+    form->serviceTab.JVControl->setChecked(false);
+    EXPECT_TRUE(form->serviceTab.MarginJVBefore50Edit->isEnabled());
+    EXPECT_TRUE(form->serviceTab.PriceTypeForJV->isEnabled());
+    EXPECT_EQ(form->serviceTab.MarginJVBefore50Edit->text(), "");
+    form->serviceTab.MarginJVBefore50Edit->setText("35");
+    form->serviceTab.MarginJVOver50Before500Edit->setText("28");
+    form->serviceTab.MarginJVOver500Edit->setText("12,5");
 
-    form->JVControl->setChecked(true);
+    form->serviceTab.JVControl->setChecked(true);
     EXPECT_EQ(ini().readString("Calculate", "max_b50", "?"), "35");
     EXPECT_EQ(ini().readString("Calculate", "max_f500", "?"), "12,5");
-    EXPECT_FALSE(form->MarginJVOver500Edit->isEnabled());
-    EXPECT_FALSE(form->PriceTypeForJV->isEnabled());
-    EXPECT_EQ(form->MarginJVBefore50Edit->text(), "30");
-    EXPECT_EQ(form->MarginJVOver500Edit->text(), "15");
+    EXPECT_FALSE(form->serviceTab.MarginJVOver500Edit->isEnabled());
+    EXPECT_FALSE(form->serviceTab.PriceTypeForJV->isEnabled());
+    EXPECT_EQ(form->serviceTab.MarginJVBefore50Edit->text(), "30");
+    EXPECT_EQ(form->serviceTab.MarginJVOver500Edit->text(), "15");
 
-    form->JVControl->setChecked(false);
-    EXPECT_EQ(form->MarginJVBefore50Edit->text(), "35");
-    EXPECT_EQ(form->MarginJVOver50Before500Edit->text(), "28");
-    EXPECT_EQ(form->MarginJVOver500Edit->text(), "12,5");
+    form->serviceTab.JVControl->setChecked(false);
+    EXPECT_EQ(form->serviceTab.MarginJVBefore50Edit->text(), "35");
+    EXPECT_EQ(form->serviceTab.MarginJVOver50Before500Edit->text(), "28");
+    EXPECT_EQ(form->serviceTab.MarginJVOver500Edit->text(), "12,5");
 
     // While the program starts, the edits hold what the file holds: ticking writes nothing.
-    form->MarginJVBefore50Edit->setText("99");
+    form->serviceTab.MarginJVBefore50Edit->setText("99");
     form->StartingUp = true;
-    form->JVControl->setChecked(true);
+    form->serviceTab.JVControl->setChecked(true);
     form->StartingUp = false;
     EXPECT_EQ(ini().readString("Calculate", "max_b50", "?"), "35");
 
-    ASSERT_FALSE(form->MarginControl->isChecked());
-    form->MarginControl->setChecked(true);
+    ASSERT_FALSE(form->serviceTab.MarginControl->isChecked());
+    form->serviceTab.MarginControl->setChecked(true);
     EXPECT_EQ(ini().readString("Calculate", "rascen", "?"), "1");
-    EXPECT_TRUE(form->MarginBefore50Edit->isEnabled());
-    EXPECT_TRUE(form->KindOfPrice->isEnabled());
-    EXPECT_FALSE(form->MarginPercentSpin->isEnabled());
-    form->MarginBefore50Edit->setText("7");
-    form->MarginOver10000Edit->setText("3,5");
+    EXPECT_TRUE(form->serviceTab.MarginBefore50Edit->isEnabled());
+    EXPECT_TRUE(form->serviceTab.KindOfPrice->isEnabled());
+    EXPECT_FALSE(form->billsTab.MarginPercentSpin->isEnabled());
+    form->serviceTab.MarginBefore50Edit->setText("7");
+    form->serviceTab.MarginOver10000Edit->setText("3,5");
 
-    form->MarginControl->setChecked(false);
+    form->serviceTab.MarginControl->setChecked(false);
     EXPECT_EQ(ini().readString("Calculate", "rascen", "?"), "0");
     EXPECT_EQ(ini().readString("Calculate", "b50", "?"), "7");
     EXPECT_EQ(ini().readString("Calculate", "f10000", "?"), "3,5");
-    EXPECT_FALSE(form->MarginBefore50Edit->isEnabled());
-    EXPECT_FALSE(form->KindOfPrice->isEnabled());
-    EXPECT_TRUE(form->MarginPercentSpin->isEnabled());
+    EXPECT_FALSE(form->serviceTab.MarginBefore50Edit->isEnabled());
+    EXPECT_FALSE(form->serviceTab.KindOfPrice->isEnabled());
+    EXPECT_TRUE(form->billsTab.MarginPercentSpin->isEnabled());
 
-    form->MarginBefore50Edit->setText("");
-    form->MarginControl->setChecked(true);
-    EXPECT_EQ(form->MarginBefore50Edit->text(), "7");
-    EXPECT_EQ(form->MarginOver10000Edit->text(), "3,5");
+    form->serviceTab.MarginBefore50Edit->setText("");
+    form->serviceTab.MarginControl->setChecked(true);
+    EXPECT_EQ(form->serviceTab.MarginBefore50Edit->text(), "7");
+    EXPECT_EQ(form->serviceTab.MarginOver10000Edit->text(), "3,5");
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 }
 
@@ -228,17 +228,17 @@ TEST_F(MainPricingTest, EverySettingSurvivesARestart)
 {
     {
         auto form = start();
-        form->MarginPercentSpin->setValue(-7);
+        form->billsTab.MarginPercentSpin->setValue(-7);
         EXPECT_EQ(configValue(*form, "percent").toInt(), -7);
-        choose(form->RoundTypeCombo, 2);
+        choose(form->billsTab.RoundTypeCombo, 2);
         EXPECT_EQ(configValue(*form, "rounding").toInt(), 2);
-        choose(form->PriceTypeCombo, 7);
+        choose(form->billsTab.PriceTypeCombo, 7);
         EXPECT_EQ(configValue(*form, "rprice").toInt(), 7);
 
-        form->JVControl->setChecked(false);
-        form->MarginJVOver50Before500Edit->setText("21");
-        QLineEdit* capColumn = form->PriceTypeForJV->lineEdit();
-        choose(form->PriceTypeForJV, 1);
+        form->serviceTab.JVControl->setChecked(false);
+        form->serviceTab.MarginJVOver50Before500Edit->setText("21");
+        QLineEdit* capColumn = form->serviceTab.PriceTypeForJV->lineEdit();
+        choose(form->serviceTab.PriceTypeForJV, 1);
         EXPECT_EQ(configValue(*form, "jvtype").toInt(), 1);
         capColumn->selectAll();
         typeText(capColumn, "своя цена");
@@ -247,22 +247,22 @@ TEST_F(MainPricingTest, EverySettingSurvivesARestart)
         typeText(capColumn, "от цены поставщика без НДС");
         EXPECT_EQ(configValue(*form, "jvtype").toInt(), 2);
 
-        form->MarginControl->setChecked(true);
-        form->MarginOver500Before1000Edit->setText("14");
+        form->serviceTab.MarginControl->setChecked(true);
+        form->serviceTab.MarginOver500Before1000Edit->setText("14");
         form->close();
     }
     auto form = start();
-    EXPECT_EQ(form->MarginPercentSpin->value(), -7);
-    EXPECT_EQ(form->RoundTypeCombo->currentIndex(), 2);
-    EXPECT_EQ(form->PriceTypeCombo->currentIndex(), 7);
-    EXPECT_EQ(form->PriceTypeForJV->currentIndex(), 2);
-    EXPECT_FALSE(form->JVControl->isChecked());
-    EXPECT_TRUE(form->MarginJVOver50Before500Edit->isEnabled());
-    EXPECT_EQ(form->MarginJVOver50Before500Edit->text(), "21");
-    EXPECT_TRUE(form->MarginControl->isChecked());
-    EXPECT_TRUE(form->MarginOver500Before1000Edit->isEnabled());
-    EXPECT_FALSE(form->MarginPercentSpin->isEnabled());
-    EXPECT_EQ(form->MarginOver500Before1000Edit->text(), "14");
+    EXPECT_EQ(form->billsTab.MarginPercentSpin->value(), -7);
+    EXPECT_EQ(form->billsTab.RoundTypeCombo->currentIndex(), 2);
+    EXPECT_EQ(form->billsTab.PriceTypeCombo->currentIndex(), 7);
+    EXPECT_EQ(form->serviceTab.PriceTypeForJV->currentIndex(), 2);
+    EXPECT_FALSE(form->serviceTab.JVControl->isChecked());
+    EXPECT_TRUE(form->serviceTab.MarginJVOver50Before500Edit->isEnabled());
+    EXPECT_EQ(form->serviceTab.MarginJVOver50Before500Edit->text(), "21");
+    EXPECT_TRUE(form->serviceTab.MarginControl->isChecked());
+    EXPECT_TRUE(form->serviceTab.MarginOver500Before1000Edit->isEnabled());
+    EXPECT_FALSE(form->billsTab.MarginPercentSpin->isEnabled());
+    EXPECT_EQ(form->serviceTab.MarginOver500Before1000Edit->text(), "14");
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 }
 
@@ -271,12 +271,12 @@ TEST_F(MainPricingTest, PricingTheInvoiceStoresEveryLine)
     auto form = start();
     setConfig(*form, "jvtype = 3, m50 = 25");
     openInvoice(*form, {plain, vital});
-    choose(form->PriceTypeCombo, 4);
-    choose(form->RoundTypeCombo, 0);
-    form->MarginPercentSpin->setValue(30);
+    choose(form->billsTab.PriceTypeCombo, 4);
+    choose(form->billsTab.RoundTypeCombo, 0);
+    form->billsTab.MarginPercentSpin->setValue(30);
 
     // Enter in the percent box prices the open invoice.
-    form->MarginPercentSpin->setFocus();
+    form->billsTab.MarginPercentSpin->setFocus();
     ASSERT_NE(form->focusWidget(), nullptr);
     QTest::keyClick(form->focusWidget(), Qt::Key_Return);
     EXPECT_EQ(marginOf(*form, "100"), "30|37,04|160,49|74,07|320,98");
@@ -284,19 +284,19 @@ TEST_F(MainPricingTest, PricingTheInvoiceStoresEveryLine)
     EXPECT_EQ(marginOf(*form, "200"), "25|2,51|12,53|2,51|12,53");
     EXPECT_EQ(storageRows(*form), 2);
     EXPECT_TRUE(form->BillOpened);
-    const GridModel* model = form->NakladnyeTableEh->model();
+    const GridModel* model = form->billsTab.NakladnyeTableEh->model();
     EXPECT_EQ(model->columnCount(), 25);
     EXPECT_EQ(model->column("КолЦенников"), -1);
     EXPECT_DOUBLE_EQ(model->value(rowOf(*form, "200"), "Розница").toDouble(), 12.53);
-    const int width = form->NakladnyeTableEh->layoutWidth();
-    EXPECT_EQ(form->NakladnyeTableEh->columnWidth(model->column("Прибль")), layoutPixels(0.05, width));
+    const int width = form->billsTab.NakladnyeTableEh->layoutWidth();
+    EXPECT_EQ(form->billsTab.NakladnyeTableEh->columnWidth(model->column("Прибль")), layoutPixels(0.05, width));
     EXPECT_EQ(model->footerText(model->column("Наименование")), "Итого:");
 
     // Bands: 20 under 50 roubles; pricing again adds no second storage row.
-    form->MarginControl->setChecked(true);
-    form->MarginBefore50Edit->setText("20");
-    form->MarginOver50Before500Edit->setText("20");
-    form->MarginButton->click();
+    form->serviceTab.MarginControl->setChecked(true);
+    form->serviceTab.MarginBefore50Edit->setText("20");
+    form->serviceTab.MarginOver50Before500Edit->setText("20");
+    form->billsTab.MarginButton->click();
     EXPECT_EQ(marginOf(*form, "100"), "20|24,69|148,14|49,38|296,28");
     EXPECT_EQ(marginOf(*form, "200"), "20|2,01|12,04|2,01|12,04");
     EXPECT_EQ(storageRows(*form), 2);
@@ -308,30 +308,30 @@ TEST_F(MainPricingTest, AFailingValueLeavesTheInvoiceUnpriced)
 {
     auto form = start();
     openInvoice(*form, {plain, vital});
-    form->MarginControl->setChecked(true);
-    form->MarginOver50Before500Edit->setText("двадцать");
-    form->MarginButton->click();
+    form->serviceTab.MarginControl->setChecked(true);
+    form->serviceTab.MarginOver50Before500Edit->setText("двадцать");
+    form->billsTab.MarginButton->click();
     ASSERT_EQ(errors.size(), 1);
     EXPECT_TRUE(errors[0].contains("двадцать")) << errors[0].toStdString();
     EXPECT_EQ(marginOf(*form, "100"), "-|-|-|-|-");
     EXPECT_EQ(marginOf(*form, "200"), "-|-|-|-|-");
     EXPECT_EQ(storageRows(*form), 0);
     // The view was not reopened: it still has the tag count column.
-    EXPECT_GE(form->NakladnyeTableEh->model()->column("КолЦенников"), 0);
+    EXPECT_GE(form->billsTab.NakladnyeTableEh->model()->column("КолЦенников"), 0);
 
-    form->MarginOver50Before500Edit->setText("20");
-    form->PriceTypeCombo->setCurrentIndex(-1);
-    form->MarginButton->click();
+    form->serviceTab.MarginOver50Before500Edit->setText("20");
+    form->billsTab.PriceTypeCombo->setCurrentIndex(-1);
+    form->billsTab.MarginButton->click();
     EXPECT_EQ(messages, QStringList{"Необходимо выбрать тип округления и наценки"});
     EXPECT_EQ(marginOf(*form, "100"), "-|-|-|-|-");
     EXPECT_EQ(errors.size(), 1);
 
     // Enter in the percent box does nothing while no invoice is open.
-    form->BillBackButton->click();
-    ASSERT_FALSE(form->MarginButton->isEnabled());
-    form->PriceTypeCombo->setCurrentIndex(4);
-    form->MarginControl->setChecked(false);
-    QTest::keyClick(form->MarginPercentSpin, Qt::Key_Return);
+    form->billsTab.BillBackButton->click();
+    ASSERT_FALSE(form->billsTab.MarginButton->isEnabled());
+    form->billsTab.PriceTypeCombo->setCurrentIndex(4);
+    form->serviceTab.MarginControl->setChecked(false);
+    QTest::keyClick(form->billsTab.MarginPercentSpin, Qt::Key_Return);
     EXPECT_EQ(marginOf(*form, "100"), "-|-|-|-|-");
 }
 
@@ -340,9 +340,9 @@ TEST_F(MainPricingTest, TypingAPercentPricesTheCurrentLine)
     auto form = start();
     setConfig(*form, "jvtype = 3, m50 = 25");
     openInvoice(*form, {plain, vital});
-    choose(form->PriceTypeCombo, 4);
-    choose(form->RoundTypeCombo, 0);
-    DataGrid* grid = form->NakladnyeTableEh;
+    choose(form->billsTab.PriceTypeCombo, 4);
+    choose(form->billsTab.RoundTypeCombo, 0);
+    DataGrid* grid = form->billsTab.NakladnyeTableEh;
     QTableView* view = grid->view();
     grid->setCurrentRow(rowOf(*form, "100"));
     view->setFocus();
@@ -374,14 +374,14 @@ TEST_F(MainPricingTest, TypingAPercentPricesTheCurrentLine)
     EXPECT_EQ(marginOf(*form, "200"), "25|2,51|12,53|2,51|12,53");
 
     // Without a formula keys change nothing, Delete included.
-    form->PriceTypeCombo->setCurrentIndex(-1);
+    form->billsTab.PriceTypeCombo->setCurrentIndex(-1);
     QTest::keyClick(view, Qt::Key_Backspace);
     QTest::keyClick(view, Qt::Key_7);
     EXPECT_EQ(marginOf(*form, "200"), "25|2,51|12,53|2,51|12,53");
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 
     // A lone comma is no number: an error, and the line keeps its values.
-    form->PriceTypeCombo->setCurrentIndex(4);
+    form->billsTab.PriceTypeCombo->setCurrentIndex(4);
     QTest::keyClick(view, Qt::Key_Delete);
     QTest::keyClick(view, Qt::Key_Comma, Qt::KeypadModifier);
     EXPECT_EQ(errors.size(), 1);
@@ -393,7 +393,7 @@ TEST_F(MainPricingTest, RetailPriceDialogPricesTheClickedLine)
     auto form = start();
     setConfig(*form, "jvtype = 2, m50 = 25, o50d500 = 25");
     openInvoice(*form, {plain, {"200", "Бинт", 90, 95, 100, 118, 2, 1}});
-    choose(form->PriceTypeCombo, 5);
+    choose(form->billsTab.PriceTypeCombo, 5);
     const auto typePrice = [](const char* text, Qt::Key key) {
         return [text, key](QWidget* dialog) {
             auto* input = qobject_cast<TInputForm*>(dialog);
@@ -408,8 +408,8 @@ TEST_F(MainPricingTest, RetailPriceDialogPricesTheClickedLine)
     // Formula 5 on the vital drug: 120 over 100 is 20 percent, under its cap of 25.
     withModal([&] { clickCell(*form, rowOf(*form, "200"), "Розница"); }, typePrice("120", Qt::Key_Return));
     EXPECT_EQ(marginOf(*form, "200"), "20|20|120|40|240");
-    EXPECT_EQ(form->NakladnyeTableEh->model()->column("КолЦенников"), -1);
-    EXPECT_EQ(form->NakladnyeTableEh->currentRow(), rowOf(*form, "200"));
+    EXPECT_EQ(form->billsTab.NakladnyeTableEh->model()->column("КолЦенников"), -1);
+    EXPECT_EQ(form->billsTab.NakladnyeTableEh->currentRow(), rowOf(*form, "200"));
 
     // Above the cap the line takes the cap; cancelling afterwards changes nothing.
     withModal([&] { clickCell(*form, rowOf(*form, "200"), "Розница"); }, typePrice("140,99", Qt::Key_Return));
@@ -446,8 +446,8 @@ TEST_F(MainPricingTest, TagCountDialogStartsAtTheLineCount)
     EXPECT_EQ(shown, 3);
     EXPECT_EQ(tagCount("200"), 5);
     EXPECT_EQ(tagCount("100"), 3);
-    EXPECT_EQ(form->NakladnyeTableEh->currentRow(), 0);
-    EXPECT_EQ(form->NakladnyeTableEh->model()->text(rowOf(*form, "200"), "КолЦенников"), "5");
+    EXPECT_EQ(form->billsTab.NakladnyeTableEh->currentRow(), 0);
+    EXPECT_EQ(form->billsTab.NakladnyeTableEh->model()->text(rowOf(*form, "200"), "КолЦенников"), "5");
 
     // Closed without "Ok": the line keeps its count.
     withModal([&] { clickCell(*form, rowOf(*form, "200"), "КолЦенников"); },
@@ -461,7 +461,7 @@ TEST_F(MainPricingTest, TagCountDialogStartsAtTheLineCount)
     EXPECT_EQ(tagCount("200"), 5);
 
     // No dialog without a rounding chosen.
-    form->RoundTypeCombo->setCurrentIndex(-1);
+    form->billsTab.RoundTypeCombo->setCurrentIndex(-1);
     bool opened = false;
     QTimer::singleShot(0, [&] {
         if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {

@@ -136,11 +136,11 @@ class OrderSheetWindowTest : public ClientFixture
         db::exec(*form->DataBase, "INSERT INTO orders (id, Code, Name, Price, quantity, summ) VALUES "
                                   "(7, '1', 'Бинт', '12,50', 2, 25), (7, '2', 'Анальгин', '3', 1, 3), "
                                   "(8, '3', 'Чужой', '1', 1, 1)");
-        form->OrdersDateTimeStart->setDate(QDate(2024, 3, 1));
-        form->OrdersDateTimeEnd->setDate(QDate(2024, 3, 31));
-        form->PageControl1->setCurrentIndex(1);
-        ASSERT_EQ(form->ZakazyTableEh->rowCount(), 2);
-        form->ZakazyTableEh->setCurrentRow(0);
+        form->ordersTab.OrdersDateTimeStart->setDate(QDate(2024, 3, 1));
+        form->ordersTab.OrdersDateTimeEnd->setDate(QDate(2024, 3, 31));
+        form->frame.PageControl1->setCurrentIndex(1);
+        ASSERT_EQ(form->ordersTab.ZakazyTableEh->rowCount(), 2);
+        form->ordersTab.ZakazyTableEh->setCurrentRow(0);
     }
     void TearDown() override { ReportPreview::setInterceptor({}); }
 
@@ -150,10 +150,10 @@ class OrderSheetWindowTest : public ClientFixture
 
 TEST_F(OrderSheetWindowTest, TheListRowAndTheOpenedOrderPrintTheSame)
 {
-    form->PrintOrderButton->click();
+    form->ordersTab.PrintOrderButton->click();
     form->ZakazyTableEhDblClick();
     ASSERT_TRUE(form->OrderOpened);
-    form->PrintOrderButton->click();
+    form->ordersTab.PrintOrderButton->click();
     ASSERT_EQ(shown.size(), 2u);
     for (const ReportDocument& report : shown) {
         const ReportPage& page = report.page(0);
@@ -170,10 +170,10 @@ TEST_F(OrderSheetWindowTest, TheListRowAndTheOpenedOrderPrintTheSame)
 
 TEST_F(OrderSheetWindowTest, AnEmptyListStillShowsTheSheet)
 {
-    form->OrdersDateTimeStart->setDate(QDate(2020, 1, 1));
-    form->OrdersDateTimeEnd->setDate(QDate(2020, 1, 2));
-    ASSERT_EQ(form->ZakazyTableEh->rowCount(), 0);
-    form->PrintOrderButton->click();
+    form->ordersTab.OrdersDateTimeStart->setDate(QDate(2020, 1, 1));
+    form->ordersTab.OrdersDateTimeEnd->setDate(QDate(2020, 1, 2));
+    ASSERT_EQ(form->ordersTab.ZakazyTableEh->rowCount(), 0);
+    form->ordersTab.PrintOrderButton->click();
     ASSERT_EQ(shown.size(), 1u);
     const ReportPage& page = shown[0].page(0);
     EXPECT_EQ(page.textAt(30, 100)->text, "Заявка от ");

@@ -146,10 +146,10 @@ class PriceTagsWindowTest : public ClientFixture
             insertRow(database, "margin",
                       {{"doc", QStringLiteral("Н-7")}, {"code", QString::fromUtf8(line.code)}, {"price", line.price}});
         }
-        form->BillDateTimeStart->setDate(QDate(2024, 3, 1));
-        form->BillDateTimeEnd->setDate(QDate(2024, 3, 31));
-        form->PageControl1->setCurrentIndex(2);
-        ASSERT_EQ(form->NakladnyeTableEh->rowCount(), 1);
+        form->billsTab.BillDateTimeStart->setDate(QDate(2024, 3, 1));
+        form->billsTab.BillDateTimeEnd->setDate(QDate(2024, 3, 31));
+        form->frame.PageControl1->setCurrentIndex(2);
+        ASSERT_EQ(form->billsTab.NakladnyeTableEh->rowCount(), 1);
     }
     void TearDown() override { ReportPreview::setInterceptor({}); }
 
@@ -159,10 +159,10 @@ class PriceTagsWindowTest : public ClientFixture
 
 TEST_F(PriceTagsWindowTest, ListAndOpenInvoicePrintTheSameTagsByCount)
 {
-    form->PricelistPrintButton->click();
+    form->billsTab.PricelistPrintButton->click();
     form->NakladnyeTableEhDblClick();
     ASSERT_TRUE(form->BillOpened);
-    form->PricelistPrintButton->click();
+    form->billsTab.PricelistPrintButton->click();
     ASSERT_EQ(shown.size(), 2u);
     ASSERT_EQ(shown[0].pageCount(), 1);
     EXPECT_EQ(namesOnPage(shown[0].page(0)), (QStringList{"А", "В", "В", "В"}));
@@ -183,11 +183,11 @@ TEST_F(PriceTagsWindowTest, TheListLevelTakesAsManyLinesAsTheHeaderCounts)
 {
     db::exec(*form->DataBase, "UPDATE BillList SET quantity = 1");
     form->TabSheet3Show();
-    form->PricelistPrintButton->click();
+    form->billsTab.PricelistPrintButton->click();
     // A count above the lines held prints each line once, never the last one again.
     db::exec(*form->DataBase, "UPDATE BillList SET quantity = 9");
     form->TabSheet3Show();
-    form->PricelistPrintButton->click();
+    form->billsTab.PricelistPrintButton->click();
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_EQ(namesOnPage(shown[0].page(0)), QStringList{"А"});
     EXPECT_EQ(namesOnPage(shown[1].page(0)), (QStringList{"А", "В", "В", "В"}));
@@ -197,7 +197,7 @@ TEST_F(PriceTagsWindowTest, AHeaderCountThatIsNotANumberStopsBeforeAnythingIsSho
 {
     db::exec(*form->DataBase, "UPDATE BillList SET quantity = NULL");
     form->TabSheet3Show();
-    form->PricelistPrintButton->click();
+    form->billsTab.PricelistPrintButton->click();
     EXPECT_TRUE(shown.empty());
     EXPECT_EQ(errors.size(), 1);
 }

@@ -171,16 +171,16 @@ TEST_F(PricingSheetPrintTest, PrintingFromTheListOpensTheInvoice)
     addInvoice(*form->DataBase, QStringLiteral("Н-1"), num::isoDate(QDate::currentDate()), numberedLines(2));
     std::vector<ReportDocument> shown;
     ReportPreview::setInterceptor([&](const ReportDocument& d) { shown.push_back(d); });
-    form->PageControl1->setCurrentIndex(2);
-    form->NakladnyeTableEh->setCurrentRow(0);
-    form->MarginPrintButton->click();
+    form->frame.PageControl1->setCurrentIndex(2);
+    form->billsTab.NakladnyeTableEh->setCurrentRow(0);
+    form->billsTab.MarginPrintButton->click();
     ReportPreview::setInterceptor({});
 
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].page(0).textAt(45, 490)->text, "Товар 002");
     EXPECT_TRUE(form->BillOpened);
     EXPECT_EQ(form->BillDoc, "Н-1");
-    EXPECT_EQ(form->NakladnyeTableEh->rowCount(), 2);
+    EXPECT_EQ(form->billsTab.NakladnyeTableEh->rowCount(), 2);
     EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
 }
 

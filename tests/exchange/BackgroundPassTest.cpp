@@ -93,7 +93,7 @@ class BackgroundPassTest : public ExchangeFixture
     {
         useDirectSftp(peer);
         auto form = startOn(true, direct);
-        form->SFtpPortEdit->setText(QString::number(peer.port()));
+        form->serviceTab.SFtpPortEdit->setText(QString::number(peer.port()));
         return form;
     }
 };
@@ -125,7 +125,7 @@ TEST_F(BackgroundPassTest, SftpPassMarksOrdersShowsTheVersionOnceAndLoadsTheClie
     EXPECT_TRUE(peer.exists(kGuid3 + ".otk")) << "an accepted order is not looked for";
     EXPECT_EQ(form->windowTitle(), withNotice);
     EXPECT_EQ(form->ver_new, "1.9.83");
-    EXPECT_EQ(form->Label12->text(), kNotice);
+    EXPECT_EQ(form->priceTab.Label12->text(), kNotice);
     EXPECT_EQ(rejectionRows(*form), 3);
     EXPECT_EQ(rows(*form->DataBase, "SELECT count(*) FROM Rejection WHERE doc = 'D2' AND manufacturer = 'Фармстанд' "
                                     "AND summ = 29 AND summ_reject = 7.25"),
@@ -136,11 +136,11 @@ TEST_F(BackgroundPassTest, SftpPassMarksOrdersShowsTheVersionOnceAndLoadsTheClie
     EXPECT_TRUE(peer.exists("rejections/OT_1.12345")) << "the pass lists with the Cyrillic letters";
 
     // Nothing new: the notice is not repeated, no rejection of this client is announced.
-    form->Label12->clear();
+    form->priceTab.Label12->clear();
     ASSERT_TRUE(runPass(*form));
     expectSilence();
     EXPECT_EQ(form->windowTitle(), withNotice);
-    EXPECT_TRUE(form->Label12->text().isEmpty());
+    EXPECT_TRUE(form->priceTab.Label12->text().isEmpty());
     EXPECT_EQ(rejectionRows(*form), 3);
     EXPECT_TRUE(peer.exists(kGuid3 + ".otk"));
 
@@ -164,10 +164,10 @@ TEST_F(BackgroundPassTest, FtpPassByTheTimerFollowsTheServerChoiceAndGoesOnPastA
     peer.write("rejections/От_1.12345_3", rejectionFile("D1", 2));
     const QString caption = form->windowTitle();
 
-    form->Timer2->setInterval(20);
-    form->Timer2->start();
+    form->frame.Timer2->setInterval(20);
+    form->frame.Timer2->start();
     EXPECT_TRUE(QTest::qWaitFor([&] { return form->backgroundPass->finishedPasses() >= 1; }, kPassTimeout));
-    form->Timer2->stop();
+    form->frame.Timer2->stop();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !form->backgroundPass->running(); }, kPassTimeout));
 
     expectSilence();
@@ -175,7 +175,7 @@ TEST_F(BackgroundPassTest, FtpPassByTheTimerFollowsTheServerChoiceAndGoesOnPastA
     EXPECT_FALSE(peer.exists(kGuid1 + ".otk"));
     EXPECT_EQ(form->windowTitle(), caption) << "the server's version is this one";
     EXPECT_TRUE(form->ver_new.isEmpty());
-    EXPECT_EQ(form->Label12->text(), kNotice);
+    EXPECT_EQ(form->priceTab.Label12->text(), kNotice);
     EXPECT_EQ(rejectionRows(*form), 2);
     EXPECT_TRUE(peer.exists("rejections/От_0.12345")) << "kept for the button or the next pass";
     EXPECT_FALSE(peer.exists("rejections/От_1.12345_3"));
@@ -194,12 +194,12 @@ TEST_F(BackgroundPassTest, ServersThatAreDownAPortThatIsNoneAndAFailedUpdateLeav
     const QString caption = form->windowTitle();
     for (const bool sftp : {true, false}) {
         SCOPED_TRACE(sftp);
-        form->SFTPCheckBox->setChecked(sftp);
-        form->SFtpPortEdit->setText(QString::number(port));
+        form->serviceTab.SFTPCheckBox->setChecked(sftp);
+        form->serviceTab.SFtpPortEdit->setText(QString::number(port));
         ASSERT_TRUE(runPass(*form));
     }
-    form->SFTPCheckBox->setChecked(true);
-    form->SFtpPortEdit->setText("22a");
+    form->serviceTab.SFTPCheckBox->setChecked(true);
+    form->serviceTab.SFtpPortEdit->setText("22a");
     form->Timer2Timer();
     EXPECT_EQ(form->backgroundPass->startedPasses(), 2) << "a typed text that is no port starts no pass";
     EXPECT_FALSE(form->backgroundPass->running());
@@ -207,7 +207,7 @@ TEST_F(BackgroundPassTest, ServersThatAreDownAPortThatIsNoneAndAFailedUpdateLeav
     // The server holds a receipt, but the status cannot be stored: the receipt stays.
     SshPeer peer;
     peer.write(kGuid1 + ".otk", "");
-    form->SFtpPortEdit->setText(QString::number(peer.port()));
+    form->serviceTab.SFtpPortEdit->setText(QString::number(peer.port()));
     install("DirectServerUser", peer.user());
     install("DirectServerPassword", peer.password());
     db::exec(*form->DataBase, "CREATE TRIGGER refuse BEFORE UPDATE ON orderlist BEGIN SELECT RAISE(ABORT, 'no'); END");
@@ -217,7 +217,7 @@ TEST_F(BackgroundPassTest, ServersThatAreDownAPortThatIsNoneAndAFailedUpdateLeav
     expectSilence();
     EXPECT_EQ(statusOf(*form, kGuid1), "Отправлено!");
     EXPECT_EQ(form->windowTitle(), caption);
-    EXPECT_TRUE(form->Label12->text().isEmpty());
+    EXPECT_TRUE(form->priceTab.Label12->text().isEmpty());
 }
 
 TEST_F(BackgroundPassTest, CallsWaitForARunningExchangeAndAStopDoesNotWaitForThem)
@@ -231,25 +231,25 @@ TEST_F(BackgroundPassTest, CallsWaitForARunningExchangeAndAStopDoesNotWaitForThe
     peer.write("rejections/От_1.12345", rejectionFile("D1", 1));
 
     {
-        TMainForm::ExchangeGuard guard(*form, form->GetBillButton);
+        TMainForm::ExchangeGuard guard(*form, form->priceTab.GetBillButton);
         ASSERT_TRUE(guard);
         form->Timer2Timer();
         ASSERT_TRUE(QTest::qWaitFor([&] { return form->backgroundPass->deferredCalls() >= 2; }, kPassTimeout))
             << "the notice's call is tried and put off while the exchange runs";
         EXPECT_FALSE(peer.exists(kGuid1 + ".otk"));
-        EXPECT_TRUE(form->Label12->text().isEmpty()) << "nothing runs inside the handler's exchange";
+        EXPECT_TRUE(form->priceTab.Label12->text().isEmpty()) << "nothing runs inside the handler's exchange";
         EXPECT_TRUE(form->backgroundPass->running());
     }
     ASSERT_TRUE(QTest::qWaitFor([&] { return !form->backgroundPass->running(); }, kPassTimeout));
-    EXPECT_EQ(form->Label12->text(), kNotice);
+    EXPECT_EQ(form->priceTab.Label12->text(), kNotice);
     EXPECT_EQ(rejectionRows(*form), 1);
 
     // A pass blocked in a call onto the main thread ends at once when stopped; the call never runs.
-    form->Label12->clear();
+    form->priceTab.Label12->clear();
     peer.write(kGuid2 + ".otk", "");
     peer.write("rejections/От_2.12345", rejectionFile("D2", 1));
     {
-        TMainForm::ExchangeGuard guard(*form, form->GetBillButton);
+        TMainForm::ExchangeGuard guard(*form, form->priceTab.GetBillButton);
         form->Timer2Timer();
         ASSERT_TRUE(QTest::qWaitFor([&] { return form->backgroundPass->deferredCalls() >= 1; }, kPassTimeout));
         // A worker still waiting for its call would keep the stop waiting until its bound and be left behind.
@@ -257,7 +257,7 @@ TEST_F(BackgroundPassTest, CallsWaitForARunningExchangeAndAStopDoesNotWaitForThe
         EXPECT_FALSE(form->backgroundPass->running());
     }
     ASSERT_TRUE(QTest::qWaitFor([&] { return !form->backgroundPass->callsPending(); }, kPassTimeout));
-    EXPECT_TRUE(form->Label12->text().isEmpty());
+    EXPECT_TRUE(form->priceTab.Label12->text().isEmpty());
     EXPECT_EQ(rejectionRows(*form), 1);
     EXPECT_TRUE(peer.exists("rejections/От_2.12345"));
     expectSilence();
@@ -281,11 +281,11 @@ TEST_F(BackgroundPassTest, ClosingDuringAStalledTransferEndsQuickly)
         useDirectFtp(ftp);
         useDirectSftp(ssh);
         auto form = startOn(sftp);
-        form->SFtpPortEdit->setText(QString::number(ssh.port()));
+        form->serviceTab.SFtpPortEdit->setText(QString::number(ssh.port()));
 
         form->Timer2Timer();
         // The notice comes just before the download that never gets an answer.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !form->Label12->text().isEmpty(); }, kPassTimeout));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !form->priceTab.Label12->text().isEmpty(); }, kPassTimeout));
         ASSERT_TRUE(form->backgroundPass->running());
         form->Timer2Timer();
         EXPECT_EQ(form->backgroundPass->startedPasses(), 1) << "a tick while a pass runs starts none";

@@ -114,8 +114,8 @@ TEST_F(CertificatesTest, PagesFollowTheCodesAndTheirLinksInOrder)
     EXPECT_EQ(previews, 1);
     EXPECT_EQ(sizes, QList<QSize>({{11, 10}, {12, 10}, {13, 10}, {14, 10}, {15, 10}}));
     EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
-    EXPECT_EQ(form->ProgressSertForm->AllProgressBar->maximum(), 5);
-    EXPECT_FALSE(form->ProgressSertForm->isVisible());
+    EXPECT_EQ(form->dialogs.ProgressSertForm->AllProgressBar->maximum(), 5);
+    EXPECT_FALSE(form->dialogs.ProgressSertForm->isVisible());
 
     QStringList paths;
     for (const HttpPeerRequest& request : peer.requests()) {
@@ -152,7 +152,7 @@ TEST_F(CertificatesTest, PicturesThatFailAreReportedWithTheirLinksAndTheOthersSh
     EXPECT_TRUE(lines[1].endsWith(": " + missing)) << lines[1].toStdString();
     EXPECT_TRUE(lines[2].endsWith(": " + tooFar)) << lines[2].toStdString();
     EXPECT_EQ(lines[3], "Не удалось загрузить изображение сертификата: ftp://127.0.0.1/c/near.jpg");
-    EXPECT_EQ(form->ProgressSertForm->AllProgressBar->maximum(), 6);
+    EXPECT_EQ(form->dialogs.ProgressSertForm->AllProgressBar->maximum(), 6);
 }
 
 TEST_F(CertificatesTest, FailedServiceRequestShowsTheErrorAndNothingElse)
@@ -162,12 +162,12 @@ TEST_F(CertificatesTest, FailedServiceRequestShowsTheErrorAndNothingElse)
     EXPECT_FALSE(runShowingErrors([&] { form->LoadPrintSert({"100"}); }));
     EXPECT_EQ(errors.size(), 1);
     EXPECT_EQ(previews, 0);
-    EXPECT_FALSE(form->ProgressSertForm->isVisible());
+    EXPECT_FALSE(form->dialogs.ProgressSertForm->isVisible());
 }
 
 TEST_F(CertificatesTest, ProgressWindowCountsBytesOfTheCurrentPicture)
 {
-    TProgressSertForm& progress = *form->ProgressSertForm;
+    TProgressSertForm& progress = *form->dialogs.ProgressSertForm;
     progress.begin(3);
     progress.HeaderBytes = 100;
     form->HttpCliHeaderEnd({200, 300, 90});

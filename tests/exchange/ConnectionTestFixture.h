@@ -48,8 +48,8 @@ class ExchangeFixture : public ClientFixture
     std::unique_ptr<TMainForm> startOn(bool sftp, bool direct = true)
     {
         auto form = start();
-        form->SFTPCheckBox->setChecked(sftp);
-        form->CheckBox1->setChecked(direct);
+        form->serviceTab.SFTPCheckBox->setChecked(sftp);
+        form->serviceTab.CheckBox1->setChecked(direct);
         return form;
     }
 
@@ -63,13 +63,14 @@ class ExchangeFixture : public ClientFixture
 
     static void disableExchangeButtons(TMainForm& form)
     {
-        for (QPushButton* b : {form.PriceUpdateButton, form.GetBillButton, form.SendOrderButton})
+        for (QPushButton* b :
+             {form.priceTab.PriceUpdateButton, form.priceTab.GetBillButton, form.priceTab.SendOrderButton})
             b->setEnabled(false);
     }
     static bool exchangeButtonsEnabled(const TMainForm& form)
     {
-        return form.PriceUpdateButton->isEnabled() && form.GetBillButton->isEnabled() &&
-               form.SendOrderButton->isEnabled();
+        return form.priceTab.PriceUpdateButton->isEnabled() && form.priceTab.GetBillButton->isEnabled() &&
+               form.priceTab.SendOrderButton->isEnabled();
     }
 
     static int countOf(const QStringList& commands, const QString& verb)

@@ -64,7 +64,7 @@ TEST_F(InvoiceDownloadTest, EmptyMainServerThenTheReserveOneFilesThatFailStayThe
     auto form = startOn(false, false); // the main server is the hosting one, the reserve the direct one
     setClientCodes(*form, "123", QVariant());
 
-    form->GetBillButton->click();
+    form->priceTab.GetBillButton->click();
 
     EXPECT_EQ(asked, QStringList({"На сервере нет готовых накладных, проверить на запасном?"}));
     EXPECT_EQ(rows(*form, "BillList", "A-1"), 1);
@@ -91,15 +91,15 @@ TEST_F(InvoiceDownloadTest, EmptyMainServerThenTheReserveOneFilesThatFailStayThe
     EXPECT_TRUE(log.contains(";Получение накладных;На сервере нет готовых накладных, смотрим на домашнем;"));
     EXPECT_TRUE(log.contains(";Получение накладных;Неверный контроль размера накладной;"));
     EXPECT_TRUE(log.contains(";Загрузка в базу документа накладной;Успешно;"));
-    EXPECT_TRUE(form->GetBillButton->isEnabled());
+    EXPECT_TRUE(form->priceTab.GetBillButton->isEnabled());
     EXPECT_EQ(form->statusText(), "");
-    EXPECT_EQ(form->OperationProgress->value(), 0);
+    EXPECT_EQ(form->priceTab.OperationProgress->value(), 0);
 
     // The branch's invoice is fetched again, and replaces itself; ticked, the box lets it go.
     asked.clear();
-    form->BillDeleteCheckBox->setChecked(true);
+    form->serviceTab.BillDeleteCheckBox->setChecked(true);
     direct.write("B.123", invoice({line("B-1", "20"), line("B-1", "21")})); // still one byte short
-    form->GetBillButton->click();
+    form->priceTab.GetBillButton->click();
     EXPECT_EQ(rows(*form, "Bills", "D-1"), 1);
     EXPECT_EQ(rows(*form, "BillList", "D-1"), 1);
     EXPECT_FALSE(direct.exists("D.123_2"));
@@ -119,10 +119,10 @@ TEST_F(InvoiceDownloadTest, SftpBranchLoadsItsOwnAndKeepsAFileThatFails)
     peer.write("D.123", invoice({line("D-1", "40")}));
     useDirectSftp(peer);
     auto form = startOn(true);
-    form->SFtpPortEdit->setText(QString::number(peer.port()));
+    form->serviceTab.SFtpPortEdit->setText(QString::number(peer.port()));
     setClientCodes(*form, "123", 2);
 
-    form->GetBillButton->click();
+    form->priceTab.GetBillButton->click();
 
     EXPECT_EQ(rows(*form, "Bills", "A-1"), 1);
     EXPECT_EQ(rows(*form, "Bills", "C-1"), 1);
@@ -142,7 +142,7 @@ TEST_F(InvoiceDownloadTest, SftpBranchLoadsItsOwnAndKeepsAFileThatFails)
     // Nothing left of the branch's: the box of no use, then the end of the exchange.
     peer.write("B.123_2", "");
     QFile::remove(peer.path("B.123_2"));
-    form->GetBillButton->click();
+    form->priceTab.GetBillButton->click();
     EXPECT_EQ(asked, QStringList({"На сервере нет готовых накладных"}));
     EXPECT_EQ(messages.last(), "Обмен завершен");
 }
@@ -151,9 +151,9 @@ TEST_F(InvoiceDownloadTest, NoClientCodeNoExchange)
 {
     auto form = startOn(false);
     setClientCodes(*form, "", QVariant());
-    form->GetBillButton->click();
+    form->priceTab.GetBillButton->click();
     EXPECT_EQ(messages, QStringList({"Нет кода клиента"}));
-    EXPECT_TRUE(form->GetBillButton->isEnabled());
+    EXPECT_TRUE(form->priceTab.GetBillButton->isEnabled());
 }
 
 } // namespace

@@ -51,10 +51,10 @@ class RoadFixture : public ExchangeFixture
         install("RegistrationCode", clientCode);
         install("CodFilial", "0");
         auto form = startOn(sftp);
-        OrderForm = new TOrderForm(form.get());
-        AttentionForm = new TAttentionForm(form.get());
+        form->createOrderForm();
+        form->dialogs.AttentionForm = new TAttentionForm(form.get());
         if (sftp)
-            form->SFtpPortEdit->setText(QString::number(sftpPort));
+            form->serviceTab.SFtpPortEdit->setText(QString::number(sftpPort));
         return form;
     }
 

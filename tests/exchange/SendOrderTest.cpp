@@ -46,18 +46,18 @@ class SendOrderTest : public RoadFixture
 
     // Answers the warning dialogs as they come, from warningAnswers ("OK" for true, "Отмена" for false, "Отмена"
     // once they run out), and keeps what each one showed in warnings.
-    void watchWarnings(QObject* owner)
+    void watchWarnings(TMainForm* owner)
     {
         auto* timer = new QTimer(owner);
         timer->setInterval(10);
-        QObject::connect(timer, &QTimer::timeout, timer, [this] {
-            if (!AttentionForm || !AttentionForm->isVisible())
+        QObject::connect(timer, &QTimer::timeout, timer, [this, owner] {
+            TAttentionForm* dialog = owner->dialogs.AttentionForm;
+            if (!dialog || !dialog->isVisible())
                 return;
-            warnings << QStringList{AttentionForm->Label1->text(), AttentionForm->Label2->text(),
-                                    AttentionForm->Label3->text(), AttentionForm->Label4->text(),
-                                    AttentionForm->Memo1->toPlainText()};
+            warnings << QStringList{dialog->Label1->text(), dialog->Label2->text(), dialog->Label3->text(),
+                                    dialog->Label4->text(), dialog->Memo1->toPlainText()};
             const bool ok = warningAnswers.isEmpty() ? false : warningAnswers.takeFirst();
-            (ok ? AttentionForm->Button1 : AttentionForm->Button2)->click();
+            (ok ? dialog->Button1 : dialog->Button2)->click();
         });
         timer->start();
     }
@@ -83,10 +83,10 @@ TEST_F(SendOrderTest, FtpUploadsTheOrderFileThenArchivesItAndEmptiesTheSentLines
     useDirectFtp(peer);
     auto form = startClient(false);
     fillOrder(*form);
-    form->MoreInfoMemo->setPlainText("Звонить;утром\nдо 10");
+    form->priceTab.MoreInfoMemo->setPlainText("Звонить;утром\nдо 10");
 
     answers = {true};
-    form->SendOrderButton->click();
+    form->priceTab.SendOrderButton->click();
     EXPECT_EQ(asked, QStringList{"Текущий заказ будет отправлен! Продолжить?"});
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
     EXPECT_EQ(messages, QStringList{"Обмен завершен"});
@@ -113,9 +113,9 @@ TEST_F(SendOrderTest, FtpUploadsTheOrderFileThenArchivesItAndEmptiesTheSentLines
               (QStringList{"1|101|АСПИРИН|Завод|01.01.2030|95,00|3|285.0|7|10|0",
                            "1|102|БИНТ|Завод|01.01.2030|12,50|2|25.0|7|10|2"}));
     EXPECT_EQ(rows(*form, "SELECT code FROM ordernow"), QStringList{"999"}) << "a line without a product stays";
-    EXPECT_TRUE(form->MoreInfoMemo->toPlainText().isEmpty());
+    EXPECT_TRUE(form->priceTab.MoreInfoMemo->toPlainText().isEmpty());
     EXPECT_TRUE(zakFiles(paths.workDir).isEmpty());
-    EXPECT_TRUE(form->SendOrderButton->isEnabled());
+    EXPECT_TRUE(form->priceTab.SendOrderButton->isEnabled());
     EXPECT_FALSE(form->FtpClientWWW->isConnected());
     const QByteArray log = dir.read("work/Log.txt");
     EXPECT_TRUE(log.contains(ansi(";Отправка заказа;отправлено успешно;\r\n")));
@@ -124,7 +124,7 @@ TEST_F(SendOrderTest, FtpUploadsTheOrderFileThenArchivesItAndEmptiesTheSentLines
     // The next order takes the next id.
     addLine(*form, "102", 4, 50.0);
     answers = {true};
-    form->SendOrderButton->click();
+    form->priceTab.SendOrderButton->click();
     EXPECT_EQ(rows(*form, "SELECT id, quantity FROM orderlist ORDER BY id"), (QStringList{"1|2", "2|1"}));
     EXPECT_EQ(rows(*form, "SELECT code FROM ordernow"), QStringList{"999"});
 }
@@ -146,10 +146,10 @@ TEST_F(SendOrderTest, AServerThatStoresAnotherSizeGetsNothingAndTheOrderStays)
     useDirectFtp(peer);
     auto form = startClient(false);
     fillOrder(*form);
-    form->MoreInfoMemo->setPlainText(comment);
+    form->priceTab.MoreInfoMemo->setPlainText(comment);
 
     answers = {true};
-    form->SendOrderButton->click();
+    form->priceTab.SendOrderButton->click();
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
     EXPECT_EQ(messages, QStringList{kFailed});
     const QStringList commands = peer.commands();
@@ -160,9 +160,9 @@ TEST_F(SendOrderTest, AServerThatStoresAnotherSizeGetsNothingAndTheOrderStays)
     EXPECT_EQ(count(*form, "orders"), 0);
     EXPECT_EQ(count(*form, "orderlist"), 0);
     EXPECT_EQ(count(*form, "ordernow"), 3);
-    EXPECT_EQ(form->MoreInfoMemo->toPlainText(), comment);
+    EXPECT_EQ(form->priceTab.MoreInfoMemo->toPlainText(), comment);
     EXPECT_TRUE(dir.read("work/Log.txt").contains(ansi(";Отправка заказа;Отправка не удалась;\r\n")));
-    EXPECT_TRUE(form->SendOrderButton->isEnabled());
+    EXPECT_TRUE(form->priceTab.SendOrderButton->isEnabled());
 }
 
 TEST_F(SendOrderTest, RefusalsBeforeTheConnectionSendNothing)
@@ -173,15 +173,15 @@ TEST_F(SendOrderTest, RefusalsBeforeTheConnectionSendNothing)
         EXPECT_EQ(count(*form, "orders"), 0);
         EXPECT_EQ(count(*form, "orderlist"), 0);
         EXPECT_TRUE(zakFiles(paths.workDir).isEmpty());
-        EXPECT_TRUE(form->SendOrderButton->isEnabled());
+        EXPECT_TRUE(form->priceTab.SendOrderButton->isEnabled());
     };
 
     answers = {false};
-    form->SendOrderButton->click();
+    form->priceTab.SendOrderButton->click();
     EXPECT_TRUE(messages.isEmpty());
 
     answers = {true};
-    form->SendOrderButton->click();
+    form->priceTab.SendOrderButton->click();
     EXPECT_EQ(messages, QStringList{"Нет позиций для отправки!!!"});
 
     // Special goods: "Отмена" stops; the dialog names each product once.
@@ -193,7 +193,7 @@ TEST_F(SendOrderTest, RefusalsBeforeTheConnectionSendNothing)
     messages.clear();
     answers = {true};
     warningAnswers = {false};
-    form->SendOrderButton->click();
+    form->priceTab.SendOrderButton->click();
     const QStringList special{"Внимание!!!", "В заказе имеются особые позиции товара!!!",
                               "Уточняйте иформацию у вашего менеджера", "Список особых позиций ниже", "ОСОБЫЙ"};
     EXPECT_EQ(warnings, QList<QStringList>{special});
@@ -208,7 +208,7 @@ TEST_F(SendOrderTest, RefusalsBeforeTheConnectionSendNothing)
     warnings.clear();
     answers = {true};
     warningAnswers = {true, true};
-    form->SendOrderButton->click();
+    form->priceTab.SendOrderButton->click();
     EXPECT_EQ(warnings,
               (QList<QStringList>{special,
                                   {"Внимание!!!", "В заказе имеются позиции без указанного количества!!!",
@@ -220,7 +220,7 @@ TEST_F(SendOrderTest, RefusalsBeforeTheConnectionSendNothing)
     // Without a client code nothing is asked of the server.
     db::exec(*form->DataBase, "UPDATE config SET RegistrationCode = ''");
     answers = {true};
-    form->SendOrderButton->click();
+    form->priceTab.SendOrderButton->click();
     EXPECT_EQ(messages, QStringList{"Нет кода клиента"});
 }
 
@@ -235,11 +235,11 @@ TEST_F(SendOrderTest, SftpSendsBelowTheServersBaseAndResendsIntoTheLoginDirector
     peer.write(home + "12345.ini", configLine("0"));
     useHostingSftp(peer);
     auto form = startClient(true);
-    form->CheckBox1->setChecked(false);
+    form->serviceTab.CheckBox1->setChecked(false);
     fillOrder(*form);
 
     answers = {true};
-    form->SendOrderButton->click();
+    form->priceTab.SendOrderButton->click();
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
     EXPECT_EQ(messages, QStringList{"Обмен завершен"});
     const QStringList sent = zakFiles(peer.path(home));
@@ -252,11 +252,11 @@ TEST_F(SendOrderTest, SftpSendsBelowTheServersBaseAndResendsIntoTheLoginDirector
 
     // A re-send whose upload arrives short: the remote file goes, the status stays.
     form->setActiveTab(1);
-    ASSERT_EQ(form->ZakazyTableEh->rowCount(), 1);
-    form->ZakazyTableEh->setCurrentRow(0);
+    ASSERT_EQ(form->ordersTab.ZakazyTableEh->rowCount(), 1);
+    form->ordersTab.ZakazyTableEh->setCurrentRow(0);
     messages.clear();
     answers = {true};
-    form->ReSendOrderButton->click();
+    form->ordersTab.ReSendOrderButton->click();
     EXPECT_EQ(asked.last(), "Вы действительно хотите повторно отправить текущий заказ?");
     EXPECT_EQ(messages, QStringList{kFailed});
     EXPECT_TRUE(zakFiles(peer.root()).isEmpty());
@@ -272,7 +272,7 @@ TEST_F(SendOrderTest, FtpResendCarriesTheArchivedOrderWithTodaysBasePriceAndMark
     auto form = startClient(false);
     fillOrder(*form);
     answers = {true};
-    form->SendOrderButton->click();
+    form->priceTab.SendOrderButton->click();
     ASSERT_EQ(messages, QStringList{"Обмен завершен"});
     const QString guid = rows(*form, "SELECT guid FROM orderlist").value(0);
     // Today's base price goes into the file; a product that left the list is left out.
@@ -280,13 +280,13 @@ TEST_F(SendOrderTest, FtpResendCarriesTheArchivedOrderWithTodaysBasePriceAndMark
     db::exec(*form->DataBase, "DELETE FROM price WHERE code = '102'");
 
     form->setActiveTab(1);
-    ASSERT_EQ(form->ZakazyTableEh->rowCount(), 1);
-    form->ZakazyTableEh->setCurrentRow(0);
+    ASSERT_EQ(form->ordersTab.ZakazyTableEh->rowCount(), 1);
+    form->ordersTab.ZakazyTableEh->setCurrentRow(0);
     messages.clear();
     // The file's lines and the same-day rule: OrderSendingSequence. Here the window's side of it.
     answers = {true};
     const QDateTime before = QDateTime::currentDateTime();
-    form->ReSendOrderButton->click();
+    form->ordersTab.ReSendOrderButton->click();
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
     EXPECT_EQ(messages, QStringList{"Заявка отправлена!!!"});
     const QString name = "12345_" + QDate::currentDate().toString("dd.MM.yyyy") + ".zak";
@@ -299,7 +299,7 @@ TEST_F(SendOrderTest, FtpResendCarriesTheArchivedOrderWithTodaysBasePriceAndMark
     EXPECT_EQ(peer.read(name), expectedFile({"101;95,00;3;285;101,5"}, stamp.toString("dd.MM.yyyy"),
                                             stamp.toString("HH.mm.ss"), "Повтор!" + status.mid(7), guid));
     EXPECT_TRUE(zakFiles(paths.workDir).isEmpty());
-    EXPECT_EQ(form->ZakazyTableEh->model()->text(0, "Статус"), status) << "the list is shown anew";
+    EXPECT_EQ(form->ordersTab.ZakazyTableEh->model()->text(0, "Статус"), status) << "the list is shown anew";
 }
 
 } // namespace

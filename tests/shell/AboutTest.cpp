@@ -191,18 +191,18 @@ TEST_F(RemoteHelpWindowTest, HelpButtonStartsTheInstalledProgramWithTheClientCod
     standIn("exe/winvnc.exe", dir.file("vnc-args"));
     standIn("work/TeamViewer_Setup_ru.exe", dir.file("installer-args"));
     auto form = start();
-    createDialogs(form.get());
+    form->createDialogs();
     form->DataBase->exec("UPDATE config SET RegistrationCode = 'A123'");
 
-    form->HelpCheck->setChecked(true);
-    form->HelpButton->click();
+    form->serviceTab.HelpCheck->setChecked(true);
+    form->serviceTab.HelpButton->click();
     EXPECT_EQ(waitFor(dir.file("vnc-args")), "-sc_prompt\n-sc_exit\n-id:A123\n-connect\nhelp.example.org:5500\n-run\n");
     EXPECT_EQ(messages, QStringList{"Сообщите оператору код сеанса: id:A123"});
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 
     messages.clear();
-    form->HelpCheck->setChecked(false);
-    form->HelpButton->click();
+    form->serviceTab.HelpCheck->setChecked(false);
+    form->serviceTab.HelpButton->click();
     EXPECT_EQ(waitFor(dir.file("installer-args")), "\n"); // started with no arguments
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
     form->close();
@@ -225,20 +225,20 @@ TEST_F(RemoteHelpWindowTest, ManualAndWebSite)
     QDesktopServices::setUrlHandler("https", &opened, "open");
     InstallSettings(paths.exeDir).setValue("WebSiteAddress", "https://www.example.org/");
     auto form = start();
-    createDialogs(form.get());
+    form->createDialogs();
 
-    EXPECT_EQ(form->Label2->text(), "https://www.example.org/");
-    EXPECT_EQ(form->Label2->toolTip(), "https://www.example.org/");
-    QTest::mouseClick(form->Label2, Qt::LeftButton);
-    form->Label2Click(form->HelpButton); // not a label: nothing
+    EXPECT_EQ(form->priceTab.Label2->text(), "https://www.example.org/");
+    EXPECT_EQ(form->priceTab.Label2->toolTip(), "https://www.example.org/");
+    QTest::mouseClick(form->priceTab.Label2, Qt::LeftButton);
+    form->Label2Click(form->serviceTab.HelpButton); // not a label: nothing
     ASSERT_EQ(opened.urls.size(), 1);
     EXPECT_EQ(opened.urls[0], QUrl("https://www.example.org/"));
 
     opened.urls.clear();
-    form->InstructionButton->click(); // no manual in the working directory: nothing
+    form->serviceTab.InstructionButton->click(); // no manual in the working directory: nothing
     EXPECT_TRUE(opened.urls.isEmpty());
     dir.write("work/instruction.doc", "manual");
-    form->InstructionButton->click();
+    form->serviceTab.InstructionButton->click();
     ASSERT_EQ(opened.urls.size(), 1);
     EXPECT_EQ(opened.urls[0], QUrl::fromLocalFile(dir.file("work/instruction.doc")));
 

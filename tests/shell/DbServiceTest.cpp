@@ -141,9 +141,9 @@ TEST_F(DbServiceWindowTest, TheFourButtons)
 {
     auto form = start();
     ASSERT_TRUE(form->startupCompleted());
-    createDialogs(form.get());
-    ASSERT_NE(DbServiceForm, nullptr);
-    TDbServiceForm& service = *DbServiceForm;
+    form->createDialogs();
+    ASSERT_NE(form->dialogs.DbServiceForm, nullptr);
+    TDbServiceForm& service = *form->dialogs.DbServiceForm;
     EXPECT_EQ(service.windowTitle(), "Обслуживание Базы Данных");
     addOrders(*form->DataBase, 2);
 

@@ -39,14 +39,14 @@ TEST_F(MainWindowTest, OutlineHasEveryNamedControl)
 {
     auto form = start(false);
     QStringList tabs;
-    for (int i = 0; i < form->PageControl1->count(); ++i)
-        tabs << form->PageControl1->tabText(i);
+    for (int i = 0; i < form->frame.PageControl1->count(); ++i)
+        tabs << form->frame.PageControl1->tabText(i);
     EXPECT_EQ(tabs,
               QStringList({"Прайс", "Заказы", "Электронные накладные", "Отказы по заказам", "Объявления", "Сервис"}));
-    EXPECT_EQ(form->PageControl1->widget(3)->objectName(), "TabSheet6");
-    EXPECT_EQ(form->PageControl1->widget(5)->objectName(), "TabSheet4");
-    EXPECT_EQ(form->N2->text(), "Выход");
-    EXPECT_EQ(form->N4->text(), "Справка");
+    EXPECT_EQ(form->frame.PageControl1->widget(3)->objectName(), "TabSheet6");
+    EXPECT_EQ(form->frame.PageControl1->widget(5)->objectName(), "TabSheet4");
+    EXPECT_EQ(form->frame.N2->text(), "Выход");
+    EXPECT_EQ(form->frame.N4->text(), "Справка");
 
     const std::pair<const char*, const char*> buttons[] = {
         {"PriceUpdateButton", "Обновить прайс"},
@@ -94,58 +94,60 @@ TEST_F(MainWindowTest, OutlineHasEveryNamedControl)
     for (const char* name : {"FiltrEdit", "FiltrTuneEdit", "SFtpAddressEdit", "ProxyServerEdit", "ProxyPortEdit",
                              "ProxyLoginEdit", "MarginJVOver50Before500Edit", "MarginOver500Before1000Edit"})
         EXPECT_NE(form->findChild<QLineEdit*>(name), nullptr) << name;
-    EXPECT_EQ(form->SFtpPortEdit->text(), "2222");
-    EXPECT_TRUE(form->FiltrTuneEdit->isHidden());
+    EXPECT_EQ(form->serviceTab.SFtpPortEdit->text(), "2222");
+    EXPECT_TRUE(form->frame.FiltrTuneEdit->isHidden());
 
-    EXPECT_EQ(itemsOf(form->ProxyType),
+    EXPECT_EQ(itemsOf(form->serviceTab.ProxyType),
               QStringList({"Прямое", "Proxy", "Socks4", "Socks4A", "Socks5", "HttpProxy", "Свой Сервер"}));
-    EXPECT_EQ(itemsOf(form->ProxyAuthType), QStringList({"Опреляется", "Нет", "Базовая", "Цифровая", "NTLM"}));
-    EXPECT_EQ(itemsOf(form->KindOfPrice),
+    EXPECT_EQ(itemsOf(form->serviceTab.ProxyAuthType),
+              QStringList({"Опреляется", "Нет", "Базовая", "Цифровая", "NTLM"}));
+    EXPECT_EQ(itemsOf(form->serviceTab.KindOfPrice),
               QStringList({"ПроизводительБезНДС", "ПроизводительСНДС", "ЦенаБезНДС", "ЦенаСНДС"}));
-    EXPECT_EQ(itemsOf(form->PriceTypeForJV),
+    EXPECT_EQ(itemsOf(form->serviceTab.PriceTypeForJV),
               QStringList({"от цены производителя без НДС", "от цены производителя с НДС", "от цены поставщика без НДС",
                            "от цены поставщика с НДС"}));
-    EXPECT_EQ(itemsOf(form->RoundTypeCombo), QStringList({"До сотых рубля", "До десятичных рубля", "До одного рубля"}));
-    EXPECT_EQ(form->PriceTypeCombo->count(), 10);
-    EXPECT_EQ(form->PriceTypeCombo->itemText(9), "Все - ПРОИЗбезНДС*НАЦ+ПОСТсНДС");
-    EXPECT_EQ(itemsOf(form->ImportType),
+    EXPECT_EQ(itemsOf(form->billsTab.RoundTypeCombo),
+              QStringList({"До сотых рубля", "До десятичных рубля", "До одного рубля"}));
+    EXPECT_EQ(form->billsTab.PriceTypeCombo->count(), 10);
+    EXPECT_EQ(form->billsTab.PriceTypeCombo->itemText(9), "Все - ПРОИЗбезНДС*НАЦ+ПОСТсНДС");
+    EXPECT_EQ(itemsOf(form->serviceTab.ImportType),
               QStringList({"Текстовый формат (*.txt)", "Табличный формат (*.dbf)", "Таблица Excel (*.xls)"}));
-    ASSERT_EQ(form->TypeOfGoodsList->count(), 13);
-    EXPECT_EQ(form->TypeOfGoodsList->item(12)->text(), "ЖНВЛ");
-    EXPECT_EQ(form->TypeOfGoodsList->item(0)->checkState(), Qt::Unchecked);
+    ASSERT_EQ(form->priceTab.TypeOfGoodsList->count(), 13);
+    EXPECT_EQ(form->priceTab.TypeOfGoodsList->item(12)->text(), "ЖНВЛ");
+    EXPECT_EQ(form->priceTab.TypeOfGoodsList->item(0)->checkState(), Qt::Unchecked);
 
-    EXPECT_EQ(form->FontSize->minimum(), 4);
-    EXPECT_EQ(form->FontSize->maximum(), 18);
-    EXPECT_EQ(form->Timer1->interval(), 1000);
-    EXPECT_TRUE(form->Timer1->isActive());
-    EXPECT_EQ(form->Timer2->interval(), 300000);
-    EXPECT_EQ(form->Timer3->interval(), 2000);
-    EXPECT_FALSE(form->Timer3->isActive());
-    EXPECT_TRUE(form->TypeGoodsPanel->isCollapsed());
-    EXPECT_FALSE(form->ControlPanel->isCollapsed());
+    EXPECT_EQ(form->serviceTab.FontSize->minimum(), 4);
+    EXPECT_EQ(form->serviceTab.FontSize->maximum(), 18);
+    EXPECT_EQ(form->frame.Timer1->interval(), 1000);
+    EXPECT_TRUE(form->frame.Timer1->isActive());
+    EXPECT_EQ(form->frame.Timer2->interval(), 300000);
+    EXPECT_EQ(form->frame.Timer3->interval(), 2000);
+    EXPECT_FALSE(form->frame.Timer3->isActive());
+    EXPECT_TRUE(form->priceTab.TypeGoodsPanel->isCollapsed());
+    EXPECT_FALSE(form->priceTab.ControlPanel->isCollapsed());
 }
 
 TEST_F(MainWindowTest, TabChangeStoresTheProxyExceptOnTheAnnouncementsTab)
 {
     auto form = start();
-    form->ProxyServerEdit->setText("proxy.local");
-    form->ProxyType->setCurrentIndex(4);
+    form->serviceTab.ProxyServerEdit->setText("proxy.local");
+    form->serviceTab.ProxyType->setCurrentIndex(4);
 
-    form->PageControl1->setCurrentIndex(4);
+    form->frame.PageControl1->setCurrentIndex(4);
     EXPECT_EQ(ini().readString("Proxy", "server", "?"), "");
 
-    form->Label12->setText("У Вас есть отказы по заказам!");
-    form->PageControl1->setCurrentIndex(3);
+    form->priceTab.Label12->setText("У Вас есть отказы по заказам!");
+    form->frame.PageControl1->setCurrentIndex(3);
     EXPECT_EQ(ini().readString("Proxy", "server", "?"), "proxy.local");
     EXPECT_EQ(ini().readInteger("Proxy", "enable", -1), 1);
     EXPECT_EQ(ini().readInteger("Proxy", "Type", -1), 4);
     EXPECT_EQ(ini().readInteger("Proxy", "auth", -1), 1);
-    EXPECT_TRUE(form->Label12->text().isEmpty());
+    EXPECT_TRUE(form->priceTab.Label12->text().isEmpty());
 
     // A switch made by the program itself is no operator's choice.
-    form->ProxyServerEdit->setText("other.local");
+    form->serviceTab.ProxyServerEdit->setText("other.local");
     form->setActiveTab(0);
-    EXPECT_EQ(form->PageControl1->currentIndex(), 0);
+    EXPECT_EQ(form->frame.PageControl1->currentIndex(), 0);
     EXPECT_EQ(ini().readString("Proxy", "server", "?"), "proxy.local");
 }
 
@@ -156,7 +158,7 @@ TEST_F(MainWindowTest, ExitSavesNothingButTheCloseBoxDoes)
     {
         auto form = start();
         form->resize(savedWidth + 40, form->height());
-        form->FontSize->setValue(12);
+        form->serviceTab.FontSize->setValue(12);
         form->N2Click();
         form->close();
     }
@@ -166,7 +168,7 @@ TEST_F(MainWindowTest, ExitSavesNothingButTheCloseBoxDoes)
         auto form = start();
         EXPECT_EQ(form->width(), savedWidth);
         form->resize(savedWidth + 40, form->height());
-        form->FontSize->setValue(12);
+        form->serviceTab.FontSize->setValue(12);
         form->close();
     }
     EXPECT_EQ(ini().readInteger("Form info", "Width", -1), savedWidth + 40);
@@ -187,9 +189,9 @@ int redPixels(const QImage& image, const QRect& area)
 TEST_F(MainWindowTest, StatusBarDrawsTheStaleListWarningInRed)
 {
     auto form = start();
-    form->StatusBar->resize(800, form->StatusBar->sizeHint().height());
-    const QRect panel1 = form->StatusBar->panelRect(1);
-    const QRect panel0 = form->StatusBar->panelRect(0);
+    form->frame.StatusBar->resize(800, form->frame.StatusBar->sizeHint().height());
+    const QRect panel1 = form->frame.StatusBar->panelRect(1);
+    const QRect panel0 = form->frame.StatusBar->panelRect(0);
 
     EXPECT_TRUE(
         QRegularExpression("^\\d\\d\\.\\d\\d\\.\\d{4}  \\d\\d:\\d\\d:\\d\\d$").match(form->clockText()).hasMatch())
@@ -206,7 +208,7 @@ TEST_F(MainWindowTest, StatusBarDrawsTheStaleListWarningInRed)
     };
     for (const auto& c : cases) {
         form->setStatusText(QString::fromUtf8(c.text));
-        const QImage image = form->StatusBar->grab().toImage();
+        const QImage image = form->frame.StatusBar->grab().toImage();
         EXPECT_EQ(redPixels(image, panel1) > 0, c.red) << c.text;
         EXPECT_EQ(redPixels(image, panel0), 0) << c.text;
     }
@@ -216,18 +218,18 @@ TEST_F(MainWindowTest, WindowWideHandlers)
 {
     auto form = start();
 
-    form->ControlPanel->collapse();
-    EXPECT_FALSE(form->ControlPanel->isCollapsed());
-    form->TypeGoodsPanel->expand();
-    EXPECT_FALSE(form->TypeGoodsPanel->isCollapsed());
+    form->priceTab.ControlPanel->collapse();
+    EXPECT_FALSE(form->priceTab.ControlPanel->isCollapsed());
+    form->priceTab.TypeGoodsPanel->expand();
+    EXPECT_FALSE(form->priceTab.TypeGoodsPanel->isCollapsed());
 
-    form->FontSize->setValue(14);
-    EXPECT_EQ(form->Label3->text(), "-14");
-    EXPECT_EQ(form->PriceTableEh->fontPointSize(), 14);
+    form->serviceTab.FontSize->setValue(14);
+    EXPECT_EQ(form->serviceTab.Label3->text(), "-14");
+    EXPECT_EQ(form->priceTab.PriceTableEh->fontPointSize(), 14);
 
     form->resize(form->width(), form->height() + 50);
     QCoreApplication::processEvents();
-    EXPECT_EQ(form->FiltrTuneEdit->y(), form->height() - 113);
+    EXPECT_EQ(form->frame.FiltrTuneEdit->y(), form->height() - 113);
 
     EXPECT_EQ(form->CompareVersion("1.9.10", "1.9.9"), 1);
 }
@@ -235,8 +237,8 @@ TEST_F(MainWindowTest, WindowWideHandlers)
 TEST_F(MainWindowTest, StatusPanelsAreReadThroughAccessibility)
 {
     auto form = start();
-    form->StatusBar->resize(800, form->StatusBar->sizeHint().height());
-    QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(form->StatusBar);
+    form->frame.StatusBar->resize(800, form->frame.StatusBar->sizeHint().height());
+    QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(form->frame.StatusBar);
     ASSERT_NE(bar, nullptr);
     EXPECT_EQ(bar->role(), QAccessible::StatusBar);
     ASSERT_GE(bar->childCount(), 2);
@@ -252,8 +254,8 @@ TEST_F(MainWindowTest, StatusPanelsAreReadThroughAccessibility)
     EXPECT_EQ(bar->indexOfChild(clock), 0);
     EXPECT_EQ(bar->indexOfChild(status), 1);
     EXPECT_EQ(clock->text(QAccessible::Name), form->clockText());
-    const QRect statusRect = form->StatusBar->panelRect(1);
-    EXPECT_EQ(status->rect(), QRect(form->StatusBar->mapToGlobal(statusRect.topLeft()), statusRect.size()));
+    const QRect statusRect = form->frame.StatusBar->panelRect(1);
+    EXPECT_EQ(status->rect(), QRect(form->frame.StatusBar->mapToGlobal(statusRect.topLeft()), statusRect.size()));
     EXPECT_EQ(bar->childAt(status->rect().center().x(), status->rect().center().y()), status);
 
     // Each change is read back at once, as a tool does on the name change the bar announces. (Under the
@@ -262,7 +264,7 @@ TEST_F(MainWindowTest, StatusPanelsAreReadThroughAccessibility)
         form->setStatusText(QString::fromUtf8(text));
         EXPECT_EQ(status->text(QAccessible::Name), QString::fromUtf8(text));
     }
-    form->StatusBar->setPanelText(0, QStringLiteral("16.12.2026  10:00:00"));
+    form->frame.StatusBar->setPanelText(0, QStringLiteral("16.12.2026  10:00:00"));
     EXPECT_EQ(clock->text(QAccessible::Name), "16.12.2026  10:00:00");
     EXPECT_EQ(bar->child(1)->text(QAccessible::Name), form->statusText());
 }
@@ -275,8 +277,8 @@ TEST_F(MainWindowTest, ASettingThatCannotBeWrittenIsShownNotThrownThroughTheSign
     ASSERT_TRUE(QDir().rename(dir.file("exe"), dir.file("exe.away")));
     dir.write("exe", "not a folder");
 
-    QCheckBox* const boxes[] = {form->SFTPCheckBox, form->CheckBox1, form->CheckBox2, form->CheckBox3,
-                                form->BillDeleteCheckBox};
+    QCheckBox* const boxes[] = {form->serviceTab.SFTPCheckBox, form->serviceTab.CheckBox1, form->serviceTab.CheckBox2,
+                                form->serviceTab.CheckBox3, form->serviceTab.BillDeleteCheckBox};
     for (QCheckBox* box : boxes) {
         SCOPED_TRACE(box->objectName().toStdString());
         errors.clear();
@@ -285,7 +287,7 @@ TEST_F(MainWindowTest, ASettingThatCannotBeWrittenIsShownNotThrownThroughTheSign
         ASSERT_EQ(errors.size(), 1);
         EXPECT_TRUE(errors[0].startsWith("Cannot write")) << errors[0].toStdString();
     }
-    for (QComboBox* combo : {form->ProxyType, form->ProxyAuthType}) {
+    for (QComboBox* combo : {form->serviceTab.ProxyType, form->serviceTab.ProxyAuthType}) {
         SCOPED_TRACE(combo->objectName().toStdString());
         errors.clear();
         combo->setCurrentIndex(1);
@@ -297,7 +299,7 @@ TEST_F(MainWindowTest, ASettingThatCannotBeWrittenIsShownNotThrownThroughTheSign
 TEST_F(MainWindowTest, PriceGridLayoutFollowsThePharmacyMargin)
 {
     auto form = start();
-    GridModel* model = form->PriceTableEh->model();
+    GridModel* model = form->priceTab.PriceTableEh->model();
     const auto fill = [&] {
         model->setRows({"Код", "Наименование", "pack", "deficit"},
                        {{QVariant("1"), QVariant("Аспирин"), QVariant("10"), QVariant(0)}});
@@ -310,16 +312,16 @@ TEST_F(MainWindowTest, PriceGridLayoutFollowsThePharmacyMargin)
     // Null counts as a margin: the pharmacy-price layout.
     fill();
     relayout();
-    EXPECT_TRUE(form->PriceTableEh->isColumnHidden(0));
-    EXPECT_TRUE(form->PriceTableEh->isColumnHidden(2));
-    EXPECT_NEAR(form->PriceTableEh->columnWidth(1), 0.36 * form->PriceTableEh->layoutWidth(), 1.0);
+    EXPECT_TRUE(form->priceTab.PriceTableEh->isColumnHidden(0));
+    EXPECT_TRUE(form->priceTab.PriceTableEh->isColumnHidden(2));
+    EXPECT_NEAR(form->priceTab.PriceTableEh->columnWidth(1), 0.36 * form->priceTab.PriceTableEh->layoutWidth(), 1.0);
 
     db::exec(*form->DataBase, "UPDATE config SET Pharmacy_margin = -1");
     fill();
     relayout();
-    EXPECT_TRUE(form->PriceTableEh->isColumnHidden(0));
-    EXPECT_TRUE(form->PriceTableEh->isColumnHidden(3));
-    EXPECT_NEAR(form->PriceTableEh->columnWidth(1), 0.40 * form->PriceTableEh->layoutWidth(), 1.0);
+    EXPECT_TRUE(form->priceTab.PriceTableEh->isColumnHidden(0));
+    EXPECT_TRUE(form->priceTab.PriceTableEh->isColumnHidden(3));
+    EXPECT_NEAR(form->priceTab.PriceTableEh->columnWidth(1), 0.40 * form->priceTab.PriceTableEh->layoutWidth(), 1.0);
 }
 
 TEST(ApplicationTest, StandardButtonsSpeakRussian)

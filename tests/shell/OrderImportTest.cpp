@@ -258,10 +258,10 @@ TEST_F(OrderImportTest, TheStampIsKeptInTheConfigRow)
 // The windows
 
 // Closes the current-order window that the import shows, noting that it came.
-ModalDialogs::Action closeOrder(bool* orderShown)
+ModalDialogs::Action closeOrder(const TMainForm& form, bool* orderShown)
 {
-    return [orderShown](QWidget* w) {
-        *orderShown = w == OrderForm;
+    return [&form, orderShown](QWidget* w) {
+        *orderShown = w == form.dialogs.OrderForm;
         w->close();
     };
 }
@@ -285,7 +285,7 @@ class OrderImportWindowTest : public ClientFixture
     std::unique_ptr<TMainForm> startWithDialogs()
     {
         auto form = start();
-        createDialogs(form.get());
+        form->createDialogs();
         return form;
     }
 
@@ -307,14 +307,14 @@ TEST_F(OrderImportWindowTest, ATextOrderIsImportedShownAndItsFileRemoved)
     bool orderShown = false;
     {
         form->chooseImportFile = [file] { return file; };
-        ModalDialogs dialogs{closeOrder(&orderShown)};
-        form->ImportOrderButton->click();
+        ModalDialogs dialogs{closeOrder(*form, &orderShown)};
+        form->ordersTab.ImportOrderButton->click();
     }
 
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
     EXPECT_EQ(orderRows(*form), (QStringList{"100:2:25"}));
     EXPECT_FALSE(QFile::exists(file));
-    EXPECT_TRUE(form->MoreInfoMemo->toPlainText().startsWith(QStringLiteral("Импорт от ")));
+    EXPECT_TRUE(form->priceTab.MoreInfoMemo->toPlainText().startsWith(QStringLiteral("Импорт от ")));
     EXPECT_EQ(messages, (QStringList{"Заявка импортированна!!!"}));
     EXPECT_TRUE(orderShown);
 }
@@ -322,24 +322,24 @@ TEST_F(OrderImportWindowTest, ATextOrderIsImportedShownAndItsFileRemoved)
 TEST_F(OrderImportWindowTest, AnExcelOrderNotesTheImportInTheDescriptionAndABadOneStaysWithItsFile)
 {
     auto form = startWithDialogs();
-    form->ImportType->setCurrentIndex(2);
+    form->serviceTab.ImportType->setCurrentIndex(2);
     const QString file = dir.file("order.xls");
     makeXls(file, QJsonArray{QJsonArray{"Код", "", "Кол"}, QJsonArray{"D-200", "", 3}});
     bool orderShown = false;
     form->chooseImportFile = [file] { return file; };
     {
-        ModalDialogs dialogs{closeOrder(&orderShown)};
-        form->ImportOrderButton->click();
+        ModalDialogs dialogs{closeOrder(*form, &orderShown)};
+        form->ordersTab.ImportOrderButton->click();
     }
     EXPECT_EQ(orderRows(*form), (QStringList{"200:3:9"}));
     EXPECT_FALSE(QFile::exists(file));
-    EXPECT_TRUE(form->GoodsDescriptionMemo->toPlainText().startsWith(QStringLiteral("Импорт от ")));
-    EXPECT_TRUE(form->MoreInfoMemo->toPlainText().isEmpty());
+    EXPECT_TRUE(form->priceTab.GoodsDescriptionMemo->toPlainText().startsWith(QStringLiteral("Импорт от ")));
+    EXPECT_TRUE(form->priceTab.MoreInfoMemo->toPlainText().isEmpty());
     EXPECT_TRUE(orderShown);
 
     messages.clear();
     makeXls(file, QJsonArray{QJsonArray{"Код", "", "Кол"}, QJsonArray{"D-100", "", "два"}});
-    form->ImportOrderButton->click();
+    form->ordersTab.ImportOrderButton->click();
     EXPECT_EQ(errors.size(), 1);
     EXPECT_TRUE(messages.isEmpty());
     EXPECT_TRUE(QFile::exists(file));
@@ -354,13 +354,13 @@ TEST_F(OrderImportWindowTest, AFileThatGivesNoLineStaysWhereItWas)
     const QString sheet = dir.file("other.xls");
     makeXls(sheet, QJsonArray{QJsonArray{"Код", "", "Кол"}, QJsonArray{"нет", "", 1}});
     for (const auto& [index, file] : {std::pair{0, text}, std::pair{2, sheet}}) {
-        form->ImportType->setCurrentIndex(index);
+        form->serviceTab.ImportType->setCurrentIndex(index);
         form->chooseImportFile = [file] { return file; };
         bool orderShown = false;
         messages.clear();
         {
-            ModalDialogs dialogs{closeOrder(&orderShown)};
-            form->ImportOrderButton->click();
+            ModalDialogs dialogs{closeOrder(*form, &orderShown)};
+            form->ordersTab.ImportOrderButton->click();
         }
         EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
         EXPECT_TRUE(QFile::exists(file)) << file.toStdString();
@@ -373,14 +373,14 @@ TEST_F(OrderImportWindowTest, AFileThatGivesNoLineStaysWhereItWas)
 TEST_F(OrderImportWindowTest, TheTableFormatDoesNothing)
 {
     auto form = startWithDialogs();
-    form->ImportType->setCurrentIndex(1);
+    form->serviceTab.ImportType->setCurrentIndex(1);
     bool asked = false;
     form->chooseImportFile = [&] {
         asked = true;
         return QString();
     };
     ModalDialogs noDialog;
-    form->ImportOrderButton->click();
+    form->ordersTab.ImportOrderButton->click();
     EXPECT_FALSE(asked);
     EXPECT_TRUE(messages.isEmpty());
 }
@@ -388,70 +388,70 @@ TEST_F(OrderImportWindowTest, TheTableFormatDoesNothing)
 TEST_F(OrderImportWindowTest, StagedImportFromFileThroughChoiceToTheCurrentOrder)
 {
     auto form = startWithDialogs();
-    form->LoadOrderBtn->click();
-    ASSERT_NE(LoadOrderForm, nullptr);
-    ASSERT_TRUE(LoadOrderForm->isVisible());
+    form->priceTab.LoadOrderBtn->click();
+    ASSERT_NE(form->dialogs.LoadOrderForm, nullptr);
+    ASSERT_TRUE(form->dialogs.LoadOrderForm->isVisible());
     const QString file = dir.file("staged.txt");
     dir.write("staged.txt", codepage::toCp1251(u"100;Аспирин;4600000000017;3\r\n"
                                                u"X3;Бинт;4600000000024;2\r\n"
                                                u"X9;Нет в прайсе;4699999999999;1\r\n"
                                                u"X8;Без кода;;4\r\n"));
-    LoadOrderForm->chooseOrderFile = [file] { return file; };
-    LoadOrderForm->BitBtn1->click();
-    EXPECT_EQ(LoadOrderForm->Edit1->text(), file);
+    form->dialogs.LoadOrderForm->chooseOrderFile = [file] { return file; };
+    form->dialogs.LoadOrderForm->BitBtn1->click();
+    EXPECT_EQ(form->dialogs.LoadOrderForm->Edit1->text(), file);
     EXPECT_EQ(ini().readString("ImportOrder", "FilePath", {}), file);
-    LoadOrderForm->BitBtn2->click();
+    form->dialogs.LoadOrderForm->BitBtn2->click();
     ASSERT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
-    EXPECT_EQ(LoadOrderForm->DBGridEh1->rowCount(), 1);
-    EXPECT_EQ(LoadOrderForm->DBGridEh2->rowCount(), 1);
-    EXPECT_EQ(LoadOrderForm->DBGridEh4->rowCount(), 1);
-    EXPECT_EQ(LoadOrderForm->DBGridEh5->rowCount(), 1);
+    EXPECT_EQ(form->dialogs.LoadOrderForm->DBGridEh1->rowCount(), 1);
+    EXPECT_EQ(form->dialogs.LoadOrderForm->DBGridEh2->rowCount(), 1);
+    EXPECT_EQ(form->dialogs.LoadOrderForm->DBGridEh4->rowCount(), 1);
+    EXPECT_EQ(form->dialogs.LoadOrderForm->DBGridEh5->rowCount(), 1);
 
     // The line to choose lists both products of its barcode; choosing 5 of the second settles it (green).
-    LoadOrderForm->DBGridEh2->setCurrentRow(0);
-    LoadOrderForm->DBGridEh2MouseDown();
-    ASSERT_EQ(LoadOrderForm->DBGridEh3->rowCount(), 2);
-    LoadOrderForm->DBGridEh3->setCurrentRow(1);
+    form->dialogs.LoadOrderForm->DBGridEh2->setCurrentRow(0);
+    form->dialogs.LoadOrderForm->DBGridEh2MouseDown();
+    ASSERT_EQ(form->dialogs.LoadOrderForm->DBGridEh3->rowCount(), 2);
+    form->dialogs.LoadOrderForm->DBGridEh3->setCurrentRow(1);
     int offered = -1;
     {
         ModalDialogs dialogs{[&](QWidget* w) {
-            ASSERT_EQ(w, ChangeQntForm);
-            offered = ChangeQntForm->SpinEdit1->value();
-            ChangeQntForm->SpinEdit1->setValue(5);
-            ChangeQntForm->Button1->click();
+            ASSERT_EQ(w, form->dialogs.ChangeQntForm);
+            offered = form->dialogs.ChangeQntForm->SpinEdit1->value();
+            form->dialogs.ChangeQntForm->SpinEdit1->setValue(5);
+            form->dialogs.ChangeQntForm->Button1->click();
         }};
-        LoadOrderForm->DBGridEh3KeyPress(13);
+        form->dialogs.LoadOrderForm->DBGridEh3KeyPress(13);
     }
     EXPECT_EQ(offered, 2);
-    EXPECT_EQ(LoadOrderForm->DBGridEh2->model()->text(0, "Кол"), "0");
-    EXPECT_EQ(LoadOrderForm->DBGridEh1->rowCount(), 2);
+    EXPECT_EQ(form->dialogs.LoadOrderForm->DBGridEh2->model()->text(0, "Кол"), "0");
+    EXPECT_EQ(form->dialogs.LoadOrderForm->DBGridEh1->rowCount(), 2);
 
     // A line with nothing left is offered as 1.
     {
         ModalDialogs dialogs{[&](QWidget*) {
-            offered = ChangeQntForm->SpinEdit1->value();
-            ChangeQntForm->reject();
+            offered = form->dialogs.ChangeQntForm->SpinEdit1->value();
+            form->dialogs.ChangeQntForm->reject();
         }};
-        LoadOrderForm->DBGridEh3DblClick();
+        form->dialogs.LoadOrderForm->DBGridEh3DblClick();
     }
     EXPECT_EQ(offered, 1);
 
     // Typing 1 and 2 in a row gives 12; after the typing pause 7 gives 7.
-    GridModel* settled = LoadOrderForm->DBGridEh1->model();
+    GridModel* settled = form->dialogs.LoadOrderForm->DBGridEh1->model();
     const int aspirin = settled->findText(settled->column("Код"), "100");
-    LoadOrderForm->DBGridEh1->setCurrentRow(aspirin);
-    LoadOrderForm->DBGridEh1KeyDown(49);
-    LoadOrderForm->DBGridEh1KeyDown(98); // keypad 2
-    EXPECT_EQ(settled->text(LoadOrderForm->DBGridEh1->currentRow(), "Кол"), "12");
-    LoadOrderForm->Timer1Timer();
-    LoadOrderForm->DBGridEh1KeyDown(55);
-    EXPECT_EQ(settled->text(LoadOrderForm->DBGridEh1->currentRow(), "Кол"), "7");
+    form->dialogs.LoadOrderForm->DBGridEh1->setCurrentRow(aspirin);
+    form->dialogs.LoadOrderForm->DBGridEh1KeyDown(49);
+    form->dialogs.LoadOrderForm->DBGridEh1KeyDown(98); // keypad 2
+    EXPECT_EQ(settled->text(form->dialogs.LoadOrderForm->DBGridEh1->currentRow(), "Кол"), "12");
+    form->dialogs.LoadOrderForm->Timer1Timer();
+    form->dialogs.LoadOrderForm->DBGridEh1KeyDown(55);
+    EXPECT_EQ(settled->text(form->dialogs.LoadOrderForm->DBGridEh1->currentRow(), "Кол"), "7");
 
     // The rejects print through the preview.
     std::vector<ReportDocument> printed;
     ReportPreview::setInterceptor([&](const ReportDocument& d) { printed.push_back(d); });
-    LoadOrderForm->PrintRejectBtn->click();
-    LoadOrderForm->BitBtn4->click();
+    form->dialogs.LoadOrderForm->PrintRejectBtn->click();
+    form->dialogs.LoadOrderForm->BitBtn4->click();
     ASSERT_EQ(printed.size(), 2u);
     EXPECT_NE(printed[0].page(0).findText("Нет в прайсе"), nullptr);
     EXPECT_NE(printed[0].page(0).findText("4699999999999"), nullptr);
@@ -459,25 +459,25 @@ TEST_F(OrderImportWindowTest, StagedImportFromFileThroughChoiceToTheCurrentOrder
 
     // The rejects go to the chosen file with ".xls" appended; a cancelled dialog writes nothing.
     const QString exported = dir.file("отказ");
-    LoadOrderForm->chooseExportFile = [exported] { return exported; };
-    LoadOrderForm->ExportRejectBtn->click();
+    form->dialogs.LoadOrderForm->chooseExportFile = [exported] { return exported; };
+    form->dialogs.LoadOrderForm->ExportRejectBtn->click();
     ASSERT_TRUE(QFile::exists(exported + ".xls"));
     const std::vector<QStringList> sheet = xls::readSheet(exported + ".xls");
     ASSERT_EQ(sheet.size(), 2u);
     EXPECT_EQ(sheet[0], (QStringList{"Наименование", "ШтрихКод", "Количество"}));
     EXPECT_EQ(sheet[1], (QStringList{"Нет в прайсе", "4699999999999", "1"}));
-    LoadOrderForm->chooseExportFile = [] { return QString(); };
-    LoadOrderForm->BitBtn5->click();
+    form->dialogs.LoadOrderForm->chooseExportFile = [] { return QString(); };
+    form->dialogs.LoadOrderForm->BitBtn5->click();
     EXPECT_EQ(QDir(dir.path()).entryList({"*.xls"}).size(), 1);
 
-    LoadOrderForm->BitBtn3->click();
+    form->dialogs.LoadOrderForm->BitBtn3->click();
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
-    EXPECT_FALSE(LoadOrderForm->isVisible());
+    EXPECT_FALSE(form->dialogs.LoadOrderForm->isVisible());
     QStringList rows = orderRows(*form);
     rows.sort();
     EXPECT_EQ(rows, (QStringList{"100:7:87,5", "201:5:20"}));
-    EXPECT_TRUE(OrderForm->isVisible());
-    OrderForm->close();
+    EXPECT_TRUE(form->dialogs.OrderForm->isVisible());
+    form->dialogs.OrderForm->close();
 }
 
 } // namespace

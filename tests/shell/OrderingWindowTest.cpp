@@ -103,8 +103,8 @@ class OrderingWindowTest : public ClientFixture
     std::unique_ptr<TMainForm> open()
     {
         auto form = start(false);
-        OrderForm = new TOrderForm(form.get(), [this] { return now; });
-        AttentionForm = new TAttentionForm(form.get());
+        form->createOrderForm([this] { return now; });
+        form->dialogs.AttentionForm = new TAttentionForm(form.get());
         form->show();
         return form;
     }
@@ -138,7 +138,7 @@ TEST_F(OrderingWindowTest, StartAppliesTheWaitingLineAndBuildsTheCaption)
     EXPECT_EQ(form->MainCaption, form->windowTitle());
     EXPECT_FALSE(QFile::exists(dir.file("work/config.inf")));
     // Pharmacy margin -1: the plain variant, without the pharmacy price.
-    EXPECT_EQ(form->PriceTableEh->model()->column("Аптечная_цена"), -1);
+    EXPECT_EQ(form->priceTab.PriceTableEh->model()->column("Аптечная_цена"), -1);
     form->close();
 
     dir.write("work/config.inf", "../../x;2;Юг;10;20;30;Аптека;3;Центр;0;ООО\r\n");
@@ -152,7 +152,7 @@ TEST_F(OrderingWindowTest, StartAppliesTheWaitingLineAndBuildsTheCaption)
 TEST_F(OrderingWindowTest, TitleClicksGroupsFilterAndQuickSearch)
 {
     auto form = open();
-    DataGrid* grid = form->PriceTableEh;
+    DataGrid* grid = form->priceTab.PriceTableEh;
     ASSERT_EQ(grid->rowCount(), 5);
     EXPECT_TRUE(grid->isColumnHidden(grid->model()->column("Код")));
 
@@ -166,34 +166,34 @@ TEST_F(OrderingWindowTest, TitleClicksGroupsFilterAndQuickSearch)
     }
     EXPECT_EQ(column(grid, "Код"), QStringList({"123", "12", "7", "8", "9"}));
 
-    form->TypeOfGoodsList->item(4)->setCheckState(Qt::Checked);
+    form->priceTab.TypeOfGoodsList->item(4)->setCheckState(Qt::Checked);
     EXPECT_EQ(column(grid, "Код"), QStringList({"7", "8"}));
     EXPECT_FALSE(grid->model()->isTitleBold(name));
-    form->TypeOfGoodsList->item(4)->setCheckState(Qt::Unchecked);
+    form->priceTab.TypeOfGoodsList->item(4)->setCheckState(Qt::Unchecked);
 
-    form->FiltrEdit->setText("АСКОР");
+    form->priceTab.FiltrEdit->setText("АСКОР");
     EXPECT_EQ(column(grid, "Код"), QStringList({"123"}));
-    form->FiltrEdit->setText("");
+    form->priceTab.FiltrEdit->setText("");
     EXPECT_EQ(grid->rowCount(), 5);
 
     grid->setCurrentRow(4);
     form->PriceTableEhKeyPress(QChar(u'а'));
     form->PriceTableEhKeyPress(QChar(u'С'));
     EXPECT_EQ(current(grid, "Код"), "12");
-    EXPECT_TRUE(form->FiltrTuneEdit->isVisible());
-    EXPECT_TRUE(form->Timer3->isActive());
+    EXPECT_TRUE(form->frame.FiltrTuneEdit->isVisible());
+    EXPECT_TRUE(form->frame.Timer3->isActive());
     form->PriceTableEhKeyPress(QChar(u' '));
-    EXPECT_EQ(form->FiltrTuneEdit->text(), "аС");
+    EXPECT_EQ(form->frame.FiltrTuneEdit->text(), "аС");
     form->PriceTableEhKeyPress(QChar(8));
-    EXPECT_EQ(form->FiltrTuneEdit->text(), "а");
+    EXPECT_EQ(form->frame.FiltrTuneEdit->text(), "а");
     form->Timer3Timer();
-    EXPECT_FALSE(form->FiltrTuneEdit->isVisible());
-    EXPECT_EQ(form->FiltrTuneEdit->text(), "");
+    EXPECT_FALSE(form->frame.FiltrTuneEdit->isVisible());
+    EXPECT_EQ(form->frame.FiltrTuneEdit->text(), "");
 
     grid->setCurrentRow(grid->model()->findText(0, "8"));
     form->PriceTableEhKeyUp();
-    EXPECT_TRUE(form->GoodsDescriptionMemo->toPlainText().startsWith("Код: 8\nПроизводитель: Завод"));
-    EXPECT_EQ(form->MoreDescriptionMemo->toPlainText(), "Дополнительная информация:\nХранить");
+    EXPECT_TRUE(form->priceTab.GoodsDescriptionMemo->toPlainText().startsWith("Код: 8\nПроизводитель: Завод"));
+    EXPECT_EQ(form->priceTab.MoreDescriptionMemo->toPlainText(), "Дополнительная информация:\nХранить");
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 }
 
@@ -203,7 +203,7 @@ TEST_F(OrderingWindowTest, TitleClicksGroupsFilterAndQuickSearch)
 TEST_F(OrderingWindowTest, TitleClickReloadsOnlyRowsThatMayHaveChanged)
 {
     auto form = open();
-    DataGrid* grid = form->PriceTableEh;
+    DataGrid* grid = form->priceTab.PriceTableEh;
     const int price = grid->model()->column("Цена");
     const quint64 loads = form->priceLoads;
     form->PriceTableEhTitleClick(price);
@@ -227,10 +227,10 @@ TEST_F(OrderingWindowTest, TitleClickReloadsOnlyRowsThatMayHaveChanged)
     EXPECT_EQ(grid->model()->shownTitle(price), "Цена V");
 
     // A change of goods groups always reloads; the sort marker goes with it.
-    form->TypeOfGoodsList->item(0)->setCheckState(Qt::Checked);
+    form->priceTab.TypeOfGoodsList->item(0)->setCheckState(Qt::Checked);
     EXPECT_EQ(form->priceLoads, loads + 3);
     EXPECT_EQ(column(grid, "Код"), QStringList({"12", "123"}));
-    form->TypeOfGoodsList->item(0)->setCheckState(Qt::Unchecked);
+    form->priceTab.TypeOfGoodsList->item(0)->setCheckState(Qt::Unchecked);
     EXPECT_EQ(form->priceLoads, loads + 4);
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 }
@@ -240,9 +240,9 @@ TEST_F(OrderingWindowTest, AFailedPriceQueryStartsThePriceUpdateOnceThenShowsThe
     auto form = open();
     db::exec(*form->DataBase, "DROP TABLE price");
     // The price update itself stands in for the real one, which would go to the server.
-    QObject::disconnect(form->PriceUpdateButton, &QPushButton::clicked, nullptr, nullptr);
+    QObject::disconnect(form->priceTab.PriceUpdateButton, &QPushButton::clicked, nullptr, nullptr);
     int clicks = 0;
-    auto connection = QObject::connect(form->PriceUpdateButton, &QPushButton::clicked, [&] {
+    auto connection = QObject::connect(form->priceTab.PriceUpdateButton, &QPushButton::clicked, [&] {
         ++clicks;
         runShowingErrors([&] { form->GeneratePrice(QString()); });
     });
@@ -253,12 +253,12 @@ TEST_F(OrderingWindowTest, AFailedPriceQueryStartsThePriceUpdateOnceThenShowsThe
 
     // An update that loads nothing: the failure is shown by the caller's guard.
     QObject::disconnect(connection);
-    connection = QObject::connect(form->PriceUpdateButton, &QPushButton::clicked, [&] { ++clicks; });
+    connection = QObject::connect(form->priceTab.PriceUpdateButton, &QPushButton::clicked, [&] { ++clicks; });
     EXPECT_THROW(form->GeneratePrice(QString()), SQLite::Exception);
     EXPECT_EQ(clicks, 2);
 
     QObject::disconnect(connection);
-    connection = QObject::connect(form->PriceUpdateButton, &QPushButton::clicked, [&] {
+    connection = QObject::connect(form->priceTab.PriceUpdateButton, &QPushButton::clicked, [&] {
         ++clicks;
         schema::createPriceTable(*form->DataBase);
         form->GeneratePrice(QString());
@@ -266,28 +266,28 @@ TEST_F(OrderingWindowTest, AFailedPriceQueryStartsThePriceUpdateOnceThenShowsThe
     form->GeneratePrice(QString());
     EXPECT_EQ(clicks, 3);
     EXPECT_EQ(errors.size(), 1);
-    EXPECT_EQ(form->PriceTableEh->model()->columnCount(), 20);
+    EXPECT_EQ(form->priceTab.PriceTableEh->model()->columnCount(), 20);
 }
 
 TEST_F(OrderingWindowTest, PuttingAProductInOpensTheOrderWhereDigitsAreTyped)
 {
     auto form = open();
-    DataGrid* grid = form->PriceTableEh;
+    DataGrid* grid = form->priceTab.PriceTableEh;
     grid->setCurrentRow(grid->model()->findText(0, "7"));
     onNextModal([&](QWidget* w) {
-        EXPECT_EQ(w, OrderForm);
-        EXPECT_EQ(current(OrderForm->ZakazNowEh, "Код"), "7");
-        QTableView* view = OrderForm->ZakazNowEh->view();
+        EXPECT_EQ(w, form->dialogs.OrderForm);
+        EXPECT_EQ(current(form->dialogs.OrderForm->ZakazNowEh, "Код"), "7");
+        QTableView* view = form->dialogs.OrderForm->ZakazNowEh->view();
         QTest::keyClick(view, Qt::Key_1);
         now += 500;
         QTest::keyClick(view, Qt::Key_2);
-        EXPECT_EQ(OrderForm->ZakazNowEh->model()->text(0, "Колво"), "12");
-        EXPECT_EQ(OrderForm->ZakazNowEh->model()->text(0, "Сумма"), "240");
-        EXPECT_TRUE(OrderForm->Timer1->isActive());
+        EXPECT_EQ(form->dialogs.OrderForm->ZakazNowEh->model()->text(0, "Колво"), "12");
+        EXPECT_EQ(form->dialogs.OrderForm->ZakazNowEh->model()->text(0, "Сумма"), "240");
+        EXPECT_TRUE(form->dialogs.OrderForm->Timer1->isActive());
         QTest::keyClick(view, Qt::Key_Escape);
     });
     form->PriceTableEhDblClick();
-    EXPECT_FALSE(OrderForm->isVisible());
+    EXPECT_FALSE(form->dialogs.OrderForm->isVisible());
     EXPECT_EQ(orderRows(*form->DataBase), QStringList({"7:12"}));
     EXPECT_EQ(form->PriceRecNo, grid->currentRow());
 
@@ -299,23 +299,23 @@ TEST_F(OrderingWindowTest, PuttingAProductInOpensTheOrderWhereDigitsAreTyped)
     // A line whose product left the price list is still listed, and can be removed.
     db::exec(*form->DataBase, "INSERT INTO ordernow (code, quantity) VALUES ('gone', 0)");
     onNextModal([&](QWidget*) {
-        DataGrid* order = OrderForm->ZakazNowEh;
+        DataGrid* order = form->dialogs.OrderForm->ZakazNowEh;
         EXPECT_EQ(column(order, "Код"), QStringList({"gone", "7"}));
         order->setCurrentRow(0);
         QTest::keyClick(order->view(), Qt::Key_Delete);
         EXPECT_EQ(column(order, "Код"), QStringList({"7"}));
         answer(QMessageBox::No);
-        OrderForm->Button1Click();
+        form->dialogs.OrderForm->Button1Click();
         EXPECT_EQ(order->rowCount(), 1);
         answer(QMessageBox::Yes);
-        OrderForm->Button1Click();
+        form->dialogs.OrderForm->Button1Click();
         EXPECT_EQ(order->rowCount(), 0);
-        OrderForm->close();
+        form->dialogs.OrderForm->close();
     });
     form->setActiveTab(1);
     form->OrderNowButtonClick();
     EXPECT_TRUE(orderRows(*form->DataBase).isEmpty());
-    EXPECT_EQ(form->PageControl1->currentIndex(), 0);
+    EXPECT_EQ(form->frame.PageControl1->currentIndex(), 0);
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 }
 
@@ -326,7 +326,7 @@ TEST_F(OrderingWindowTest, PrintoutListsThePricedLines)
     std::vector<ReportDocument> shown;
     ReportPreview::setInterceptor([&](const ReportDocument& d) { shown.push_back(d); });
     form->Order("0");
-    OrderForm->OrderNowPrintButtonClick();
+    form->dialogs.OrderForm->OrderNowPrintButtonClick();
     ReportPreview::setInterceptor({});
     ASSERT_EQ(shown.size(), 1u);
     const ReportPage& page = shown[0].page(0);
@@ -348,7 +348,7 @@ TEST_F(OrderingWindowTest, ArchiveListsOpensDeletesAndMovesOrders)
                   iso(monthStart.addDays(-1)) + "', '10:00:00', 1, 1.0)");
     database.exec("INSERT INTO orders (id, Code, Name, Price, quantity, summ) VALUES (1, '12', 'Аспирин', '9,00', 1, "
                   "9.0), (2, '7', 'Бинт', '19,00', 2, 38.0), (2, 'gone', 'Старое', '1,50', 2, 3.0)");
-    DataGrid* grid = form->ZakazyTableEh;
+    DataGrid* grid = form->ordersTab.ZakazyTableEh;
     form->setActiveTab(1);
     EXPECT_EQ(column(grid, "№"), QStringList({"1", "2"}));
     EXPECT_EQ(grid->model()->displayText(0, grid->model()->column("Дата")), monthStart.toString("dd.MM.yyyy"));
@@ -376,11 +376,11 @@ TEST_F(OrderingWindowTest, ArchiveListsOpensDeletesAndMovesOrders)
     SQLite::Statement sums(database, "SELECT group_concat(summ, ';') FROM ordernow");
     sums.executeStep();
     EXPECT_EQ(db::text(sums, 0), "40.0;3.0");
-    EXPECT_EQ(form->PageControl1->currentIndex(), 0);
+    EXPECT_EQ(form->frame.PageControl1->currentIndex(), 0);
     form->setActiveTab(1);
     EXPECT_EQ(grid->rowCount(), 0);
 
-    form->OrdersDateTimeStart->setDate(monthStart.addMonths(-1));
+    form->ordersTab.OrdersDateTimeStart->setDate(monthStart.addMonths(-1));
     EXPECT_EQ(column(grid, "№"), QStringList({"3"}));
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 }
@@ -388,7 +388,7 @@ TEST_F(OrderingWindowTest, ArchiveListsOpensDeletesAndMovesOrders)
 TEST_F(OrderingWindowTest, WarningDialogReportsTheOperatorsChoice)
 {
     auto form = open();
-    TAttentionForm* dialog = AttentionForm;
+    TAttentionForm* dialog = form->dialogs.AttentionForm;
     EXPECT_EQ(dialog->size(), QSize(492, 414));
     dialog->Accepted = 0;
     dialog->Label1->setText("Внимание!!!");

@@ -62,13 +62,13 @@ TEST_F(StartupTest, FirstStartInAnEmptyDirectory)
     EXPECT_EQ(form->MainCaption, "MainForm");
     EXPECT_EQ(form->statusText(), "Ваш прайс не обновлялся!!!!");
     EXPECT_FALSE(form->StartingUp);
-    EXPECT_EQ(form->PriceTypeForJV->currentIndex(), 3);
-    EXPECT_EQ(form->RoundTypeCombo->currentIndex(), 0);
-    EXPECT_EQ(form->PriceTypeCombo->currentIndex(), 3);
-    EXPECT_EQ(form->MarginPercentSpin->value(), 20);
-    EXPECT_EQ(form->KindOfPrice->currentIndex(), 3);
-    EXPECT_TRUE(form->JVControl->isChecked());
-    EXPECT_FALSE(form->MarginJVBefore50Edit->isEnabled());
+    EXPECT_EQ(form->serviceTab.PriceTypeForJV->currentIndex(), 3);
+    EXPECT_EQ(form->billsTab.RoundTypeCombo->currentIndex(), 0);
+    EXPECT_EQ(form->billsTab.PriceTypeCombo->currentIndex(), 3);
+    EXPECT_EQ(form->billsTab.MarginPercentSpin->value(), 20);
+    EXPECT_EQ(form->serviceTab.KindOfPrice->currentIndex(), 3);
+    EXPECT_TRUE(form->serviceTab.JVControl->isChecked());
+    EXPECT_FALSE(form->serviceTab.MarginJVBefore50Edit->isEnabled());
 }
 
 // What start-up shows for a given settings file (which exists, so no defaults are written).
@@ -80,62 +80,62 @@ TEST_F(StartupTest, SettingsAreReadWithTheirDefaults)
         std::function<void(TMainForm&)> check;
     } cases[] = {
         {"proxy kind in lower case", "[proxy]\r\ntype=4\r\n",
-         [](TMainForm& f) { EXPECT_EQ(f.ProxyType->currentText(), "Socks5"); }},
+         [](TMainForm& f) { EXPECT_EQ(f.serviceTab.ProxyType->currentText(), "Socks5"); }},
         {"empty file", "",
          [](TMainForm& f) {
-             EXPECT_EQ(f.FontSize->value(), 8);
-             EXPECT_EQ(f.Label3->text(), "- 8");
-             EXPECT_EQ(f.KindOfPrice->currentIndex(), 3);
-             EXPECT_EQ(f.MarginBefore50Edit->text(), "20");
-             EXPECT_FALSE(f.MarginControl->isChecked());
-             EXPECT_TRUE(f.JVControl->isChecked());
-             EXPECT_TRUE(f.CheckBox1->isChecked());
-             EXPECT_FALSE(f.CheckBox2->isChecked());
-             EXPECT_FALSE(f.CheckBox3->isChecked());
-             EXPECT_TRUE(f.SFTPCheckBox->isChecked());
-             EXPECT_FALSE(f.BillDeleteCheckBox->isChecked());
-             EXPECT_EQ(f.ProxyType->currentIndex(), 0);
-             EXPECT_EQ(f.ProxyAuthType->currentIndex(), 1);
+             EXPECT_EQ(f.serviceTab.FontSize->value(), 8);
+             EXPECT_EQ(f.serviceTab.Label3->text(), "- 8");
+             EXPECT_EQ(f.serviceTab.KindOfPrice->currentIndex(), 3);
+             EXPECT_EQ(f.serviceTab.MarginBefore50Edit->text(), "20");
+             EXPECT_FALSE(f.serviceTab.MarginControl->isChecked());
+             EXPECT_TRUE(f.serviceTab.JVControl->isChecked());
+             EXPECT_TRUE(f.serviceTab.CheckBox1->isChecked());
+             EXPECT_FALSE(f.serviceTab.CheckBox2->isChecked());
+             EXPECT_FALSE(f.serviceTab.CheckBox3->isChecked());
+             EXPECT_TRUE(f.serviceTab.SFTPCheckBox->isChecked());
+             EXPECT_FALSE(f.serviceTab.BillDeleteCheckBox->isChecked());
+             EXPECT_EQ(f.serviceTab.ProxyType->currentIndex(), 0);
+             EXPECT_EQ(f.serviceTab.ProxyAuthType->currentIndex(), 1);
          }},
         {"font size above the range", "[Font]\r\nFontSize=30\r\n",
          [](TMainForm& f) {
-             EXPECT_EQ(f.FontSize->value(), 18);
-             EXPECT_EQ(f.Label3->text(), "-18");
+             EXPECT_EQ(f.serviceTab.FontSize->value(), 18);
+             EXPECT_EQ(f.serviceTab.Label3->text(), "-18");
          }},
         {"font size below the range", "[Font]\r\nFontSize=2\r\n",
-         [](TMainForm& f) { EXPECT_EQ(f.FontSize->value(), 4); }},
+         [](TMainForm& f) { EXPECT_EQ(f.serviceTab.FontSize->value(), 4); }},
         {"font size not a number", "[Font]\r\nFontSize=abc\r\n",
-         [](TMainForm& f) { EXPECT_EQ(f.FontSize->value(), 8); }},
+         [](TMainForm& f) { EXPECT_EQ(f.serviceTab.FontSize->value(), 8); }},
         {"typed caps", "[Calculate]\r\njv_auto=0\r\nmax_b50=35\r\nmax_f500=12\r\n",
          [](TMainForm& f) {
-             EXPECT_FALSE(f.JVControl->isChecked());
-             EXPECT_EQ(f.MarginJVBefore50Edit->text(), "35");
-             EXPECT_EQ(f.MarginJVOver50Before500Edit->text(), "");
-             EXPECT_EQ(f.MarginJVOver500Edit->text(), "12");
-             EXPECT_TRUE(f.MarginJVBefore50Edit->isEnabled());
-             EXPECT_TRUE(f.PriceTypeForJV->isEnabled());
+             EXPECT_FALSE(f.serviceTab.JVControl->isChecked());
+             EXPECT_EQ(f.serviceTab.MarginJVBefore50Edit->text(), "35");
+             EXPECT_EQ(f.serviceTab.MarginJVOver50Before500Edit->text(), "");
+             EXPECT_EQ(f.serviceTab.MarginJVOver500Edit->text(), "12");
+             EXPECT_TRUE(f.serviceTab.MarginJVBefore50Edit->isEnabled());
+             EXPECT_TRUE(f.serviceTab.PriceTypeForJV->isEnabled());
          }},
         {"bands switched on", "[Calculate]\r\nrascen=1\r\nKindOfPrice=1\r\nb50=7\r\n",
          [](TMainForm& f) {
-             EXPECT_TRUE(f.MarginControl->isChecked());
-             EXPECT_EQ(f.MarginBefore50Edit->text(), "7");
-             EXPECT_EQ(f.MarginOver10000Edit->text(), "20");
-             EXPECT_EQ(f.KindOfPrice->currentIndex(), 1);
+             EXPECT_TRUE(f.serviceTab.MarginControl->isChecked());
+             EXPECT_EQ(f.serviceTab.MarginBefore50Edit->text(), "7");
+             EXPECT_EQ(f.serviceTab.MarginOver10000Edit->text(), "20");
+             EXPECT_EQ(f.serviceTab.KindOfPrice->currentIndex(), 1);
          }},
         {"last price load", "[Price]\r\nPriceLastUpdate=01.02.2024 10:00:00\r\n",
          [](TMainForm& f) { EXPECT_EQ(f.statusText(), "Дата Вашего прайса 01.02.2024 10:00:00"); }},
         {"connection switches", "[Connection]\r\nTestConnection=1\r\nFTPActive=1\r\nBillDelete=1\r\n",
          [](TMainForm& f) {
-             EXPECT_TRUE(f.CheckBox2->isChecked());
-             EXPECT_TRUE(f.CheckBox3->isChecked());
-             EXPECT_TRUE(f.BillDeleteCheckBox->isChecked());
+             EXPECT_TRUE(f.serviceTab.CheckBox2->isChecked());
+             EXPECT_TRUE(f.serviceTab.CheckBox3->isChecked());
+             EXPECT_TRUE(f.serviceTab.BillDeleteCheckBox->isChecked());
          }},
         {"proxy fields", "[Proxy]\r\nserver=10.0.0.1\r\nport=3128\r\nlogin=ivan\r\nauth=2\r\n",
          [](TMainForm& f) {
-             EXPECT_EQ(f.ProxyServerEdit->text(), "10.0.0.1");
-             EXPECT_EQ(f.ProxyPortEdit->text(), "3128");
-             EXPECT_EQ(f.ProxyLoginEdit->text(), "ivan");
-             EXPECT_EQ(f.ProxyAuthType->currentIndex(), 2);
+             EXPECT_EQ(f.serviceTab.ProxyServerEdit->text(), "10.0.0.1");
+             EXPECT_EQ(f.serviceTab.ProxyPortEdit->text(), "3128");
+             EXPECT_EQ(f.serviceTab.ProxyLoginEdit->text(), "ivan");
+             EXPECT_EQ(f.serviceTab.ProxyAuthType->currentIndex(), 2);
          }},
     };
     for (const auto& c : cases) {
@@ -151,13 +151,13 @@ TEST_F(StartupTest, ProxyPasswordIsKeptProtected)
 {
     {
         auto form = start();
-        form->ProxyPasswordEdit->setText("тайный пароль");
+        form->serviceTab.ProxyPasswordEdit->setText("тайный пароль");
         form->close();
     }
     EXPECT_FALSE(QString::fromUtf8(configBytes()).contains("тайный"));
     auto form = start();
-    EXPECT_EQ(form->ProxyPasswordEdit->text(), "тайный пароль");
-    EXPECT_EQ(form->ProxyPasswordEdit->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(form->serviceTab.ProxyPasswordEdit->text(), "тайный пароль");
+    EXPECT_EQ(form->serviceTab.ProxyPasswordEdit->echoMode(), QLineEdit::Password);
 }
 
 TEST_F(StartupTest, BandsSurviveShowAndClose)
@@ -165,13 +165,13 @@ TEST_F(StartupTest, BandsSurviveShowAndClose)
     writeConfig("[Calculate]\r\nf3000to7000=15\r\nf1000to3000=10\r\n");
     {
         auto form = start();
-        EXPECT_EQ(form->MarginOver3000Before7000Edit->text(), "15");
-        EXPECT_EQ(form->MarginOver1000Before3000Edit->text(), "10");
+        EXPECT_EQ(form->serviceTab.MarginOver3000Before7000Edit->text(), "15");
+        EXPECT_EQ(form->serviceTab.MarginOver1000Before3000Edit->text(), "10");
         form->close();
     }
     auto form = start();
-    EXPECT_EQ(form->MarginOver3000Before7000Edit->text(), "15");
-    EXPECT_EQ(form->MarginOver1000Before3000Edit->text(), "10");
+    EXPECT_EQ(form->serviceTab.MarginOver3000Before7000Edit->text(), "15");
+    EXPECT_EQ(form->serviceTab.MarginOver1000Before3000Edit->text(), "10");
     EXPECT_EQ(ini().readString("Calculate", "f3000to7000", ""), "15");
 }
 
@@ -210,8 +210,8 @@ TEST_F(StartupTest, AnOldWindows1251SettingsFileIsReadAndLeftAsItWas)
     writeConfig(old);
     {
         auto form = start();
-        EXPECT_EQ(form->ProxyLoginEdit->text(), QStringLiteral("Аптекарь"));
-        EXPECT_EQ(form->ProxyServerEdit->text(), QStringLiteral("прокси.аптека"));
+        EXPECT_EQ(form->serviceTab.ProxyLoginEdit->text(), QStringLiteral("Аптекарь"));
+        EXPECT_EQ(form->serviceTab.ProxyServerEdit->text(), QStringLiteral("прокси.аптека"));
         form->close();
     }
     EXPECT_EQ(configBytes(), old);
@@ -223,8 +223,8 @@ TEST_F(StartupTest, SettingsMigrationRunsOnce)
     writeConfig("[Connection]\r\nSFTP=0\r\nDirectConnection=0\r\n");
     {
         auto form = start();
-        EXPECT_TRUE(form->SFTPCheckBox->isChecked());
-        EXPECT_TRUE(form->CheckBox1->isChecked());
+        EXPECT_TRUE(form->serviceTab.SFTPCheckBox->isChecked());
+        EXPECT_TRUE(form->serviceTab.CheckBox1->isChecked());
     }
     EXPECT_EQ(ini().readInteger("Version", "ConfigVesion", -1), 1);
     EXPECT_EQ(ini().readInteger("Connection", "SFTP", -1), 1);
@@ -232,7 +232,7 @@ TEST_F(StartupTest, SettingsMigrationRunsOnce)
 
     ini().writeBool("Connection", "SFTP", false);
     auto form = start();
-    EXPECT_FALSE(form->SFTPCheckBox->isChecked());
+    EXPECT_FALSE(form->serviceTab.SFTPCheckBox->isChecked());
     EXPECT_EQ(ini().readInteger("Connection", "SFTP", -1), 0);
 }
 
@@ -318,9 +318,9 @@ TEST_F(StartupTest, OldDatabaseIsUpgradedByTheStart)
     EXPECT_EQ(configValue(dir.file("work/base.abs"), "dbversion").toString(), "1.9.78");
     EXPECT_TRUE(db::hasColumn(*form->DataBase, "bills", "cennik_counts"));
     EXPECT_TRUE(db::hasColumn(*form->DataBase, "price", "deficit"));
-    EXPECT_EQ(form->MarginPercentSpin->value(), 25);
-    EXPECT_EQ(form->MarginJVBefore50Edit->text(), "30");
-    EXPECT_EQ(form->Region->text(), "Регион: Север");
+    EXPECT_EQ(form->billsTab.MarginPercentSpin->value(), 25);
+    EXPECT_EQ(form->serviceTab.MarginJVBefore50Edit->text(), "30");
+    EXPECT_EQ(form->serviceTab.Region->text(), "Регион: Север");
     EXPECT_EQ(form->windowTitle(), "Зельвано-Клиент: 1.9.82 Клиент: Аптека Регион: Север");
     EXPECT_EQ(form->MainCaption, form->windowTitle());
 }
@@ -393,7 +393,7 @@ TEST_F(StartupTest, ADamagedDatabaseIsExplainedOnceAndLeftAsItIs)
     errors.clear();
     {
         auto form = start();
-        createDialogs(form.get());
+        form->createDialogs();
         ModalDialogs dialogs{[&](QWidget* w) {
             auto* service = qobject_cast<TDbServiceForm*>(w);
             ASSERT_NE(service, nullptr);
@@ -401,7 +401,7 @@ TEST_F(StartupTest, ADamagedDatabaseIsExplainedOnceAndLeftAsItIs)
             service->Button3->click();
             service->reject();
         }};
-        form->BitBtn3->click();
+        form->serviceTab.BitBtn3->click();
         EXPECT_EQ(messages.value(messages.size() - 1), QStringLiteral("Восстановлена копиия из ") + backup)
             << errors.join(u'\n').toStdString();
     }
