@@ -3,7 +3,6 @@
 #include "app/documents/InvoiceView.h"
 #include "platform/core/Database.h"
 #include "platform/core/Numbers.h"
-#include "platform/gui/GridModel.h"
 #include "platform/report/Report.h"
 #include "platform/report/ReportPaginator.h"
 

@@ -2,7 +2,6 @@
 
 #include "platform/core/Database.h"
 #include "platform/core/Numbers.h"
-#include "platform/gui/GridModel.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <sqlite3.h>
@@ -142,12 +141,6 @@ SortKind sortKindOf(const QString& alias)
     return SortKind::Auto;
 }
 
-void configureSortKinds(GridModel& model)
-{
-    for (const auto& [alias, width] : priceLayout(true))
-        model.setSortKind(alias, sortKindOf(alias));
-}
-
 std::optional<SortArgument> parseSortArgument(const QString& FiledName)
 {
     if (FiledName.endsWith(kDescending) && FiledName.size() > kDescending.size())
@@ -167,21 +160,6 @@ Qt::SortOrder nextSortOrder(bool titleBold, const QString& shownTitle)
     if (titleBold && !shownTitle.endsWith(u'V'))
         return Qt::DescendingOrder;
     return Qt::AscendingOrder;
-}
-
-void applySort(GridModel& model, const QString& FiledName, int tag)
-{
-    model.clearTitleMarkers();
-    const auto argument = parseSortArgument(FiledName);
-    if (!argument) {
-        model.clearSort();
-        return;
-    }
-    const int column = model.column(argument->field);
-    if (column >= 0)
-        model.sort(column, argument->order);
-    if (tag > 0)
-        model.setTitleMarker(tag, true, argument->order == Qt::DescendingOrder);
 }
 
 bool isSet(const QVariant& value)
