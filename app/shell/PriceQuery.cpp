@@ -1,5 +1,6 @@
 #include "app/shell/PriceQuery.h"
 
+#include "app/shell/ConfigRow.h"
 #include "platform/core/Database.h"
 #include "platform/core/Numbers.h"
 
@@ -71,10 +72,10 @@ void ensurePharmacyMarginColumn(SQLite::Database& database)
 
 bool hasPharmacyPrice(SQLite::Database& database)
 {
-    SQLite::Statement query(database, "SELECT Pharmacy_margin FROM config ORDER BY rowid LIMIT 1");
-    if (!query.executeStep() || query.getColumn(0).isNull())
+    const configrow::Value margin = configrow::read(database).Pharmacy_margin;
+    if (margin.isNull())
         return true;
-    return query.getColumn(0).getDouble() != -1.0;
+    return margin.real != -1.0;
 }
 
 QString priceSelect(bool pharmacyPrice, const QString& condition)
