@@ -5,6 +5,7 @@
 #include "app/exchange/Leftovers.h"
 #include "app/exchange/ServerNames.h"
 #include "app/shell/ConfigIni.h"
+#include "app/shell/ConfigRow.h"
 #include "app/shell/DbMaintenance.h"
 #include "app/shell/Schema.h"
 #include "platform/core/Database.h"
@@ -53,25 +54,6 @@ constexpr BandKey kCaps[] = {
     {&TMainForm::ServiceTab::MarginJVBefore50Edit, configini::calculate::kCapKeys[0]},
     {&TMainForm::ServiceTab::MarginJVOver50Before500Edit, configini::calculate::kCapKeys[1]},
     {&TMainForm::ServiceTab::MarginJVOver500Edit, configini::calculate::kCapKeys[2]},
-};
-
-// The first row of `config`, column by column; null values when the table is empty.
-struct ConfigRow {
-    explicit ConfigRow(SQLite::Database& database) : query(database, "SELECT * FROM config ORDER BY rowid LIMIT 1")
-    {
-        hasRow = query.executeStep();
-    }
-    QVariant operator[](const char* column) const
-    {
-        if (!hasRow)
-            return {};
-        for (int i = 0; i < query.getColumnCount(); ++i)
-            if (QString::fromUtf8(query.getColumnName(i)).compare(QLatin1String(column), Qt::CaseInsensitive) == 0)
-                return db::value(query, i);
-        return {};
-    }
-    SQLite::Statement query;
-    bool hasRow = false;
 };
 
 int clampFontSize(int size)
@@ -213,19 +195,21 @@ void TMainForm::FormCreate()
 
 void TMainForm::applyConfigRowToControls()
 {
-    const ConfigRow row(*DataBase);
-    const auto indexOr = [](const QVariant& v, int def) { return v.isNull() ? def : int(v.toLongLong()); };
+    const configrow::ConfigRow row = configrow::read(*DataBase);
+    const auto indexOr = [](const configrow::Value& v, int def) {
+        return v.isNull() ? def : int(v.value.toLongLong());
+    };
     {
         // Choosing an item by code runs none of the combo boxes' handlers.
         const QSignalBlocker b1(serviceTab.PriceTypeForJV), b2(billsTab.RoundTypeCombo), b3(billsTab.PriceTypeCombo);
-        serviceTab.PriceTypeForJV->setCurrentIndex(indexOr(row["jvtype"], 0));
-        billsTab.RoundTypeCombo->setCurrentIndex(indexOr(row["rounding"], 0));
-        billsTab.PriceTypeCombo->setCurrentIndex(indexOr(row["rprice"], 3));
+        serviceTab.PriceTypeForJV->setCurrentIndex(indexOr(row.jvtype, 0));
+        billsTab.RoundTypeCombo->setCurrentIndex(indexOr(row.rounding, 0));
+        billsTab.PriceTypeCombo->setCurrentIndex(indexOr(row.rprice, 3));
     }
     {
         // The spin edit's handler runs also when the value equals the one it shows already.
         const QSignalBlocker blocker(billsTab.MarginPercentSpin);
-        billsTab.MarginPercentSpin->setValue(indexOr(row["percent"], 20));
+        billsTab.MarginPercentSpin->setValue(indexOr(row.percent, 20));
     }
     MarginPercentSpinChange();
 }
@@ -252,19 +236,18 @@ void TMainForm::FormShow()
 
     QVariant autojv;
     if (DataBase) {
-        const ConfigRow row(*DataBase);
-        const std::pair<QLineEdit*, const char*> serverCaps[] = {{serviceTab.MarginJVBefore50Edit, "m50"},
-                                                                 {serviceTab.MarginJVOver50Before500Edit, "o50d500"},
-                                                                 {serviceTab.MarginJVOver500Edit, "o500"}};
-        for (const auto& [edit, column] : serverCaps) {
-            const QVariant v = row[column];
-            if (!v.isNull())
-                edit->setText(QString::number(v.toLongLong()));
+        const configrow::ConfigRow row = configrow::read(*DataBase);
+        const std::pair<QLineEdit*, const configrow::Value*> serverCaps[] = {
+            {serviceTab.MarginJVBefore50Edit, &row.m50},
+            {serviceTab.MarginJVOver50Before500Edit, &row.o50d500},
+            {serviceTab.MarginJVOver500Edit, &row.o500}};
+        for (const auto& [edit, cap] : serverCaps) {
+            if (!cap->isNull())
+                edit->setText(QString::number(cap->value.toLongLong()));
         }
-        const QVariant region = row["Region"];
-        if (!region.isNull())
-            serviceTab.Region->setText(QStringLiteral("Регион: ") + region.toString());
-        autojv = row["autojv"];
+        if (!row.Region.isNull())
+            serviceTab.Region->setText(QStringLiteral("Регион: ") + row.Region.value.toString());
+        autojv = row.autojv.value;
     }
     if (!ConfigFile->readBool(configini::kCalculate, configini::calculate::kJvAuto, true))
         for (const BandKey& cap : kCaps)
@@ -518,8 +501,8 @@ void TMainForm::applyColumnLayoutOfActiveTab()
     case 0: {
         bool plain = false;
         if (DataBase && db::hasColumn(*DataBase, QStringLiteral("config"), QStringLiteral("Pharmacy_margin"))) {
-            SQLite::Statement query(*DataBase, "SELECT Pharmacy_margin FROM config ORDER BY rowid LIMIT 1");
-            plain = query.executeStep() && !query.getColumn(0).isNull() && query.getColumn(0).getDouble() == -1;
+            const configrow::Value margin = configrow::read(*DataBase).Pharmacy_margin;
+            plain = !margin.isNull() && margin.real == -1;
         }
         priceTab.PriceTableEh->setEllipsisTips(true);
         priceTab.PriceTableEh->setColumnLayout(plain ? mainlayouts::pricePlain() : mainlayouts::pricePharmacy());

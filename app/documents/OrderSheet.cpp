@@ -2,7 +2,6 @@
 
 #include "platform/core/Database.h"
 #include "platform/core/Numbers.h"
-#include "platform/gui/GridModel.h"
 #include "platform/report/Report.h"
 #include "platform/report/ReportPaginator.h"
 

@@ -1,9 +1,9 @@
 #include "app/documents/PriceTags.h"
 
 #include "app/documents/InvoiceView.h"
+#include "app/shell/ConfigRow.h"
 #include "platform/core/Database.h"
 #include "platform/core/Numbers.h"
-#include "platform/gui/GridModel.h"
 #include "platform/report/Report.h"
 #include "platform/report/ReportPaginator.h"
 
@@ -77,8 +77,7 @@ std::vector<TagLine> invoiceLines(SQLite::Database& database, const QString& doc
 
 QString pharmacyName(SQLite::Database& database)
 {
-    SQLite::Statement query(database, "SELECT pname FROM config ORDER BY rowid LIMIT 1");
-    return query.executeStep() ? db::text(query, 0) : QString();
+    return configrow::read(database).pname.text;
 }
 
 QString invoiceText(const QString& number, const QString& date)

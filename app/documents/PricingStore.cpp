@@ -1,6 +1,7 @@
 #include "app/documents/PricingStore.h"
 
 #include "app/shell/ConfigIni.h"
+#include "app/shell/ConfigRow.h"
 #include "platform/core/Database.h"
 #include "platform/core/Ini.h"
 #include "platform/core/Numbers.h"
@@ -37,16 +38,17 @@ void bindMargin(SQLite::Statement& statement, const MarginValues& values)
 
 void readConfigCaps(SQLite::Database& database, Settings& settings)
 {
-    SQLite::Statement query(database, "SELECT jvtype, m50, o50d500, o500 FROM config LIMIT 1");
+    const configrow::ConfigRow row = configrow::read(database);
     settings.capColumn = 0;
     settings.configCaps = {};
-    if (!query.executeStep())
+    if (!row.exists)
         return;
     // A Null `jvtype` reads as item 0, as the window's list shows it.
-    if (const auto column = numberOf(db::value(query, 0)))
+    if (const auto column = numberOf(row.jvtype.value))
         settings.capColumn = int(*column);
+    const configrow::Value* caps[] = {&row.m50, &row.o50d500, &row.o500};
     for (int i = 0; i < 3; ++i)
-        settings.configCaps[i] = numberOf(db::value(query, i + 1));
+        settings.configCaps[i] = numberOf(caps[i]->value);
 }
 
 std::vector<InvoiceLine> readInvoiceLines(SQLite::Database& database, const QString& doc)

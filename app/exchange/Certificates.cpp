@@ -3,13 +3,9 @@
 #include "platform/report/Report.h"
 #include "platform/transfer/HttpClient.h"
 
-#include <QBuffer>
-#include <QImageReader>
-#include <QImageWriter>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QPainter>
 #include <QUrl>
 #include <algorithm>
 #include <climits>
@@ -17,23 +13,6 @@
 
 namespace certificates
 {
-
-namespace
-{
-
-// Reads the bytes strictly in one format: the reader may not guess another from the content.
-QImage readAs(const QByteArray& bytes, const char* format)
-{
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, format);
-    reader.setAutoDetectImageFormat(false);
-    reader.setDecideFormatFromContent(false);
-    return reader.read();
-}
-
-} // namespace
 
 QString serviceUrl(const QString& host)
 {
@@ -81,39 +60,7 @@ bool isWebAddress(const QString& link)
     return scheme == u"http" || scheme == u"https";
 }
 
-QImage pagePicture(const QByteArray& bytes)
-{
-    if (bytes.startsWith("GIF")) {
-        const QImage gif = readAs(bytes, "gif");
-        if (gif.isNull())
-            throw PictureError(kCannotConvert);
-        QByteArray jpeg;
-        QBuffer buffer(&jpeg);
-        buffer.open(QIODevice::WriteOnly);
-        QImageWriter writer(&buffer, "jpeg");
-        writer.setQuality(100);
-        // A transparent GIF pixel would come out black in JPEG; paper is white.
-        QImage opaque(gif.size(), QImage::Format_RGB32);
-        opaque.fill(Qt::white);
-        {
-            QPainter painter(&opaque);
-            painter.drawImage(0, 0, gif);
-        }
-        if (!writer.write(opaque))
-            throw PictureError(kCannotConvert);
-        buffer.close();
-        const QImage converted = readAs(jpeg, "jpeg");
-        if (converted.isNull())
-            throw PictureError(kCannotConvert);
-        return converted;
-    }
-    const QImage picture = readAs(bytes, "jpeg");
-    if (picture.isNull())
-        throw PictureError(kCannotLoad);
-    return picture;
-}
-
-void addPicturePage(ReportDocument& document, const QImage& picture)
+void addPicturePage(ReportDocument& document, const ReportImage& picture)
 {
     ReportPage& page = document.newPage(ReportOrientation::Portrait);
     constexpr double left = 20, top = 20, side = 1050;

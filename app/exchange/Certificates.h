@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QImage>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -10,9 +9,11 @@
 
 class HttpClient;
 class ReportDocument;
+struct ReportImage;
 
 // Quality certificates from the wholesaler's certificate service: asked with a product code, it answers with
-// the addresses of the certificate's scanned pictures; each picture becomes one printable page.
+// the addresses of the certificate's scanned pictures; each picture becomes one printable page. Reading the
+// pictures themselves takes Qt Gui: CertificatePicture.h.
 namespace certificates
 {
 
@@ -45,14 +46,9 @@ class PictureError : public std::runtime_error
     QString text() const { return QString::fromUtf8(what()); }
 };
 
-// The picture of a page: a GIF (its first three bytes "GIF") is turned into a JPEG image at quality 100,
-// anything else is read as a JPEG image and nothing else. Raises PictureError with kCannotConvert or
-// kCannotLoad.
-QImage pagePicture(const QByteArray& bytes);
-
 // One page (A4 portrait) holding the picture in the box at 20, 20 of 1050 × 1050 units, as far as the box lies
 // on the paper: the picture keeps its proportions inside that part of the box.
-void addPicturePage(ReportDocument& document, const QImage& picture);
+void addPicturePage(ReportDocument& document, const ReportImage& picture);
 
 // A picture that did not become a page, with the reason shown to the operator.
 struct Failure {

@@ -4,6 +4,7 @@
 #include "app/exchange/ServerNames.h"
 #include "app/exchange/Suppliers.h"
 #include "app/shell/ConfigLine.h"
+#include "app/shell/ConfigRow.h"
 #include "platform/core/Database.h"
 #include "platform/core/InstallSettings.h"
 #include "platform/transfer/Road.h"
@@ -29,10 +30,10 @@ QString errorText(const std::exception& e)
 // The client's file name on the server, or nothing when the `config` row has no client code.
 std::optional<QString> clientFileId(SQLite::Database& database)
 {
-    SQLite::Statement query(database, "SELECT RegistrationCode, CodFilial FROM config ORDER BY rowid LIMIT 1");
-    if (!query.executeStep() || db::isNull(query, 0))
+    const configrow::ConfigRow row = configrow::read(database);
+    if (row.RegistrationCode.isNull())
         return std::nullopt;
-    const QString id = servernames::ClientCodes{db::text(query, 0), db::text(query, 1)}.fileId();
+    const QString id = servernames::ClientCodes{row.RegistrationCode.text, row.CodFilial.text}.fileId();
     // The name becomes part of server paths: a code that is no plain file name is never sent.
     if (!servernames::isPlainName(id))
         throw servernames::UnsafeNameError("The client code \"" + id.toStdString() + "\" is not a file name");
@@ -165,18 +166,14 @@ bool adoptInstalledClientCodes(SQLite::Database& database, const InstallSettings
     if (!configline::refusalReason(fields).isEmpty())
         return false;
 
-    qlonglong rowid = 0;
-    {
-        SQLite::Statement row(database, "SELECT rowid, RegistrationCode FROM config ORDER BY rowid LIMIT 1");
-        if (!row.executeStep() || !db::text(row, 1).isEmpty())
-            return false;
-        rowid = row.getColumn(0).getInt64();
-    }
+    const configrow::ConfigRow row = configrow::read(database);
+    if (!row.exists || !row.RegistrationCode.text.isEmpty())
+        return false;
     SQLite::Statement update(database,
                              "UPDATE config SET RegistrationCode = :code, CodFilial = :branch WHERE rowid = :row");
     db::bind(update, ":code", code);
     db::bind(update, ":branch", branch.isEmpty() ? QVariant() : QVariant(branch.toLongLong()));
-    db::bind(update, ":row", rowid);
+    db::bind(update, ":row", row.rowid);
     update.exec();
     return true;
 }

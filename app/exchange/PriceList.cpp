@@ -2,6 +2,7 @@
 
 #include "app/exchange/PriceText.h"
 
+#include "app/shell/ConfigRow.h"
 #include "app/shell/Schema.h"
 #include "platform/core/Database.h"
 #include "platform/core/Numbers.h"
@@ -682,16 +683,13 @@ QString priceFileName(const QString& PriceNumber)
 PriceSettings readPriceSettings(SQLite::Database& database)
 {
     PriceSettings settings;
-    const bool hasMargin = db::hasColumn(database, QStringLiteral("config"), QStringLiteral("Pharmacy_margin"));
-    SQLite::Statement query(database, hasMargin ? "SELECT PriceNumber, Discount, Pharmacy_margin FROM config "
-                                                  "ORDER BY rowid LIMIT 1"
-                                                : "SELECT PriceNumber, Discount FROM config ORDER BY rowid LIMIT 1");
-    if (!query.executeStep())
+    const configrow::ConfigRow row = configrow::read(database);
+    if (!row.exists)
         return settings;
     try {
-        settings.priceNumber = db::text(query, 0);
-        settings.discount = numberOf(db::value(query, 1), 0);
-        settings.pharmacyMargin = hasMargin ? numberOf(db::value(query, 2), 0) : -1;
+        settings.priceNumber = row.PriceNumber.text;
+        settings.discount = numberOf(row.Discount.value, 0);
+        settings.pharmacyMargin = row.Pharmacy_margin.present ? numberOf(row.Pharmacy_margin.value, 0) : -1;
     } catch (const num::ConversionError& e) {
         fail(QStringLiteral("Неверная скидка или наценка аптеки в настройках клиента: %1")
                  .arg(QString::fromUtf8(e.what())));

@@ -4,6 +4,7 @@
 #include "app/exchange/ProcessCert.h"
 
 #include "app/Main.h"
+#include "app/exchange/CertificatePicture.h"
 #include "app/exchange/Certificates.h"
 #include "platform/core/BlockingCall.h"
 #include "platform/core/InstallSettings.h"

@@ -1,5 +1,6 @@
 #include "app/exchange/ServerNames.h"
 
+#include "app/shell/ConfigRow.h"
 #include "platform/core/CodePage.h"
 #include "platform/core/Database.h"
 
@@ -44,10 +45,10 @@ QString ClientCodes::fileId() const
 
 ClientCodes readClientCodes(SQLite::Database& database)
 {
-    SQLite::Statement query(database, "SELECT RegistrationCode, CodFilial FROM config ORDER BY rowid LIMIT 1");
-    if (!query.executeStep())
+    const configrow::ConfigRow row = configrow::read(database);
+    if (!row.exists)
         return {};
-    return {db::text(query, 0), db::text(query, 1)};
+    return {row.RegistrationCode.text, row.CodFilial.text};
 }
 
 QString listMask(const QString& prefix, const ClientCodes& client)

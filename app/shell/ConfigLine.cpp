@@ -1,5 +1,6 @@
 #include "app/shell/ConfigLine.h"
 
+#include "app/shell/ConfigRow.h"
 #include "platform/core/CodePage.h"
 #include "platform/core/Database.h"
 #include "platform/core/Numbers.h"
@@ -62,22 +63,6 @@ QVariant doubleOrNull(const QString& field)
 double marginOf(const QString& field)
 {
     return field.isEmpty() ? -1.0 : num::toDouble(field);
-}
-
-struct RowState {
-    bool exists = false;
-    bool autojv = false;
-};
-
-RowState firstRow(SQLite::Database& database)
-{
-    SQLite::Statement query(database, "SELECT autojv FROM config ORDER BY rowid LIMIT 1");
-    RowState state;
-    if (query.executeStep()) {
-        state.exists = true;
-        state.autojv = !query.getColumn(0).isNull() && query.getColumn(0).getInt64() != 0;
-    }
-    return state;
 }
 
 } // namespace
@@ -176,12 +161,13 @@ LineResult applyWaitingLine(SQLite::Database& database, const QString& path)
     }
 
     // Every value is converted before the row is touched, so that a bad one leaves the row as it was.
-    const RowState row = firstRow(database);
+    const configrow::ConfigRow row = configrow::read(database);
+    const bool autojv = !row.autojv.isNull() && row.autojv.integer != 0;
     const QVariant codFilial = intOrNull(f[7]);
     const QVariant discount = doubleOrNull(f[9]);
     QVariant m50, o50d500, o500, margin;
     if (row.exists) {
-        if (row.autojv) {
+        if (autojv) {
             m50 = intOrNull(f[3]);
             o50d500 = intOrNull(f[4]);
             o500 = intOrNull(f[5]);
@@ -192,7 +178,7 @@ LineResult applyWaitingLine(SQLite::Database& database, const QString& path)
         margin = f.size() < kFieldsWithMargin ? -1.0 : marginOf(f[17]);
     }
 
-    const bool withCaps = !row.exists || row.autojv;
+    const bool withCaps = !row.exists || autojv;
     std::string sql;
     if (row.exists) {
         sql = "UPDATE config SET RegistrationCode = :code, PriceNumber = :pn, Region = :region, ";
@@ -239,17 +225,15 @@ bool hasBranch(const QVariant& codFilial)
 
 std::optional<QString> captionFromRow(SQLite::Database& database)
 {
-    SQLite::Statement query(
-        database, "SELECT RegistrationCode, CodFilial, name, filial, Region FROM config ORDER BY rowid LIMIT 1");
-    if (!query.executeStep())
+    const configrow::ConfigRow row = configrow::read(database);
+    if (!row.exists)
         return std::nullopt;
     const QString head =
-        QStringLiteral("Зельвано-Клиент: ") + ProgramVersion + QStringLiteral(" Клиент: ") + db::text(query, 2);
-    if (hasBranch(db::value(query, 1)))
-        return head + QStringLiteral(" Филиал: ") + db::text(query, 3) + QStringLiteral(" Регион: ") +
-               db::text(query, 4);
-    if (!db::isNull(query, 0))
-        return head + QStringLiteral(" Регион: ") + db::text(query, 4);
+        QStringLiteral("Зельвано-Клиент: ") + ProgramVersion + QStringLiteral(" Клиент: ") + row.name.text;
+    if (hasBranch(row.CodFilial.value))
+        return head + QStringLiteral(" Филиал: ") + row.filial.text + QStringLiteral(" Регион: ") + row.Region.text;
+    if (!row.RegistrationCode.isNull())
+        return head + QStringLiteral(" Регион: ") + row.Region.text;
     return std::nullopt;
 }
 

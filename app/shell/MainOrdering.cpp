@@ -7,6 +7,7 @@
 #include "app/shell/CurrentOrder.h"
 #include "app/shell/Order.h"
 #include "app/shell/OrderArchive.h"
+#include "app/shell/PriceGridSort.h"
 #include "app/shell/PriceQuery.h"
 #include "app/shell/ProductIcons.h"
 #include "platform/core/Database.h"

@@ -1,8 +1,8 @@
 #include "app/shell/PriceQuery.h"
 
+#include "app/shell/ConfigRow.h"
 #include "platform/core/Database.h"
 #include "platform/core/Numbers.h"
-#include "platform/gui/GridModel.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <sqlite3.h>
@@ -72,10 +72,10 @@ void ensurePharmacyMarginColumn(SQLite::Database& database)
 
 bool hasPharmacyPrice(SQLite::Database& database)
 {
-    SQLite::Statement query(database, "SELECT Pharmacy_margin FROM config ORDER BY rowid LIMIT 1");
-    if (!query.executeStep() || query.getColumn(0).isNull())
+    const configrow::Value margin = configrow::read(database).Pharmacy_margin;
+    if (margin.isNull())
         return true;
-    return query.getColumn(0).getDouble() != -1.0;
+    return margin.real != -1.0;
 }
 
 QString priceSelect(bool pharmacyPrice, const QString& condition)
@@ -142,12 +142,6 @@ SortKind sortKindOf(const QString& alias)
     return SortKind::Auto;
 }
 
-void configureSortKinds(GridModel& model)
-{
-    for (const auto& [alias, width] : priceLayout(true))
-        model.setSortKind(alias, sortKindOf(alias));
-}
-
 std::optional<SortArgument> parseSortArgument(const QString& FiledName)
 {
     if (FiledName.endsWith(kDescending) && FiledName.size() > kDescending.size())
@@ -167,21 +161,6 @@ Qt::SortOrder nextSortOrder(bool titleBold, const QString& shownTitle)
     if (titleBold && !shownTitle.endsWith(u'V'))
         return Qt::DescendingOrder;
     return Qt::AscendingOrder;
-}
-
-void applySort(GridModel& model, const QString& FiledName, int tag)
-{
-    model.clearTitleMarkers();
-    const auto argument = parseSortArgument(FiledName);
-    if (!argument) {
-        model.clearSort();
-        return;
-    }
-    const int column = model.column(argument->field);
-    if (column >= 0)
-        model.sort(column, argument->order);
-    if (tag > 0)
-        model.setTitleMarker(tag, true, argument->order == Qt::DescendingOrder);
 }
 
 bool isSet(const QVariant& value)

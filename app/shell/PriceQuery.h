@@ -9,14 +9,14 @@
 #include <functional>
 #include <optional>
 
-class GridModel;
 namespace SQLite
 {
 class Database;
 }
 
 // The price list as the price grid shows it: the statement over `price` narrowed by the goods groups, the
-// column layouts, the title-click sort, and the rules that colour rows and describe the current product.
+// column layouts, the title-click sort (applied to the grid by PriceGridSort.h), and the rules that colour rows and
+// describe the current product.
 namespace price
 {
 
@@ -51,8 +51,6 @@ QString loadStamp(SQLite::Database& database, const QString& sql);
 // How each price column compares when sorted: names by the RU collation, prices and stock by value,
 // the expiry by date.
 SortKind sortKindOf(const QString& alias);
-// Sets those kinds on the model (kept by column name across loads).
-void configureSortKinds(GridModel& model);
 
 struct SortArgument {
     QString field;
@@ -63,10 +61,6 @@ std::optional<SortArgument> parseSortArgument(const QString& FiledName);
 QString sortArgument(const QString& field, Qt::SortOrder order);
 // The direction of the next click on a title: bold with " V" -> ascending, bold -> descending, plain -> ascending.
 Qt::SortOrder nextSortOrder(bool titleBold, const QString& shownTitle);
-
-// Sorts the model by the argument's field and marks the title of column `tag` (bold, " V" when descending)
-// when tag > 0. An empty argument leaves the load order and no marker.
-void applySort(GridModel& model, const QString& FiledName, int tag);
 
 // A text column holds a value unless it is a single blank; empty text and Null count as set.
 bool isSet(const QVariant& value);

@@ -1,6 +1,7 @@
 #include "app/shell/Schema.h"
 
 #include "app/shell/ConfigIni.h"
+#include "app/shell/ConfigRow.h"
 #include "platform/core/Database.h"
 #include "platform/core/Ini.h"
 
@@ -43,14 +44,6 @@ void addColumnWhenMissing(SQLite::Database& database, const char* table, const c
     added = true;
 }
 
-QString firstRowText(SQLite::Database& database, const char* column)
-{
-    SQLite::Statement query(database, std::string("SELECT ") + column + " FROM config ORDER BY rowid LIMIT 1");
-    if (!query.executeStep())
-        return {};
-    return db::text(query, 0);
-}
-
 // Unlike CompareVersion (which answers -2 for texts of different part counts) this orders "1.9" below
 // "1.9.36" and "1.9.78" above "1.9", so that recording a reached version never lowers it.
 bool versionBelow(const QString& current, const QString& target)
@@ -68,18 +61,12 @@ bool versionBelow(const QString& current, const QString& target)
 
 void recordDbVersion(SQLite::Database& database, const char* reached)
 {
-    if (!versionBelow(firstRowText(database, "dbversion"), QLatin1String(reached)))
+    if (!versionBelow(configrow::read(database).dbversion.text, QLatin1String(reached)))
         return;
     SQLite::Statement update(database,
                              "UPDATE config SET dbversion = :v WHERE rowid = (SELECT min(rowid) FROM config)");
     db::bind(update, ":v", QString::fromLatin1(reached));
     update.exec();
-}
-
-bool isNullInFirstRow(SQLite::Database& database, const char* column)
-{
-    SQLite::Statement query(database, std::string("SELECT ") + column + " FROM config ORDER BY rowid LIMIT 1");
-    return query.executeStep() && query.getColumn(0).isNull();
 }
 
 void updateFirstRow(SQLite::Database& database, const std::string& assignments, const QString& folder = QString())
@@ -259,20 +246,19 @@ void applyUpgrades(SQLite::Database& database)
 
 void fillConfigDefaults(SQLite::Database& database, const QString& programDir)
 {
-    const bool empty = [&] {
-        SQLite::Statement count(database, "SELECT count(*) FROM config");
-        count.executeStep();
-        return count.getColumn(0).getInt64() == 0;
-    }();
-    if (empty)
+    configrow::ConfigRow row = configrow::read(database);
+    if (!row.exists) {
         db::exec(database, QStringLiteral("INSERT INTO config (autojv) VALUES (1)"));
-    else if (isNullInFirstRow(database, "autojv"))
+        row = configrow::read(database);
+    } else if (row.autojv.isNull()) {
         updateFirstRow(database, "autojv = 1");
-    if (isNullInFirstRow(database, "autoimp"))
+    }
+    // Each update below sets columns of its own, so the row read above still tells which are Null.
+    if (row.autoimp.isNull())
         updateFirstRow(database, "autoimp = 0, autoput = :folder", programDir);
-    if (isNullInFirstRow(database, "autoexp"))
+    if (row.autoexp.isNull())
         updateFirstRow(database, "autoexp = 0, autoprice = :folder", programDir);
-    if (isNullInFirstRow(database, "jvtype"))
+    if (row.jvtype.isNull())
         updateFirstRow(database, "jvtype = 3");
 }
 

@@ -109,16 +109,24 @@ void drawPicture(QPainter& p, const PageMapper& map, const ReportPicture& pic)
 {
     if (pic.image.isNull())
         return;
+    const QImage image = decodeReportImage(pic.image);
+    if (image.isNull())
+        return;
     QRectF target = map.rect(pic.x, pic.y, pic.w, pic.h);
     if (pic.fit == ReportPictureFit::KeepAspect) {
-        const QSizeF size = QSizeF(pic.image.size()).scaled(target.size(), Qt::KeepAspectRatio);
+        const QSizeF size = QSizeF(image.size()).scaled(target.size(), Qt::KeepAspectRatio);
         target = QRectF(target.x() + (target.width() - size.width()) / 2,
                         target.y() + (target.height() - size.height()) / 2, size.width(), size.height());
     }
-    p.drawImage(target, pic.image);
+    p.drawImage(target, image);
 }
 
 } // namespace
+
+QImage decodeReportImage(const ReportImage& image)
+{
+    return QImage::fromData(image.encoded);
+}
 
 TextFit fitText(const ReportText& text, const QPaintDevice* device)
 {

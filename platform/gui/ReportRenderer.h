@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QSizeF>
 #include <QString>
 
@@ -8,6 +9,7 @@ class QPaintDevice;
 class QPainter;
 class ReportDocument;
 class ReportPage;
+struct ReportImage;
 struct ReportText;
 
 // A text is drawn at its style's size when it fits its box there; else smaller, by steps, down to its style's
@@ -26,6 +28,10 @@ struct TextFit {
     bool wrapAnywhere = false; // broken inside its words: a word that fits no line even at the smallest size
 };
 TextFit fitText(const ReportText& text, const QPaintDevice* device = nullptr);
+
+// The picture a page holds, decoded from its bytes (the format read from the content); a null image when they are
+// not a picture.
+QImage decodeReportImage(const ReportImage& image);
 
 // Draws a document page by page onto a printer or PDF writer: each page is set to A4 in its orientation with
 // margins 0, the page's 96-per-inch pixels are mapped to the device by its resolution, and fonts are sized in

@@ -20,7 +20,7 @@ void ReportPage::addVLine(double x, double y, double height, double width)
     items_.emplace_back(ReportVLine{x, y, height, width});
 }
 
-void ReportPage::addPicture(double x, double y, double w, double h, const QImage& image, ReportPictureFit fit)
+void ReportPage::addPicture(double x, double y, double w, double h, const ReportImage& image, ReportPictureFit fit)
 {
     items_.emplace_back(ReportPicture{x, y, w, h, image, fit});
 }

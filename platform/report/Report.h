@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QImage>
+#include <QByteArray>
+#include <QSize>
 #include <QString>
 #include <deque>
 #include <variant>
@@ -53,9 +54,18 @@ enum class ReportPictureFit {
     KeepAspect, // as large as fits, centred in the box
 };
 
+// A picture as its encoded file (JPEG, PNG, ...) and its size in pixels; ReportRenderer.h decodes it when it draws.
+struct ReportImage {
+    QByteArray encoded;
+    QSize pixels;
+
+    QSize size() const { return pixels; }
+    bool isNull() const { return encoded.isEmpty() || pixels.isEmpty(); }
+};
+
 struct ReportPicture {
     double x = 0, y = 0, w = 0, h = 0;
-    QImage image;
+    ReportImage image;
     ReportPictureFit fit = ReportPictureFit::Stretch;
 };
 
@@ -78,7 +88,7 @@ class ReportPage
     void addRect(double x, double y, double w, double h, double frameWidth = 1);
     void addHLine(double x, double y, double length, double width = 1);
     void addVLine(double x, double y, double height, double width = 1);
-    void addPicture(double x, double y, double w, double h, const QImage& image,
+    void addPicture(double x, double y, double w, double h, const ReportImage& image,
                     ReportPictureFit fit = ReportPictureFit::Stretch);
 
     const std::vector<ReportItem>& items() const { return items_; }
@@ -144,7 +154,7 @@ class ReportBuilder
     }
     void addHLine(double x, double y, double length, double width = 1) { page().addHLine(x, y, length, width); }
     void addVLine(double x, double y, double height, double width = 1) { page().addVLine(x, y, height, width); }
-    void addPicture(double x, double y, double w, double h, const QImage& image,
+    void addPicture(double x, double y, double w, double h, const ReportImage& image,
                     ReportPictureFit fit = ReportPictureFit::Stretch)
     {
         page().addPicture(x, y, w, h, image, fit);

@@ -33,13 +33,16 @@ struct NoteLine {
 
 void addHeader(SQLite::Database& database, const QString& doc, int quantity, const QString& producer)
 {
-    SQLite::Statement insert(database, "INSERT INTO BillList (producer, doc, data, quantity, summ, contract, "
-                                       "DateContract, DateOfShipment, PayTime) VALUES (:producer, :doc, "
-                                       "'2024-03-05', :quantity, 0, 'Д-7', '01.02.2024', '06.03.2024', '30 дней')");
-    db::bind(insert, ":producer", producer);
-    db::bind(insert, ":doc", doc);
-    db::bind(insert, ":quantity", quantity);
-    insert.exec();
+    insertRow(database, "BillList",
+              {{"producer", producer},
+               {"doc", doc},
+               {"data", "2024-03-05"},
+               {"quantity", quantity},
+               {"summ", 0},
+               {"contract", "Д-7"},
+               {"DateContract", "01.02.2024"},
+               {"DateOfShipment", "06.03.2024"},
+               {"PayTime", "30 дней"}});
 }
 
 void addLine(SQLite::Database& database, const QString& doc, const NoteLine& l)

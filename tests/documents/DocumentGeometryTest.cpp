@@ -14,6 +14,7 @@
 #include "platform/core/Numbers.h"
 #include "platform/gui/ReportRenderer.h"
 #include "platform/report/Report.h"
+#include "support/Rows.h"
 #include "support/TempDir.h"
 
 #include <QMap>
@@ -53,40 +54,45 @@ Amounts amountsOf(int i)
 void addInvoice(SQLite::Database& database, int count)
 {
     db::exec(database, QStringLiteral("DELETE FROM BillList; DELETE FROM Bills; DELETE FROM margin"));
-    SQLite::Statement head(database, "INSERT INTO BillList (producer, doc, data, quantity, summ, contract, "
-                                     "DateContract, DateOfShipment, PayTime) VALUES ('Поставщик', :doc, "
-                                     "'2024-03-05', :quantity, 0, 'Д-7', '01.02.2024', '06.03.2024', '30 дней')");
-    db::bind(head, ":doc", kDoc);
-    db::bind(head, ":quantity", count);
-    head.exec();
-    SQLite::Statement bill(
-        database, "INSERT INTO Bills (producer, doc, data, code, name, serial, manufacturer, "
-                  "ExpirationDate, country, jnvl, price, quantity, summ, PriceProducer, nds, nds10, "
-                  "SumWithNDS10, cennik_counts) VALUES ('Поставщик', :doc, '2024-03-05', :code, :name, "
-                  "'SER-123456789', 'Фармацевтическая фабрика [Страна]', '01.12.2027', "
-                  "'Республика Северная Македония', :jnvl, :price, :quantity, :summ, :pp, 10, :n10, :summ, 1)");
-    SQLite::Statement margin(database, "INSERT INTO margin (doc, code, percent, price, profit, income) "
-                                       "VALUES (:doc, :code, 20, :retail, :profit, :income)");
+    insertRow(database, "BillList",
+              {{"producer", QStringLiteral("Поставщик")},
+               {"doc", kDoc},
+               {"data", QStringLiteral("2024-03-05")},
+               {"quantity", count},
+               {"summ", 0},
+               {"contract", QStringLiteral("Д-7")},
+               {"DateContract", QStringLiteral("01.02.2024")},
+               {"DateOfShipment", QStringLiteral("06.03.2024")},
+               {"PayTime", QStringLiteral("30 дней")}});
     for (int i = 1; i <= count; ++i) {
         const Amounts a = amountsOf(i);
-        bill.reset();
-        db::bind(bill, ":doc", kDoc);
-        db::bind(bill, ":code", QString::number(1000000 + i));
-        db::bind(bill, ":name", lineName(i));
-        db::bind(bill, ":jnvl", i % 2);
-        db::bind(bill, ":price", a.price);
-        db::bind(bill, ":quantity", a.quantity);
-        db::bind(bill, ":summ", a.summ);
-        db::bind(bill, ":pp", a.priceProducer);
-        db::bind(bill, ":n10", a.nds10);
-        bill.exec();
-        margin.reset();
-        db::bind(margin, ":doc", kDoc);
-        db::bind(margin, ":code", QString::number(1000000 + i));
-        db::bind(margin, ":retail", a.retail);
-        db::bind(margin, ":profit", a.profit);
-        db::bind(margin, ":income", a.income);
-        margin.exec();
+        const QString code = QString::number(1000000 + i);
+        insertRow(database, "Bills",
+                  {{"producer", QStringLiteral("Поставщик")},
+                   {"doc", kDoc},
+                   {"data", QStringLiteral("2024-03-05")},
+                   {"code", code},
+                   {"name", lineName(i)},
+                   {"serial", QStringLiteral("SER-123456789")},
+                   {"manufacturer", QStringLiteral("Фармацевтическая фабрика [Страна]")},
+                   {"ExpirationDate", QStringLiteral("01.12.2027")},
+                   {"country", QStringLiteral("Республика Северная Македония")},
+                   {"jnvl", i % 2},
+                   {"price", a.price},
+                   {"quantity", a.quantity},
+                   {"summ", a.summ},
+                   {"PriceProducer", a.priceProducer},
+                   {"nds", 10},
+                   {"nds10", a.nds10},
+                   {"SumWithNDS10", a.summ},
+                   {"cennik_counts", 1}});
+        insertRow(database, "margin",
+                  {{"doc", kDoc},
+                   {"code", code},
+                   {"percent", 20},
+                   {"price", a.retail},
+                   {"profit", a.profit},
+                   {"income", a.income}});
     }
 }
 

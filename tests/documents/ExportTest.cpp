@@ -10,6 +10,7 @@
 #include "platform/core/Database.h"
 #include "platform/core/InstallSettings.h"
 #include "platform/gui/DataGrid.h"
+#include "support/Rows.h"
 #include "support/TempDir.h"
 
 #include <QApplication>
@@ -96,27 +97,36 @@ int count(SQLite::Database& database, const char* table)
 // line of another invoice, and three price products.
 void fillFixture(SQLite::Database& database)
 {
-    db::exec(database,
-             QStringLiteral(
-                 "INSERT INTO Bills (producer, doc, data, code, name, manufacturer, price, quantity, summ, "
-                 "ExpirationDate, ean, serial, certificate, gosprice, jnvl, PriceManufacturer, PriceManufacturerNDS, "
-                 "PriceProducer, nds, nds10, SumWithNDS10, nds18, SumWithNDS18, summ0, gtd, cennik_counts) VALUES "
-                 "('Поставщик', 'Н-7', '2026-03-15', '100', 'Аспирин «УПСА» шипучие №10', 'Упса Франция', 12.5, 10, "
-                 "125, '01.02.2028', '4600000000017', 'Ш123', 'РОСС.RU.001', 11.25, 1, 10, 11, 11.36, 10, 11.36, "
-                 "125, 0, 0, 0, '10130010/1', 1),"
-                 "('Поставщик', 'Н-7', '2026-03-15', '200', 'Бинт стерильный', 'Навтекс', 0.1, 3, 0.30000000000000004, "
-                 "'01.01.2030', NULL, NULL, NULL, NULL, 0, NULL, NULL, NULL, 20, 0, 0, 0.05, 0.3, 0, NULL, 1),"
-                 "('Другой', 'Н-8', '2026-03-16', '300', 'Чужая строка', '', 1, 1, 1, '', '', '', '', 0, 0, 0, 0, 0, "
-                 "0, 0, 0, 0, 0, 0, '', 1)"));
-    db::exec(database, QStringLiteral(
-                           "INSERT INTO price (code, name, producer, ExpirationDate, price, pack, balance, prepacking, "
-                           "prn, jv, \"limit\", gr, EAN, Cold, mnn, mark, dag) VALUES "
-                           "('100', 'Аспирин шипучий', 'Упса', '01.02.2028', '95,00', '10', '>100', '1', ' ', 1, 5, "
-                           "'1', '4600000000017', ' ', 'Ацетилсалициловая кислота', 1, 'Ш-склад'),"
-                           "('101', 'Йод 5%', 'Ёлкин', '01.01.2027', '12,40', '1', '7', '1', ' ', 0, 1, '2', '', "
-                           "'Холод', ' ', 0, NULL),"
-                           "('102', 'Вата', NULL, NULL, '', NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, "
-                           "NULL, NULL, NULL)"));
+    // clang-format off
+    insertRows(database, "Bills",
+               {"producer", "doc", "data", "code", "name", "manufacturer", "price", "quantity", "summ",
+                "ExpirationDate", "ean", "serial", "certificate", "gosprice", "jnvl", "PriceManufacturer",
+                "PriceManufacturerNDS", "PriceProducer", "nds", "nds10", "SumWithNDS10", "nds18", "SumWithNDS18",
+                "summ0", "gtd", "cennik_counts"},
+               {{"Поставщик", "Н-7", "2026-03-15", "100", "Аспирин «УПСА» шипучие №10", "Упса Франция", 12.5, 10,
+                 125, "01.02.2028", "4600000000017", "Ш123", "РОСС.RU.001", 11.25, 1, 10, 11, 11.36, 10, 11.36,
+                 125, 0, 0, 0, "10130010/1", 1},
+                {"Поставщик", "Н-7", "2026-03-15", "200", "Бинт стерильный", "Навтекс", 0.1, 3, 0.30000000000000004,
+                 "01.01.2030", {}, {}, {}, {}, 0, {}, {}, {}, 20, 0, 0, 0.05, 0.3, 0, {}, 1},
+                {"Другой", "Н-8", "2026-03-16", "300", "Чужая строка", "", 1, 1, 1, "", "", "", "", 0, 0, 0, 0, 0,
+                 0, 0, 0, 0, 0, 0, "", 1}});
+    insertRows(database, "price",
+               {"code", "name", "producer", "ExpirationDate", "price", "pack", "balance", "prepacking", "prn", "jv",
+                "\"limit\"", "gr", "EAN", "Cold", "mnn", "mark", "dag"},
+               {{"100", "Аспирин шипучий", "Упса", "01.02.2028", "95,00", "10", ">100", "1", " ", 1, 5, "1",
+                 "4600000000017", " ", "Ацетилсалициловая кислота", 1, "Ш-склад"},
+                {"101", "Йод 5%", "Ёлкин", "01.01.2027", "12,40", "1", "7", "1", " ", 0, 1, "2", "", "Холод", " ",
+                 0, {}},
+                {"102", "Вата", {}, {}, "", {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}}});
+    // clang-format on
+}
+
+// Invoice "Н-7" in the invoice list, dated today.
+void listInvoiceOfToday(SQLite::Database& database)
+{
+    insertRow(
+        database, "BillList",
+        {{"producer", QStringLiteral("Поставщик")}, {"doc", QStringLiteral("Н-7")}, {"data", QDate::currentDate()}});
 }
 
 class ExportTest : public ::testing::Test
@@ -381,10 +391,7 @@ TEST_F(ExportWindowTest, InvoiceFromTheListThroughTheDialog)
 {
     auto form = start();
     fillFixture(*form->DataBase);
-    SQLite::Statement list(*form->DataBase,
-                           "INSERT INTO BillList (producer, doc, data) VALUES ('Поставщик', 'Н-7', :d)");
-    db::bind(list, ":d", QDate::currentDate());
-    list.exec();
+    listInvoiceOfToday(*form->DataBase);
     form->frame.PageControl1->setCurrentIndex(2);
     ASSERT_EQ(form->billsTab.NakladnyeTableEh->rowCount(), 1);
     form->billsTab.NakladnyeTableEh->setCurrentRow(0);
@@ -423,7 +430,7 @@ TEST_F(ExportWindowTest, InvoiceFromTheListThroughTheDialog)
     EXPECT_FALSE(QFileInfo::exists(dir.file("work/другая.dbf")));
 
     // From the open invoice the document is the one of its lines.
-    db::exec(*form->DataBase, QStringLiteral("INSERT INTO margin (doc, code) VALUES ('Н-7', '100'), ('Н-7', '200')"));
+    insertRows(*form->DataBase, "margin", {"doc", "code"}, {{"Н-7", "100"}, {"Н-7", "200"}});
     form->NakladnyeTableEhDblClick();
     ASSERT_TRUE(form->BillOpened);
     answerSaveDialog(*form, [&](QFileDialog& dialog) {
@@ -470,10 +477,7 @@ TEST_F(ExportWindowTest, PriceListKeepsTheDialogChoiceInTheSettings)
     EXPECT_EQ(config.readString(QStringLiteral("SaveDialog"), QStringLiteral("FileName"), {}), chosen);
 
     // The invoice export shows its own four entries again and starts at the entry chosen last.
-    SQLite::Statement list(*form->DataBase,
-                           "INSERT INTO BillList (producer, doc, data) VALUES ('Поставщик', 'Н-7', :d)");
-    db::bind(list, ":d", QDate::currentDate());
-    list.exec();
+    listInvoiceOfToday(*form->DataBase);
     form->frame.PageControl1->setCurrentIndex(2);
     form->billsTab.NakladnyeTableEh->setCurrentRow(0);
     QStringList filters;
@@ -530,10 +534,7 @@ TEST_F(ExportWindowTest, EachDialogStartsAtTheEntryLeftLastAndWritesItsType)
     }
 
     // The invoice export starts at the entry chosen in it last, and writes that entry's type.
-    SQLite::Statement list(*form->DataBase,
-                           "INSERT INTO BillList (producer, doc, data) VALUES ('Поставщик', 'Н-7', :d)");
-    db::bind(list, ":d", QDate::currentDate());
-    list.exec();
+    listInvoiceOfToday(*form->DataBase);
     form->frame.PageControl1->setCurrentIndex(2);
     form->billsTab.NakladnyeTableEh->setCurrentRow(0);
     const QString name = QStringLiteral("Аспирин «УПСА» шипучие №10");

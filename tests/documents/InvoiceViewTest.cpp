@@ -72,13 +72,13 @@ class InvoiceViewTest : public ClientFixture
 
     void addInvoice(const QString& producer, const QString& doc, const QString& date, int lines = 0)
     {
-        SQLite::Statement insert(*database, "INSERT INTO BillList (producer, doc, data, quantity, summ, filial) "
-                                            "VALUES (:producer, :doc, :data, :quantity, 0, 'Филиал')");
-        db::bind(insert, ":producer", producer);
-        db::bind(insert, ":doc", doc);
-        db::bind(insert, ":data", date);
-        db::bind(insert, ":quantity", lines);
-        insert.exec();
+        insertRow(*database, "BillList",
+                  {{"producer", producer},
+                   {"doc", doc},
+                   {"data", date},
+                   {"quantity", lines},
+                   {"summ", 0},
+                   {"filial", "Филиал"}});
     }
 
     struct Line {

@@ -51,10 +51,12 @@ class MainPricingTest : public ClientFixture
     void openInvoice(TMainForm& form, const std::vector<Line>& lines)
     {
         SQLite::Database& database = *form.DataBase;
-        SQLite::Statement list(database, "INSERT INTO BillList (producer, doc, data, quantity, summ) "
-                                         "VALUES ('Поставщик', 'Н-1', :data, 1, 1)");
-        db::bind(list, ":data", num::isoDate(QDate::currentDate()));
-        list.exec();
+        insertRow(database, "BillList",
+                  {{"producer", "Поставщик"},
+                   {"doc", "Н-1"},
+                   {"data", num::isoDate(QDate::currentDate())},
+                   {"quantity", 1},
+                   {"summ", 1}});
         for (const Line& line : lines) {
             insertRow(database, "Bills",
                       {{"producer", QStringLiteral("Поставщик")},

@@ -8,6 +8,7 @@
 #include "platform/gui/DataGrid.h"
 #include "platform/gui/ReportPreview.h"
 #include "platform/report/Report.h"
+#include "support/Rows.h"
 
 #include <QDateEdit>
 #include <QPushButton>
@@ -131,11 +132,10 @@ class OrderSheetWindowTest : public ClientFixture
         form = start();
         ASSERT_TRUE(form->startupCompleted());
         ReportPreview::setInterceptor([this](const ReportDocument& d) { shown.push_back(d); });
-        db::exec(*form->DataBase, "INSERT INTO orderlist (id, OrderDate, OrderTime, quantity, summ) VALUES "
-                                  "(7, '2024-03-05', '10:00:00', 2, 1000.5), (8, '2024-03-06', '11:00:00', 1, 1)");
-        db::exec(*form->DataBase, "INSERT INTO orders (id, Code, Name, Price, quantity, summ) VALUES "
-                                  "(7, '1', 'Бинт', '12,50', 2, 25), (7, '2', 'Анальгин', '3', 1, 3), "
-                                  "(8, '3', 'Чужой', '1', 1, 1)");
+        insertRows(*form->DataBase, "orderlist", {"id", "OrderDate", "OrderTime", "quantity", "summ"},
+                   {{7, "2024-03-05", "10:00:00", 2, 1000.5}, {8, "2024-03-06", "11:00:00", 1, 1}});
+        insertRows(*form->DataBase, "orders", {"id", "Code", "Name", "Price", "quantity", "summ"},
+                   {{7, "1", "Бинт", "12,50", 2, 25}, {7, "2", "Анальгин", "3", 1, 3}, {8, "3", "Чужой", "1", 1, 1}});
         form->ordersTab.OrdersDateTimeStart->setDate(QDate(2024, 3, 1));
         form->ordersTab.OrdersDateTimeEnd->setDate(QDate(2024, 3, 31));
         form->frame.PageControl1->setCurrentIndex(1);

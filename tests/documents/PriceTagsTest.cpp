@@ -122,8 +122,8 @@ class PriceTagsWindowTest : public ClientFixture
         ReportPreview::setInterceptor([this](const ReportDocument& d) { shown.push_back(d); });
         SQLite::Database& database = *form->DataBase;
         db::exec(database, "UPDATE config SET pname = 'Аптека \"Здоровье\"'");
-        db::exec(database, "INSERT INTO BillList (producer, doc, data, quantity, summ) "
-                           "VALUES ('П', 'Н-7', '2024-03-05', 4, 10)");
+        insertRow(database, "BillList",
+                  {{"producer", "П"}, {"doc", "Н-7"}, {"data", "2024-03-05"}, {"quantity", 4}, {"summ", 10}});
         struct Line {
             const char* code;
             const char* name;

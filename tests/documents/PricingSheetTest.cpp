@@ -30,12 +30,8 @@ struct SheetLine {
 void addInvoice(SQLite::Database& database, const QString& doc, const QString& date,
                 const std::vector<SheetLine>& lines)
 {
-    SQLite::Statement head(database, "INSERT INTO BillList (producer, doc, data, quantity, summ) "
-                                     "VALUES ('Поставщик', :doc, :data, :quantity, 0)");
-    db::bind(head, ":doc", doc);
-    db::bind(head, ":data", date);
-    db::bind(head, ":quantity", int(lines.size()));
-    head.exec();
+    insertRow(database, "BillList",
+              {{"producer", "Поставщик"}, {"doc", doc}, {"data", date}, {"quantity", int(lines.size())}, {"summ", 0}});
     for (const SheetLine& l : lines) {
         insertRow(database, "Bills",
                   {{"producer", QStringLiteral("Поставщик")},

@@ -3,6 +3,7 @@
 #include "app/exchange/BackgroundPass.h"
 #include "platform/core/CodePage.h"
 #include "support/ClosedPort.h"
+#include "support/Rows.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -61,13 +62,14 @@ class BackgroundPassTest : public ExchangeFixture
 
     static void addOrder(TMainForm& form, int id, const QString& status, const QString& guid)
     {
-        SQLite::Statement insert(*form.DataBase,
-                                 "INSERT INTO orderlist (id, OrderDate, OrderTime, quantity, summ, "
-                                 "status, guid) VALUES (:id, '2022-09-12', '10:15:30', 1, 5, :status, :guid)");
-        db::bind(insert, ":id", id);
-        db::bind(insert, ":status", status);
-        db::bind(insert, ":guid", guid);
-        insert.exec();
+        insertRow(*form.DataBase, "orderlist",
+                  {{"id", id},
+                   {"OrderDate", "2022-09-12"},
+                   {"OrderTime", "10:15:30"},
+                   {"quantity", 1},
+                   {"summ", 5},
+                   {"status", status},
+                   {"guid", guid}});
     }
 
     static QString statusOf(TMainForm& form, const QString& guid)

@@ -1,10 +1,12 @@
 #include "app/exchange/Certificates.h"
 #include "app/Main.h"
+#include "app/exchange/CertificatePicture.h"
 #include "app/exchange/ProcessCert.h"
 #include "peers/HttpPeer.h"
 #include "platform/core/InstallSettings.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/ReportPreview.h"
+#include "platform/gui/ReportRenderer.h"
 #include "platform/report/Report.h"
 #include "platform/transfer/HttpClient.h"
 #include "shell/ClientFixture.h"
@@ -57,10 +59,10 @@ TEST(CertificateReply, TakesTheLinksOfAnObjectOnly)
 
 TEST(CertificatePicture, GifBecomesJpegOtherFormatsAreRefused)
 {
-    const QImage gif = certificates::pagePicture(kGif);
+    const QImage gif = decodeReportImage(certificates::pagePicture(kGif));
     EXPECT_EQ(gif.size(), QSize(1, 1));
     EXPECT_FALSE(gif.hasAlphaChannel());
-    const QImage jpeg = certificates::pagePicture(imageBytes(30, 20, "JPEG"));
+    const QImage jpeg = decodeReportImage(certificates::pagePicture(imageBytes(30, 20, "JPEG")));
     EXPECT_EQ(jpeg.size(), QSize(30, 20));
     const auto refusal = [](const QByteArray& bytes) {
         try {

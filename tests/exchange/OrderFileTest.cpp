@@ -3,6 +3,7 @@
 #include "app/shell/Schema.h"
 #include "platform/core/CodePage.h"
 #include "platform/core/Database.h"
+#include "support/Rows.h"
 #include "support/TempDir.h"
 
 #include <QDir>
@@ -32,26 +33,22 @@ struct OrderDb {
     void product(const QString& code, const QString& name, const QString& price, double pricebs,
                  const QVariant& limit = QVariant(), int deficit = 0)
     {
-        SQLite::Statement insert(*database, "INSERT INTO price (code, name, producer, price, ExpirationDate, "
-                                            "balance, prepacking, \"limit\", pricebs, deficit) VALUES (:code, "
-                                            ":name, 'Завод', :price, '01.01.2026', '10', '5', :limit, :pricebs, "
-                                            ":deficit)");
-        db::bind(insert, ":code", code);
-        db::bind(insert, ":name", name);
-        db::bind(insert, ":price", price);
-        db::bind(insert, ":limit", limit);
-        db::bind(insert, ":pricebs", pricebs);
-        db::bind(insert, ":deficit", deficit);
-        insert.exec();
+        insertRow(*database, "price",
+                  {{"code", code},
+                   {"name", name},
+                   {"producer", "Завод"},
+                   {"price", price},
+                   {"ExpirationDate", "01.01.2026"},
+                   {"balance", "10"},
+                   {"prepacking", "5"},
+                   {"\"limit\"", limit},
+                   {"pricebs", pricebs},
+                   {"deficit", deficit}});
     }
 
     void line(const QString& code, const QVariant& quantity, const QVariant& summ)
     {
-        SQLite::Statement insert(*database, "INSERT INTO ordernow (code, quantity, summ) VALUES (:c, :q, :s)");
-        db::bind(insert, ":c", code);
-        db::bind(insert, ":q", quantity);
-        db::bind(insert, ":s", summ);
-        insert.exec();
+        insertRow(*database, "ordernow", {{"code", code}, {"quantity", quantity}, {"summ", summ}});
     }
 
     int count(const char* table) { return database->execAndGet(std::string("SELECT count(*) FROM ") + table).getInt(); }
@@ -143,7 +140,7 @@ TEST(OrderFile, CommitArchivesTheSentLinesAndKeepsTheOthers)
     EXPECT_EQ(db.database->execAndGet("SELECT group_concat(code) FROM ordernow").getString(), "X9");
 
     // The next order takes the next id; an archive row without lines counts too.
-    db::exec(*db.database, "INSERT INTO orderlist (id, status) VALUES (7, 'Принят!')");
+    insertRow(*db.database, "orderlist", {{"id", 7}, {"status", "Принят!"}});
     db.line("A1", 1, 95.0);
     const auto next = orderfile::buildOrderFile(*db.database, db.dir.path(), "12345", "", kMoment.addSecs(60));
     EXPECT_EQ(orderfile::commitSentOrder(*db.database, next), 8);
@@ -233,10 +230,11 @@ TEST(OrderFile, ResendFileFromTheArchive)
 {
     OrderDb db;
     db.product("A1", "Аспирин", "96,00", 101.5);
-    db::exec(*db.database, "INSERT INTO orderlist (id, status, message, guid) VALUES (4, 'Отправлено!', NULL, "
-                           "'{0F8FAD5B-D9CB-469F-A165-70867728950E}')");
-    db::exec(*db.database, "INSERT INTO orders (id, Code, Price, quantity, summ) VALUES (4, 'A1', '95,00', 2, "
-                           "190.5), (4, 'GONE', '1,00', 1, 1), (5, 'A1', '1,00', 9, 9)");
+    insertRow(
+        *db.database, "orderlist",
+        {{"id", 4}, {"status", "Отправлено!"}, {"message", {}}, {"guid", "{0F8FAD5B-D9CB-469F-A165-70867728950E}"}});
+    insertRows(*db.database, "orders", {"id", "Code", "Price", "quantity", "summ"},
+               {{4, "A1", "95,00", 2, 190.5}, {4, "GONE", "1,00", 1, 1}, {5, "A1", "1,00", 9, 9}});
 
     const auto first = orderfile::buildResendFile(*db.database, 4, db.dir.path(), "12345_2", kMoment);
     EXPECT_EQ(first.fileName, QStringLiteral("12345_2_12.09.2022.zak"));
@@ -262,8 +260,8 @@ TEST(OrderFile, ResendFileFromTheArchive)
               "Повтор!2022.09.12.11.15.30");
 
     EXPECT_THROW(orderfile::buildResendFile(*db.database, 99, db.dir.path(), "12345", kMoment), OrderFileError);
-    db::exec(*db.database, "INSERT INTO orderlist (id) VALUES (6)");
-    db::exec(*db.database, "INSERT INTO orders (id, Code) VALUES (6, 'GONE')");
+    insertRow(*db.database, "orderlist", {{"id", 6}});
+    insertRow(*db.database, "orders", {{"id", 6}, {"Code", "GONE"}});
     EXPECT_THROW(orderfile::buildResendFile(*db.database, 6, db.dir.path(), "12345", kMoment), OrderFileError);
 }
 

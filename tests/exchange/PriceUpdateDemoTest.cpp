@@ -2,6 +2,7 @@
 
 #include "platform/core/Numbers.h"
 #include "platform/gui/DataGrid.h"
+#include "support/Rows.h"
 
 #include <QDir>
 #include <QProcess>
@@ -33,10 +34,7 @@ TEST_F(PriceUpdateDemoTest, GeneratedServerTreeGivesAPriceListAndTakesAnOrder)
     const QString code = db::text(pick, 0);
     const QString price = db::text(pick, 1);
     pick.reset();
-    SQLite::Statement line(*form->DataBase, "INSERT INTO ordernow (code, quantity, summ) VALUES (:c, 2, :s)");
-    db::bind(line, ":c", code);
-    db::bind(line, ":s", 2 * num::toDouble(price));
-    line.exec();
+    insertRow(*form->DataBase, "ordernow", {{"code", code}, {"quantity", 2}, {"summ", 2 * num::toDouble(price)}});
 
     messages.clear();
     answers = {true};

@@ -2,6 +2,7 @@
 
 #include "app/exchange/PriceUpdate.h"
 #include "platform/core/Numbers.h"
+#include "support/Rows.h"
 
 #include <QFile>
 
@@ -54,7 +55,7 @@ TEST_P(PriceUpdateSequence, RefusesAStaleListLoadsAFreshOneAndStampsItOverFtpOnl
     server.write("ClientUpdates/other", "");
     const QDateTime now = QDateTime::currentDateTime();
     setModified(server, "PriceOb.abf", now.addDays(-3));
-    db::exec(*database, QStringLiteral("INSERT INTO price (code, name, price) VALUES ('OLD', 'Прежний', '1,00')"));
+    insertRow(*database, "price", {{"code", "OLD"}, {"name", "Прежний"}, {"price", "1,00"}});
 
     using priceupdate::Result;
     QString recorded;
@@ -99,7 +100,7 @@ TEST_P(PriceUpdateSequence, AMissingFileAndAFileThatBreaksOffLeaveTheOldList)
     server.write("PriceMin.abf", stream);
     setModified(server, "PriceMax.abf", QDateTime::currentDateTime());
     setModified(server, "PriceMin.abf", QDateTime::currentDateTime());
-    db::exec(*database, QStringLiteral("INSERT INTO price (code, name, price) VALUES ('OLD', 'Прежний', '1,00')"));
+    insertRow(*database, "price", {{"code", "OLD"}, {"name", "Прежний"}, {"price", "1,00"}});
 
     using priceupdate::Result;
     // Not on the server.

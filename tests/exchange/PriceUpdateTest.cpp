@@ -4,6 +4,7 @@
 #include "app/exchange/PriceList.h"
 #include "platform/core/Numbers.h"
 #include "platform/gui/DataGrid.h"
+#include "support/Rows.h"
 
 #include <QCheckBox>
 #include <QFileInfo>
@@ -38,7 +39,7 @@ class PriceUpdateTest : public RoadFixture
   protected:
     static void addOldList(TMainForm& form)
     {
-        db::exec(*form.DataBase, "INSERT INTO price (code, name, price) VALUES ('OLD', 'Прежний', '1,00')");
+        insertRow(*form.DataBase, "price", {{"code", "OLD"}, {"name", "Прежний"}, {"price", "1,00"}});
     }
     static QString priceText(TMainForm& form, const std::string& column, const QString& code)
     {

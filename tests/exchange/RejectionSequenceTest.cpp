@@ -4,6 +4,7 @@
 #include "app/exchange/RejectionDownload.h"
 #include "app/exchange/RejectionLoader.h"
 #include "platform/core/Secrets.h"
+#include "support/Rows.h"
 
 #include <QFileInfo>
 #include <QTest>
@@ -134,9 +135,7 @@ TEST_P(RejectionSequence, TheBackgroundPassMarksReceiptsShowsTheVersionAndLoadsR
 {
     secrets::setKeyFile(dir.file("key"));
     TestServer server(GetParam());
-    db::exec(*database, QStringLiteral("INSERT INTO orderlist (id, status, guid) VALUES (1, 'Отправлено!', '%1'), "
-                                       "(2, 'Принят!', '%2')")
-                            .arg(kGuid1, kGuid2));
+    insertRows(*database, "orderlist", {"id", "status", "guid"}, {{1, "Отправлено!", kGuid1}, {2, "Принят!", kGuid2}});
     server.write(kGuid1 + ".otk", "");
     server.write(kGuid2 + ".otk", "");
     server.write("version", "1.9.83\r\n");
@@ -173,8 +172,7 @@ TEST_P(RejectionSequence, AReceiptStaysWhenItsOrderCannotBeMarked)
 {
     secrets::setKeyFile(dir.file("key"));
     TestServer server(GetParam());
-    db::exec(*database,
-             QStringLiteral("INSERT INTO orderlist (id, status, guid) VALUES (1, 'Отправлено!', '%1')").arg(kGuid1));
+    insertRow(*database, "orderlist", {{"id", 1}, {"status", "Отправлено!"}, {"guid", kGuid1}});
     db::exec(*database,
              QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON orderlist BEGIN SELECT RAISE(ABORT, 'no'); END"));
     server.write(kGuid1 + ".otk", "");

@@ -212,7 +212,7 @@ TEST_F(OrderingWindowTest, TitleClickReloadsOnlyRowsThatMayHaveChanged)
     EXPECT_EQ(column(grid, "Код"), QStringList({"7", "12", "9", "123", "8"}));
     EXPECT_EQ(grid->model()->shownTitle(price), "Цена V");
 
-    db::exec(*form->DataBase, "INSERT INTO price (code, name, price) VALUES ('50', 'Новый', '15,00')");
+    insertRow(*form->DataBase, "price", {{"code", "50"}, {"name", "Новый"}, {"price", "15,00"}});
     form->PriceTableEhTitleClick(price);
     EXPECT_EQ(form->priceLoads, loads + 1);
     EXPECT_EQ(column(grid, "Код"), QStringList({"8", "123", "9", "12", "50", "7"}));
@@ -297,7 +297,7 @@ TEST_F(OrderingWindowTest, PuttingAProductInOpensTheOrderWhereDigitsAreTyped)
     EXPECT_EQ(orderRows(*form->DataBase), QStringList({"7:12"}));
 
     // A line whose product left the price list is still listed, and can be removed.
-    db::exec(*form->DataBase, "INSERT INTO ordernow (code, quantity) VALUES ('gone', 0)");
+    insertRow(*form->DataBase, "ordernow", {{"code", "gone"}, {"quantity", 0}});
     onNextModal([&](QWidget*) {
         DataGrid* order = form->dialogs.OrderForm->ZakazNowEh;
         EXPECT_EQ(column(order, "Код"), QStringList({"gone", "7"}));
@@ -322,7 +322,7 @@ TEST_F(OrderingWindowTest, PuttingAProductInOpensTheOrderWhereDigitsAreTyped)
 TEST_F(OrderingWindowTest, PrintoutListsThePricedLines)
 {
     auto form = open();
-    db::exec(*form->DataBase, "INSERT INTO ordernow (code, quantity, summ) VALUES ('7', 2, 40.0), ('12', 1, 10.0)");
+    insertRows(*form->DataBase, "ordernow", {"code", "quantity", "summ"}, {{"7", 2, 40.0}, {"12", 1, 10.0}});
     std::vector<ReportDocument> shown;
     ReportPreview::setInterceptor([&](const ReportDocument& d) { shown.push_back(d); });
     form->Order("0");
@@ -341,13 +341,15 @@ TEST_F(OrderingWindowTest, ArchiveListsOpensDeletesAndMovesOrders)
     auto form = open();
     SQLite::Database& database = *form->DataBase;
     const QDate today = QDate::currentDate();
-    const auto iso = [](const QDate& d) { return d.toString(Qt::ISODate).toStdString(); };
     const QDate monthStart(today.year(), today.month(), 1);
-    database.exec("INSERT INTO orderlist (id, OrderDate, OrderTime, quantity, summ) VALUES (1, '" + iso(monthStart) +
-                  "', '09:00:00', 1, 10.0), (2, '" + iso(today) + "', '10:00:00', 2, 30.0), (3, '" +
-                  iso(monthStart.addDays(-1)) + "', '10:00:00', 1, 1.0)");
-    database.exec("INSERT INTO orders (id, Code, Name, Price, quantity, summ) VALUES (1, '12', 'Аспирин', '9,00', 1, "
-                  "9.0), (2, '7', 'Бинт', '19,00', 2, 38.0), (2, 'gone', 'Старое', '1,50', 2, 3.0)");
+    insertRows(database, "orderlist", {"id", "OrderDate", "OrderTime", "quantity", "summ"},
+               {{1, monthStart, "09:00:00", 1, 10.0},
+                {2, today, "10:00:00", 2, 30.0},
+                {3, monthStart.addDays(-1), "10:00:00", 1, 1.0}});
+    insertRows(database, "orders", {"id", "Code", "Name", "Price", "quantity", "summ"},
+               {{1, "12", "Аспирин", "9,00", 1, 9.0},
+                {2, "7", "Бинт", "19,00", 2, 38.0},
+                {2, "gone", "Старое", "1,50", 2, 3.0}});
     DataGrid* grid = form->ordersTab.ZakazyTableEh;
     form->setActiveTab(1);
     EXPECT_EQ(column(grid, "№"), QStringList({"1", "2"}));

@@ -1,5 +1,6 @@
 #include "app/shell/PriceQuery.h"
 #include "OrderingFixture.h"
+#include "app/shell/PriceGridSort.h"
 #include "platform/gui/GridModel.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>

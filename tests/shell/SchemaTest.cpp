@@ -1,6 +1,7 @@
 #include "app/shell/Schema.h"
 #include "platform/core/Database.h"
 #include "platform/core/Ini.h"
+#include "support/Rows.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -77,7 +78,7 @@ TEST_F(SchemaTest, FreshDatabaseGetsEveryTableAndNoUpgrade)
     EXPECT_EQ(columnsOf(*database, "export").size(), 25);
 
     // A barcode with leading zeros stays text.
-    db::exec(*database, QStringLiteral("INSERT INTO price (code, EAN, \"limit\") VALUES ('007', '0460000000017', 2)"));
+    insertRow(*database, "price", {{"code", "007"}, {"EAN", "0460000000017"}, {"\"limit\"", 2}});
     SQLite::Statement barcode(*database, "SELECT EAN, code FROM price");
     ASSERT_TRUE(barcode.executeStep());
     EXPECT_EQ(db::text(barcode, 0), QStringLiteral("0460000000017"));
@@ -137,7 +138,7 @@ void createOldSchema(SQLite::Database& database, const char* version, bool withD
     insert.exec();
     db::exec(database, QStringLiteral("CREATE TABLE price (code TEXT, name TEXT, \"limit\" INTEGER)"));
     db::exec(database, QStringLiteral("CREATE TABLE bills (doc TEXT, code TEXT, quantity INTEGER)"));
-    db::exec(database, QStringLiteral("INSERT INTO bills VALUES ('D1', 'C1', 2), ('D1', 'C2', 5)"));
+    insertRows(database, "bills", {"doc", "code", "quantity"}, {{"D1", "C1", 2}, {"D1", "C2", 5}});
 }
 
 TEST_F(SchemaTest, OldDatabaseEndsWithEveryColumn)
@@ -180,7 +181,7 @@ TEST_F(SchemaTest, RecordedVersionIsNeverLowered)
 TEST_F(SchemaTest, OneShotFlags)
 {
     schema::createStartupTables(*database);
-    db::exec(*database, QStringLiteral("INSERT INTO price (code, name) VALUES ('1', 'А'), ('2', 'Б')"));
+    insertRows(*database, "price", {"code", "name"}, {{"1", "А"}, {"2", "Б"}});
     db::exec(*database, QStringLiteral("INSERT INTO announcement (id, Status) VALUES (1, 4)"));
 
     IniFile config(dir.file("Config.ini"));
@@ -194,7 +195,7 @@ TEST_F(SchemaTest, OneShotFlags)
     EXPECT_EQ(config.readInteger(QStringLiteral("DataBase"), QStringLiteral("ModifyAnnouncement"), -1), 0);
 
     // Flags at 0 leave the price list alone.
-    db::exec(*database, QStringLiteral("INSERT INTO price (code) VALUES ('3')"));
+    insertRow(*database, "price", {{"code", "3"}});
     schema::applyOneShotFlags(*database, config);
     EXPECT_EQ(countRows(*database, "price"), 1);
 
@@ -230,7 +231,7 @@ TEST_F(SchemaTest, CodeIndexesReachNewAndExistingDatabasesAndSurviveTheEmptiedPr
     // A database of an earlier version: the tables without their indexes, a price list in it.
     db::exec(*database, QStringLiteral("CREATE TABLE price (code TEXT, name TEXT)"));
     db::exec(*database, QStringLiteral("CREATE TABLE ordernow (code TEXT, quantity INTEGER, summ REAL)"));
-    db::exec(*database, QStringLiteral("INSERT INTO price VALUES ('1', 'А'), ('2', 'Б')"));
+    insertRows(*database, "price", {"code", "name"}, {{"1", "А"}, {"2", "Б"}});
     EXPECT_TRUE(joinPlan(*database).contains(u"AUTOMATIC")) << joinPlan(*database).toStdString();
 
     schema::createStartupTables(*database);

@@ -4,6 +4,7 @@
 #include "support/ModalDialogs.h"
 
 #include "platform/core/Database.h"
+#include "support/Rows.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -241,7 +242,7 @@ TEST_F(StartupTest, MissingFlagEmptiesThePriceListOnce)
     run();
     {
         auto database = db::open(dir.file("work/base.abs"));
-        db::exec(*database, "INSERT INTO price (code, name) VALUES ('1', 'Аспирин')");
+        insertRow(*database, "price", {{"code", "1"}, {"name", "Аспирин"}});
     }
     // The settings file lost its [DataBase] section: it exists, so no defaults are written.
     writeConfig("[Font]\r\nFontSize=8\r\n");
@@ -306,7 +307,7 @@ TEST_F(StartupTest, OldDatabaseIsUpgradedByTheStart)
                             "TEXT, serial TEXT, certificate TEXT, gosprice REAL, jnvl INTEGER, PriceManufacturer "
                             "REAL, PriceManufacturerNDS REAL, PriceProducer REAL, nds INTEGER, nds10 REAL, "
                             "SumWithNDS10 REAL, nds18 REAL, SumWithNDS18 REAL, summ0 REAL, gtd TEXT)");
-        db::exec(*database, "INSERT INTO bills (doc, code) VALUES ('D', 'C')");
+        insertRow(*database, "bills", {{"doc", "D"}, {"code", "C"}});
         db::exec(*database, "CREATE TABLE price (code TEXT, name TEXT, producer TEXT, price TEXT, ExpirationDate "
                             "TEXT, pack TEXT, balance TEXT, prepacking TEXT, prn TEXT, jv INTEGER, \"limit\" "
                             "INTEGER, gr TEXT, pricebs REAL, price_in_pharmacy TEXT, dag TEXT, dopinfo TEXT, EAN "

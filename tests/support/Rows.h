@@ -6,7 +6,10 @@
 #include <QVariant>
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <initializer_list>
+#include <stdexcept>
+#include <string>
 #include <utility>
+#include <vector>
 
 // Test data: one row of `table` (a name the test spells) with its columns' values, every value bound
 // (db::bind: QString text, whole numbers integer, double real, a null QVariant NULL).
@@ -14,20 +17,47 @@
 //     insertRow(database, "margin", {{"doc", doc}, {"code", code}});
 using RowValues = std::initializer_list<std::pair<const char*, QVariant>>;
 
-inline void insertRow(SQLite::Database& database, const char* table, RowValues values)
+// "INSERT INTO table (columns) VALUES (?, ...)".
+inline std::string insertSql(const char* table, const std::vector<const char*>& columns)
 {
-    QString columns, parameters;
-    for (const auto& [column, value] : values) {
-        columns += (columns.isEmpty() ? "" : ", ") + QString::fromUtf8(column);
+    QString names, parameters;
+    for (const char* column : columns) {
+        names += (names.isEmpty() ? "" : ", ") + QString::fromUtf8(column);
         parameters += parameters.isEmpty() ? QStringLiteral("?") : QStringLiteral(", ?");
     }
-    SQLite::Statement insert(database, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                           .arg(QString::fromUtf8(table), columns, parameters)
-                                           .toStdString());
+    return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+        .arg(QString::fromUtf8(table), names, parameters)
+        .toStdString();
+}
+
+inline void insertRow(SQLite::Database& database, const char* table, RowValues values)
+{
+    std::vector<const char*> columns;
+    for (const auto& value : values)
+        columns.push_back(value.first);
+    SQLite::Statement insert(database, insertSql(table, columns));
     int index = 0;
     for (const auto& value : values)
         db::bind(insert, ++index, value.second);
     insert.exec();
+}
+
+// Several rows of the same columns, a table of values in the order of `columns`:
+//
+//     insertRows(database, "orderlist", {"id", "status"}, {{1, "Отправлено!"}, {2, "Принят!"}});
+inline void insertRows(SQLite::Database& database, const char* table, std::initializer_list<const char*> columns,
+                       std::initializer_list<std::initializer_list<QVariant>> rows)
+{
+    SQLite::Statement insert(database, insertSql(table, columns));
+    for (const auto& row : rows) {
+        if (row.size() != columns.size())
+            throw std::invalid_argument("insertRows: a row of another length than the columns");
+        int index = 0;
+        for (const QVariant& value : row)
+            db::bind(insert, ++index, value);
+        insert.exec();
+        insert.reset();
+    }
 }
 
 // A product of the price list as the order sending reads it: made by "Завод", good until 01.01.2030, "7" in

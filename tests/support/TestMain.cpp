@@ -1,8 +1,7 @@
 #include <QApplication>
-#include <QLocale>
 #include <gtest/gtest.h>
 
-// Every test program runs with a real (offscreen) application object, as the client does.
+// The programs that test widgets run with a real (offscreen) application object, as the client does.
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));

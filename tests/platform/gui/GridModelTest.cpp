@@ -1,6 +1,7 @@
 #include "platform/gui/GridModel.h"
 #include "platform/core/Database.h"
 #include "platform/core/Numbers.h"
+#include "support/Rows.h"
 #include "support/TempDir.h"
 
 #include <QBrush>
@@ -37,8 +38,8 @@ TEST(GridModel, LoadsEveryRowOfAStatementUnderItsAliases)
     TempDir dir;
     auto database = db::open(dir.file("base.abs"));
     db::exec(*database, "CREATE TABLE price (code TEXT, name TEXT, price TEXT, balance INTEGER, summ REAL)");
-    db::exec(*database, "INSERT INTO price VALUES ('001', 'АСПИРИН', '95,00', 10, 12.5), "
-                        "('002', 'Бинт', ' ', NULL, 0.1 + 0.2), ('003', NULL, '5', 3, NULL)");
+    insertRows(*database, "price", {"code", "name", "price", "balance", "summ"},
+               {{"001", "АСПИРИН", "95,00", 10, 12.5}, {"002", "Бинт", " ", {}, 0.1 + 0.2}, {"003", {}, "5", 3, {}}});
     SQLite::Statement query(*database, "SELECT code as Код, name as Наименование, price as Цена, balance as Остаток, "
                                        "summ as \"Мин\\заказ\" FROM price ORDER BY code");
     GridModel m;

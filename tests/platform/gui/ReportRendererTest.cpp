@@ -4,6 +4,8 @@
 #include "support/TempDir.h"
 
 #include <QAction>
+#include <QBuffer>
+#include <QPainter>
 #include <QPrintPreviewWidget>
 #include <QProcess>
 #include <QRegularExpression>
@@ -118,6 +120,37 @@ TEST(ReportRenderer, ReportsAFileThatCannotBeWritten)
     ReportDocument doc;
     doc.newPage().addText(0, 0, 10, 10, "x");
     EXPECT_FALSE(renderToPdf(doc, "/nonexistent-dir/x.pdf"));
+}
+
+// A page holds a picture as its encoded bytes; drawing decodes them and keeps the proportions when asked to.
+TEST(ReportRenderer, DrawsAPictureFromItsBytes)
+{
+    QImage red(10, 20, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(red.save(&buffer, "PNG"));
+    const ReportImage picture{png, red.size()};
+    EXPECT_EQ(decodeReportImage(picture).size(), QSize(10, 20));
+    EXPECT_TRUE(decodeReportImage({QByteArray("not a picture"), QSize(10, 20)}).isNull());
+
+    ReportPage page;
+    page.addPicture(100, 100, 200, 200, picture, ReportPictureFit::KeepAspect);
+    page.addPicture(400, 100, 200, 200, picture, ReportPictureFit::Stretch);
+    page.addPicture(100, 400, 200, 200, {QByteArray("not a picture"), QSize(10, 20)});
+    QImage sheet(page.width(), page.height(), QImage::Format_RGB32);
+    sheet.fill(Qt::white);
+    {
+        QPainter painter(&sheet);
+        renderPage(page, painter, 96);
+    }
+    const auto isRed = [&](int x, int y) { return sheet.pixelColor(x, y) == QColor(Qt::red); };
+    EXPECT_TRUE(isRed(200, 110) && isRed(200, 290)) << "the full height of the box";
+    EXPECT_TRUE(isRed(155, 200) && isRed(245, 200)) << "half its width, centred";
+    EXPECT_FALSE(isRed(140, 200) || isRed(260, 200));
+    EXPECT_TRUE(isRed(405, 200) && isRed(595, 200)) << "stretched over the whole box";
+    EXPECT_FALSE(isRed(200, 500)) << "bytes that are no picture draw nothing";
 }
 
 TEST(ReportPreview, ShowsEveryPageAndOffersPdf)

@@ -1,7 +1,6 @@
 #include "platform/report/Report.h"
 #include "platform/report/ReportPaginator.h"
 
-#include <QImage>
 #include <gtest/gtest.h>
 
 namespace
@@ -79,7 +78,7 @@ TEST(ReportDocument, PagesHoldTheirObjectsAtTheGivenPositions)
     b.addRect(1020, 75, 50, 240, 2);
     b.addHLine(150, 120, 770);
     b.addVLine(45, 360, 75);
-    b.addPicture(20, 20, 1050, 1050, QImage(10, 10, QImage::Format_RGB32), ReportPictureFit::KeepAspect);
+    b.addPicture(20, 20, 1050, 1050, {QByteArray("picture"), QSize(10, 10)}, ReportPictureFit::KeepAspect);
     first.addText(30, 200, 30, 50, "№ п/п", {.bold = true, .align = Qt::AlignCenter});
 
     ASSERT_EQ(doc.pageCount(), 2);

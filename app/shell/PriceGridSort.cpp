@@ -1,0 +1,30 @@
+#include "app/shell/PriceGridSort.h"
+
+#include "app/shell/PriceQuery.h"
+#include "platform/gui/GridModel.h"
+
+namespace price
+{
+
+void configureSortKinds(GridModel& model)
+{
+    for (const auto& [alias, width] : priceLayout(true))
+        model.setSortKind(alias, sortKindOf(alias));
+}
+
+void applySort(GridModel& model, const QString& FiledName, int tag)
+{
+    model.clearTitleMarkers();
+    const auto argument = parseSortArgument(FiledName);
+    if (!argument) {
+        model.clearSort();
+        return;
+    }
+    const int column = model.column(argument->field);
+    if (column >= 0)
+        model.sort(column, argument->order);
+    if (tag > 0)
+        model.setTitleMarker(tag, true, argument->order == Qt::DescendingOrder);
+}
+
+} // namespace price
