@@ -106,7 +106,7 @@ void createPriceIndex(SQLite::Database& database)
 {
     // CREATE INDEX sorts its keys in memory up to the connection's cache size before it writes sorted runs to a
     // temporary file, and the page cache fills beside it: with the default cache that doubles the memory of a
-    // price load. A mebibyte is the least SQLite's sorter keeps in memory anyway.
+    // price load. A mebibyte is about the least the sorter keeps in memory anyway (250 pages of 4 KiB).
     constexpr qint64 kSortKib = 1024;
     const qint64 pageSize = database.execAndGet("PRAGMA page_size").getInt64();
     const qint64 cacheSize = database.execAndGet("PRAGMA cache_size").getInt64();
