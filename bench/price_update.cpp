@@ -12,6 +12,7 @@
 #include <QDir>
 
 #include "app/exchange/Questions.h"
+#include "app/shell/PriceQuery.h"
 #include "peers/FtpPeer.h"
 #include "platform/core/InstallSettings.h"
 #include "platform/gui/DataGrid.h"
@@ -148,10 +149,11 @@ class BareLoad
 };
 
 // One load in a fresh process, so that memory freed by earlier work cannot hide its peak: the growth of resident
-// memory over the process's size before the load.
+// memory over the process's size before the load, and the load's time.
 int loadInChild(const char* kind, const QString& database, const QString& stream, const QString& workDir)
 {
     double mb = 0;
+    double ms = 0;
     if (std::strcmp(kind, "project") == 0) {
         auto db = db::open(database);
         const pricelist::PriceSettings settings = pricelist::readPriceSettings(*db);
@@ -159,21 +161,53 @@ int loadInChild(const char* kind, const QString& database, const QString& stream
         const QString textFile = workDir + QStringLiteral("/Price.txt");
         QFile::copy(stream, streamFile);
         mb = bench::peakGrowthMb([&] {
-            pricelist::UnpackStream(streamFile, textFile);
-            QFile::remove(streamFile);
-            pricelist::LoadPrice(*db, textFile, settings.discount, settings.pharmacyMargin);
+            ms = bench::milliseconds([&] {
+                pricelist::UnpackStream(streamFile, textFile);
+                QFile::remove(streamFile);
+                pricelist::LoadPrice(*db, textFile, settings.discount, settings.pharmacyMargin);
+            });
         });
     } else {
         BareLoad bare(database);
-        mb = bench::peakGrowthMb([&] { bare.load(stream); });
+        mb = bench::peakGrowthMb([&] { ms = bench::milliseconds([&] { bare.load(stream); }); });
     }
-    std::printf("MB %.3f\n", mb);
+    std::printf("MB %.3f %.1f\n", mb, ms);
     return 0;
 }
 
-double childMb(const QStringList& arguments)
+// The peak memory and the time of one load in a child.
+std::pair<double, double> childLoad(const QStringList& arguments)
 {
-    return bench::childValue(QStringList{QStringLiteral("--load")} + arguments, "MB ");
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), QStringList{QStringLiteral("--load")} + arguments);
+    if (!child.waitForFinished(300000))
+        return {-1, -1};
+    for (const QByteArray& line : child.readAllStandardOutput().split('\n'))
+        if (line.startsWith("MB "))
+            return {line.split(' ').value(1).toDouble(), line.split(' ').value(2).toDouble()};
+    return {-1, -1};
+}
+
+// Opens the grid's own statement on its own connection and reads every value of every row as text: the
+// database's part of the grid's rebuild.
+double rawGridRead(const QString& database, const std::string& sql)
+{
+    auto db = db::open(database);
+    return bench::milliseconds([&] {
+        sqlite3_stmt* statement = nullptr;
+        sqlite3_prepare_v2(db->getHandle(), sql.c_str(), -1, &statement, nullptr);
+        const int columns = sqlite3_column_count(statement);
+        size_t bytes = 0;
+        while (sqlite3_step(statement) == SQLITE_ROW)
+            for (int c = 0; c < columns; ++c) {
+                sqlite3_column_text(statement, c);
+                bytes += size_t(sqlite3_column_bytes(statement, c));
+            }
+        sqlite3_finalize(statement);
+        if (bytes == 0)
+            std::fprintf(stderr, "the grid's statement read nothing\n");
+    });
 }
 
 } // namespace
@@ -233,18 +267,37 @@ int main(int argc, char** argv)
                      form->priceTab.PriceTableEh->rowCount(), bareLines, rows);
     bench::result(QStringLiteral("Обновить прайс"), update, 1.5);
 
+    // Where the press's time goes beside the reference's work: the grid's rebuild as the handler runs it, against
+    // the database's part of it.
+    std::vector<double> gridMs, rawMs;
+    const std::string gridSql =
+        price::priceSelect(price::hasPharmacyPrice(*form->DataBase), form->SqlCondition()).toStdString();
+    for (int i = 0; i < 3; ++i) {
+        gridMs.push_back(bench::milliseconds([&] { form->GeneratePrice(QString()); }));
+        rawMs.push_back(rawGridRead(installation.database(), gridSql));
+    }
+    std::printf(
+        "INFO grid rebuild after the load (GeneratePrice): %.1f ms; raw read of its statement's rows: %.1f ms\n",
+        bench::median(gridMs), bench::median(rawMs));
+
     // Peak memory: the update's load as the handler runs it on the downloaded file, against the bare load's, each
     // in a process of its own.
-    std::vector<double> projectMb, referenceMb;
+    std::vector<double> projectMb, referenceMb, projectMs, referenceMs;
     for (int i = 0; i < 3; ++i) {
-        projectMb.push_back(
-            childMb({QStringLiteral("project"), installation.database(), download, installation.paths.workDir}));
-        referenceMb.push_back(
-            childMb({QStringLiteral("reference"), installation.dir.filePath(QStringLiteral("bare.db")), download,
-                     installation.paths.workDir}));
+        const auto project =
+            childLoad({QStringLiteral("project"), installation.database(), download, installation.paths.workDir});
+        const auto reference =
+            childLoad({QStringLiteral("reference"), installation.dir.filePath(QStringLiteral("bare.db")), download,
+                       installation.paths.workDir});
+        projectMb.push_back(project.first);
+        projectMs.push_back(project.second);
+        referenceMb.push_back(reference.first);
+        referenceMs.push_back(reference.second);
     }
     bench::result(QStringLiteral("peak memory of the price load (MB)"), bench::median(projectMb),
                   bench::median(referenceMb), 1.5);
+    std::printf("INFO the load alone in a fresh process (UnpackStream, LoadPrice / bare load): %.1f / %.1f ms\n",
+                bench::median(projectMs), bench::median(referenceMs));
     std::printf("INFO resident memory of the window after the update (grid included): %.1f MB\n", bench::residentMb());
     return 0;
 }

@@ -498,7 +498,7 @@ class PriceLoader
         if (lines_ == 0)
             fail(QStringLiteral("Файл прайс-листа пуст"));
         insert_.reset();
-        db::exec(database_, QStringLiteral("CREATE INDEX IF NOT EXISTS price_code ON price (code)"));
+        schema::createPriceIndex(database_);
         transaction_.commit();
     }
 
@@ -544,7 +544,8 @@ template <typename Work> PriceLoadResult guarded(Work work)
     }
 }
 
-constexpr qint64 kReadChunk = 1024 * 1024;
+// Small beside SQLite's page cache: each piece read is also held decoded, up to twice its size in UTF-8.
+constexpr qint64 kReadChunk = 64 * 1024;
 
 qint64 readAll(const text::Read& read, const std::function<void(const char*, qint64)>& take)
 {

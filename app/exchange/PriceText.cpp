@@ -4,6 +4,7 @@
 #include "platform/core/CodePage.h"
 
 #include <QByteArrayView>
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <zlib.h>
@@ -53,20 +54,32 @@ struct Cp1251ToUtf8 {
 void appendCp1251(std::string& out, const char* data, size_t size)
 {
     static const Cp1251ToUtf8 table;
-    size_t length = 0;
-    for (size_t i = 0; i < size; ++i)
-        length += size_t(table.bytes[static_cast<unsigned char>(data[i])][0]);
-    // Three bytes are copied for every character, whatever its length, so that the copy has a fixed size;
-    // the slack at the end is cut off again.
+    // Room for the longest form of every character, cut back to what was written: one pass over the bytes.
+    // Three bytes are copied for every character, whatever its length, so that the copy has a fixed size.
     const size_t start = out.size();
-    out.resize(start + length + 3);
-    char* o = out.data() + start;
+    out.resize(start + size * 3);
+    char* const first = out.data() + start;
+    char* o = first;
     for (size_t i = 0; i < size; ++i) {
         const auto& u = table.bytes[static_cast<unsigned char>(data[i])];
         std::memcpy(o, &u[1], 3);
         o += u[0];
     }
-    out.resize(start + length);
+    out.resize(start + size_t(o - first));
+}
+
+// The first CR or LF in [from, end), or end; `cr` and `lf` keep the last found of each (null: none yet).
+const char* findLineEnd(const char* from, const char* end, const char*& cr, const char*& lf)
+{
+    const auto next = [end](const char* at, char c) {
+        const void* found = at == end ? nullptr : std::memchr(at, c, size_t(end - at));
+        return found ? static_cast<const char*>(found) : end;
+    };
+    if (!cr || cr < from)
+        cr = next(from, '\r');
+    if (!lf || lf < from)
+        lf = next(from, '\n');
+    return std::min(cr, lf);
 }
 
 } // namespace
@@ -171,39 +184,38 @@ void LineSplitter::keep(std::string_view part)
 
 void LineSplitter::feed(std::string_view text, const Line& line)
 {
-    size_t start = 0;
-    const size_t size = text.size();
-    if (afterCr_ && size > 0) {
+    const char* const begin = text.data();
+    const char* const end = begin + text.size();
+    const char* start = begin;
+    if (afterCr_ && start != end) {
         afterCr_ = false;
-        if (text[0] == '\n')
-            start = 1;
+        if (*start == '\n')
+            ++start;
     }
-    size_t end = start;
-    while (end < size) {
-        const char c = text[end];
-        if (c != '\r' && c != '\n') {
-            ++end;
-            continue;
-        }
+    // The next CR and LF are each searched once and kept until the lines pass them.
+    const char* cr = nullptr;
+    const char* lf = nullptr;
+    for (const char* at = findLineEnd(start, end, cr, lf); at != end; at = findLineEnd(start, end, cr, lf)) {
+        const std::string_view piece(start, size_t(at - start));
         if (pending_.empty()) {
             ++lines_;
-            line(text.substr(start, end - start));
+            line(piece);
         } else {
-            keep(text.substr(start, end - start));
+            keep(piece);
             ++lines_;
             line(pending_);
             pending_.clear();
         }
-        ++end;
+        const char c = *at++;
         if (c == '\r') {
-            if (end == size)
+            if (at == end)
                 afterCr_ = true;
-            else if (text[end] == '\n')
-                ++end;
+            else if (*at == '\n')
+                ++at;
         }
-        start = end;
+        start = at;
     }
-    keep(text.substr(start));
+    keep(std::string_view(start, size_t(end - start)));
 }
 
 void LineSplitter::finish(const Line& line)

@@ -5,7 +5,11 @@
 #include "platform/core/Database.h"
 #include "platform/core/Ini.h"
 
+#include <QScopeGuard>
 #include <QStringList>
+#include <SQLiteCpp/SQLiteCpp.h>
+#include <sqlite3.h>
+#include <string>
 
 namespace schema
 {
@@ -85,6 +89,26 @@ void createPriceTable(SQLite::Database& database)
     db::exec(database, createIfMissing("price", QLatin1String(kPriceColumns)));
 }
 
+void createPriceIndex(SQLite::Database& database)
+{
+    // CREATE INDEX sorts its keys in memory up to the connection's cache size before it writes sorted runs to a
+    // temporary file, and the page cache fills beside it: with the default cache that doubles the memory of a
+    // price load. A mebibyte is about the least the sorter keeps in memory anyway (250 pages of 4 KiB).
+    constexpr qint64 kSortKib = 1024;
+    const qint64 pageSize = database.execAndGet("PRAGMA page_size").getInt64();
+    const qint64 cacheSize = database.execAndGet("PRAGMA cache_size").getInt64();
+    const qint64 cacheKib = cacheSize < 0 ? -cacheSize : cacheSize * pageSize / 1024;
+    const bool bounded = cacheKib > kSortKib;
+    if (bounded)
+        database.exec("PRAGMA cache_size = " + std::to_string(-kSortKib));
+    const auto restore = qScopeGuard([&] {
+        if (bounded)
+            sqlite3_exec(database.getHandle(), ("PRAGMA cache_size = " + std::to_string(cacheSize)).c_str(), nullptr,
+                         nullptr, nullptr);
+    });
+    db::exec(database, QStringLiteral("CREATE INDEX IF NOT EXISTS price_code ON price(code)"));
+}
+
 void createAnnouncementTable(SQLite::Database& database)
 {
     db::exec(database, createIfMissing("announcement", QStringLiteral("id INTEGER, Message TEXT, Data TEXT, "
@@ -110,7 +134,7 @@ void createLookupIndexes(SQLite::Database& database)
 {
     // Every join of the current order with the price list goes by code; without these SQLite builds a
     // temporary index over the whole list for each such query.
-    db::exec(database, QStringLiteral("CREATE INDEX IF NOT EXISTS price_code ON price(code)"));
+    createPriceIndex(database);
     db::exec(database, QStringLiteral("CREATE INDEX IF NOT EXISTS ordernow_code ON ordernow(code)"));
     // An invoice's lines and pricing rows are read by document and code; without these every invoice line
     // scanned the whole tables.

@@ -21,6 +21,9 @@ void createStartupTables(SQLite::Database& database);
 void createLookupIndexes(SQLite::Database& database);
 // The price list's table with its 22 columns (IF NOT EXISTS).
 void createPriceTable(SQLite::Database& database);
+// The index of `price` by code (IF NOT EXISTS). Its sort holds about a mebibyte in memory, whatever the
+// connection's cache size; the cache size is the connection's again afterwards, also when the build fails.
+void createPriceIndex(SQLite::Database& database);
 // The announcements' table (IF NOT EXISTS).
 void createAnnouncementTable(SQLite::Database& database);
 // The rejections' table, created before each rejection load, not at start (IF NOT EXISTS).

@@ -475,6 +475,7 @@ TEST(PriceText, LinesAndEncodingsWhereverThePiecesAreCut)
         {"CR LF, LF and a lone CR", "a;1\r\nb;2\nc;3\rd;4\r\n", {"a;1", "b;2", "c;3", "d;4"}},
         {"empty lines and an open last one", "\r\n\r\nx\r\rtail", {"", "", "x", "", "tail"}},
         {"Windows-1251", codepage::toCp1251(QStringLiteral("Аспирин «Ё»\r\nВата")), {"Аспирин «Ё»", "Вата"}},
+        {"Windows-1251 characters of three UTF-8 bytes", codepage::toCp1251(QStringLiteral("№€№\n™")), {"№€№", "™"}},
         {"UTF-8 with its mark", "\xEF\xBB\xBF\xD0\x81\xD0\xB6\r\nz", {"Ёж", "z"}},
         {"UTF-16 LE with its mark", QByteArray("\xFF\xFE\x01\x04\r\0\n\0b\0", 10), {"Ё", "b"}},
         {"UTF-16 BE with its mark", QByteArray("\xFE\xFF\x04\x01\0\n\0b", 8), {"Ё", "b"}},

@@ -4,7 +4,9 @@
 #include "support/Rows.h"
 #include "support/TempDir.h"
 
+#include <SQLiteCpp/SQLiteCpp.h>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 namespace
 {
@@ -245,6 +247,39 @@ TEST_F(SchemaTest, CodeIndexesReachNewAndExistingDatabasesAndSurviveTheEmptiedPr
     schema::applyOneShotFlags(*database, config); // ModifyPrice missing counts as 1: the list is emptied
     EXPECT_EQ(countRows(*database, "price"), 0);
     EXPECT_EQ(indexesOf(*database, "price"), QStringList{"price_code"});
+}
+
+qlonglong cacheSize(SQLite::Database& database)
+{
+    return database.execAndGet("PRAGMA cache_size").getInt64();
+}
+
+TEST_F(SchemaTest, ThePriceIndexSortsWithinAMebibyteAndLeavesTheCacheAsItWas)
+{
+    // Enough codes that sorting them takes several mebibytes, in an order that is not theirs.
+    schema::createPriceTable(*database);
+    db::exec(*database, QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                                       "WHERE i < 200000) INSERT INTO price (code, name) "
+                                       "SELECT printf('%010d', (i * 7919) % 200003), 'x' FROM n"));
+    ASSERT_EQ(cacheSize(*database), -2000); // SQLite's default: 2000 KiB
+    const sqlite3_int64 before = sqlite3_memory_used();
+    sqlite3_memory_highwater(1);
+    schema::createPriceIndex(*database);
+    const sqlite3_int64 growth = sqlite3_memory_highwater(0) - before;
+    EXPECT_LT(growth, 1024 * 1024) << growth;
+    EXPECT_EQ(indexesOf(*database, "price"), QStringList{"price_code"});
+    EXPECT_EQ(database->execAndGet("PRAGMA integrity_check").getString(), "ok");
+
+    // Whatever the cache size was, in KiB or in pages, above or below the bound, and when the build fails.
+    for (const int size : {-2000, -512, 4000, 100}) {
+        db::exec(*database, QStringLiteral("DROP INDEX price_code"));
+        db::exec(*database, QStringLiteral("PRAGMA cache_size = %1").arg(size));
+        schema::createPriceIndex(*database);
+        EXPECT_EQ(cacheSize(*database), size);
+    }
+    db::exec(*database, QStringLiteral("DROP TABLE price"));
+    EXPECT_THROW(schema::createPriceIndex(*database), std::exception);
+    EXPECT_EQ(cacheSize(*database), 100);
 }
 
 TEST_F(SchemaTest, RejectionTableOnDemand)
