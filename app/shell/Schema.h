@@ -15,13 +15,13 @@ namespace schema
 
 // Every start-up table, each by CREATE TABLE IF NOT EXISTS, in their order.
 void createStartupTables(SQLite::Database& database);
-// The lookup indexes, IF NOT EXISTS: `price` (price_code) and `ordernow` (ordernow_code) by code, `Bills`,
-// `margin` and `storage` by document and code; part of createStartupTables, so that databases made before them
-// get them at the next start.
+// The lookup indexes, IF NOT EXISTS: `price` by code and price (price_code; one by code alone is made anew),
+// `ordernow` by code (ordernow_code), `Bills`, `margin` and `storage` by document and code; part of
+// createStartupTables, so that databases made before them get them at the next start.
 void createLookupIndexes(SQLite::Database& database);
 // The price list's table with its 22 columns (IF NOT EXISTS).
 void createPriceTable(SQLite::Database& database);
-// The index of `price` by code (IF NOT EXISTS). Its sort holds about a mebibyte in memory, whatever the
+// The index of `price` by code and price (IF NOT EXISTS). Its sort holds about a mebibyte in memory, whatever the
 // connection's cache size; the cache size is the connection's again afterwards, also when the build fails.
 void createPriceIndex(SQLite::Database& database);
 // The announcements' table (IF NOT EXISTS).

@@ -231,7 +231,7 @@ QString joinPlan(SQLite::Database& database)
 TEST_F(SchemaTest, CodeIndexesReachNewAndExistingDatabasesAndSurviveTheEmptiedPriceList)
 {
     // A database of an earlier version: the tables without their indexes, a price list in it.
-    db::exec(*database, QStringLiteral("CREATE TABLE price (code TEXT, name TEXT)"));
+    db::exec(*database, QStringLiteral("CREATE TABLE price (code TEXT, name TEXT, price TEXT)"));
     db::exec(*database, QStringLiteral("CREATE TABLE ordernow (code TEXT, quantity INTEGER, summ REAL)"));
     insertRows(*database, "price", {"code", "name"}, {{"1", "А"}, {"2", "Б"}});
     EXPECT_TRUE(joinPlan(*database).contains(u"AUTOMATIC")) << joinPlan(*database).toStdString();
@@ -247,6 +247,31 @@ TEST_F(SchemaTest, CodeIndexesReachNewAndExistingDatabasesAndSurviveTheEmptiedPr
     schema::applyOneShotFlags(*database, config); // ModifyPrice missing counts as 1: the list is emptied
     EXPECT_EQ(countRows(*database, "price"), 0);
     EXPECT_EQ(indexesOf(*database, "price"), QStringList{"price_code"});
+}
+
+QStringList indexColumns(SQLite::Database& database, const char* index)
+{
+    SQLite::Statement query(database, "SELECT name FROM pragma_index_info(?1) ORDER BY seqno");
+    query.bind(1, index);
+    QStringList columns;
+    while (query.executeStep())
+        columns << db::text(query, 0);
+    return columns;
+}
+
+TEST_F(SchemaTest, TheCodeIndexHoldsThePriceAndOneByCodeAloneIsMadeAnew)
+{
+    // The order import learns a code's price from the index alone.
+    schema::createPriceTable(*database);
+    insertRows(*database, "price", {"code", "price"}, {{"1", "12,50"}, {"2", "3"}});
+    db::exec(*database, QStringLiteral("CREATE INDEX price_code ON price(code)")); // an earlier version's
+    schema::createStartupTables(*database);
+    EXPECT_EQ(indexColumns(*database, "price_code"), QStringList({"code", "price"}));
+    SQLite::Statement plan(*database, "EXPLAIN QUERY PLAN SELECT rowid, price FROM price WHERE code = '1'");
+    ASSERT_TRUE(plan.executeStep());
+    EXPECT_TRUE(db::text(plan, 3).contains(u"COVERING INDEX price_code")) << db::text(plan, 3).toStdString();
+    EXPECT_EQ(countRows(*database, "price"), 2);
+    EXPECT_EQ(database->execAndGet("PRAGMA integrity_check").getString(), "ok");
 }
 
 qlonglong cacheSize(SQLite::Database& database)
