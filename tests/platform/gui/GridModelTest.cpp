@@ -261,6 +261,89 @@ TEST(GridModel, LoadGivesBackTheStatementsValuesWhateverTheColumnsHold)
     }
 }
 
+// Texts read from a statement are compared, sorted, searched and summed as the texts they decode to: a model
+// loaded from the database does exactly what a model given the same values does.
+TEST(GridModel, LoadedTextsBehaveAsTheValuesTheyDecodeTo)
+{
+    TempDir dir;
+    auto database = db::open(dir.file("base.abs"));
+    db::exec(*database, "CREATE TABLE t (n INTEGER, v)");
+    // Bytes that decode to U+FFFD both from its own encoding and from broken sequences; texts that differ only
+    // in case or in "ё"; numbers and dates written as texts; empty texts and nulls.
+    const char* const texts[] = {"efbfbd",
+                                 "ff",
+                                 "41ff",
+                                 "d0",
+                                 "",
+                                 "20",
+                                 "d081d0b6",
+                                 "d0b5d0b6",
+                                 "d095d096",
+                                 "3132 2c35",
+                                 "2d31",
+                                 "30312e30322e32303234",
+                                 "323032332d31322d3331",
+                                 "332e312e32303234",
+                                 "efbbbfd0b0",
+                                 "41",
+                                 "61",
+                                 "00"};
+    SQLite::Statement insert(*database, "INSERT INTO t VALUES (:n, CAST(:b AS TEXT))");
+    Rows given;
+    for (int i = 0; i < 60; ++i) {
+        insert.reset();
+        db::bind(insert, ":n", qlonglong(i));
+        QVariant expected;
+        if (i % 7 == 3) {
+            insert.bind(":b");
+        } else {
+            const QByteArray bytes = QByteArray::fromHex(QByteArray(texts[i % std::size(texts)]).replace(' ', ""));
+            insert.bind(":b", bytes.constData(), int(bytes.size()));
+            expected = bytes.isEmpty() ? QString("") : QString::fromUtf8(bytes);
+        }
+        insert.exec();
+        given.push_back({qlonglong(i), expected});
+    }
+    SQLite::Statement query(*database, "SELECT n, v FROM t ORDER BY n");
+    GridModel loaded;
+    loaded.load(query);
+    GridModel byCode;
+    byCode.setRows({"n", "v"}, given);
+    ASSERT_EQ(loaded.rowCount(), byCode.rowCount());
+
+    const auto same = [&](const char* what) {
+        ASSERT_EQ(loaded.rowCount(), byCode.rowCount()) << what;
+        for (int r = 0; r < loaded.rowCount(); ++r) {
+            ASSERT_EQ(loaded.value(r, 0), byCode.value(r, 0)) << what << ", row " << r;
+            ASSERT_EQ(loaded.value(r, 1), byCode.value(r, 1)) << what << ", row " << r;
+        }
+    };
+    for (const SortKind kind : {SortKind::Text, SortKind::Number, SortKind::Date, SortKind::NumberOrDate}) {
+        for (GridModel* m : {&loaded, &byCode}) {
+            m->setSortKind("v", kind);
+            m->sort(1, Qt::DescendingOrder);
+        }
+        same("sorted");
+    }
+    for (const QString& needle : {QString("ё"), QString("a"), QString(QChar(0xFFFD)), QString(" "), QString("")}) {
+        for (GridModel* m : {&loaded, &byCode})
+            m->setFilter("v", needle);
+        same("filtered");
+        EXPECT_EQ(loaded.findPrefix(1, needle), byCode.findPrefix(1, needle));
+    }
+    for (GridModel* m : {&loaded, &byCode})
+        m->clearFilters();
+    for (const auto& row : given) {
+        const QString text = num::valueText(row[1]);
+        EXPECT_EQ(loaded.findText(1, text), byCode.findText(1, text)) << text.toStdString();
+    }
+    for (const QString& text : {QString("Z"), QString(QChar(0xD800)), QString(QChar(0xFEFF)) + "а"})
+        EXPECT_EQ(loaded.findText(1, text), byCode.findText(1, text)) << text.toStdString();
+    for (GridModel* m : {&loaded, &byCode})
+        m->setFooterSum(1);
+    EXPECT_EQ(loaded.footerText(1), byCode.footerText(1));
+}
+
 TEST(GridModel, FiltersAndFormattersStayWithTheColumnNameAcrossLoads)
 {
     GridModel m;
