@@ -7,12 +7,15 @@
 #include <QDate>
 #include <QFont>
 #include <QStringDecoder>
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Exception.h>
 #include <SQLiteCpp/Statement.h>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <new>
 #include <numeric>
 #include <sqlite3.h>
@@ -345,6 +348,9 @@ class GridModel::Values
         }
         ++count_;
     }
+
+    // One cell of a statement's current row.
+    template <class Cell> void appendCell(const Cell& cell);
 
     // Typed values straight from a statement's row: no variant and, for a text, no string of its own.
     void appendNull()
@@ -816,14 +822,66 @@ QString GridModel::foldedName(const QString& name)
 
 // --- loading -------------------------------------------------------------------------------------------------
 
+namespace
+{
+
+// A statement's cell through SQLiteCpp.
+struct StatementCell {
+    const SQLite::Column& column;
+    int type() const { return column.getType(); }
+    qint64 integer() const { return column.getInt64(); }
+    double real() const { return column.getDouble(); }
+    const char* text() const { return column.getText(); }
+    const void* blob() const { return column.getBlob(); }
+    int bytes() const { return column.getBytes(); }
+};
+
+// A statement's cell through its value: one call into SQLite per cell finds it, the rest read the value.
+struct ValueCell {
+    sqlite3_value* value;
+    int type() const { return sqlite3_value_type(value); }
+    qint64 integer() const { return sqlite3_value_int64(value); }
+    double real() const { return sqlite3_value_double(value); }
+    const char* text() const { return reinterpret_cast<const char*>(sqlite3_value_text(value)); }
+    const void* blob() const { return sqlite3_value_blob(value); }
+    int bytes() const { return sqlite3_value_bytes(value); }
+};
+
+} // namespace
+
+// Straight from the statement into the columns: no variant per cell, and a text is copied as its bytes.
+template <class Cell> void GridModel::Values::appendCell(const Cell& cell)
+{
+    switch (cell.type()) {
+    case SQLITE_INTEGER:
+        appendInteger(cell.integer());
+        break;
+    case SQLITE_FLOAT:
+        appendReal(cell.real());
+        break;
+    case SQLITE_TEXT: {
+        // The text first, then its size, as SQLite asks.
+        const char* text = cell.text();
+        appendUtf8(text, cell.bytes());
+        break;
+    }
+    case SQLITE_BLOB: {
+        const void* blob = cell.blob();
+        append(QVariant(QByteArray(static_cast<const char*>(blob), cell.bytes())));
+        break;
+    }
+    default:
+        appendNull();
+        break;
+    }
+}
+
 void GridModel::load(SQLite::Statement& statement)
 {
     const int n = statement.getColumnCount();
     QStringList names;
     for (int i = 0; i < n; ++i)
         names << QString::fromUtf8(statement.getColumnName(i));
-    // Straight from the statement into the columns: no variant per cell, and a text is decoded once into its
-    // column's own storage.
     std::vector<Values> values(static_cast<size_t>(n));
     // A column object reads the statement's current row, so one per column serves every row.
     std::vector<SQLite::Column> cells;
@@ -832,29 +890,35 @@ void GridModel::load(SQLite::Statement& statement)
         if (cells.empty())
             for (int i = 0; i < n; ++i)
                 cells.push_back(statement.getColumn(i));
-        for (int i = 0; i < n; ++i) {
-            Values& v = values[size_t(i)];
-            const SQLite::Column& cell = cells[size_t(i)];
-            switch (cell.getType()) {
-            case SQLITE_INTEGER:
-                v.appendInteger(cell.getInt64());
-                break;
-            case SQLITE_FLOAT:
-                v.appendReal(cell.getDouble());
-                break;
-            case SQLITE_TEXT: {
-                const char* text = cell.getText();
-                v.appendUtf8(text, cell.getBytes());
-                break;
-            }
-            case SQLITE_BLOB:
-                v.append(db::value(statement, i));
-                break;
-            default:
-                v.appendNull();
-                break;
-            }
-        }
+        for (int i = 0; i < n; ++i)
+            values[size_t(i)].appendCell(StatementCell{cells[size_t(i)]});
+        ++count;
+    }
+    install(names, std::move(values), count);
+}
+
+void GridModel::load(SQLite::Database& database, const std::string& sql)
+{
+    sqlite3* db = database.getHandle();
+    sqlite3_stmt* prepared = nullptr;
+    if (const int rc = sqlite3_prepare_v2(db, sql.c_str(), int(sql.size()), &prepared, nullptr); rc != SQLITE_OK)
+        throw SQLite::Exception(db, rc);
+    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> statement(prepared, &sqlite3_finalize);
+    const int n = sqlite3_column_count(prepared);
+    QStringList names;
+    for (int i = 0; i < n; ++i)
+        names << QString::fromUtf8(sqlite3_column_name(prepared, i));
+    std::vector<Values> values(static_cast<size_t>(n));
+    int count = 0;
+    for (;;) {
+        const int rc = sqlite3_step(prepared);
+        if (rc == SQLITE_DONE)
+            break;
+        if (rc != SQLITE_ROW)
+            throw SQLite::Exception(db, rc);
+        // The connection serves one thread, so the values need no mutex of their own.
+        for (int i = 0; i < n; ++i)
+            values[size_t(i)].appendCell(ValueCell{sqlite3_column_value(prepared, i)});
         ++count;
     }
     install(names, std::move(values), count);

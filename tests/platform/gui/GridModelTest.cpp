@@ -242,23 +242,37 @@ TEST(GridModel, LoadGivesBackTheStatementsValuesWhateverTheColumnsHold)
         insert.exec();
     }
     transaction.commit();
-    const std::string sql = "SELECT n, distinct_text, repeated, mixed, bytes, late_null FROM t ORDER BY n";
+    const std::string sql =
+        "SELECT n, distinct_text, repeated, mixed, bytes, late_null, "
+        "CASE WHEN n % 5 = 0 THEN x'00ff' WHEN n % 5 = 1 THEN x'' ELSE n END AS blobs FROM t ORDER BY n";
+    // Through a statement, and through the database with the statement made by the model.
     SQLite::Statement query(*database, sql);
-    GridModel m;
-    m.load(query);
-    ASSERT_EQ(m.rowCount(), kRows);
-
-    SQLite::Statement again(*database, sql);
-    for (int r = 0; again.executeStep(); ++r) {
-        for (int c = 0; c < again.getColumnCount(); ++c) {
-            const QVariant expected = db::value(again, c);
-            const QVariant got = m.value(r, c);
-            ASSERT_EQ(got.typeId(), expected.typeId()) << "row " << r << " column " << c;
-            ASSERT_EQ(got, expected) << "row " << r << " column " << c;
-            ASSERT_EQ(got.isNull(), expected.isNull()) << "row " << r << " column " << c;
-            ASSERT_EQ(m.text(r, c), num::valueText(expected)) << "row " << r << " column " << c;
+    GridModel viaStatement;
+    viaStatement.load(query);
+    GridModel viaDatabase;
+    viaDatabase.load(*database, sql);
+    for (const GridModel* m : {&viaStatement, &viaDatabase}) {
+        ASSERT_EQ(m->rowCount(), kRows);
+        ASSERT_EQ(m->columnNames(), viaStatement.columnNames());
+        SQLite::Statement again(*database, sql);
+        for (int r = 0; again.executeStep(); ++r) {
+            for (int c = 0; c < again.getColumnCount(); ++c) {
+                const QVariant expected = db::value(again, c);
+                const QVariant got = m->value(r, c);
+                ASSERT_EQ(got.typeId(), expected.typeId()) << "row " << r << " column " << c;
+                ASSERT_EQ(got, expected) << "row " << r << " column " << c;
+                ASSERT_EQ(got.isNull(), expected.isNull()) << "row " << r << " column " << c;
+                ASSERT_EQ(m->text(r, c), num::valueText(expected)) << "row " << r << " column " << c;
+            }
         }
     }
+
+    // A statement that fails leaves the rows loaded before.
+    EXPECT_THROW(viaDatabase.load(*database, "SELECT no_such_column FROM t"), SQLite::Exception);
+    db::exec(*database, "CREATE TABLE one (v INTEGER CHECK (v > 0))");
+    EXPECT_THROW(viaDatabase.load(*database, "INSERT INTO one VALUES (0) RETURNING v"), SQLite::Exception);
+    EXPECT_EQ(viaDatabase.rowCount(), kRows);
+    EXPECT_EQ(viaDatabase.value(kRows - 1, 0), qlonglong(kRows - 1));
 }
 
 // Texts read from a statement are compared, sorted, searched and summed as the texts they decode to: a model
