@@ -395,8 +395,13 @@ class GridModel::Values
             return;
         }
         markSet();
+        if (width_ == kUndecided)
+            width_ = size;
+        else if (width_ != size && width_ != kVarying)
+            toEnds();
         utf8_.append(bytes, size_t(size));
-        ends_.push_back(quint32(utf8_.size()));
+        if (width_ == kVarying)
+            ends_.push_back(quint32(utf8_.size()));
         ++count_;
     }
 
@@ -477,6 +482,8 @@ class GridModel::Values
     bool isUtf8() const { return kind_ == Kind::Utf8; }
     QByteArrayView utf8(int row) const
     {
+        if (width_ >= 0)
+            return QByteArrayView(utf8_.data() + qsizetype(row) * width_, width_);
         const quint32 from = row > 0 ? ends_[size_t(row) - 1] : 0;
         return QByteArrayView(utf8_.data() + from, qsizetype(ends_[size_t(row)] - from));
     }
@@ -649,6 +656,8 @@ class GridModel::Values
     void begin(Kind kind)
     {
         kind_ = kind;
+        if (kind == Kind::Utf8)
+            width_ = count_ == 0 ? kUndecided : kVarying;
         if (count_ == 0)
             return;
         nulls_.assign(size_t(count_), 1);
@@ -694,6 +703,8 @@ class GridModel::Values
                 starts_.push_back(used_);
             break;
         case Kind::Utf8:
+            if (width_ != kVarying)
+                toEnds();
             ends_.push_back(quint32(utf8_.size()));
             break;
         case Kind::Integer:
@@ -767,6 +778,15 @@ class GridModel::Values
         std::vector<quint32>().swap(ids_);
     }
 
+    // The texts so far all had width_ bytes; from here on each row's end is kept.
+    void toEnds()
+    {
+        ends_.assign(size_t(count_), 0);
+        for (int r = 0; r < count_; ++r)
+            ends_[size_t(r)] = quint32(qsizetype(r + 1) * width_);
+        width_ = kVarying;
+    }
+
     void toVariants()
     {
         std::vector<QVariant> variants;
@@ -783,6 +803,7 @@ class GridModel::Values
         used_ = 0;
         utf8_ = {};
         ends_ = {};
+        width_ = kUndecided;
         std::vector<qsizetype>().swap(starts_);
         integers_ = {};
         reals_ = {};
@@ -798,9 +819,12 @@ class GridModel::Values
     std::vector<QString> shared_;
     std::vector<quint32> ids_;
     QHash<QString, quint32> index_; // while loading given values
-    // Text read from a statement: row r is utf8_[ends_[r - 1], ends_[r]) (from 0 for the first row).
+    // Text read from a statement: row r is utf8_[ends_[r - 1], ends_[r]) (from 0 for the first row), or, while
+    // every text has the same number of bytes (codes, dates, bar codes, flags), row r's are at r * width_.
+    static constexpr qsizetype kUndecided = -2, kVarying = -1;
     PlainArray<char> utf8_;
     PlainArray<quint32> ends_;
+    qsizetype width_ = kUndecided;
     mutable QString scratch_; // decoded texts that a call reads and forgets
     // Text, buffered: row r is chars_[starts_[r], starts_[r + 1]); while loading only used_ characters are.
     QString chars_;

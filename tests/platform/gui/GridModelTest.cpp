@@ -244,7 +244,11 @@ TEST(GridModel, LoadGivesBackTheStatementsValuesWhateverTheColumnsHold)
     transaction.commit();
     const std::string sql =
         "SELECT n, distinct_text, repeated, mixed, bytes, late_null, "
-        "CASE WHEN n % 5 = 0 THEN x'00ff' WHEN n % 5 = 1 THEN x'' ELSE n END AS blobs FROM t ORDER BY n";
+        "CASE WHEN n % 5 = 0 THEN x'00ff' WHEN n % 5 = 1 THEN x'' ELSE n END AS blobs, "
+        // Texts of one length, in a column that keeps that up to its end and in ones that stop.
+        "printf('%05d', n) AS same_length, "
+        "CASE WHEN n < 8500 THEN printf('%04d', n) WHEN n = 8600 THEN NULL ELSE 'longer' END AS longer_late, "
+        "CASE WHEN n < 6000 THEN 'ab' ELSE NULL END AS null_late FROM t ORDER BY n";
     // Through a statement, and through the database with the statement made by the model.
     SQLite::Statement query(*database, sql);
     GridModel viaStatement;
