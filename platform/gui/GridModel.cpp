@@ -595,6 +595,8 @@ class GridModel::Values
     // buffer has grown to the longest text.
     static QStringView decode(QByteArrayView bytes, QString& buffer)
     {
+        if (bytes.isEmpty())
+            return {};
         // What QString::fromUtf8 does with a leading byte-order mark is its own affair: such a text takes it.
         if (bytes.startsWith("\xEF\xBB\xBF")) {
             buffer = QString::fromUtf8(bytes);
