@@ -488,6 +488,41 @@ class GridModel::Values
         return QByteArrayView(utf8_.data() + from, qsizetype(ends_[size_t(row)] - from));
     }
 
+    // appendFolded of a non-null row's text kept as UTF-8: ASCII and Cyrillic, nearly all of a price list, are
+    // folded as their bytes are read; any other text is decoded first (into `buffer`).
+    qsizetype appendFoldedUtf8(QString& out, qsizetype at, int row, QString& buffer) const
+    {
+        const QByteArrayView bytes = utf8(row);
+        // No more UTF-16 units than bytes on this road.
+        if (out.size() < at + bytes.size())
+            out.resize(std::max(out.size() * 2, at + bytes.size()));
+        char16_t* const start = reinterpret_cast<char16_t*>(out.data()) + at;
+        char16_t* o = start;
+        const auto* p = reinterpret_cast<const uchar*>(bytes.data());
+        const uchar* const end = p + bytes.size();
+        while (p < end) {
+            const uchar b = *p;
+            if (b < 0x80) {
+                *o++ = b >= 'A' && b <= 'Z' ? char16_t(b + 0x20) : char16_t(b);
+                ++p;
+                continue;
+            }
+            // U+0400..U+047F are D0 80..D1 BF.
+            if ((b != 0xD0 && b != 0xD1) || end - p < 2 || (p[1] & 0xC0) != 0x80)
+                return appendFolded(out, at, decode(bytes, buffer));
+            char16_t u = char16_t((b == 0xD0 ? 0x400 : 0x440) + (p[1] - 0x80));
+            if (u >= 0x410 && u <= 0x42F)
+                u = char16_t(u + 0x20);
+            else if (u == 0x401 || u == 0x451)
+                u = 0x435;
+            else if (u < 0x430 || u > 0x44F)
+                return appendFolded(out, at, decode(bytes, buffer));
+            *o++ = u;
+            p += 2;
+        }
+        return at + (o - start);
+    }
+
     // The row's text equals `text`, compared as text() would compare (null as ""). `bytes` is text.toUtf8() and
     // `roundTrip` tells whether it decodes back to `text`.
     bool utf8Equals(int row, const QString& text, QByteArrayView bytes, bool roundTrip, QString& buffer) const
@@ -1179,8 +1214,11 @@ const GridModel::FoldedKeys& GridModel::foldedColumn(int column) const
             keys.starts.push_back(at);
             if (v.isNull(r))
                 continue;
-            at = v.isText() ? appendFolded(keys.chars, at, v.textView(r, decoded))
-                            : appendFolded(keys.chars, at, v.text(r));
+            if (v.isUtf8())
+                at = v.appendFoldedUtf8(keys.chars, at, r, decoded);
+            else
+                at = v.isText() ? appendFolded(keys.chars, at, v.textView(r, decoded))
+                                : appendFolded(keys.chars, at, v.text(r));
         }
         keys.starts.push_back(at);
         keys.chars.truncate(at);

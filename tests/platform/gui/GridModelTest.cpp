@@ -287,7 +287,8 @@ TEST(GridModel, LoadedTextsBehaveAsTheValuesTheyDecodeTo)
     auto database = db::open(dir.file("base.abs"));
     db::exec(*database, "CREATE TABLE t (n INTEGER, v)");
     // Bytes that decode to U+FFFD both from its own encoding and from broken sequences; texts that differ only
-    // in case or in "ё"; numbers and dates written as texts; empty texts and nulls.
+    // in case or in "ё", and Cyrillic letters beyond "а".."я"; numbers and dates written as texts; empty texts
+    // and nulls.
     const char* const texts[] = {"efbfbd",
                                  "ff",
                                  "41ff",
@@ -303,6 +304,12 @@ TEST(GridModel, LoadedTextsBehaveAsTheValuesTheyDecodeTo)
                                  "323032332d31322d3331",
                                  "332e312e32303234",
                                  "efbbbfd0b0",
+                                 "d082",
+                                 "d192",
+                                 "d191",
+                                 "d1a0d1a1",
+                                 "5ad18f",
+                                 "d091d0b8d0bdd182",
                                  "41",
                                  "61",
                                  "00"};
@@ -343,7 +350,8 @@ TEST(GridModel, LoadedTextsBehaveAsTheValuesTheyDecodeTo)
         }
         same("sorted");
     }
-    for (const QString& needle : {QString("ё"), QString("a"), QString(QChar(0xFFFD)), QString(" "), QString("")}) {
+    for (const QString& needle :
+         {QString("ё"), QString("Ђ"), QString("ѡ"), QString("a"), QString(QChar(0xFFFD)), QString(" "), QString("")}) {
         for (GridModel* m : {&loaded, &byCode})
             m->setFilter("v", needle);
         same("filtered");
