@@ -80,15 +80,23 @@ int main(int argc, char** argv)
     };
     const auto titleClick = [&](int column, auto& keys, const char* label) {
         // Clicks on one title alternate ascending and descending; the reference sorts the same way each time.
+        // The first click on a column after the load also makes its sort keys: it is printed apart.
         bool ascending = true;
+        double first = -1;
         const bench::Timing t = bench::alternate(
-            8, [&] { form->PriceTableEhTitleClick(column); },
+            8,
+            [&] {
+                const double ms = bench::milliseconds([&] { form->PriceTableEhTitleClick(column); });
+                if (first < 0)
+                    first = ms;
+            },
             [&] {
                 bareSort(order, keys, ascending);
                 ascending = !ascending;
             },
             [] { QCoreApplication::processEvents(); });
         bench::result(QString::fromUtf8(label), t, 2.0);
+        std::printf("INFO first %s, keys made: %.1f ms\n", label, first);
         repaint(label);
     };
     titleClick(name, names, "title click by name");

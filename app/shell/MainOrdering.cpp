@@ -176,8 +176,7 @@ void TMainForm::GeneratePrice(const QString& FiledName)
     if (!sortOnly) {
         priceLoadStamp.clear();
         try {
-            SQLite::Statement query(*DataBase, sql.toStdString());
-            model->load(query);
+            model->load(*DataBase, sql.toStdString());
         } catch (const SQLite::Exception&) {
             model->clear();
             ++priceFailures;

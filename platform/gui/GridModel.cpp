@@ -7,12 +7,19 @@
 #include <QDate>
 #include <QFont>
 #include <QStringDecoder>
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Exception.h>
 #include <SQLiteCpp/Statement.h>
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <limits>
+#include <memory>
+#include <new>
 #include <numeric>
 #include <sqlite3.h>
+#include <type_traits>
 
 int layoutPixels(double fraction, int width)
 {
@@ -185,10 +192,116 @@ CellFormatter decimalsFormat(int decimals)
 
 // --- storage -------------------------------------------------------------------------------------------------
 
+namespace
+{
+
+// A growing array of plain values in memory from malloc: growing a large one moves its pages rather than
+// copying them, and trimming it gives the tail back in place, where a vector copies both times. A load of
+// 100,000 rows grows these by doubling from nothing.
+template <class T> class PlainArray
+{
+    static_assert(std::is_trivially_copyable_v<T>);
+
+  public:
+    PlainArray() = default;
+    PlainArray(PlainArray&& other) noexcept { *this = std::move(other); }
+    PlainArray& operator=(PlainArray&& other) noexcept
+    {
+        std::swap(data_, other.data_);
+        std::swap(size_, other.size_);
+        std::swap(capacity_, other.capacity_);
+        return *this;
+    }
+    PlainArray(const PlainArray&) = delete;
+    PlainArray& operator=(const PlainArray&) = delete;
+    ~PlainArray() { std::free(data_); }
+
+    size_t size() const { return size_; }
+    size_t capacity() const { return capacity_; }
+    bool empty() const { return size_ == 0; }
+    const T* data() const { return data_; }
+    const T& operator[](size_t i) const { return data_[i]; }
+    T& operator[](size_t i) { return data_[i]; }
+
+    void push_back(T v)
+    {
+        if (size_ == capacity_)
+            reallocate(std::max<size_t>(capacity_ * 2, 1024 / sizeof(T)));
+        data_[size_++] = v;
+    }
+    void append(const T* from, size_t n)
+    {
+        if (size_ + n > capacity_)
+            reallocate(std::max<size_t>({capacity_ * 2, size_ + n, 4096 / sizeof(T)}));
+        copy(reinterpret_cast<char*>(data_ + size_), reinterpret_cast<const char*>(from), n * sizeof(T));
+        size_ += n;
+    }
+    void assign(size_t n, T v)
+    {
+        size_ = 0;
+        if (n > capacity_)
+            reallocate(n);
+        std::fill(data_, data_ + n, v);
+        size_ = n;
+    }
+    void shrink_to_fit()
+    {
+        if (capacity_ > size_)
+            reallocate(size_);
+    }
+
+  private:
+    // Most cells hold a few bytes: those are copied inline (by overlapping words), not by a call.
+    static void copy(char* to, const char* from, size_t n)
+    {
+        const auto word = [](char* t, const char* f, auto w) {
+            std::memcpy(&w, f, sizeof(w));
+            std::memcpy(t, &w, sizeof(w));
+        };
+        if (n > 16) {
+            std::memcpy(to, from, n);
+        } else if (n >= 8) {
+            word(to, from, quint64());
+            word(to + n - 8, from + n - 8, quint64());
+        } else if (n >= 4) {
+            word(to, from, quint32());
+            word(to + n - 4, from + n - 4, quint32());
+        } else if (n > 0) {
+            to[0] = from[0];
+            to[n / 2] = from[n / 2];
+            to[n - 1] = from[n - 1];
+        }
+    }
+
+    void reallocate(size_t capacity)
+    {
+        if (capacity == 0) {
+            std::free(data_);
+            data_ = nullptr;
+        } else {
+            T* grown = static_cast<T*>(std::realloc(data_, capacity * sizeof(T)));
+            if (!grown)
+                throw std::bad_alloc();
+            data_ = grown;
+        }
+        capacity_ = capacity;
+    }
+
+    T* data_ = nullptr;
+    size_t size_ = 0;
+    size_t capacity_ = 0;
+};
+
+} // namespace
+
 // A price list holds 100,000 rows of twenty columns, most of them texts that repeat (" ", "1", makers, groups) or
 // numbers. A variant per cell with a string of its own per cell took well over 100 MB and made every filter
 // keystroke walk scattered memory; here a column keeps its values by what they are, and what it gives back is
 // exactly the value it was given.
+//
+// Texts read from a statement stay in SQLite's UTF-8, one buffer per column: loading a row then costs little more
+// than reading it, and a text is decoded when it is shown, asked for, searched or sorted (the filters' and sorts'
+// keys are made from the decoded texts on their first use).
 class GridModel::Values
 {
   public:
@@ -196,7 +309,7 @@ class GridModel::Values
     // Per row: null; nullptr when the column has no null row (or no row at all).
     const char* nulls() const { return nulls_.empty() ? nullptr : nulls_.data(); }
     bool allNull() const { return kind_ == Kind::Null && count_ > 0; }
-    bool isText() const { return kind_ == Kind::Text; }
+    bool isText() const { return kind_ == Kind::Text || kind_ == Kind::Utf8; }
     bool mayHoldNumbers() const { return kind_ == Kind::Integer || kind_ == Kind::Real || kind_ == Kind::Variant; }
 
     void append(QVariant&& v)
@@ -229,11 +342,15 @@ class GridModel::Values
         case Kind::Variant:
             pushVariant(std::move(v));
             return;
+        case Kind::Utf8: // never wanted: a given value is no UTF-8
         case Kind::Null:
             break;
         }
         ++count_;
     }
+
+    // One cell of a statement's current row.
+    template <class Cell> void appendCell(const Cell& cell);
 
     // Typed values straight from a statement's row: no variant and, for a text, no string of its own.
     void appendNull()
@@ -266,20 +383,25 @@ class GridModel::Values
         ++count_;
     }
 
-    // A text as UTF-8 bytes, decoded exactly as QString::fromUtf8 decodes them.
+    // A text as UTF-8 bytes, kept as they are and given back as QString::fromUtf8 decodes them.
     void appendUtf8(const char* bytes, qsizetype size)
     {
-        if (!take(Kind::Text)) {
+        // Offsets are 32-bit: a column that would hold more bytes keeps its texts as variants from here on.
+        if (!take(Kind::Utf8) ||
+            (kind_ == Kind::Utf8 && quint64(utf8_.size()) + quint64(size) > std::numeric_limits<quint32>::max())) {
+            if (kind_ != Kind::Variant)
+                toVariants();
             pushVariant(QVariant(QString::fromUtf8(bytes, size)));
             return;
         }
         markSet();
-        if (buffered_) {
-            appendDecoded(bytes, size);
-            starts_.push_back(used_);
-        } else {
-            pushSharedUtf8(QByteArrayView(bytes, size));
-        }
+        if (width_ == kUndecided)
+            width_ = size;
+        else if (width_ != size && width_ != kVarying)
+            toEnds();
+        utf8_.append(bytes, size_t(size));
+        if (width_ == kVarying)
+            ends_.push_back(quint32(utf8_.size()));
         ++count_;
     }
 
@@ -287,7 +409,6 @@ class GridModel::Values
     void finish()
     {
         index_ = {};
-        forgetUtf8();
         // Only storage that wastes much is copied to its size: the copy costs as much as the waste.
         const auto tighten = [](auto& v) {
             if (v.capacity() > v.size() + v.size() / 4 + 64)
@@ -297,6 +418,8 @@ class GridModel::Values
         if (chars_.capacity() > used_ + used_ / 4 + 64)
             chars_.squeeze();
         tighten(starts_);
+        tighten(utf8_);
+        tighten(ends_);
         tighten(shared_);
         tighten(ids_);
         tighten(integers_);
@@ -313,6 +436,7 @@ class GridModel::Values
             return QVariant();
         switch (kind_) {
         case Kind::Text:
+        case Kind::Utf8:
             return QVariant(textAt(row));
         case Kind::Integer:
             return QVariant(qlonglong(integers_[row]));
@@ -332,6 +456,7 @@ class GridModel::Values
             return QString();
         switch (kind_) {
         case Kind::Text:
+        case Kind::Utf8:
             return textAt(row);
         case Kind::Integer:
             return QString::number(qlonglong(integers_[row]));
@@ -342,12 +467,77 @@ class GridModel::Values
         }
     }
 
-    // A stored text as it is, without a copy; only for a text column's rows that are not null.
-    QStringView textView(int row) const
+    // A stored text without a copy of its own: as it is stored, or decoded into `buffer` (which the view then
+    // shows). Only for a text column's rows that are not null.
+    QStringView textView(int row, QString& buffer) const
     {
+        if (kind_ == Kind::Utf8)
+            return decode(utf8(row), buffer);
         if (shared())
             return shared_[ids_[row]];
         return QStringView(chars_.constData() + starts_[row], starts_[row + 1] - starts_[row]);
+    }
+
+    // Only for a column of texts read from a statement.
+    bool isUtf8() const { return kind_ == Kind::Utf8; }
+    QByteArrayView utf8(int row) const
+    {
+        if (width_ >= 0)
+            return QByteArrayView(utf8_.data() + qsizetype(row) * width_, width_);
+        const quint32 from = row > 0 ? ends_[size_t(row) - 1] : 0;
+        return QByteArrayView(utf8_.data() + from, qsizetype(ends_[size_t(row)] - from));
+    }
+
+    // appendFolded of a non-null row's text kept as UTF-8: ASCII and Cyrillic, nearly all of a price list, are
+    // folded as their bytes are read; any other text is decoded first (into `buffer`).
+    qsizetype appendFoldedUtf8(QString& out, qsizetype at, int row, QString& buffer) const
+    {
+        const QByteArrayView bytes = utf8(row);
+        // No more UTF-16 units than bytes on this road.
+        if (out.size() < at + bytes.size())
+            out.resize(std::max(out.size() * 2, at + bytes.size()));
+        char16_t* const start = reinterpret_cast<char16_t*>(out.data()) + at;
+        char16_t* o = start;
+        const auto* p = reinterpret_cast<const uchar*>(bytes.data());
+        const uchar* const end = p + bytes.size();
+        while (p < end) {
+            const uchar b = *p;
+            if (b < 0x80) {
+                *o++ = b >= 'A' && b <= 'Z' ? char16_t(b + 0x20) : char16_t(b);
+                ++p;
+                continue;
+            }
+            // U+0400..U+047F are D0 80..D1 BF.
+            if ((b != 0xD0 && b != 0xD1) || end - p < 2 || (p[1] & 0xC0) != 0x80)
+                return appendFolded(out, at, decode(bytes, buffer));
+            char16_t u = char16_t((b == 0xD0 ? 0x400 : 0x440) + (p[1] - 0x80));
+            if (u >= 0x410 && u <= 0x42F)
+                u = char16_t(u + 0x20);
+            else if (u == 0x401 || u == 0x451)
+                u = 0x435;
+            else if (u < 0x430 || u > 0x44F)
+                return appendFolded(out, at, decode(bytes, buffer));
+            *o++ = u;
+            p += 2;
+        }
+        return at + (o - start);
+    }
+
+    // The row's text equals `text`, compared as text() would compare (null as ""). `bytes` is text.toUtf8() and
+    // `roundTrip` tells whether it decodes back to `text`.
+    bool utf8Equals(int row, const QString& text, QByteArrayView bytes, bool roundTrip, QString& buffer) const
+    {
+        if (isNull(row))
+            return text.isEmpty();
+        const QByteArrayView stored = utf8(row);
+        if (roundTrip) {
+            if (stored == bytes)
+                return true;
+            // Valid UTF-8 has one encoding per text; only bytes beyond ASCII (maybe not valid) need the decoder.
+            if (std::all_of(stored.begin(), stored.end(), [](char c) { return (uchar(c) & 0x80) == 0; }))
+                return false;
+        }
+        return decode(stored, buffer) == text;
     }
 
     bool isNumeric(int row) const
@@ -371,7 +561,8 @@ class GridModel::Values
             return std::nullopt;
         switch (kind_) {
         case Kind::Text:
-            return num::parse(textView(row));
+        case Kind::Utf8:
+            return num::parse(textView(row, scratch_));
         case Kind::Integer:
             return double(integers_[row]);
         case Kind::Real:
@@ -385,14 +576,16 @@ class GridModel::Values
     {
         if (kind_ == Kind::Variant)
             return dateOf(variants_[row]);
-        if (kind_ == Kind::Text && !isNull(row))
-            return dateOfText(textView(row));
+        if (isText() && !isNull(row))
+            return dateOfText(textView(row, scratch_));
         return std::nullopt;
     }
 
-    // The characters of all texts, to size the folded keys.
+    // The characters of all texts (at most, for texts kept as UTF-8), to size the folded keys.
     qsizetype textSize() const
     {
+        if (kind_ == Kind::Utf8)
+            return qsizetype(utf8_.size());
         if (kind_ != Kind::Text)
             return 0;
         if (!shared())
@@ -406,7 +599,8 @@ class GridModel::Values
   private:
     enum class Kind : quint8 {
         Null,    // no value so far but nulls
-        Text,    // texts and nulls
+        Text,    // texts and nulls, given as strings
+        Utf8,    // texts and nulls, read from a statement as UTF-8
         Integer, // 64-bit integers and nulls
         Real,    // doubles and nulls
         Variant, // anything else, or a mix: the variants as given
@@ -432,37 +626,23 @@ class GridModel::Values
 
     bool shared() const { return !buffered_; }
 
-    // Eight bytes at a time, mixed so that the low bits the slots use depend on every byte.
-    static quint64 hashBytes(QByteArrayView bytes)
+    // The bytes decoded exactly as QString::fromUtf8 decodes them, into `buffer`, without allocating once the
+    // buffer has grown to the longest text.
+    static QStringView decode(QByteArrayView bytes, QString& buffer)
     {
-        const char* p = bytes.data();
-        qsizetype n = bytes.size();
-        quint64 h = quint64(n) * 0x9e3779b97f4a7c15ull;
-        const auto mix = [&h](quint64 v) {
-            h ^= v;
-            h *= 0xbf58476d1ce4e5b9ull;
-            h ^= h >> 31;
-        };
-        for (; n >= 8; p += 8, n -= 8) {
-            quint64 v;
-            std::memcpy(&v, p, 8);
-            mix(v);
+        if (bytes.isEmpty())
+            return {};
+        // What QString::fromUtf8 does with a leading byte-order mark is its own affair: such a text takes it.
+        if (bytes.startsWith("\xEF\xBB\xBF")) {
+            buffer = QString::fromUtf8(bytes);
+            return buffer;
         }
-        if (n > 0) {
-            quint64 v = 0;
-            std::memcpy(&v, p, size_t(n));
-            mix(v);
-        }
-        h ^= h >> 29;
-        h *= 0x94d049bb133111ebull;
-        return h ^ (h >> 32);
-    }
-
-    void forgetUtf8()
-    {
-        std::vector<quint32>().swap(slots_);
-        std::vector<quint64>().swap(hashes_);
-        std::vector<QByteArray>().swap(sharedUtf8_);
+        // UTF-8 never needs more UTF-16 units than it has bytes.
+        if (buffer.size() < bytes.size())
+            buffer.resize(std::max(bytes.size(), qsizetype(64)));
+        QChar* out = buffer.data();
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        return QStringView(out, decoder.appendToBuffer(out, bytes) - out);
     }
 
     // Makes the column one of `kind` when it holds only nulls so far; false when it holds another kind (it then
@@ -495,63 +675,16 @@ class GridModel::Values
         used_ += text.size();
     }
 
-    void appendDecoded(const char* bytes, qsizetype size)
-    {
-        // UTF-8 never needs more UTF-16 units than it has bytes.
-        QChar* out = reinterpret_cast<QChar*>(reserveChars(size));
-        QStringDecoder decoder(QStringDecoder::Utf8,
-                               QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-        used_ += decoder.appendToBuffer(out, QByteArrayView(bytes, size)) - out;
-    }
-
-    void pushSharedUtf8(QByteArrayView bytes)
-    {
-        // Runs of one text (" " all down a column) skip the lookup.
-        if (!ids_.empty() && count_ > 0 && !isNull(count_ - 1) && QByteArrayView(sharedUtf8_[ids_.back()]) == bytes) {
-            ids_.push_back(ids_.back());
-            return;
-        }
-        // Open addressing over the texts' bytes with a cheap hash: a price list's repeated columns look up every
-        // cell here, where a general hash of byte arrays cost more than the rest of the load.
-        const quint64 h = hashBytes(bytes);
-        if (slots_.empty())
-            slots_.assign(64, 0);
-        size_t mask = slots_.size() - 1;
-        size_t at = size_t(h) & mask;
-        while (slots_[at] != 0) {
-            const quint32 id = slots_[at] - 1;
-            if (QByteArrayView(sharedUtf8_[id]) == bytes) {
-                ids_.push_back(id);
-                return;
-            }
-            at = (at + 1) & mask;
-        }
-        const auto id = quint32(shared_.size());
-        slots_[at] = id + 1;
-        hashes_.push_back(h);
-        sharedUtf8_.push_back(bytes.toByteArray());
-        shared_.push_back(QString::fromUtf8(bytes));
-        ids_.push_back(id);
-        if (shared_.size() * 2 > slots_.size()) {
-            std::vector<quint32> grown(slots_.size() * 2, 0);
-            mask = grown.size() - 1;
-            for (quint32 i = 0; i < quint32(shared_.size()); ++i) {
-                size_t to = size_t(hashes_[i]) & mask;
-                while (grown[to] != 0)
-                    to = (to + 1) & mask;
-                grown[to] = i + 1;
-            }
-            slots_.swap(grown);
-        }
-        if (qsizetype(shared_.size()) > kSharedAtLeast && qsizetype(shared_.size()) * 4 > count_ + 1)
-            toBuffer(); // a column of mostly distinct texts (codes, names, prices)
-    }
-
     QString textAt(int row) const
     {
+        if (kind_ == Kind::Utf8) {
+            const QByteArrayView bytes = utf8(row);
+            // An empty text is "", never a null QString.
+            return bytes.isEmpty() ? QStringLiteral("") : QString::fromUtf8(bytes);
+        }
         if (shared())
             return shared_[ids_[row]];
-        const QStringView v = textView(row);
+        const QStringView v(chars_.constData() + starts_[row], starts_[row + 1] - starts_[row]);
         // An empty view of an empty buffer would give a null QString back.
         return v.isEmpty() ? QStringLiteral("") : v.toString();
     }
@@ -560,12 +693,17 @@ class GridModel::Values
     void begin(Kind kind)
     {
         kind_ = kind;
+        if (kind == Kind::Utf8)
+            width_ = count_ == 0 ? kUndecided : kVarying;
         if (count_ == 0)
             return;
         nulls_.assign(size_t(count_), 1);
         switch (kind) {
         case Kind::Text:
             ids_.assign(size_t(count_), 0);
+            break;
+        case Kind::Utf8:
+            ends_.assign(size_t(count_), 0);
             break;
         case Kind::Integer:
             integers_.assign(size_t(count_), 0);
@@ -600,6 +738,11 @@ class GridModel::Values
                 ids_.push_back(0);
             else
                 starts_.push_back(used_);
+            break;
+        case Kind::Utf8:
+            if (width_ != kVarying)
+                toEnds();
+            ends_.push_back(quint32(utf8_.size()));
             break;
         case Kind::Integer:
             integers_.push_back(0);
@@ -668,9 +811,17 @@ class GridModel::Values
         }
         buffered_ = true;
         index_ = {};
-        forgetUtf8();
         std::vector<QString>().swap(shared_);
         std::vector<quint32>().swap(ids_);
+    }
+
+    // The texts so far all had width_ bytes; from here on each row's end is kept.
+    void toEnds()
+    {
+        ends_.assign(size_t(count_), 0);
+        for (int r = 0; r < count_; ++r)
+            ends_[size_t(r)] = quint32(qsizetype(r + 1) * width_);
+        width_ = kVarying;
     }
 
     void toVariants()
@@ -687,10 +838,12 @@ class GridModel::Values
         std::vector<quint32>().swap(ids_);
         chars_ = QString();
         used_ = 0;
-        forgetUtf8();
+        utf8_ = {};
+        ends_ = {};
+        width_ = kUndecided;
         std::vector<qsizetype>().swap(starts_);
-        std::vector<qint64>().swap(integers_);
-        std::vector<double>().swap(reals_);
+        integers_ = {};
+        reals_ = {};
         variants_ = std::move(variants);
     }
 
@@ -698,21 +851,24 @@ class GridModel::Values
     Kind kind_ = Kind::Null;
     bool buffered_ = false;
     int count_ = 0;
-    std::vector<char> nulls_;
+    PlainArray<char> nulls_;
     // Text, shared: one copy per distinct text, and each row's index into them.
     std::vector<QString> shared_;
     std::vector<quint32> ids_;
     QHash<QString, quint32> index_; // while loading given values
-    // While loading a statement: each shared text's UTF-8 bytes and hash, and the slots that find them.
-    std::vector<QByteArray> sharedUtf8_;
-    std::vector<quint64> hashes_;
-    std::vector<quint32> slots_;
+    // Text read from a statement: row r is utf8_[ends_[r - 1], ends_[r]) (from 0 for the first row), or, while
+    // every text has the same number of bytes (codes, dates, bar codes, flags), row r's are at r * width_.
+    static constexpr qsizetype kUndecided = -2, kVarying = -1;
+    PlainArray<char> utf8_;
+    PlainArray<quint32> ends_;
+    qsizetype width_ = kUndecided;
+    mutable QString scratch_; // decoded texts that a call reads and forgets
     // Text, buffered: row r is chars_[starts_[r], starts_[r + 1]); while loading only used_ characters are.
     QString chars_;
     qsizetype used_ = 0;
     std::vector<qsizetype> starts_;
-    std::vector<qint64> integers_;
-    std::vector<double> reals_;
+    PlainArray<qint64> integers_;
+    PlainArray<double> reals_;
     std::vector<QVariant> variants_;
 };
 
@@ -727,14 +883,66 @@ QString GridModel::foldedName(const QString& name)
 
 // --- loading -------------------------------------------------------------------------------------------------
 
+namespace
+{
+
+// A statement's cell through SQLiteCpp.
+struct StatementCell {
+    const SQLite::Column& column;
+    int type() const { return column.getType(); }
+    qint64 integer() const { return column.getInt64(); }
+    double real() const { return column.getDouble(); }
+    const char* text() const { return column.getText(); }
+    const void* blob() const { return column.getBlob(); }
+    int bytes() const { return column.getBytes(); }
+};
+
+// A statement's cell through its value: one call into SQLite per cell finds it, the rest read the value.
+struct ValueCell {
+    sqlite3_value* value;
+    int type() const { return sqlite3_value_type(value); }
+    qint64 integer() const { return sqlite3_value_int64(value); }
+    double real() const { return sqlite3_value_double(value); }
+    const char* text() const { return reinterpret_cast<const char*>(sqlite3_value_text(value)); }
+    const void* blob() const { return sqlite3_value_blob(value); }
+    int bytes() const { return sqlite3_value_bytes(value); }
+};
+
+} // namespace
+
+// Straight from the statement into the columns: no variant per cell, and a text is copied as its bytes.
+template <class Cell> void GridModel::Values::appendCell(const Cell& cell)
+{
+    switch (cell.type()) {
+    case SQLITE_INTEGER:
+        appendInteger(cell.integer());
+        break;
+    case SQLITE_FLOAT:
+        appendReal(cell.real());
+        break;
+    case SQLITE_TEXT: {
+        // The text first, then its size, as SQLite asks.
+        const char* text = cell.text();
+        appendUtf8(text, cell.bytes());
+        break;
+    }
+    case SQLITE_BLOB: {
+        const void* blob = cell.blob();
+        append(QVariant(QByteArray(static_cast<const char*>(blob), cell.bytes())));
+        break;
+    }
+    default:
+        appendNull();
+        break;
+    }
+}
+
 void GridModel::load(SQLite::Statement& statement)
 {
     const int n = statement.getColumnCount();
     QStringList names;
     for (int i = 0; i < n; ++i)
         names << QString::fromUtf8(statement.getColumnName(i));
-    // Straight from the statement into the columns: no variant per cell, and a text is decoded once into its
-    // column's own storage.
     std::vector<Values> values(static_cast<size_t>(n));
     // A column object reads the statement's current row, so one per column serves every row.
     std::vector<SQLite::Column> cells;
@@ -743,29 +951,35 @@ void GridModel::load(SQLite::Statement& statement)
         if (cells.empty())
             for (int i = 0; i < n; ++i)
                 cells.push_back(statement.getColumn(i));
-        for (int i = 0; i < n; ++i) {
-            Values& v = values[size_t(i)];
-            const SQLite::Column& cell = cells[size_t(i)];
-            switch (cell.getType()) {
-            case SQLITE_INTEGER:
-                v.appendInteger(cell.getInt64());
-                break;
-            case SQLITE_FLOAT:
-                v.appendReal(cell.getDouble());
-                break;
-            case SQLITE_TEXT: {
-                const char* text = cell.getText();
-                v.appendUtf8(text, cell.getBytes());
-                break;
-            }
-            case SQLITE_BLOB:
-                v.append(db::value(statement, i));
-                break;
-            default:
-                v.appendNull();
-                break;
-            }
-        }
+        for (int i = 0; i < n; ++i)
+            values[size_t(i)].appendCell(StatementCell{cells[size_t(i)]});
+        ++count;
+    }
+    install(names, std::move(values), count);
+}
+
+void GridModel::load(SQLite::Database& database, const std::string& sql)
+{
+    sqlite3* db = database.getHandle();
+    sqlite3_stmt* prepared = nullptr;
+    if (const int rc = sqlite3_prepare_v2(db, sql.c_str(), int(sql.size()), &prepared, nullptr); rc != SQLITE_OK)
+        throw SQLite::Exception(db, rc);
+    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> statement(prepared, &sqlite3_finalize);
+    const int n = sqlite3_column_count(prepared);
+    QStringList names;
+    for (int i = 0; i < n; ++i)
+        names << QString::fromUtf8(sqlite3_column_name(prepared, i));
+    std::vector<Values> values(static_cast<size_t>(n));
+    int count = 0;
+    for (;;) {
+        const int rc = sqlite3_step(prepared);
+        if (rc == SQLITE_DONE)
+            break;
+        if (rc != SQLITE_ROW)
+            throw SQLite::Exception(db, rc);
+        // The connection serves one thread, so the values need no mutex of their own.
+        for (int i = 0; i < n; ++i)
+            values[size_t(i)].appendCell(ValueCell{sqlite3_column_value(prepared, i)});
         ++count;
     }
     install(names, std::move(values), count);
@@ -823,14 +1037,9 @@ void GridModel::afterLoad()
     order_.resize(size_t(rowTotal_));
     std::iota(order_.begin(), order_.end(), 0);
     pass_.assign(size_t(rowTotal_), 1);
+    // Both are made on a column's first sort or filter, once per load.
     folded_.assign(columns_.size(), {});
-    // Numbers and dates are read once per load, so that a title click only sorts.
     sortKeys_.assign(columns_.size(), {});
-    for (int c = 0; c < columnCount(); ++c) {
-        const SortKind kind = requestedSortKind(c);
-        if (kind == SortKind::Number || kind == SortKind::Date || kind == SortKind::NumberOrDate)
-            sortKeys(c);
-    }
     sums_.assign(columns_.size(), std::nullopt);
     // Like the data-aware grids: numbers to the right; the first non-null value of a column decides.
     numericColumn_.assign(columns_.size(), 0);
@@ -1000,11 +1209,16 @@ const GridModel::FoldedKeys& GridModel::foldedColumn(int column) const
         keys.starts.clear();
         keys.starts.reserve(size_t(rowTotal_) + 1);
         qsizetype at = 0;
+        QString decoded;
         for (int r = 0; r < rowTotal_; ++r) {
             keys.starts.push_back(at);
             if (v.isNull(r))
                 continue;
-            at = v.isText() ? appendFolded(keys.chars, at, v.textView(r)) : appendFolded(keys.chars, at, v.text(r));
+            if (v.isUtf8())
+                at = v.appendFoldedUtf8(keys.chars, at, r, decoded);
+            else
+                at = v.isText() ? appendFolded(keys.chars, at, v.textView(r, decoded))
+                                : appendFolded(keys.chars, at, v.text(r));
         }
         keys.starts.push_back(at);
         keys.chars.truncate(at);
@@ -1389,11 +1603,21 @@ int GridModel::findText(int column, const QString& text) const
     if (column < 0 || column >= columnCount())
         return -1;
     const Values& values = values_[size_t(column)];
+    QString decoded;
+    if (values.isUtf8()) {
+        // Compared by their bytes where that gives the same answer.
+        const QByteArray bytes = text.toUtf8();
+        const bool roundTrip = QString::fromUtf8(bytes) == text;
+        for (int row = 0; row < rowCount(); ++row)
+            if (values.utf8Equals(visible_[size_t(row)], text, bytes, roundTrip, decoded))
+                return row;
+        return -1;
+    }
     if (values.isText()) {
         // Compared in place: no copy of each text.
         for (int row = 0; row < rowCount(); ++row) {
             const int r = visible_[size_t(row)];
-            if (values.isNull(r) ? text.isEmpty() : values.textView(r) == text)
+            if (values.isNull(r) ? text.isEmpty() : values.textView(r, decoded) == text)
                 return row;
         }
         return -1;

@@ -9,12 +9,14 @@
 #include <QStringList>
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace SQLite
 {
+class Database;
 class Statement;
-}
+} // namespace SQLite
 
 enum class FilterMode {
     Contains,   // the value contains the text anywhere (a LIKE '%text%')
@@ -68,6 +70,9 @@ class GridModel : public QAbstractTableModel
 
     // Runs the statement to its end and takes every row; the columns are the statement's result columns.
     void load(SQLite::Statement& statement);
+    // As load(statement) for `sql` on the database, with the cells read more cheaply (the way for large lists);
+    // a failure raises SQLite::Exception as a statement's would.
+    void load(SQLite::Database& database, const std::string& sql);
     void setRows(const QStringList& columnNames, std::vector<std::vector<QVariant>> rows);
     void clear();
     // Counts the loads (load, setRows, clear), so that a view can tell a reload from a filter or sort.

@@ -243,23 +243,132 @@ TEST(GridModel, LoadGivesBackTheStatementsValuesWhateverTheColumnsHold)
         insert.exec();
     }
     transaction.commit();
-    const std::string sql = "SELECT n, distinct_text, repeated, mixed, bytes, late_null FROM t ORDER BY n";
+    const std::string sql =
+        "SELECT n, distinct_text, repeated, mixed, bytes, late_null, "
+        "CASE WHEN n % 5 = 0 THEN x'00ff' WHEN n % 5 = 1 THEN x'' ELSE n END AS blobs, "
+        // Texts of one length, in a column that keeps that up to its end and in ones that stop.
+        "printf('%05d', n) AS same_length, "
+        "CASE WHEN n < 8500 THEN printf('%04d', n) WHEN n = 8600 THEN NULL ELSE 'longer' END AS longer_late, "
+        "CASE WHEN n < 6000 THEN 'ab' ELSE NULL END AS null_late FROM t ORDER BY n";
+    // Through a statement, and through the database with the statement made by the model.
     SQLite::Statement query(*database, sql);
-    GridModel m;
-    m.load(query);
-    ASSERT_EQ(m.rowCount(), kRows);
-
-    SQLite::Statement again(*database, sql);
-    for (int r = 0; again.executeStep(); ++r) {
-        for (int c = 0; c < again.getColumnCount(); ++c) {
-            const QVariant expected = db::value(again, c);
-            const QVariant got = m.value(r, c);
-            ASSERT_EQ(got.typeId(), expected.typeId()) << "row " << r << " column " << c;
-            ASSERT_EQ(got, expected) << "row " << r << " column " << c;
-            ASSERT_EQ(got.isNull(), expected.isNull()) << "row " << r << " column " << c;
-            ASSERT_EQ(m.text(r, c), num::valueText(expected)) << "row " << r << " column " << c;
+    GridModel viaStatement;
+    viaStatement.load(query);
+    GridModel viaDatabase;
+    viaDatabase.load(*database, sql);
+    for (const GridModel* m : {&viaStatement, &viaDatabase}) {
+        ASSERT_EQ(m->rowCount(), kRows);
+        ASSERT_EQ(m->columnNames(), viaStatement.columnNames());
+        SQLite::Statement again(*database, sql);
+        for (int r = 0; again.executeStep(); ++r) {
+            for (int c = 0; c < again.getColumnCount(); ++c) {
+                const QVariant expected = db::value(again, c);
+                const QVariant got = m->value(r, c);
+                ASSERT_EQ(got.typeId(), expected.typeId()) << "row " << r << " column " << c;
+                ASSERT_EQ(got, expected) << "row " << r << " column " << c;
+                ASSERT_EQ(got.isNull(), expected.isNull()) << "row " << r << " column " << c;
+                ASSERT_EQ(m->text(r, c), num::valueText(expected)) << "row " << r << " column " << c;
+            }
         }
     }
+
+    // A statement that fails leaves the rows loaded before.
+    EXPECT_THROW(viaDatabase.load(*database, "SELECT no_such_column FROM t"), SQLite::Exception);
+    db::exec(*database, "CREATE TABLE one (v INTEGER CHECK (v > 0))");
+    EXPECT_THROW(viaDatabase.load(*database, "INSERT INTO one VALUES (0) RETURNING v"), SQLite::Exception);
+    EXPECT_EQ(viaDatabase.rowCount(), kRows);
+    EXPECT_EQ(viaDatabase.value(kRows - 1, 0), qlonglong(kRows - 1));
+}
+
+// Texts read from a statement are compared, sorted, searched and summed as the texts they decode to: a model
+// loaded from the database does exactly what a model given the same values does.
+TEST(GridModel, LoadedTextsBehaveAsTheValuesTheyDecodeTo)
+{
+    TempDir dir;
+    auto database = db::open(dir.file("base.abs"));
+    db::exec(*database, "CREATE TABLE t (n INTEGER, v)");
+    // Bytes that decode to U+FFFD both from its own encoding and from broken sequences; texts that differ only
+    // in case or in "ё", and Cyrillic letters beyond "а".."я"; numbers and dates written as texts; empty texts
+    // and nulls.
+    const char* const texts[] = {"efbfbd",
+                                 "ff",
+                                 "41ff",
+                                 "d0",
+                                 "",
+                                 "20",
+                                 "d081d0b6",
+                                 "d0b5d0b6",
+                                 "d095d096",
+                                 "3132 2c35",
+                                 "2d31",
+                                 "30312e30322e32303234",
+                                 "323032332d31322d3331",
+                                 "332e312e32303234",
+                                 "efbbbfd0b0",
+                                 "d082",
+                                 "d192",
+                                 "d191",
+                                 "d1a0d1a1",
+                                 "5ad18f",
+                                 "d091d0b8d0bdd182",
+                                 "41",
+                                 "61",
+                                 "00"};
+    SQLite::Statement insert(*database, "INSERT INTO t VALUES (:n, CAST(:b AS TEXT))");
+    Rows given;
+    for (int i = 0; i < 60; ++i) {
+        insert.reset();
+        db::bind(insert, ":n", qlonglong(i));
+        QVariant expected;
+        if (i % 7 == 3) {
+            insert.bind(":b");
+        } else {
+            const QByteArray bytes = QByteArray::fromHex(QByteArray(texts[i % std::size(texts)]).replace(' ', ""));
+            insert.bind(":b", bytes.constData(), int(bytes.size()));
+            expected = bytes.isEmpty() ? QString("") : QString::fromUtf8(bytes);
+        }
+        insert.exec();
+        given.push_back({qlonglong(i), expected});
+    }
+    SQLite::Statement query(*database, "SELECT n, v FROM t ORDER BY n");
+    GridModel loaded;
+    loaded.load(query);
+    GridModel byCode;
+    byCode.setRows({"n", "v"}, given);
+    ASSERT_EQ(loaded.rowCount(), byCode.rowCount());
+
+    const auto same = [&](const char* what) {
+        ASSERT_EQ(loaded.rowCount(), byCode.rowCount()) << what;
+        for (int r = 0; r < loaded.rowCount(); ++r) {
+            ASSERT_EQ(loaded.value(r, 0), byCode.value(r, 0)) << what << ", row " << r;
+            ASSERT_EQ(loaded.value(r, 1), byCode.value(r, 1)) << what << ", row " << r;
+        }
+    };
+    for (const SortKind kind : {SortKind::Text, SortKind::Number, SortKind::Date, SortKind::NumberOrDate}) {
+        for (GridModel* m : {&loaded, &byCode}) {
+            m->setSortKind("v", kind);
+            m->sort(1, Qt::DescendingOrder);
+        }
+        same("sorted");
+    }
+    for (const QString& needle :
+         {QString("ё"), QString("Ђ"), QString("ѡ"), QString("a"), QString(QChar(0xFFFD)), QString(" "), QString("")}) {
+        for (GridModel* m : {&loaded, &byCode})
+            m->setFilter("v", needle);
+        same("filtered");
+        EXPECT_EQ(loaded.findPrefix(1, needle), byCode.findPrefix(1, needle));
+    }
+    for (GridModel* m : {&loaded, &byCode})
+        m->clearFilters();
+    for (const auto& row : given) {
+        const QString text = num::valueText(row[1]);
+        EXPECT_EQ(loaded.findText(1, text), byCode.findText(1, text)) << text.toStdString();
+    }
+    for (const QString& text : {QString("Z"), QString(QChar(0xD800)), QString(QChar(0xFEFF)) + "а"})
+        EXPECT_EQ(loaded.findText(1, text), byCode.findText(1, text)) << text.toStdString();
+    for (GridModel* m : {&loaded, &byCode})
+        m->setFooterSum(1);
+    EXPECT_EQ(loaded.footerText(1), byCode.footerText(1));
 }
 
 TEST(GridModel, FiltersAndFormattersStayWithTheColumnNameAcrossLoads)
