@@ -193,9 +193,10 @@ double roundSignificant(double value, int digits)
 {
     if (!std::isfinite(value) || value == 0)
         return value;
+    // In the C notation whatever the process's locale: printf and strtod take their decimal point from it.
     char buf[128];
-    std::snprintf(buf, sizeof buf, "%.90e", std::fabs(value));
-    std::string s(buf);
+    const auto written = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific, 90);
+    std::string s(buf, written.ptr);
     const auto ePos = s.find('e');
     int exponent = std::atoi(s.c_str() + ePos + 1);
     std::string all = s.substr(0, 1) + s.substr(2, ePos - 2);
@@ -218,7 +219,9 @@ double roundSignificant(double value, int digits)
     text.append(kept, 1, std::string::npos);
     text += 'e';
     text += std::to_string(exponent);
-    return std::strtod(text.c_str(), nullptr);
+    double rounded = 0;
+    std::from_chars(text.data(), text.data() + text.size(), rounded);
+    return rounded;
 }
 
 // The prices of one line as texts, the work of linePrices without its QStrings.

@@ -6,6 +6,7 @@
 #include "platform/core/CodePage.h"
 #include "platform/core/Database.h"
 #include "platform/core/Numbers.h"
+#include "support/DecimalCommaLocale.h"
 #include "support/TempDir.h"
 
 #include <QFileInfo>
@@ -115,24 +116,9 @@ TEST(InvoiceValueForms, TextsArriveWhole)
 TEST(InvoiceValueForms, NumbersReadTheSameUnderALocaleWithADecimalComma)
 {
     TempDir dir;
-    QProcess localedef;
-    localedef.start(QStringLiteral("localedef"), {QStringLiteral("-i"), QStringLiteral("ru_RU"), QStringLiteral("-f"),
-                                                  QStringLiteral("UTF-8"), dir.file("ru_RU.UTF-8")});
-    if (!localedef.waitForFinished(120000) || !QFileInfo(dir.file("ru_RU.UTF-8")).isDir())
-        GTEST_SKIP() << "localedef could not build ru_RU.UTF-8";
-    const QByteArray locpath = qgetenv("LOCPATH");
-    qputenv("LOCPATH", dir.path().toLocal8Bit());
-    const std::string numeric = setlocale(LC_NUMERIC, nullptr);
-    const bool russian = setlocale(LC_NUMERIC, "ru_RU.UTF-8") != nullptr;
-    const auto restore = qScopeGuard([&] {
-        setlocale(LC_NUMERIC, numeric.c_str());
-        if (locpath.isNull())
-            qunsetenv("LOCPATH");
-        else
-            qputenv("LOCPATH", locpath);
-    });
-    if (!russian)
-        GTEST_SKIP() << "no ru_RU.UTF-8";
+    const DecimalCommaLocale russian;
+    if (!russian.active())
+        GTEST_SKIP() << "localedef could not build and set ru_RU.UTF-8";
     ASSERT_STREQ(localeconv()->decimal_point, ",");
 
     auto database = db::open(dir.file("base.abs"));

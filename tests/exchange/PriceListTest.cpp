@@ -5,6 +5,7 @@
 #include "platform/core/CodePage.h"
 #include "platform/core/Database.h"
 #include "platform/core/Numbers.h"
+#include "support/DecimalCommaLocale.h"
 #include "support/TempDir.h"
 
 #include <QFile>
@@ -93,6 +94,20 @@ TEST(PricePrices, DiscountIsTakenAsItsGeneralText)
     // 10008,40 less 12,3456789 % is 8772,7950...: 8772,80 with the whole discount, 8772,79 with one cut to 12,34568.
     EXPECT_EQ(pricelist::linePrices(QStringLiteral("10008.40"), -12.3456789, -1).price, QStringLiteral("8772,80"));
     EXPECT_EQ(pricelist::linePrices(QStringLiteral("10031.5"), -7.00000049, -1).price, QStringLiteral("9329,29"));
+}
+
+// Qt takes the C library's locale from the environment; a Russian one makes "," its decimal point, and the
+// discount and the prices come out the same under it.
+TEST(PricePrices, DiscountAndPricesAreTheSameUnderALocaleWithADecimalComma)
+{
+    const DecimalCommaLocale russian;
+    if (!russian.active())
+        GTEST_SKIP() << "localedef could not build and set ru_RU.UTF-8";
+    EXPECT_EQ(pricelist::discountValue(-15), -15);
+    EXPECT_EQ(pricelist::discountValue(-12.3456789), -12.3456789);
+    EXPECT_EQ(pricelist::discountValue(1.0 / 3), 0.333333333333333);
+    EXPECT_EQ(pricelist::linePrices(QStringLiteral("10008.40"), -12.3456789, -1).price, QStringLiteral("8772,80"));
+    EXPECT_EQ(pricelist::linePrices(QStringLiteral("100"), -15, 25).price, QStringLiteral("85,00"));
 }
 
 TEST(PricePrices, Round50)
