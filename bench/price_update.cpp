@@ -256,8 +256,10 @@ int main(int argc, char** argv)
     const QString download = installation.dir.filePath(QStringLiteral("download.abf"));
     BareLoad bare(installation.dir.filePath(QStringLiteral("bare.db")));
     int bareLines = 0;
+    // Nine presses against nine references: a whole press spans disk, network and the window, and five of each
+    // left the medians apart by a tenth of the ratio from one run to the next.
     const bench::Timing update = bench::alternate(
-        5, [&] { form->priceTab.PriceUpdateButton->click(); },
+        9, [&] { form->priceTab.PriceUpdateButton->click(); },
         [&] {
             curlDownload(peer, QStringLiteral("PriceOb.abf"), download);
             bareLines = bare.load(download);
