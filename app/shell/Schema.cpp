@@ -106,10 +106,14 @@ void createPriceIndex(SQLite::Database& database)
             sqlite3_exec(database.getHandle(), ("PRAGMA cache_size = " + std::to_string(cacheSize)).c_str(), nullptr,
                          nullptr, nullptr);
     });
-    // A list of an earlier version may lack the price until its columns are added; its index then goes by code.
-    db::exec(database, db::hasColumn(database, QStringLiteral("price"), QStringLiteral("price"))
-                           ? QStringLiteral("CREATE INDEX IF NOT EXISTS price_code ON price(code, price)")
-                           : QStringLiteral("CREATE INDEX IF NOT EXISTS price_code ON price(code)"));
+    // The index also holds the price, so that the order import learns a code's price from the index alone; one
+    // of an earlier version by code only is made anew. A list of an earlier version may lack the price until its
+    // columns are added; its index then goes by code.
+    const bool withPrice = db::hasColumn(database, QStringLiteral("price"), QStringLiteral("price"));
+    if (withPrice && database.execAndGet("SELECT count(*) FROM pragma_index_info('price_code')").getInt() == 1)
+        db::exec(database, QStringLiteral("DROP INDEX price_code"));
+    db::exec(database, withPrice ? QStringLiteral("CREATE INDEX IF NOT EXISTS price_code ON price(code, price)")
+                                 : QStringLiteral("CREATE INDEX IF NOT EXISTS price_code ON price(code)"));
 }
 
 void createAnnouncementTable(SQLite::Database& database)
@@ -136,12 +140,7 @@ void createRejectionFileTable(SQLite::Database& database)
 void createLookupIndexes(SQLite::Database& database)
 {
     // Every join of the current order with the price list goes by code; without these SQLite builds a
-    // temporary index over the whole list for each such query. The code index also holds the price, so that
-    // the order import learns a code's price from the index alone; one of an earlier version by code only is
-    // made anew.
-    if (db::hasColumn(database, QStringLiteral("price"), QStringLiteral("price")) &&
-        database.execAndGet("SELECT count(*) FROM pragma_index_info('price_code')").getInt() == 1)
-        db::exec(database, QStringLiteral("DROP INDEX price_code"));
+    // temporary index over the whole list for each such query.
     createPriceIndex(database);
     db::exec(database, QStringLiteral("CREATE INDEX IF NOT EXISTS ordernow_code ON ordernow(code)"));
     // An invoice's lines and pricing rows are read by document and code; without these every invoice line

@@ -21,8 +21,9 @@ void createStartupTables(SQLite::Database& database);
 void createLookupIndexes(SQLite::Database& database);
 // The price list's table with its 22 columns (IF NOT EXISTS).
 void createPriceTable(SQLite::Database& database);
-// The index of `price` by code and price (IF NOT EXISTS). Its sort holds about a mebibyte in memory, whatever the
-// connection's cache size; the cache size is the connection's again afterwards, also when the build fails.
+// The index of `price` by code and price (IF NOT EXISTS; one by code alone is made anew). Its sort holds about a
+// mebibyte in memory, whatever the connection's cache size; the cache size is the connection's again afterwards, also
+// when the build fails.
 void createPriceIndex(SQLite::Database& database);
 // The announcements' table (IF NOT EXISTS).
 void createAnnouncementTable(SQLite::Database& database);
