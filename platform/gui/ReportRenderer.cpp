@@ -52,13 +52,14 @@ void drawText(QPainter& p, const PageMapper& map, const ReportText& t)
         flags |= Qt::TextDontClip;
     else if (t.style.clip)
         p.setClipRect(box, Qt::IntersectClip);
-    QRectF layout = box;
+    // Laid out clear of the box's sides by the text's margin; a condensed text about the left of that room, in a room
+    // as much wider as its glyphs are narrower.
+    QRectF layout = box.adjusted(map(fit.margin), 0, -map(fit.margin), 0);
     if (fit.stretch < 1) {
-        // Condensed about the box's left edge: laid out in a box as much wider as the glyphs are narrower.
-        p.translate(box.left(), 0);
+        p.translate(layout.left(), 0);
         p.scale(fit.stretch, 1);
-        p.translate(-box.left(), 0);
-        layout.setWidth(box.width() / fit.stretch);
+        p.translate(-layout.left(), 0);
+        layout.setWidth(layout.width() / fit.stretch);
     }
     p.setFont(reportFont(t.style, fit.size));
     p.setPen(Qt::black);

@@ -29,7 +29,7 @@ class TextMeasure
   public:
     TextMeasure(const ReportText& text, const QPaintDevice& on)
         : text_(text), on_(const_cast<QPaintDevice*>(&on)), scale_(on.logicalDpiY() / 96.0),
-          box_(0, 0, text.w * scale_, text.h * scale_), slack_(0.25 * scale_),
+          box_(0, 0, text.w * scale_, text.h * scale_), slack_(0.25 * scale_), number_(isNumberText(text.text)),
           wanted(text.style.size > 0 ? text.style.size : 10),
           smallest(std::min(wanted, text.style.minSize > 0 ? text.style.minSize : kMinimumTextSize))
     {
@@ -42,13 +42,16 @@ class TextMeasure
         if (anywhere)
             flags |= Qt::TextWrapAnywhere;
         const QFontMetricsF metrics(reportFont(text_.style, size), on_);
-        const QRectF needed =
-            metrics.boundingRect(QRectF(0, 0, box_.width() / stretch, box_.height()), flags, text_.text);
+        const double margin = marginAt(stretch), room = box_.width() - 2 * margin * scale_;
+        const QRectF needed = metrics.boundingRect(QRectF(0, 0, room / stretch, box_.height()), flags, text_.text);
         const double width = needed.width() * stretch;
         // A condensed text is made to fit exactly; the slack is for glyph positions rounded at the given size.
-        const double room = stretch < 1 ? box_.width() : box_.width() + slack_;
-        return TextFit{size, stretch, width <= room && needed.height() <= box_.height() + slack_,
-                       QSizeF(width / scale_, needed.height() / scale_), anywhere};
+        return TextFit{size,
+                       stretch,
+                       width <= (stretch < 1 ? room : room + slack_) && needed.height() <= box_.height() + slack_,
+                       QSizeF(width / scale_, needed.height() / scale_),
+                       anywhere,
+                       margin};
     }
 
     // Narrower glyphs at the smallest size: first as narrow as the text needs on one line, then, for a text that
@@ -58,7 +61,8 @@ class TextMeasure
         const QFontMetricsF metrics(reportFont(text_.style, smallest), on_);
         const int oneLineFlags = reportTextFlags(text_.style) & ~int(Qt::TextWordWrap);
         const double oneLine = metrics.boundingRect(QRectF(0, 0, 1e9, box_.height()), oneLineFlags, text_.text).width();
-        TextFit fit = at(smallest, false, std::min(1.0, box_.width() / oneLine * (1 - 1e-9)));
+        const double room = box_.width() - 2 * marginAt(0.5) * scale_;
+        TextFit fit = at(smallest, false, std::min(1.0, room / oneLine * (1 - 1e-9)));
         for (int i = 0; i < 20 && !fit.fits; ++i)
             fit = at(smallest, false, fit.stretch * 0.995);
         if (!fit.fits || !text_.style.wordWrap || !text_.text.contains(u' '))
@@ -74,11 +78,15 @@ class TextMeasure
     }
 
   private:
+    // What a text keeps clear of each side of its box: a number and a condensed text their margin.
+    double marginAt(double stretch) const { return number_ || stretch < 1 ? kNumberMargin : 0; }
+
     const ReportText& text_;
     QPaintDevice* on_;
     double scale_; // device pixels per 96-dpi pixel
     QRectF box_;
     double slack_; // a quarter of a 96-dpi pixel: what the rounding of glyph positions may add
+    bool number_;
 
   public:
     const double wanted;

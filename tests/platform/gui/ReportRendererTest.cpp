@@ -116,8 +116,8 @@ TEST(ReportRenderer, PdfPlacesTextsWhereThePageModelSaysOnA4Pages)
 }
 
 // A number that does not fit its box even at the smallest size is drawn narrower, whole and inside its box: the
-// PDF holds every digit where the box is, never past its edges (a clipped number would still be read back whole,
-// but run past the box).
+// PDF holds every digit where the box is, clear of the rules on its sides (a clipped number would still be read
+// back whole, but run past the box).
 TEST(ReportRenderer, ANumberTooWideForItsBoxIsCondensedNeverCut)
 {
     const struct {
@@ -151,8 +151,9 @@ TEST(ReportRenderer, ANumberTooWideForItsBoxIsCondensedNeverCut)
         EXPECT_LE(fit.needed.width(), n.w);
         const Word* word = back.find(n.text);
         ASSERT_NE(word, nullptr) << "the whole number in one word";
-        EXPECT_GE(word->xMin, n.x * kPt - 0.1);
-        EXPECT_LE(word->xMax, (n.x + n.w) * kPt + 0.1);
+        // Clear of the rules on the box's sides.
+        EXPECT_GE(word->xMin, (n.x + kNumberMargin) * kPt - 0.1);
+        EXPECT_LE(word->xMax, (n.x + n.w - kNumberMargin) * kPt + 0.1);
         EXPECT_GT(word->xMax - word->xMin, n.w * kPt * 0.9) << "as wide as its box, not smaller";
     }
 }
