@@ -145,8 +145,9 @@ TEST_F(PricingSheetTest, RowValuesTotalsAndTheReceiver)
     const int lefts[] = {15, 45, 355, 645, 705, 755, 785, 825, 885, 945, 1005, 1055, 1105};
     for (int top : {385 + 30, 385 + 60, 460})
         for (int i = 0; i < 12; ++i)
-            if (const ReportText* box = page.textAt(lefts[i], top))
+            if (const ReportText* box = page.textAt(lefts[i], top)) {
                 EXPECT_LE(box->x + box->w, lefts[i + 1]) << box->text.toStdString();
+            }
     EXPECT_EQ(page.textAt(355, 460)->w, 290);
 
     const int f = 520;
