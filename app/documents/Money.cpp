@@ -84,10 +84,10 @@ void align(Decimal& a, Decimal& b, Wide& ua, Wide& ub, int& scale)
 {
     for (;;) {
         scale = std::max(a.scale(), b.scale());
-        const Wide fa = pow10(scale - a.scale()), fb = pow10(scale - b.scale());
-        if (mulFits(a.units(), fa) && mulFits(b.units(), fb)) {
-            ua = a.units() * fa;
-            ub = b.units() * fb;
+        const int da = scale - a.scale(), db = scale - b.scale();
+        if (da <= kMaxPower && db <= kMaxPower && mulFits(a.units(), pow10(da)) && mulFits(b.units(), pow10(db))) {
+            ua = a.units() * pow10(da);
+            ub = b.units() * pow10(db);
             return;
         }
         Decimal& finer = a.scale() > b.scale() ? a : b;
@@ -97,10 +97,10 @@ void align(Decimal& a, Decimal& b, Wide& ua, Wide& ub, int& scale)
 
 } // namespace
 
-Decimal::Decimal(Wide units, int scale) : units_(units), scale_(scale)
+Decimal::Decimal(Wide units, int scale) : units_(units), scale_(units == 0 ? 0 : scale)
 {
     if (scale_ < 0) {
-        if (!mulFits(units_, pow10(-scale_)))
+        if (-scale_ > kMaxPower || !mulFits(units_, pow10(-scale_)))
             throw std::overflow_error("decimal beyond 128 bits");
         units_ *= pow10(-scale_);
         scale_ = 0;

@@ -106,6 +106,8 @@ TEST(DecimalTest, QuotientsHaveTheSignificantDigitsAsked)
 TEST(DecimalTest, BeyondOneHundredTwentyEightBitsTheFinestDecimalsGoFirst)
 {
     EXPECT_EQ(exact(Decimal(1, 38) + Decimal::whole(100)), "100");
+    EXPECT_EQ(exact(Decimal(1, 45) - Decimal::whole(1)), "-1");
+    EXPECT_EQ(exact(Decimal(15, 39) * Decimal::whole(100)), "0,0000000000000000000000000000000000015");
     const Decimal large = of(1e17);
     EXPECT_EQ(exact(large * large), "10000000000000000000000000000000000");
     EXPECT_THROW(large * large * large, std::overflow_error);
