@@ -47,10 +47,14 @@ void PrintCennik(int left, int top, const QString& firm, const QString& name, co
         reportPage.addHLine(left, top + offset, kTagWidth);
     QString maker = manufacturer;
     maker.replace(QLatin1Char('['), QLatin1Char('(')).replace(QLatin1Char(']'), QLatin1Char(')'));
-    reportPage.addText(left, top, kTagWidth, 10, firm, tagFont(6));
+    // A pharmacy's name that does not fit even at the smallest size is drawn narrower, never cut.
+    ReportTextStyle firmFont = tagFont(6);
+    firmFont.condense = true;
+    reportPage.addText(left, top, kTagWidth, 10, firm, firmFont);
     // The name ends where the price begins, so that its last line (often the dosage) is not drawn over.
     reportPage.addText(left, top + 13, kTagWidth, 27, name, tagFont(6, true));
-    reportPage.addText(left, top + 40, kTagWidth, 19, Price + QStringLiteral(" Руб."), tagFont(13, true));
+    // The price's box is as high as its 13-point line, up to the maker's box below it.
+    reportPage.addText(left, top + 40, kTagWidth, kPriceHeight, Price + QStringLiteral(" Руб."), tagFont(13, true));
     reportPage.addText(left, top + 60, kTagWidth, 30, maker, tagFont(6));
     reportPage.addText(left, top + 94, kTagWidth, 10, QStringLiteral("Страна: ") + country, tagFont(6));
     reportPage.addText(left, top + 104, kTagWidth, 10, QStringLiteral("годен до: ") + expirationDate, tagFont(6));

@@ -34,6 +34,8 @@ inline constexpr int kDown = 8;
 inline constexpr int kPerPage = kAcross * kDown;
 // A text that does not fit its box on a tag is drawn smaller, down to this size in points.
 inline constexpr double kSmallestTextSize = 3.5;
+// The height of the price's box: a 13-point bold line.
+inline constexpr int kPriceHeight = 20;
 
 // The objects of one tag with its top-left corner at (left, top): frame, four lines and seven texts.
 void PrintCennik(int left, int top, const QString& firm, const QString& name, const QString& Price, const QString& doc,

@@ -1,5 +1,8 @@
 #include "app/documents/PricingStore.h"
 
+#include "app/documents/ConsignmentNote.h"
+#include "app/documents/PricingSheet.h"
+
 #include "app/shell/Schema.h"
 #include "platform/core/Database.h"
 #include "platform/core/Ini.h"
@@ -202,6 +205,57 @@ TEST_F(PricingStoreTest, EachLineOfARepeatedProductIsPricedOnItsOwn)
                                       "(SELECT cennik_counts FROM Bills ORDER BY rowid)");
     ASSERT_TRUE(tags.executeStep());
     EXPECT_EQ(db::text(tags, 0), "1|1|4|1|1");
+}
+
+// Lines from a million to a billion priced as the invoice's button does: every stored value is the exact decimal
+// result, and, at 0 %, the pricing sheet's total of incomes equals the consignment note's total with VAT to the
+// kopeck.
+TEST_F(PricingStoreTest, LargeAmountsAreStoredExactlyAndBothDocumentsAgree)
+{
+    struct Line {
+        BillRow row;
+        double summ;
+        QStringList priced;
+    };
+    const Line lines[] = {
+        {{"D1", "1", "Анальгин", 1, 1, 1, 1481.47, 1001, 0}, 1482951.47, {"0", "0", "1481,47", "0", "1482951,47"}},
+        {{"D1", "2", "Бинт", 1, 1, 1, 1999.99, 999, 0}, 1997990.01, {"0", "0", "1999,99", "0", "1997990,01"}},
+        {{"D1", "3", "Вата", 1, 1, 1, 123456789.12, 7, 0},
+         864197523.84,
+         {"0", "0", "123456789,12", "0", "864197523,84"}},
+        {{"D1", "4", "Грелка", 1, 1, 1, 999999999.99, 1, 1},
+         999999999.99,
+         {"0", "0", "999999999,99", "0", "999999999,99"}},
+    };
+    insertRow(*database, "BillList",
+              {{"producer", QStringLiteral("Поставщик")}, {"doc", "D1"}, {"data", "2024-03-05"}, {"quantity", 4}});
+    for (const Line& line : lines) {
+        addLine(line.row);
+        SQLite::Statement vat(*database, "UPDATE Bills SET summ = :summ, nds = 10, nds10 = 0, SumWithNDS10 = :summ "
+                                         "WHERE code = :code");
+        db::bind(vat, ":summ", line.summ);
+        db::bind(vat, ":code", line.row.code);
+        vat.exec();
+    }
+    Settings s = settings();
+    s.percent = 0;
+    ASSERT_EQ(priceInvoice(*database, "D1", s), Outcome::Done);
+    for (const Line& line : lines)
+        EXPECT_EQ(marginOf("D1", line.row.code).join(' ').toStdString(), line.priced.join(' ').toStdString());
+
+    // The totals row is the last to print in the column of the amounts with VAT and of the incomes.
+    const auto lastAt = [](const ReportDocument& document, double x) {
+        QString text;
+        for (const ReportPage& page : document.pages())
+            for (const ReportText* t : page.texts())
+                if (t->x == x)
+                    text = t->text;
+        return text;
+    };
+    const invoicedocs::InvoiceData invoice = invoicedocs::readInvoice(*database, "D1", 0);
+    const QString note = lastAt(consignment::build(invoice, {}), 1025);
+    EXPECT_EQ(note.toStdString(), "1867678465,31");
+    EXPECT_EQ(lastAt(pricingsheet::build(invoice), 1055).toStdString(), note.toStdString());
 }
 
 TEST_F(PricingStoreTest, OneFailingValueLeavesTheWholeInvoiceAsItWas)
