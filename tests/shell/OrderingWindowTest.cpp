@@ -7,6 +7,7 @@
 #include "platform/core/Database.h"
 #include "platform/gui/DataGrid.h"
 #include "platform/gui/ReportPreview.h"
+#include "support/ModalDialogs.h"
 #include "support/Rows.h"
 
 #include <QAbstractButton>
@@ -383,15 +384,13 @@ TEST_F(OrderingWindowTest, TheOrderWindowTakesTheKeyboardAsItOpens)
             }
             w->close();
         };
+        ModalDialogs dialogs;
         if (way.asksFirst)
-            onNextModal([&](QWidget* w) {
-                if (auto* box = qobject_cast<QMessageBox*>(w)) {
-                    onNextModal(inOrderWindow);
+            dialogs.then([](QWidget* w) {
+                if (auto* box = qobject_cast<QMessageBox*>(w))
                     box->button(QMessageBox::Yes)->click();
-                }
             });
-        else
-            onNextModal(inOrderWindow);
+        dialogs.then(inOrderWindow);
         way.open(*form);
         EXPECT_TRUE(typed);
         EXPECT_FALSE(form->dialogs.OrderForm->isVisible());
@@ -590,17 +589,14 @@ TEST_F(OrderingWindowTest, WarningDialogButtonsTakeEnter)
     for (QPushButton* chosen : {dialog->Button1, dialog->Button2, dialog->Button1}) {
         SCOPED_TRACE(chosen->text().toStdString());
         dialog->Accepted = chosen == dialog->Button1 ? 0 : 1;
-        onNextModal([&](QWidget* w) {
+        // A dialog that Enter leaves open fails the test and is closed.
+        ModalDialogs dialogs{[&](QWidget* w) {
             EXPECT_TRUE(becomesActive(w));
             for (int i = 0; i < 5 && QApplication::focusWidget() != chosen; ++i)
                 QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : w, Qt::Key_Tab);
             ASSERT_EQ(QApplication::focusWidget(), chosen);
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-            if (w->isVisible()) {
-                ADD_FAILURE() << "Enter left the dialog open";
-                w->close();
-            }
-        });
+        }};
         dialog->exec();
         EXPECT_EQ(dialog->Accepted, chosen == dialog->Button1 ? 1 : 0);
     }
