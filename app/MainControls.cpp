@@ -1,10 +1,10 @@
 // The main window's controls: the menu, the tabs with their controls, the control panel and the status bar, built
 // once by the constructor.
 
+#include "app/ControlMakers.h"
 #include "app/Main.h"
 #include "app/MainPanels.h"
 #include "platform/gui/DataGrid.h"
-#include "platform/gui/DatePicker.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -26,138 +26,7 @@
 #include <QVBoxLayout>
 #include <climits>
 
-namespace
-{
-
-template <typename T> T* named(T* widget, const char* name)
-{
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
-
-QPushButton* button(QWidget* parent, const char* name, const QString& text)
-{
-    return named(new QPushButton(text, parent), name);
-}
-
-QComboBox* combo(QWidget* parent, const char* name, const QStringList& items, int index)
-{
-    auto* box = named(new QComboBox(parent), name);
-    box->addItems(items);
-    box->setCurrentIndex(index);
-    return box;
-}
-
-QDateEdit* datePicker(QWidget* parent, const char* name)
-{
-    return named(new DatePicker(parent), name);
-}
-
-// What assistive tools call a control whose caption does not name it alone.
-template <typename T> T* spoken(T* widget, const QString& name)
-{
-    widget->setAccessibleName(name);
-    return widget;
-}
-
-// A memo that Tab leaves, as every other control.
-QPlainTextEdit* memo(QWidget* parent, const char* name, const QString& spokenName, bool readOnly)
-{
-    auto* edit = spoken(named(new QPlainTextEdit(parent), name), spokenName);
-    edit->setTabChangesFocus(true);
-    edit->setReadOnly(readOnly);
-    return edit;
-}
-
-DataGrid* grid(QWidget* parent, const char* name, const QString& spokenName)
-{
-    auto* g = named(new DataGrid(parent), name);
-    g->setTableName(spokenName);
-    return g;
-}
-
-QLineEdit* lineEdit(QWidget* parent, const char* name, const QString& text = QString())
-{
-    return named(new QLineEdit(text, parent), name);
-}
-
-QCheckBox* checkBox(QWidget* parent, const char* name, const QString& text, bool checked = false)
-{
-    auto* box = named(new QCheckBox(text, parent), name);
-    box->setChecked(checked);
-    return box;
-}
-
-QLabel* label(const QString& text, QWidget* parent)
-{
-    return new QLabel(text, parent);
-}
-
-// The label that names `control` beside it, also for assistive tools (which on some systems read a combo box's
-// name from its label alone).
-QLabel* caption(const QString& text, QWidget* control)
-{
-    auto* l = label(text, control->parentWidget());
-    l->setBuddy(control);
-    control->setAccessibleName(text);
-    return l;
-}
-
-// A pair of period pickers with their captions, as every list tab has one; `period` ("заказов") names the two
-// pickers apart for assistive tools.
-QWidget* periodBox(QWidget* parent, const QString& title, const QString& fromCaption, QDateEdit* start, QDateEdit* end,
-                   const QString& period)
-{
-    spoken(start, QStringLiteral("Начало периода ") + period);
-    spoken(end, QStringLiteral("Конец периода ") + period);
-    auto* box = new QGroupBox(title, parent);
-    auto* layout = new QHBoxLayout(box);
-    layout->addWidget(label(fromCaption, box));
-    layout->addWidget(start);
-    layout->addWidget(label(QStringLiteral("По"), box));
-    layout->addWidget(end);
-    return box;
-}
-
-// The goods groups, every one of them in sight: as high as all its rows, which its panel's width shows whole.
-class GroupList : public QListWidget
-{
-  public:
-    explicit GroupList(QWidget* parent) : QListWidget(parent)
-    {
-        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    }
-    QSize sizeHint() const override { return {QListWidget::sizeHint().width(), rowsHeight()}; }
-    QSize minimumSizeHint() const override { return {QListWidget::minimumSizeHint().width(), rowsHeight()}; }
-
-  private:
-    int rowsHeight() const
-    {
-        int height = 2 * frameWidth();
-        for (int row = 0; row < count(); ++row)
-            height += sizeHintForRow(row);
-        return height;
-    }
-};
-
-QLabel* notice(QWidget* parent, const char* name, const QColor& color, bool bold, int pixelSize)
-{
-    auto* l = named(new QLabel(parent), name);
-    l->setTextFormat(Qt::PlainText);
-    QFont font = l->font();
-    font.setBold(bold);
-    if (pixelSize > 0)
-        font.setPixelSize(pixelSize);
-    l->setFont(font);
-    QPalette palette = l->palette();
-    palette.setColor(QPalette::WindowText, color);
-    l->setPalette(palette);
-    return l;
-}
-
-} // namespace
+using namespace controls;
 
 void TMainForm::buildControls()
 {
@@ -235,8 +104,8 @@ QWidget* TMainForm::buildPriceTab()
 
     priceTab.TypeGoodsPanel =
         named(new CategoryPanel(QStringLiteral("Группы товаров"), priceTab.CategoryPanelGroup1), "TypeGoodsPanel");
-    priceTab.TypeOfGoodsList = spoken(named(new GroupList(priceTab.TypeGoodsPanel->body()), "TypeOfGoodsList"),
-                                      priceTab.TypeGoodsPanel->caption());
+    priceTab.TypeOfGoodsList =
+        spoken(groupList(priceTab.TypeGoodsPanel->body(), "TypeOfGoodsList"), priceTab.TypeGoodsPanel->caption());
     for (const char* group :
          {"Медикаменты", "Сильнодействующие и уч. лек.ср-ва", "Лекарственные травы", "БАД", "Перевязочные средства",
           "Изделия мед. назначения", "Мед.техника", "Детские товары", "Средства гигиены",
@@ -277,20 +146,10 @@ QWidget* TMainForm::buildPriceTab()
     auto* rightLayout = new QVBoxLayout(right);
     rightLayout->setContentsMargins(0, 0, 0, 0);
     auto* top = new QHBoxLayout;
-    const auto captioned = [right](QPushButton* b, const QString& caption) {
-        auto* box = new QWidget(right);
-        auto* l = new QVBoxLayout(box);
-        l->setContentsMargins(2, 0, 2, 0);
-        l->addWidget(b);
-        auto* c = label(caption, box);
-        c->setAlignment(Qt::AlignHCenter);
-        l->addWidget(c);
-        return box;
-    };
     priceTab.PriceExportButton = button(right, "PriceExportButton", QStringLiteral("Экспорт"));
     priceTab.LoadOrderBtn = button(right, "LoadOrderBtn", QStringLiteral("Импорт"));
-    top->addWidget(captioned(priceTab.PriceExportButton, QStringLiteral("Экспорт Прайса")));
-    top->addWidget(captioned(priceTab.LoadOrderBtn, QStringLiteral("Импорт заказа")));
+    top->addWidget(captioned(right, priceTab.PriceExportButton, QStringLiteral("Экспорт Прайса")));
+    top->addWidget(captioned(right, priceTab.LoadOrderBtn, QStringLiteral("Импорт заказа")));
     auto* filterBox = new QGroupBox(QStringLiteral("Фильтр прайса"), right);
     auto* filterLayout = new QVBoxLayout(filterBox);
     priceTab.FiltrEdit = lineEdit(filterBox, "FiltrEdit");
@@ -395,16 +254,6 @@ QWidget* TMainForm::buildBillsTab()
     // them shows its whole text.
     auto* documents = new QHBoxLayout;
 
-    const auto captioned = [tab](QPushButton* b, const QString& caption) {
-        auto* box = new QWidget(tab);
-        auto* l = new QVBoxLayout(box);
-        l->setContentsMargins(2, 0, 2, 0);
-        l->addWidget(b);
-        auto* c = label(caption, box);
-        c->setAlignment(Qt::AlignHCenter);
-        l->addWidget(c);
-        return box;
-    };
     billsTab.BitBtn2 = button(tab, "BitBtn2", QStringLiteral("Удалить"));
     billsTab.BillExportButton = button(tab, "BillExportButton", QStringLiteral("Экспорт"));
     billsTab.BillPrintButton = button(tab, "BillPrintButton", QStringLiteral("Печать"));
@@ -415,7 +264,7 @@ QWidget* TMainForm::buildBillsTab()
     for (QPushButton* b :
          {billsTab.BitBtn2, billsTab.BillExportButton, billsTab.BillPrintButton, billsTab.PricelistPrintButton,
           billsTab.MarginPrintButton, billsTab.BitBtn4, billsTab.BillBackButton})
-        documents->addWidget(captioned(b, b->text()));
+        documents->addWidget(captioned(tab, b, b->text()));
     documents->addStretch(1);
     layout->addLayout(documents);
 
