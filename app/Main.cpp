@@ -433,7 +433,8 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event)
 
 void TMainForm::FormResize()
 {
-    frame.FiltrTuneEdit->move(frame.FiltrTuneEdit->x(), height() - 113);
+    // Under the grid's left edge; the layout has placed the grid by the time the window hears of its new size.
+    frame.FiltrTuneEdit->move(priceTab.PriceTableEh->mapTo(this, QPoint(0, 0)).x(), height() - 113);
 }
 
 void TMainForm::PageControl1Resize()

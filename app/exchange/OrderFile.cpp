@@ -134,7 +134,7 @@ QString orderComment(const QString& text)
             if (i + 1 < text.size() && text[i + 1] == u'\n')
                 ++i;
             out += u' ';
-        } else if (c == u'\n' || c == u';') {
+        } else if (c == u'\n' || c == u';' || c == u'\t') {
             out += u' ';
         } else {
             out += c;

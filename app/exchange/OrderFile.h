@@ -54,8 +54,8 @@ QStringList specialItemNames(SQLite::Database& database);
 // minimum order, each once. Any of them stops the sending.
 QStringList badQuantityNames(SQLite::Database& database);
 
-// The comment as the order file carries it: each CR LF, CR or LF and each ";" becomes one blank, so that the
-// line keeps its nine fields.
+// The comment as the order file carries it: each CR LF, CR or LF, each tab and each ";" becomes one blank, so
+// that the line keeps its nine fields and no control character reaches the server.
 QString orderComment(const QString& text);
 // A new order GUID in registry form: braces, upper-case hexadecimal digits.
 QString createOrderGuid();

@@ -1,5 +1,6 @@
 #include "platform/gui/Application.h"
 
+#include "platform/gui/DesktopHabits.h"
 #include "platform/gui/GridAccessibility.h"
 
 #include <QFileDialog>
@@ -52,6 +53,8 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv)
 {
     installRussianTranslations();
     installGridAccessibility();
+    registerTahoma();
+    installEnterPressesButtons();
 }
 
 Application::~Application() = default;
