@@ -108,9 +108,7 @@ void TMainForm::NakladnyeTableEhDblClick()
 {
     if (BillOpened || !DataBase || billsTab.NakladnyeTableEh->rowCount() == 0)
         return;
-    InvoiceKey invoice = listedInvoice(std::max(0, billsTab.NakladnyeTableEh->currentRow()));
-    if (invoice.doc.isNull())
-        invoice.doc = QStringLiteral("");
+    const InvoiceKey invoice = listedInvoice(std::max(0, billsTab.NakladnyeTableEh->currentRow()));
     SQLite::Statement query(*DataBase, invoiceview::linesSelect().toStdString());
     invoicekey::bind(query, invoice);
     billsTab.NakladnyeTableEh->model()->load(query);
