@@ -30,7 +30,7 @@ ReportTextStyle tagFont(double size, bool bold = false)
 // two lines gets the tags of two lines, not of four.
 QString linesSelect()
 {
-    return invoiceview::pairedLinesWith(QStringLiteral("doc = :doc")) +
+    return invoiceview::pairedLinesWith(QLatin1String(invoicekey::kCondition)) +
            QStringLiteral("SELECT s.name, a.price AS Розница, s.manufacturer, s.ExpirationDate, s.country, "
                           "s.cennik_counts FROM pairs INNER JOIN Bills s ON s.rowid = pairs.line INNER JOIN margin a "
                           "ON a.rowid = pairs.pricing ORDER BY s.name COLLATE RU, s.rowid");
@@ -61,10 +61,10 @@ void PrintCennik(int left, int top, const QString& firm, const QString& name, co
     reportPage.addText(left, top + 114, kTagWidth, 10, doc, tagFont(6));
 }
 
-std::vector<TagLine> invoiceLines(SQLite::Database& database, const QString& doc)
+std::vector<TagLine> invoiceLines(SQLite::Database& database, const InvoiceKey& invoice)
 {
     SQLite::Statement query(database, linesSelect().toStdString());
-    db::bind(query, ":doc", doc);
+    invoicekey::bind(query, invoice);
     std::vector<TagLine> lines;
     while (query.executeStep()) {
         TagLine line;

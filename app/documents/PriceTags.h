@@ -3,6 +3,7 @@
 #include <QString>
 #include <vector>
 
+struct InvoiceKey;
 class ReportDocument;
 class ReportPage;
 namespace SQLite
@@ -42,8 +43,8 @@ void PrintCennik(int left, int top, const QString& firm, const QString& name, co
                  const QString& manufacturer, const QString& expirationDate, const QString& country,
                  ReportPage& reportPage);
 
-// The lines of invoice `doc`, by name, paired with their pricing as the invoice view shows them.
-std::vector<TagLine> invoiceLines(SQLite::Database& database, const QString& doc);
+// The lines of the invoice, by name, paired with their pricing as the invoice view shows them.
+std::vector<TagLine> invoiceLines(SQLite::Database& database, const InvoiceKey& invoice);
 
 // The pharmacy's name for price tags (`config.pname`), "" without one.
 QString pharmacyName(SQLite::Database& database);

@@ -57,7 +57,7 @@ enum PriceColumn { ProducerNoVat = 0, ProducerWithVat = 1, SupplierNoVat = 2, Su
 struct InvoiceLine {
     QString code;     // "Код"
     QString doc;      // `doc`
-    QString producer; // `producer`, for the `storage` row
+    QString producer; // `producer`: with `doc` the line's invoice, and the `storage` row's supplier
     QString data;     // `data` as stored (YYYY-MM-DD), for the `storage` row
     // "ПроизБезНДС", "ПроизСНДС", "ЦенаБезНДС", "ЦенаСНДС", indexed by PriceColumn.
     std::array<std::optional<double>, 4> prices;

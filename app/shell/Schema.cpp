@@ -186,8 +186,9 @@ void createStartupTables(SQLite::Database& database)
                                                         "DateOfShipment TEXT, PayTime TEXT, filial TEXT")));
     db::exec(database, createIfMissing("Bills", QLatin1String(kBillColumns) +
                                                     QStringLiteral(", cennik_counts INTEGER, country TEXT")));
-    db::exec(database, createIfMissing("margin", QStringLiteral("doc TEXT, code TEXT, margin REAL, percent REAL, "
-                                                                "price REAL, profit REAL, income REAL")));
+    db::exec(database,
+             createIfMissing("margin", QStringLiteral("doc TEXT, code TEXT, margin REAL, percent REAL, "
+                                                      "price REAL, profit REAL, income REAL, producer TEXT")));
     db::exec(database,
              createIfMissing("contractors",
                              QStringLiteral("id INTEGER, sname TEXT, pname TEXT, address TEXT, CurrentAccount TEXT, "
@@ -248,6 +249,26 @@ int CompareVersion(const QString& s1, const QString& s2)
     return 0;
 }
 
+// An invoice is known by its number and its supplier. `margin` rows of an earlier version knew their invoice by
+// number alone, when no two invoices shared a number; a row without its supplier (of such a version, or moved
+// over from the old database) takes that of its invoice's header, or of its invoice's lines where the header is
+// missing (a Null supplier as the empty name). Rows whose invoice is gone altogether keep none.
+void giveInvoiceRowsTheirSupplier(SQLite::Database& database)
+{
+    bool added = false;
+    addColumnWhenMissing(database, "margin", "producer", "TEXT", added);
+    for (const char* source : {"BillList", "Bills"}) {
+        if (!db::hasColumn(database, QLatin1String(source), QStringLiteral("producer")) ||
+            !db::hasColumn(database, QLatin1String(source), QStringLiteral("doc")))
+            continue;
+        // The supplier of the first row of each number.
+        db::exec(database, QStringLiteral("UPDATE margin SET producer = coalesce(own.producer, '') FROM (SELECT doc, "
+                                          "producer, min(rowid) FROM %1 GROUP BY doc) AS own "
+                                          "WHERE margin.producer IS NULL AND margin.doc = own.doc")
+                               .arg(QLatin1String(source)));
+    }
+}
+
 // Each column is added exactly when it is missing, whatever the stored versions say, so that every older
 // database ends with every column; the reached version is recorded by the step that added one.
 void applyUpgrades(SQLite::Database& database)
@@ -273,6 +294,8 @@ void applyUpgrades(SQLite::Database& database)
     addColumnWhenMissing(database, "price", "deficit", "INTEGER", added);
     if (added)
         recordDbVersion(database, "1.9.78");
+
+    giveInvoiceRowsTheirSupplier(database);
 }
 
 void fillConfigDefaults(SQLite::Database& database, const QString& programDir)

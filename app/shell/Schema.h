@@ -38,8 +38,12 @@ void applyOneShotFlags(SQLite::Database& database, IniFile& config);
 // 0 equal, 1 when s1 is later, -1 when earlier, -2 when the part counts differ.
 int CompareVersion(const QString& s1, const QString& s2);
 
-// Adds the columns older databases lack and records the reached dbversion.
+// Adds the columns older databases lack and records the reached dbversion; ends with
+// giveInvoiceRowsTheirSupplier.
 void applyUpgrades(SQLite::Database& database);
+// Adds `margin.producer` when missing and gives each `margin` row without a supplier that of its invoice: the
+// `producer` of the first `BillList` row of its number, else of the first `Bills` line of its number.
+void giveInvoiceRowsTheirSupplier(SQLite::Database& database);
 
 // Missing defaults of the `config` row (inserts the row into an empty table). `programDir` ends with "/".
 void fillConfigDefaults(SQLite::Database& database, const QString& programDir);

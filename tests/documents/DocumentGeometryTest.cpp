@@ -34,6 +34,7 @@ namespace
 const int kLineCounts[] = {1, 4, 5, 25, 26, 27, 28, 29, 30, 47, 48, 49, 50, 51, 60};
 
 const QString kDoc = QStringLiteral("Н-1");
+const InvoiceKey kInvoice{kDoc, QStringLiteral("Поставщик")};
 
 QString lineName(int i)
 {
@@ -110,6 +111,7 @@ void addInvoice(SQLite::Database& database, int count)
                    {"cennik_counts", 1}});
         insertRow(database, "margin",
                   {{"doc", kDoc},
+                   {"producer", QStringLiteral("Поставщик")},
                    {"code", code},
                    {"percent", 20},
                    {"price", a.retail},
@@ -265,7 +267,7 @@ class DocumentGeometryTest : public ::testing::Test
                                            "'Банк', '30101810000000000001', '044525225', 'Иванов И. И.', "
                                            "'Петрова П. П.', 'Сидоров С. С.')"));
     }
-    invoicedocs::InvoiceData invoice() { return invoicedocs::readInvoice(*database, kDoc, 1); }
+    invoicedocs::InvoiceData invoice() { return invoicedocs::readInvoice(*database, kInvoice, 1); }
 
     TempDir dir;
     std::unique_ptr<SQLite::Database> database;
@@ -308,7 +310,7 @@ TEST_F(DocumentGeometryTest, PriceTags)
         ReportDocument tags;
         // A pharmacy's name of 69 characters.
         pricetags::buildTags(tags, "Аптека «Здоровье» на Центральной площади, отдел №2, ул. Длинная, д. 1",
-                             pricetags::invoiceText(kDoc, "05.03.2024"), pricetags::invoiceLines(*database, kDoc));
+                             pricetags::invoiceText(kDoc, "05.03.2024"), pricetags::invoiceLines(*database, kInvoice));
         expectEachLineOnce(checkGeometry(tags), count);
     }
 }

@@ -151,7 +151,10 @@ class PriceTagsWindowTest : public ClientFixture
                        {"country", QStringLiteral("Россия")},
                        {"cennik_counts", line.count}});
             insertRow(database, "margin",
-                      {{"doc", QStringLiteral("Н-7")}, {"code", QString::fromUtf8(line.code)}, {"price", line.price}});
+                      {{"doc", QStringLiteral("Н-7")},
+                       {"producer", QStringLiteral("П")},
+                       {"code", QString::fromUtf8(line.code)},
+                       {"price", line.price}});
         }
         form->billsTab.BillDateTimeStart->setDate(QDate(2024, 3, 1));
         form->billsTab.BillDateTimeEnd->setDate(QDate(2024, 3, 31));

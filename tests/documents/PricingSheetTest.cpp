@@ -48,6 +48,7 @@ void addInvoice(SQLite::Database& database, const QString& doc, const QString& d
                    {"PriceProducer", 1}});
         insertRow(database, "margin",
                   {{"doc", doc},
+                   {"producer", QStringLiteral("Поставщик")},
                    {"code", l.code},
                    {"percent", l.percent},
                    {"price", l.retail},
@@ -74,7 +75,8 @@ class PricingSheetTest : public ::testing::Test
     }
     ReportDocument sheet(int ownId = 0)
     {
-        return pricingsheet::build(invoicedocs::readInvoice(*database, QStringLiteral("Н-1"), ownId));
+        return pricingsheet::build(
+            invoicedocs::readInvoice(*database, {QStringLiteral("Н-1"), QStringLiteral("Поставщик")}, ownId));
     }
 
     TempDir dir;

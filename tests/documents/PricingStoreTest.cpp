@@ -1,6 +1,7 @@
 #include "app/documents/PricingStore.h"
 
 #include "app/documents/ConsignmentNote.h"
+#include "app/documents/InvoiceKey.h"
 #include "app/documents/PricingSheet.h"
 
 #include "app/shell/Schema.h"
@@ -53,7 +54,8 @@ class PricingStoreTest : public ::testing::Test
                    {"cennik_counts", 1}});
         if (!withMargin)
             return;
-        insertRow(*database, "margin", {{"doc", row.doc}, {"code", row.code}});
+        insertRow(*database, "margin",
+                  {{"doc", row.doc}, {"producer", QStringLiteral("Поставщик")}, {"code", row.code}});
     }
 
     // percent, margin, price, profit, income of a line; null values as "-".
@@ -80,9 +82,12 @@ class PricingStoreTest : public ::testing::Test
         return q.getColumn(0).getInt();
     }
 
+    // The lines' invoice: `doc` from the one supplier of the fixture.
+    static InvoiceKey invoice(const QString& doc) { return {doc, QStringLiteral("Поставщик")}; }
+
     InvoiceLine lineOf(const QString& doc, const QString& code)
     {
-        for (const InvoiceLine& line : readInvoiceLines(*database, doc))
+        for (const InvoiceLine& line : readInvoiceLines(*database, invoice(doc)))
             if (line.code == code)
                 return line;
         ADD_FAILURE() << "no line " << code.toStdString();
@@ -117,7 +122,7 @@ TEST_F(PricingStoreTest, PricesEveryLineAndKeepsOneStorageRowEach)
     addLine({"D2", "1", "Анальгин", 1, 1, 1, 50, 1, 0});
     addLine({"D1", "3", "Вата", 1, 1, 1, 5, 1, 0}, false); // no margin row: not part of the invoice view
 
-    ASSERT_EQ(priceInvoice(*database, "D1", settings()), Outcome::Done);
+    ASSERT_EQ(priceInvoice(*database, invoice("D1"), settings()), Outcome::Done);
     EXPECT_EQ(marginOf("D1", "1"), QStringList({"20", "24,69", "148,14", "49,38", "296,28"}));
     EXPECT_EQ(marginOf("D1", "2"), QStringList({"20", "2,01", "12,04", "2,01", "12,04"}));
     EXPECT_EQ(marginOf("D2", "1"), kUnpriced);
@@ -136,7 +141,7 @@ TEST_F(PricingStoreTest, PricesEveryLineAndKeepsOneStorageRowEach)
 
     Settings again = settings();
     again.percent = 30;
-    ASSERT_EQ(priceInvoice(*database, "D1", again), Outcome::Done);
+    ASSERT_EQ(priceInvoice(*database, invoice("D1"), again), Outcome::Done);
     EXPECT_EQ(marginOf("D1", "1"), QStringList({"30", "37,04", "160,49", "74,07", "320,98"}));
     EXPECT_EQ(count("SELECT count(*) FROM storage"), 2);
 }
@@ -162,7 +167,7 @@ TEST_F(PricingStoreTest, EachLineOfARepeatedProductIsPricedOnItsOwn)
         addLine(line.row);
     Settings s = settings();
     s.capTexts = {"25", "10", "15"};
-    ASSERT_EQ(priceInvoice(*database, "D1", s), Outcome::Done);
+    ASSERT_EQ(priceInvoice(*database, invoice("D1"), s), Outcome::Done);
 
     const auto stored = [&] {
         SQLite::Statement q(*database, "SELECT percent, margin, price, profit, income FROM margin ORDER BY rowid");
@@ -182,7 +187,7 @@ TEST_F(PricingStoreTest, EachLineOfARepeatedProductIsPricedOnItsOwn)
     EXPECT_EQ(count("SELECT count(*) FROM storage"), 2);
 
     // The grid's lines: each once, with its own percent.
-    const std::vector<InvoiceLine> read = readInvoiceLines(*database, "D1");
+    const std::vector<InvoiceLine> read = readInvoiceLines(*database, invoice("D1"));
     ASSERT_EQ(read.size(), 5u);
     QStringList percents;
     for (const InvoiceLine& line : read)
@@ -239,7 +244,7 @@ TEST_F(PricingStoreTest, LargeAmountsAreStoredExactlyAndBothDocumentsAgree)
     }
     Settings s = settings();
     s.percent = 0;
-    ASSERT_EQ(priceInvoice(*database, "D1", s), Outcome::Done);
+    ASSERT_EQ(priceInvoice(*database, invoice("D1"), s), Outcome::Done);
     for (const Line& line : lines)
         EXPECT_EQ(marginOf("D1", line.row.code).join(' ').toStdString(), line.priced.join(' ').toStdString());
 
@@ -252,10 +257,10 @@ TEST_F(PricingStoreTest, LargeAmountsAreStoredExactlyAndBothDocumentsAgree)
                     text = t->text;
         return text;
     };
-    const invoicedocs::InvoiceData invoice = invoicedocs::readInvoice(*database, "D1", 0);
-    const QString note = lastAt(consignment::build(invoice, {}), 1025);
+    const invoicedocs::InvoiceData data = invoicedocs::readInvoice(*database, invoice("D1"), 0);
+    const QString note = lastAt(consignment::build(data, {}), 1025);
     EXPECT_EQ(note.toStdString(), "1867678465,31");
-    EXPECT_EQ(lastAt(pricingsheet::build(invoice), 1055).toStdString(), note.toStdString());
+    EXPECT_EQ(lastAt(pricingsheet::build(data), 1055).toStdString(), note.toStdString());
 }
 
 TEST_F(PricingStoreTest, OneFailingValueLeavesTheWholeInvoiceAsItWas)
@@ -265,13 +270,13 @@ TEST_F(PricingStoreTest, OneFailingValueLeavesTheWholeInvoiceAsItWas)
     addLine({"D1", "3", "Вата", 1, 1, 1, 4000, 1, 0});
     Settings s = settings();
     s.bands = true;
-    ASSERT_EQ(priceInvoice(*database, "D1", s), Outcome::Done);
+    ASSERT_EQ(priceInvoice(*database, invoice("D1"), s), Outcome::Done);
     const QStringList first = marginOf("D1", "1");
     EXPECT_EQ(first, QStringList({"10", "4", "44", "4", "44"}));
 
     // The band of 3000 to 7000 is needed by the last line in name order only.
     s.bandTexts = {"11", "21", "31", "41", "", "61"};
-    EXPECT_THROW(priceInvoice(*database, "D1", s), num::ConversionError);
+    EXPECT_THROW(priceInvoice(*database, invoice("D1"), s), num::ConversionError);
     EXPECT_EQ(marginOf("D1", "1"), first);
     EXPECT_EQ(marginOf("D1", "2"), QStringList({"20", "80", "480", "80", "480"}));
     EXPECT_EQ(count("SELECT count(*) FROM storage"), 3);
@@ -279,7 +284,7 @@ TEST_F(PricingStoreTest, OneFailingValueLeavesTheWholeInvoiceAsItWas)
     // An empty edit that no line needs blocks nothing.
     s.bandTexts[4] = "51";
     s.bandTexts[5] = "";
-    ASSERT_EQ(priceInvoice(*database, "D1", s), Outcome::Done);
+    ASSERT_EQ(priceInvoice(*database, invoice("D1"), s), Outcome::Done);
     EXPECT_EQ(marginOf("D1", "3"), QStringList({"51", "2040", "6040", "2040", "6040"}));
 }
 
@@ -289,7 +294,7 @@ TEST_F(PricingStoreTest, NothingIsStoredWhenAFirstPricingFails)
     addLine({"D1", "2", "Бинт", 1, 1, QVariant(), 40, 1, 1}); // vital; its cap price column is empty
     Settings s = settings();
     s.capColumn = SupplierNoVat;
-    EXPECT_THROW(priceInvoice(*database, "D1", s), num::ConversionError);
+    EXPECT_THROW(priceInvoice(*database, invoice("D1"), s), num::ConversionError);
     EXPECT_EQ(marginOf("D1", "1"), kUnpriced);
     EXPECT_EQ(count("SELECT count(*) FROM storage"), 0);
 }
@@ -298,7 +303,7 @@ TEST_F(PricingStoreTest, ALineWithoutTheVitalDrugMarkIsNotTouched)
 {
     addLine({"D1", "1", "Анальгин", 1, 1, 1, 40, 1, 0});
     addLine({"D1", "2", "Бинт", QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant()});
-    ASSERT_EQ(priceInvoice(*database, "D1", settings()), Outcome::Done);
+    ASSERT_EQ(priceInvoice(*database, invoice("D1"), settings()), Outcome::Done);
     EXPECT_EQ(marginOf("D1", "1"), QStringList({"20", "8", "48", "8", "48"}));
     EXPECT_EQ(marginOf("D1", "2"), kUnpriced);
     EXPECT_EQ(count("SELECT count(*) FROM storage WHERE code = '2'"), 0);
@@ -310,13 +315,13 @@ TEST_F(PricingStoreTest, WithoutRoundingOrFormulaNothingIsStored)
     addLine({"D1", "1", "Анальгин", 1, 1, 1, 40, 1, 0});
     Settings s = settings();
     s.formula = -1;
-    EXPECT_EQ(priceInvoice(*database, "D1", s), Outcome::ChoiceMissing);
+    EXPECT_EQ(priceInvoice(*database, invoice("D1"), s), Outcome::ChoiceMissing);
     s = settings();
     s.rounding = -1;
-    EXPECT_EQ(priceInvoice(*database, "D1", s), Outcome::ChoiceMissing);
+    EXPECT_EQ(priceInvoice(*database, invoice("D1"), s), Outcome::ChoiceMissing);
     EXPECT_EQ(marginOf("D1", "1"), kUnpriced);
     EXPECT_EQ(count("SELECT count(*) FROM storage"), 0);
-    EXPECT_EQ(priceInvoice(*database, "EMPTY", settings()), Outcome::Done);
+    EXPECT_EQ(priceInvoice(*database, invoice("EMPTY"), settings()), Outcome::Done);
 }
 
 TEST_F(PricingStoreTest, CapsOfTheConfigRow)

@@ -168,6 +168,42 @@ TEST_F(SchemaTest, OldDatabaseEndsWithEveryColumn)
     EXPECT_EQ(firstConfigValue(*database, "dbversion").toString(), QStringLiteral("1.9.78"));
 }
 
+// The pricing rows of an earlier version knew their invoice by number alone; the upgrade gives each its invoice's
+// supplier, so that every invoice still opens with its pricing.
+TEST_F(SchemaTest, PricingRowsOfAnEarlierVersionGetTheirInvoicesSupplier)
+{
+    db::exec(*database, QStringLiteral("CREATE TABLE margin (doc TEXT, code TEXT, margin REAL, percent REAL, "
+                                       "price REAL, profit REAL, income REAL)"));
+    schema::createStartupTables(*database);
+    insertRows(*database, "BillList", {"doc", "producer"}, {{"Д-1", "ООО Фармопт"}, {"Д-2", QVariant()}});
+    insertRows(*database, "Bills", {"doc", "producer", "code"},
+               {{"Д-1", "ООО Фармопт", "1"},
+                {"Д-1", "ООО Фармопт", "2"},
+                {"Д-2", QVariant(), "1"},
+                {"Д-3", "АО Протек", "1"}});
+    insertRows(*database, "margin", {"doc", "code", "percent"},
+               {{"Д-1", "1", 20}, {"Д-1", "2", 25}, {"Д-2", "1", 30}, {"Д-3", "1", 35}, {"Д-9", "1", 40}});
+    const auto pricing = [&] {
+        QStringList out;
+        SQLite::Statement query(*database, "SELECT doc, code, ifnull(producer, '-') FROM margin ORDER BY rowid");
+        while (query.executeStep())
+            out << db::text(query, 0) + u'|' + db::text(query, 1) + u'|' + db::text(query, 2);
+        return out;
+    };
+
+    schema::applyUpgrades(*database);
+    const QStringList upgraded = {"Д-1|1|ООО Фармопт", "Д-1|2|ООО Фармопт", "Д-2|1|", "Д-3|1|АО Протек", "Д-9|1|-"};
+    EXPECT_EQ(pricing(), upgraded);
+    // A row moved over without its supplier later gets it at the next start; the others stay as they are.
+    insertRow(*database, "margin", {{"doc", "Д-3"}, {"code", "2"}});
+    db::exec(*database, QStringLiteral("UPDATE Bills SET producer = 'другой' WHERE doc = 'Д-1'"));
+    schema::applyUpgrades(*database);
+    QStringList again = upgraded;
+    again << "Д-3|2|АО Протек";
+    EXPECT_EQ(pricing(), again);
+    EXPECT_EQ(columnsOf(*database, "margin").count("producer"), 1);
+}
+
 TEST_F(SchemaTest, RecordedVersionIsNeverLowered)
 {
     // A newer program's database that lacks columns only a later step adds (the versions said nothing).
