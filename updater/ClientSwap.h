@@ -13,6 +13,10 @@ inline const QString kDownloadName = QStringLiteral("Client.exe");
 // Where the download lands until it is complete and checked.
 inline const QString kPartialName = QStringLiteral("Client.exe.part");
 
+// The message of a download of `received` bytes where the server's size is `expected`: "получен не полностью"
+// only when fewer bytes came.
+QString sizeMismatchMessage(qint64 received, qint64 expected);
+
 // Accepts the finished download `kPartialName` when its size equals the server's (`expectedSize` >= 0):
 // it becomes `kDownloadName`, executable. Otherwise it is removed and false returned with a message.
 bool acceptDownload(const QString& dir, qint64 expectedSize, QString* message);

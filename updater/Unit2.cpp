@@ -34,11 +34,15 @@ class UpdateError : public std::runtime_error
 const char* kHostKeysFile = "update_known_hosts";
 
 // Fetches "Client.exe" of the road's base directory into update::kPartialName; `size` gets the server's size
-// (-1: unknown) before the download starts. Raises RoadError.
+// (-1: unknown) before the download starts. Raises RoadError, or UpdateError for a file of another size.
 void fetchClient(Road& road, const QString& dir, qint64& size)
 {
     size = road.size(update::kDownloadName);
-    road.download(update::kDownloadName, QDir(dir).filePath(update::kPartialName));
+    try {
+        road.download(update::kDownloadName, QDir(dir).filePath(update::kPartialName));
+    } catch (const RoadSizeError& e) {
+        throw UpdateError(update::sizeMismatchMessage(e.received(), e.expected()));
+    }
 }
 
 } // namespace
@@ -177,7 +181,7 @@ qint64 TForm2::ftpRoad()
         FtpRoad road(client);
         try {
             fetchClient(road, dir_, size);
-        } catch (const RoadError&) {
+        } catch (...) {
             road.close();
             throw;
         }

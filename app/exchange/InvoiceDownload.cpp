@@ -36,6 +36,8 @@ Outcome GetBill(SQLite::Database& database, const QStringList& FileList, const s
         try {
             road.download(name, local);
             serverSize = road.size(name);
+        } catch (const RoadSizeError&) {
+            QFile::remove(local); // nothing of it was taken: the size check below refuses it
         } catch (const RoadError& e) {
             // A name the server will not serve fails alone; the next one follows.
             QFile::remove(local);

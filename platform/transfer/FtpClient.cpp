@@ -925,8 +925,10 @@ std::optional<qint64> FtpClient::size(const QString& remote)
     return std::nullopt;
 }
 
-bool FtpClient::get(const QString& remote, const QString& localPath)
+bool FtpClient::get(const QString& remote, const QString& localPath, qint64 expected, qint64* received)
 {
+    if (received)
+        *received = -1;
     Impl::Target t;
     if (!d->target(remote, t))
         return false;
@@ -942,6 +944,14 @@ bool FtpClient::get(const QString& remote, const QString& localPath)
     r.sink = &file;
     if (d->perform(r) != CURLE_OK) {
         file.cancelWriting();
+        return false;
+    }
+    const qint64 got = file.size();
+    if (received)
+        *received = got;
+    if (expected >= 0 && got != expected) {
+        file.cancelWriting();
+        d->fail(QStringLiteral("Received %1 bytes of %2: %3").arg(got).arg(expected).arg(remote));
         return false;
     }
     if (!file.commit()) {
