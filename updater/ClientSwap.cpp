@@ -43,6 +43,16 @@ bool acceptDownload(const QString& dir, qint64 expectedSize, QString* message)
     return true;
 }
 
+bool restoreClientLeftAside(const QString& dir)
+{
+    const QDir d(dir);
+    const QString client = d.filePath(kClientName);
+    const QString previous = d.filePath(kPreviousClientName);
+    if (QFileInfo::exists(client) || !QFileInfo::exists(previous))
+        return true;
+    return QFile::rename(previous, client);
+}
+
 bool swapInClient(const QString& dir, const StartClient& start, QString* message)
 {
     const QDir d(dir);

@@ -49,6 +49,8 @@ void fetchClient(Road& road, const QString& dir, qint64& size)
 
 TForm2::TForm2(const QString& dir, QWidget* parent) : QWidget(parent), dir_(dir)
 {
+    // Before anything else: a client left aside by an update that was killed goes back in place.
+    update::restoreClientLeftAside(dir_);
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("Модуль обновления"));
     auto* layout = new QVBoxLayout(this);
@@ -209,8 +211,12 @@ void TForm2::Button1Click()
         return;
     }
     setProgress(0, 0);
+    // A client counts as started once it has shown that it runs; one that ends at once is a failed start.
     const auto start = [this](const QString& client, QString* error) {
-        return shell::startProgram(client, dir_, error);
+        bool started = false;
+        runWhileResponsive(
+            [&] { started = shell::startProven(client, dir_, update::kClientLock, update::kStartPatienceMs, error); });
+        return started;
     };
     if (!update::acceptDownload(dir_, size, &message) || !update::swapInClient(dir_, start, &message)) {
         Button1->setEnabled(true);

@@ -47,7 +47,8 @@ QString unremovedNotice(const QStringList& names)
 {
     QString text;
     for (const QString& name : names)
-        text += QStringLiteral(" Файл %1 не удалось удалить с сервера, он будет проверен при следующем обмене.").arg(name);
+        text +=
+            QStringLiteral(" Файл %1 не удалось удалить с сервера, он будет проверен при следующем обмене.").arg(name);
     return text;
 }
 

@@ -19,7 +19,10 @@ namespace
 {
 
 // A stand-in for the new client: records in its working directory that it ran.
-const QByteArray kNewClient = "#!/bin/sh\necho new >> started.txt\n";
+// A stand-in for a client that works: it records in its working directory that it ran, then holds the
+// client's single-instance lock for a moment, as a running client does.
+const QByteArray kNewClient = "#!/bin/sh\necho new >> started.txt\n"
+                              "exec flock \"$XDG_RUNTIME_DIR/zelvano_mutex\" sleep 1\n";
 
 class UpdaterTest : public ::testing::Test
 {
@@ -27,6 +30,8 @@ class UpdaterTest : public ::testing::Test
     void SetUp() override
     {
         secrets::setKeyFile(keys.file("secret.key"));
+        // The clients started here take their lock in a directory of this test alone.
+        qputenv("XDG_RUNTIME_DIR", keys.path().toLocal8Bit());
         setMessageSink([this](const QString& text) { messages << text; });
         setErrorBoxSink([this](const QString& text) { errors << text; });
     }
