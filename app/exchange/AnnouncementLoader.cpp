@@ -71,8 +71,8 @@ int LoadAnnouncement(SQLite::Database& database, const QString& FileName, const 
         records.push_back(std::move(current));
     }
 
-    const loadedfiles::ServerFile file = loadedfiles::ServerFile::of(
-        serverName.isEmpty() ? QFileInfo(FileName).fileName() : serverName, FileName);
+    const loadedfiles::ServerFile file =
+        loadedfiles::ServerFile::of(serverName.isEmpty() ? QFileInfo(FileName).fileName() : serverName, FileName);
     SQLite::Transaction transaction(database);
     // The same file again (its removal on the server failed) is in the table already; every record of another
     // file is a message of its own, even one equal to an earlier record.

@@ -97,10 +97,9 @@ QStringList names(SQLite::Database& database, const char* sql)
 
 std::vector<OrderLine> currentOrderLines(SQLite::Database& database)
 {
-    SQLite::Statement query(database,
-                            "SELECT z.id, z.code, p.name, p.producer, p.ExpirationDate, p.balance, p.price, "
-                            "z.quantity, z.summ, p.\"limit\", p.prepacking, p.pricebs FROM ordernow z "
-                            "JOIN price p ON z.code = p.code ORDER BY p.name COLLATE RU, z.code, z.id");
+    SQLite::Statement query(database, "SELECT z.id, z.code, p.name, p.producer, p.ExpirationDate, p.balance, p.price, "
+                                      "z.quantity, z.summ, p.\"limit\", p.prepacking, p.pricebs FROM ordernow z "
+                                      "JOIN price p ON z.code = p.code ORDER BY p.name COLLATE RU, z.code, z.id");
     std::vector<OrderLine> lines;
     while (query.executeStep()) {
         OrderLine l;

@@ -83,8 +83,7 @@ Upload upload(Road& road, const QString& local, const QString& remote, qint64 si
 void sayFailed(Road& road, const Upload& upload, const exchange::Callbacks& callbacks)
 {
     if (road.isSftp() && !upload.sftpError.isEmpty())
-        callbacks.say(QStringLiteral("Sftp connection failed with message [") + upload.sftpError +
-                      QStringLiteral("]"));
+        callbacks.say(QStringLiteral("Sftp connection failed with message [") + upload.sftpError + QStringLiteral("]"));
     callbacks.say(kSendFailed);
 }
 

@@ -26,7 +26,8 @@ inline const QString kUnconfirmed =
 inline const QString kSettled =
     QStringLiteral("Заказ, переданный ранее без подтверждения, получен сервером и записан в архив заказов.");
 // Follows kSettled when the current order holds lines that differ from that sending (changed or added since).
-inline const QString kChangedKept = QStringLiteral(" Строки, изменённые после той отправки, оставлены в текущем заказе.");
+inline const QString kChangedKept =
+    QStringLiteral(" Строки, изменённые после той отправки, оставлены в текущем заказе.");
 inline const QString kResendPending = QStringLiteral(
     "Сегодня уже отправлен повторный заказ, который сервер ещё не обработал. Повторите отправку позднее.");
 

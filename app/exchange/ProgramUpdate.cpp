@@ -64,7 +64,8 @@ void HandOver(Road& road, IniFile& config, const QString& workDir, const QString
     const QString dbModify = QDir(workDir).filePath(QStringLiteral("DbModify.abf"));
     try {
         if (road.download(QStringLiteral("DbModify.abf"), dbModify) < 0)
-            callbacks.logLine(QStringLiteral("Обновление"), loadedfiles::unmeasuredNote(QStringLiteral("DbModify.abf")));
+            callbacks.logLine(QStringLiteral("Обновление"),
+                              loadedfiles::unmeasuredNote(QStringLiteral("DbModify.abf")));
         dbmodify::applyDbModify(config, dbModify);
         QFile::remove(dbModify);
     } catch (const RoadError&) {

@@ -323,8 +323,9 @@ void keepLoadedFilesByContent(SQLite::Database& database)
     createLoadedFileTable(database);
     // The old records know a file by name and size only; kept for their dates, they match no file (sha256 is
     // Null), so that a new file of an old name and size is loaded.
-    db::exec(database, QStringLiteral("INSERT INTO LoadedFile (name, sha256, size, LoadDate, LoadTime) "
-                                      "SELECT 'rejections/' || name, NULL, size, LoadDate, LoadTime FROM RejectionFile"));
+    db::exec(database,
+             QStringLiteral("INSERT INTO LoadedFile (name, sha256, size, LoadDate, LoadTime) "
+                            "SELECT 'rejections/' || name, NULL, size, LoadDate, LoadTime FROM RejectionFile"));
     db::exec(database, QStringLiteral("DROP TABLE RejectionFile"));
     transaction.commit();
 }

@@ -26,7 +26,8 @@ SftpError::SftpError(const QString& text) : std::runtime_error(text.toStdString(
 SftpStopped::SftpStopped() : SftpError(QStringLiteral("The operation was stopped")) {}
 
 SftpSizeError::SftpSizeError(const QString& remote, qint64 received, qint64 expected)
-    : SftpError(QStringLiteral("\"%1\": %2 bytes received, the server gives %3").arg(remote).arg(received).arg(expected)),
+    : SftpError(
+          QStringLiteral("\"%1\": %2 bytes received, the server gives %3").arg(remote).arg(received).arg(expected)),
       received_(received), expected_(expected)
 {
 }

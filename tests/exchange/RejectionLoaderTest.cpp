@@ -6,8 +6,8 @@
 #include "platform/core/Numbers.h"
 #include "support/TempDir.h"
 
-#include <QDate>
 #include <QCryptographicHash>
+#include <QDate>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>

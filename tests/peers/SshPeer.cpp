@@ -144,8 +144,8 @@ void SshPeer::start()
     for (const auto& [option, mask] :
          {std::pair{"--drop-after-upload", options_.dropAfterUploadMask},
           std::pair{"--stall-after-upload", options_.stallAfterUploadMask},
-          std::pair{"--close-error", options_.closeErrorMask},
-          std::pair{"--refuse-remove", options_.refuseRemoveMask}, std::pair{"--refuse-name", options_.refuseNameMask}})
+          std::pair{"--close-error", options_.closeErrorMask}, std::pair{"--refuse-remove", options_.refuseRemoveMask},
+          std::pair{"--refuse-name", options_.refuseNameMask}})
         if (!mask.isEmpty())
             arguments << QLatin1String(option) << mask;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
