@@ -125,6 +125,52 @@ TEST_P(ConfigSequence, AnAnnouncementFileWhoseRemovalIsRefusedIsStoredOnce)
     }
 }
 
+// An announcement file is known by its name and bytes: every record of a new file is stored, also two equal
+// ones; the same name with other bytes of the same size is a new file; a removal the server refuses is named in
+// the message, and the next connection only removes the file.
+TEST_P(ConfigSequence, AnAnnouncementFileIsKnownByItsNameAndBytes)
+{
+    const QString twins = QStringLiteral("Скидки;12.09.2022;10:15:30;Акция;Иван;1\r\n"
+                                         "Скидки;12.09.2022;10:15:30;Новинки;Мария;1\r\n"
+                                         "Скидки;12.09.2022;10:15:30;Новинки;Мария;1\r\n");
+    const QString sameSize = QString(twins).replace(QStringLiteral("Мария;1\r\n"), QStringLiteral("Марья;1\r\n"));
+    FtpPeer::Options ftp;
+    ftp.refuseDele = QStringLiteral("12345");
+    SshPeer::Options ssh;
+    ssh.refuseRemoveMask = QStringLiteral("12345");
+    const QString refused = " Файл 12345 не удалось удалить с сервера, он будет проверен при следующем обмене.";
+    const struct {
+        const char* what;
+        bool refusing;
+        QString text;
+        int rowsAfter;
+        bool stays;
+    } cases[] = {
+        {"three records, two of them equal, its removal refused", true, twins, 3, true},
+        {"the same bytes again: only removed", false, twins, 3, false},
+        {"the same name and size, other bytes", false, sameSize, 6, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        messages.clear();
+        TestServer server(GetParam(), c.refusing ? ftp : FtpPeer::Options{}, c.refusing ? ssh : SshPeer::Options{});
+        server.write("Contractors.abf", "");
+        server.write("12345.ini", "line");
+        server.write("announcement/12345", ansi(c.text));
+        EXPECT_TRUE(refresh(server.connect()));
+        EXPECT_EQ(count("announcement"), c.rowsAfter);
+        EXPECT_EQ(server.exists("announcement/12345"), c.stays);
+        if (c.refusing) {
+            ASSERT_EQ(messages.size(), 1);
+            EXPECT_TRUE(messages[0].startsWith("Ошибка ")) << messages[0].toStdString();
+            EXPECT_TRUE(messages[0].endsWith(refused)) << messages[0].toStdString();
+        } else {
+            EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+        }
+    }
+    EXPECT_EQ(scalar("SELECT count(*) FROM announcement WHERE Manager = 'Марья'").toInt(), 2);
+}
+
 ON_BOTH_TRANSPORTS(ConfigSequence);
 
 } // namespace
