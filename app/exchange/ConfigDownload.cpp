@@ -27,7 +27,7 @@ const QString kAnnouncementEvent = QStringLiteral("Получение объяв
 
 QString errorText(const std::exception& e)
 {
-    return QString::fromUtf8(e.what());
+    return db::errorText(e);
 }
 
 // The client's file name on the server, or nothing when the `config` row has no client code.

@@ -1,6 +1,7 @@
 #include "app/exchange/InvoiceDownload.h"
 
 #include "app/exchange/InvoiceLoader.h"
+#include "platform/core/Database.h"
 #include "platform/transfer/Road.h"
 
 #include <QFile>
@@ -62,7 +63,7 @@ Outcome GetBill(SQLite::Database& database, const QStringList& FileList, const s
             // Nothing of the file was written; the server keeps it for the next download.
             QFile::remove(local);
             call(window.progress, 0, 0);
-            call(window.error, name + QStringLiteral(": ") + QString::fromUtf8(e.what()));
+            call(window.error, name + QStringLiteral(": ") + db::errorText(e));
             outcome.kept << name;
             continue;
         }

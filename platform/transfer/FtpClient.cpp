@@ -1,6 +1,7 @@
 #include "platform/transfer/FtpClient.h"
 
 #include "platform/core/CodePage.h"
+#include "platform/core/DiskSpace.h"
 
 #include <QFile>
 #include <QMutex>
@@ -307,7 +308,9 @@ struct FtpClient::Impl {
         if (d->running && d->running->sink) {
             if (d->running->sink->write(data, bytes) == bytes)
                 return size_t(bytes);
-            d->localError = d->running->sink->errorString();
+            const int error = errno;
+            const auto* file = qobject_cast<QFileDevice*>(d->running->sink);
+            d->localError = file ? diskspace::writeError(*file, error, QString()) : d->running->sink->errorString();
             return 0;
         }
         return size_t(bytes); // libcurl's own information lines of a request without a body
@@ -955,7 +958,8 @@ bool FtpClient::get(const QString& remote, const QString& localPath, qint64 expe
         return false;
     }
     if (!file.commit()) {
-        d->fail(QStringLiteral("Cannot write %1: %2").arg(localPath, file.errorString()));
+        const int error = errno;
+        d->fail(diskspace::writeError(file, error, QStringLiteral("Cannot write %1: ").arg(localPath)));
         return false;
     }
     return true;

@@ -1,5 +1,7 @@
 #include "platform/transfer/SftpClient.h"
 
+#include "platform/core/DiskSpace.h"
+
 #include <QFile>
 #include <QSaveFile>
 #include <cerrno>
@@ -579,8 +581,10 @@ qint64 SftpClient::download(const QString& remote, const QString& localPath)
         if (n == 0)
             break;
         busy.touch();
-        if (out.write(buffer.constData(), n) != n)
-            throw SftpError(QStringLiteral("Cannot write \"%1\": %2").arg(localPath, out.errorString()));
+        if (out.write(buffer.constData(), n) != n) {
+            const int error = errno;
+            throw SftpError(diskspace::writeError(out, error, QStringLiteral("Cannot write \"%1\": ").arg(localPath)));
+        }
         done += n;
         if (d->progress)
             d->progress(done, total);
@@ -588,8 +592,10 @@ qint64 SftpClient::download(const QString& remote, const QString& localPath)
     file.reset();
     if (expected >= 0 && done != expected)
         throw SftpSizeError(remote, done, expected);
-    if (!out.commit())
-        throw SftpError(QStringLiteral("Cannot write \"%1\": %2").arg(localPath, out.errorString()));
+    if (!out.commit()) {
+        const int error = errno;
+        throw SftpError(diskspace::writeError(out, error, QStringLiteral("Cannot write \"%1\": ").arg(localPath)));
+    }
     return expected;
 }
 

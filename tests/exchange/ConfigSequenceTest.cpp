@@ -171,6 +171,26 @@ TEST_P(ConfigSequence, AnAnnouncementFileIsKnownByItsNameAndBytes)
     EXPECT_EQ(scalar("SELECT count(*) FROM announcement WHERE Manager = 'Марья'").toInt(), 2);
 }
 
+// A database that is full is told in the operator's words after the Part's text, not in SQLite's; the file
+// stays on the server.
+TEST_P(ConfigSequence, AFullDatabaseIsToldInTheOperatorsWords)
+{
+    TestServer server(GetParam());
+    server.write("Contractors.abf", "");
+    server.write("12345.ini", "line");
+    QString records;
+    for (int i = 0; i < 200; ++i)
+        records +=
+            QStringLiteral("Сообщение номер %1 о поставке товара;12.09.2022;10:15:30;Поставка;Иван;1\r\n").arg(i);
+    server.write("announcement/12345", ansi(records));
+    const qint64 pages = scalar("PRAGMA page_count").toLongLong();
+    scalar("PRAGMA max_page_count = " + std::to_string(pages));
+    EXPECT_TRUE(refresh(server.connect()));
+    EXPECT_EQ(messages, QStringList{"Ошибка загрузки объявлений: Недостаточно места на диске"});
+    EXPECT_EQ(count("announcement"), 0);
+    EXPECT_EQ(server.read("announcement/12345"), ansi(records));
+}
+
 ON_BOTH_TRANSPORTS(ConfigSequence);
 
 } // namespace

@@ -6,8 +6,11 @@
 #include "platform/core/Secrets.h"
 #include "support/Rows.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QTest>
+#include <sched.h>
+#include <sys/mount.h>
 
 namespace
 {
@@ -170,6 +173,25 @@ TEST_P(RejectionSequence, AFileIsKnownByItsNameAndBytesAndARefusedRemovalIsNamed
         EXPECT_EQ(logged, QStringList{"Получение отказов;Получено успешно 1 отказов"});
     }
     EXPECT_EQ(scalar("SELECT count(*) FROM Rejection WHERE doc = 'D2'").toInt(), 1);
+}
+
+// A download into a disk that fills up is told in the operator's words after the Part's text; the file stays on
+// the server. The full disk is a small file system of this test's own, in a mount namespace of its own.
+TEST_P(RejectionSequence, ADownloadIntoAFullDiskIsToldInTheOperatorsWords)
+{
+    TestServer server(GetParam());
+    server.write("rejections/OT_1.12345", rejectionFile("D1", 2000));
+    const QString full = dir.file("full");
+    ASSERT_TRUE(QDir().mkpath(full));
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("tmpfs", QFile::encodeName(full).constData(), "tmpfs", 0, "size=16k") != 0)
+        GTEST_SKIP() << "no mount namespace of our own here";
+    rejectiondownload::GetRejections(server.connect(), servernames::ClientCodes{"12345", ""}, full, callbacks,
+                                     [this](const QString& local) { return load(local); });
+    EXPECT_EQ(messages, QStringList{"Ошибка полчучения файла отказов Недостаточно места на диске"});
+    EXPECT_EQ(rejectionRows(), 0);
+    EXPECT_EQ(server.read("rejections/OT_1.12345"), rejectionFile("D1", 2000));
+    ::umount(QFile::encodeName(full).constData());
 }
 
 // A receipt whose removal the server refused stays due: a later pass removes it, without marking its order
