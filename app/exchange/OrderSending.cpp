@@ -1,6 +1,7 @@
 #include "app/exchange/OrderSending.h"
 
 #include "app/exchange/OrderFile.h"
+#include "app/exchange/OrderUpload.h"
 #include "app/exchange/Outbox.h"
 #include "platform/transfer/Road.h"
 
@@ -19,68 +20,8 @@ QString transportOf(const Road& road)
     return road.isSftp() ? QStringLiteral("sftp") : QStringLiteral("ftp");
 }
 
-// A file the server must not pick up; false when the server did not remove it.
-bool removeRemote(Road& road, const QString& remote)
-{
-    try {
-        road.remove(remote);
-        return true;
-    } catch (const RoadError&) {
-        return false;
-    }
-}
-
-enum class Outcome {
-    Confirmed,   // the server holds the whole file
-    Gone,        // the file is not on the server
-    Unconfirmed, // the file may be on the server, whole or in part
-};
-
-struct Upload {
-    Outcome outcome = Outcome::Unconfirmed;
-    QString sftpError; // an error of the upload or of the size request over SFTP
-};
-
-// Uploads the file and measures it on the server. Once the upload has begun, a failure counts as one only when
-// the file is known to be gone: the server removed it, or says it is absent.
-Upload upload(Road& road, const QString& local, const QString& remote, qint64 size)
-{
-    Upload result;
-    bool uploaded = false;
-    try {
-        road.upload(local, remote, Road::UploadMode::Replace);
-        uploaded = true;
-    } catch (const RoadError& e) {
-        result.sftpError = road.isSftp() ? e.text() : QString();
-    }
-    if (uploaded) {
-        try {
-            const std::optional<qint64> held = road.probe(remote);
-            if (held == size) {
-                result.outcome = Outcome::Confirmed;
-                return result;
-            }
-            if (!held) {
-                result.outcome = Outcome::Gone;
-                return result;
-            }
-        } catch (const RoadError& e) {
-            result.sftpError = road.isSftp() ? e.text() : QString();
-        }
-    }
-    bool gone = removeRemote(road, remote);
-    if (!gone) {
-        try {
-            gone = !road.probe(remote);
-        } catch (const RoadError&) {
-        }
-    }
-    result.outcome = gone ? Outcome::Gone : Outcome::Unconfirmed;
-    return result;
-}
-
 // The failure of a sending whose file is gone: the Part's text after an SFTP error.
-void sayFailed(Road& road, const Upload& upload, const exchange::Callbacks& callbacks)
+void sayFailed(Road& road, const orderupload::Upload& upload, const exchange::Callbacks& callbacks)
 {
     if (road.isSftp() && !upload.sftpError.isEmpty())
         callbacks.say(QStringLiteral("Sftp connection failed with message [") + upload.sftpError + QStringLiteral("]"));
@@ -153,7 +94,7 @@ Settled settle(Road& road, SQLite::Database& database, const exchange::Callbacks
                 result = Settled::LinesLeft;
             continue;
         }
-        if (held && !removeRemote(road, p.order.fileName)) {
+        if (held && !orderupload::removeRemote(road, p.order.fileName)) {
             callbacks.say(kUnconfirmed);
             return Settled::Unreachable;
         }
@@ -180,15 +121,15 @@ bool SendOrder(Road& road, SQLite::Database& database, const QString& workDir, c
     }
     const orderfile::SentOrder order = orderfile::buildOrderFile(database, workDir, clientFileId, comment, moment);
     const qint64 recordId = outbox::record(database, transportOf(road), order);
-    const Upload sent = upload(road, order.filePath, order.fileName, order.size);
+    const orderupload::Upload sent = orderupload::upload(road, order.filePath, order.fileName, order.size);
     QFile::remove(order.filePath);
-    if (sent.outcome == Outcome::Unconfirmed) {
+    if (sent.outcome == orderupload::Outcome::Unconfirmed) {
         // The server may hold the whole file: its record settles it at the next sending.
         callbacks.say(kUnconfirmed);
         callbacks.logLine(kSendEvent, QStringLiteral("Передан без подтверждения"));
         return false;
     }
-    if (sent.outcome == Outcome::Gone) {
+    if (sent.outcome == orderupload::Outcome::Gone) {
         outbox::remove(database, recordId);
         sayFailed(road, sent, callbacks);
         if (!road.isSftp())
@@ -201,7 +142,7 @@ bool SendOrder(Road& road, SQLite::Database& database, const QString& workDir, c
     } catch (...) {
         // An order the archive does not know must not be processed by the wholesaler either; a file that stays
         // there keeps its record, which settles it at the next sending.
-        if (removeRemote(road, order.fileName))
+        if (orderupload::removeRemote(road, order.fileName))
             outbox::remove(database, recordId);
         throw;
     }
@@ -233,13 +174,13 @@ bool ReSendOrder(Road& road, SQLite::Database& database, qint64 orderId, const Q
     }
     const orderfile::ResentOrder order = orderfile::buildResendFile(database, orderId, workDir, clientFileId, moment);
     const qint64 recordId = outbox::recordResend(database, transportOf(road), orderId, order);
-    const Upload sent = upload(road, order.filePath, order.fileName, order.size);
+    const orderupload::Upload sent = orderupload::upload(road, order.filePath, order.fileName, order.size);
     QFile::remove(order.filePath);
-    if (sent.outcome == Outcome::Unconfirmed) {
+    if (sent.outcome == orderupload::Outcome::Unconfirmed) {
         callbacks.say(kUnconfirmed);
         return false;
     }
-    if (sent.outcome == Outcome::Gone) {
+    if (sent.outcome == orderupload::Outcome::Gone) {
         outbox::remove(database, recordId);
         road.close();
         sayFailed(road, sent, callbacks);
