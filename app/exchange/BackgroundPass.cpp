@@ -3,6 +3,7 @@
 #include "app/exchange/PriceList.h"
 #include "app/exchange/RejectionDownload.h"
 #include "app/exchange/RejectionLoader.h"
+#include "app/shell/Schema.h"
 #include "platform/core/Database.h"
 #include "platform/transfer/Road.h"
 
@@ -190,6 +191,8 @@ bool PassWorker::prepareLocal()
         database_ = db::open(copies.databaseFile);
         sqlite3_busy_handler(database_->getHandle(), busyWait,
                              const_cast<void*>(static_cast<const void*>(calls_->stopFlag())));
+        // A database made before receipts were kept due gets their table here as at start-up.
+        schema::createLeftReceiptTable(*database_);
     } catch (const std::exception&) {
         return false;
     }

@@ -194,6 +194,24 @@ TEST_P(RejectionSequence, ADownloadIntoAFullDiskIsToldInTheOperatorsWords)
     ::umount(QFile::encodeName(full).constData());
 }
 
+// A server that tells no size of a rejection file: the file is taken as it came, and the event log notes it.
+TEST_P(RejectionSequence, AFileWhoseSizeTheServerDoesNotTellIsTakenAndNoted)
+{
+    if (GetParam() == Transport::Sftp)
+        GTEST_SKIP() << "the SFTP server always tells the size";
+    FtpPeer::Options ftp;
+    ftp.refuseSize = QStringLiteral("OT_1.*");
+    TestServer server(GetParam(), ftp);
+    server.write("rejections/OT_1.12345", rejectionFile("D1", 2));
+    rejectiondownload::GetRejections(server.connect(), servernames::ClientCodes{"12345", ""}, workDir, callbacks,
+                                     [this](const QString& local) { return load(local); });
+    EXPECT_EQ(rejectionRows(), 2);
+    EXPECT_EQ(messages, QStringList{"Обмен завершен"});
+    EXPECT_EQ(logged, (QStringList{"Получение отказов;Сервер не сообщил размер файла OT_1.12345; файл принят без "
+                                   "проверки размера",
+                                   "Получение отказов;Получено успешно 1 отказов"}));
+}
+
 // A receipt whose removal the server refused stays due: a later pass removes it, without marking its order
 // again (here re-sent meanwhile).
 TEST_P(RejectionSequence, AReceiptWhoseRemovalFailedIsRemovedAtALaterPass)

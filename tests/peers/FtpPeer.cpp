@@ -28,7 +28,7 @@ FtpPeer::FtpPeer(Options options) : options_(std::move(options))
          {std::pair{"--drop-after-stor", options_.dropAfterStor},
           std::pair{"--stall-after-stor", options_.stallAfterStor},
           std::pair{"--error-after-stor", options_.errorAfterStor}, std::pair{"--refuse-dele", options_.refuseDele},
-          std::pair{"--refuse-name", options_.refuseName}})
+          std::pair{"--refuse-name", options_.refuseName}, std::pair{"--refuse-size", options_.refuseSize}})
         if (!mask.isEmpty())
             arguments << QLatin1String(option) << mask;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();

@@ -39,8 +39,10 @@ class FtpPeer
         QString errorAfterStor;
         // ... DELE is refused ...
         QString refuseDele;
-        // ... every request naming the file is refused with "550 File name too long".
+        // ... every request naming the file is refused with "550 File name too long" ...
         QString refuseName;
+        // ... SIZE gets no size (502).
+        QString refuseSize;
     };
 
     FtpPeer();

@@ -13,6 +13,7 @@ by itself, so both are added here. Faults the tests need are made on request:
   --error-after-stor MASK   the same, but the final reply is an error (451) and the session goes on
   --refuse-dele MASK        DELE of a matching name is refused (550)
   --refuse-name MASK        every request naming a matching file is refused with "550 File name too long"
+  --refuse-size MASK        SIZE of a matching name is not answered with a size (502)
 The account's password comes in the environment (ZELVANO_FTP_PASSWORD), so that it shows in no process list.
 Prints "PORT <n>" on stdout once it listens and ends when its standard input closes. Every command received
 goes to --command-log (PASS masked).
@@ -83,6 +84,7 @@ class PeerHandler(FTPHandler):
     error_after_stor = ""
     refuse_dele = ""
     refuse_name = ""
+    refuse_size = ""
     command_log = None
     _after_stor = None
 
@@ -103,6 +105,9 @@ class PeerHandler(FTPHandler):
                 log.write(shown + "\n")
         if cmd in ("RETR", "SIZE", "STOR", "APPE", "DELE", "MLST", "MDTM") and self._matches(self.refuse_name, arg):
             self.respond("550 File name too long")
+            return None
+        if cmd == "SIZE" and self._matches(self.refuse_size, arg):
+            self.respond("502 SIZE not implemented.")
             return None
         if cmd == "DELE" and self._matches(self.refuse_dele, arg):
             self.respond("550 Delete refused.")
@@ -236,6 +241,7 @@ def main():
     parser.add_argument("--error-after-stor", default="")
     parser.add_argument("--refuse-dele", default="")
     parser.add_argument("--refuse-name", default="")
+    parser.add_argument("--refuse-size", default="")
     args = parser.parse_args()
 
     authorizer = DummyAuthorizer()
@@ -254,6 +260,7 @@ def main():
     handler.error_after_stor = args.error_after_stor
     handler.refuse_dele = args.refuse_dele
     handler.refuse_name = args.refuse_name
+    handler.refuse_size = args.refuse_size
     handler.command_log = args.command_log
     handler.timeout = 120
     handler.auth_failed_timeout = 0.1  # pyftpdlib waits 3 s before a refusal; the tests need no such delay
