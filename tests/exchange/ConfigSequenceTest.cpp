@@ -101,7 +101,8 @@ TEST_P(ConfigSequence, AnAnnouncementThatCannotBeLoadedStaysOnTheServerByteForBy
 }
 
 // A file whose removal the server refuses comes again at the next connection: its messages are stored once and
-// the unread count stays as it was. Over SFTP the refusal reaches the operation that made the connection.
+// the unread count stays as it was. (Over SFTP the refusal once reached the operation that made the connection;
+// it is now named in the message, as over FTP.)
 TEST_P(ConfigSequence, AnAnnouncementFileWhoseRemovalIsRefusedIsStoredOnce)
 {
     FtpPeer::Options ftp;
