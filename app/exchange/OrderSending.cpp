@@ -20,7 +20,7 @@ QString transportOf(const Road& road)
     return road.isSftp() ? QStringLiteral("sftp") : QStringLiteral("ftp");
 }
 
-// The failure of a sending whose file is gone: the Part's text after an SFTP error.
+// The failure of a sending whose file is gone: the text of the SFTP error first, then the failure.
 void sayFailed(Road& road, const orderupload::Upload& upload, const exchange::Callbacks& callbacks)
 {
     if (road.isSftp() && !upload.sftpError.isEmpty())

@@ -172,7 +172,7 @@ TEST_P(ConfigSequence, AnAnnouncementFileIsKnownByItsNameAndBytes)
     EXPECT_EQ(scalar("SELECT count(*) FROM announcement WHERE Manager = 'Марья'").toInt(), 2);
 }
 
-// A database that is full is told in the operator's words after the Part's text, not in SQLite's; the file
+// A database that is full is told in the operator's words after the operation's own text, not in SQLite's; the file
 // stays on the server.
 TEST_P(ConfigSequence, AFullDatabaseIsToldInTheOperatorsWords)
 {

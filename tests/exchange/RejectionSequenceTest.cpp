@@ -175,8 +175,8 @@ TEST_P(RejectionSequence, AFileIsKnownByItsNameAndBytesAndARefusedRemovalIsNamed
     EXPECT_EQ(scalar("SELECT count(*) FROM Rejection WHERE doc = 'D2'").toInt(), 1);
 }
 
-// A download into a disk that fills up is told in the operator's words after the Part's text; the file stays on
-// the server. The full disk is a small file system of this test's own, in a mount namespace of its own.
+// A download into a disk that fills up is told in the operator's words after the operation's own text; the file stays
+// on the server. The full disk is a small file system of this test's own, in a mount namespace of its own.
 TEST_P(RejectionSequence, ADownloadIntoAFullDiskIsToldInTheOperatorsWords)
 {
     TestServer server(GetParam());
