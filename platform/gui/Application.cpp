@@ -1,5 +1,6 @@
 #include "platform/gui/Application.h"
 
+#include "platform/core/Database.h"
 #include "platform/gui/DesktopHabits.h"
 #include "platform/gui/GridAccessibility.h"
 
@@ -41,7 +42,7 @@ QString currentExceptionText()
     try {
         throw;
     } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
+        return db::errorText(e);
     } catch (...) {
         return QStringLiteral("Неизвестная ошибка");
     }
