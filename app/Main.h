@@ -103,6 +103,9 @@ class TMainForm : public QMainWindow
 
     // True when every step of FormCreate ran.
     bool startupCompleted() const { return startupCompleted_; }
+    // The settings file exists but could not be read: the program must close without going on, and nothing
+    // is written to that file (ConfigFile stays null).
+    bool settingsUnreadable() const { return settingsUnreadable_; }
 
     // 0 equal, 1 when s1 is the later version, -1 when earlier, -2 when the part counts differ.
     int CompareVersion(const QString& s1, const QString& s2) const;
@@ -645,6 +648,7 @@ class TMainForm : public QMainWindow
     void applyColumnLayoutOfActiveTab();
 
     bool startupCompleted_ = false;
+    bool settingsUnreadable_ = false;
     bool importDialogsCreated = false;
     bool shown_ = false;
     bool exitWithoutSaving_ = false;
