@@ -220,9 +220,9 @@ TEST_F(OrderImportTest, SheetRowsAreFoundByDagTheFirstProductWinning)
     const QString file = dir.file("order.xls");
     makeXls(file, QJsonArray{QJsonArray{"Код", "Наименование", "Количество"}, QJsonArray{"D-2", "Бинт", 3},
                              QJsonArray{"нет", "Нет", 1}, QJsonArray{"D-100", QJsonValue(), "2"}});
-    const std::vector<QStringList> rows = xls::readSheet(file);
-    ASSERT_EQ(rows.size(), 4u);
-    EXPECT_EQ(rows[1], (QStringList{"D-2", "Бинт", "3"}));
+    const xls::Sheet rows = xls::readSheet(file);
+    ASSERT_EQ(rows.rows, 4);
+    EXPECT_EQ(rows.rowTexts(1), (QStringList{"D-2", "Бинт", "3"}));
 
     std::vector<int> progress;
     EXPECT_EQ(orderimport::addSheetRows(*database, rows, [&](int r) { progress.push_back(r); }), 2);
@@ -462,10 +462,10 @@ TEST_F(OrderImportWindowTest, StagedImportFromFileThroughChoiceToTheCurrentOrder
     form->dialogs.LoadOrderForm->chooseExportFile = [exported] { return exported; };
     form->dialogs.LoadOrderForm->ExportRejectBtn->click();
     ASSERT_TRUE(QFile::exists(exported + ".xls"));
-    const std::vector<QStringList> sheet = xls::readSheet(exported + ".xls");
-    ASSERT_EQ(sheet.size(), 2u);
-    EXPECT_EQ(sheet[0], (QStringList{"Наименование", "ШтрихКод", "Количество"}));
-    EXPECT_EQ(sheet[1], (QStringList{"Нет в прайсе", "4699999999999", "1"}));
+    const xls::Sheet sheet = xls::readSheet(exported + ".xls");
+    ASSERT_EQ(sheet.rows, 2);
+    EXPECT_EQ(sheet.rowTexts(0), (QStringList{"Наименование", "ШтрихКод", "Количество"}));
+    EXPECT_EQ(sheet.rowTexts(1), (QStringList{"Нет в прайсе", "4699999999999", "1"}));
     form->dialogs.LoadOrderForm->chooseExportFile = [] { return QString(); };
     form->dialogs.LoadOrderForm->BitBtn5->click();
     EXPECT_EQ(QDir(dir.path()).entryList({"*.xls"}).size(), 1);
