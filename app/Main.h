@@ -589,8 +589,8 @@ class TMainForm : public QMainWindow
     // --- Start-up ---
     // Migrates "./b.vt" into the database.
     void ConvertDataBase();
-    // When "./b.vt" is not a database of the engine, moves it aside unchanged and tells the operator where it
-    // lies, so that it does not stop every start. True when it was such a file.
+    // When "./b.vt" is not a database of the engine, or a damaged one, moves it aside unchanged and tells the
+    // operator where it lies, so that it does not stop every start. True when it was such a file.
     bool setAsideForeignOldDatabase();
 
     // --- Price grid and order archive ---
