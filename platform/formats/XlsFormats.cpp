@@ -95,6 +95,9 @@ QString shownNumber(double value, Shown kind, bool date1904)
 {
     switch (kind) {
     case Shown::Number:
+        // Whole numbers (quantities, codes) are most cells; they need none of the general form's rounding.
+        if (std::fabs(value) < 1e15 && value == std::trunc(value))
+            return QString::number(qint64(value));
         return num::general(value);
     case Shown::Percent:
         return num::general(value * 100) + QLatin1Char('%');

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <type_traits>
 
 namespace xls
 {
@@ -170,7 +171,8 @@ class SheetBuilder
   public:
     explicit SheetBuilder(const Columns& columns) : columns_(columns) {}
 
-    void set(int row, int column, QString text)
+    // The cell's text, or a function that makes it: called only for a column that is kept.
+    template <typename Text> void set(int row, int column, Text&& text)
     {
         if (row < 0 || row >= kMaxRows || column < 0 || column >= kMaxColumns)
             return;
@@ -178,7 +180,10 @@ class SheetBuilder
         usedColumns_ = std::max(usedColumns_, column + 1);
         if (!columns_.empty() && std::find(columns_.begin(), columns_.end(), column) == columns_.end())
             return;
-        cells_.push_back({row, column, std::move(text)});
+        if constexpr (std::is_invocable_v<Text>)
+            cells_.push_back({row, column, text()});
+        else
+            cells_.push_back({row, column, QString(std::forward<Text>(text))});
     }
     Sheet take(QString name)
     {
@@ -186,10 +191,12 @@ class SheetBuilder
         sheet.name = std::move(name);
         sheet.rows = rows_;
         sheet.columns = usedColumns_;
-        // Stable, so that of several records for one cell the last one comes last.
-        std::stable_sort(cells_.begin(), cells_.end(), [](const Cell& a, const Cell& b) {
+        // Stable, so that of several records for one cell the last one comes last. Writers keep the order.
+        const auto before = [](const Cell& a, const Cell& b) {
             return a.row != b.row ? a.row < b.row : a.column < b.column;
-        });
+        };
+        if (!std::is_sorted(cells_.begin(), cells_.end(), before))
+            std::stable_sort(cells_.begin(), cells_.end(), before);
         for (std::size_t i = 0; i < cells_.size(); ++i) {
             const bool replaced =
                 i + 1 < cells_.size() && cells_[i + 1].row == cells_[i].row && cells_[i + 1].column == cells_[i].column;
@@ -275,16 +282,17 @@ Sheet readWorksheet(QByteArrayView stream, const Globals& globals, const SheetEn
             need(6);
             Cursor cursor(record, globals.codePage);
             cursor.skip(6);
-            sheet.set(row(), column(), cursor.string(false));
+            sheet.set(row(), column(), [&] { return cursor.string(false); });
             break;
         }
         case kNumber:
             need(14);
-            sheet.set(row(), column(), globals.shown(doubleAt(data, 6), xf()));
+            sheet.set(row(), column(), [&] { return globals.shown(doubleAt(data, 6), xf()); });
             break;
         case kRk:
             need(10);
-            sheet.set(row(), column(), globals.shown(rkValue(qFromLittleEndian<quint32>(data.data() + 6)), xf()));
+            sheet.set(row(), column(),
+                      [&] { return globals.shown(rkValue(qFromLittleEndian<quint32>(data.data() + 6)), xf()); });
             break;
         case kMulRk: {
             need(6);
@@ -292,9 +300,10 @@ Sheet readWorksheet(QByteArrayView stream, const Globals& globals, const SheetEn
             const qsizetype count = (data.size() - 6) / 6;
             for (qsizetype i = 0; i < count; ++i) {
                 const char* item = data.data() + 4 + 6 * i;
-                sheet.set(
-                    row(), first + int(i),
-                    globals.shown(rkValue(qFromLittleEndian<quint32>(item + 2)), qFromLittleEndian<quint16>(item)));
+                sheet.set(row(), first + int(i), [&] {
+                    return globals.shown(rkValue(qFromLittleEndian<quint32>(item + 2)),
+                                         qFromLittleEndian<quint16>(item));
+                });
             }
             break;
         }
@@ -305,7 +314,7 @@ Sheet readWorksheet(QByteArrayView stream, const Globals& globals, const SheetEn
         case kFormula: {
             need(20);
             if (qFromLittleEndian<quint16>(data.data() + 12) != 0xFFFF) {
-                sheet.set(row(), column(), globals.shown(doubleAt(data, 6), xf()));
+                sheet.set(row(), column(), [&] { return globals.shown(doubleAt(data, 6), xf()); });
                 break;
             }
             switch (quint8(data[6])) {
@@ -327,7 +336,7 @@ Sheet readWorksheet(QByteArrayView stream, const Globals& globals, const SheetEn
         case kString:
             if (stringPending) {
                 Cursor cursor(record, globals.codePage);
-                sheet.set(pendingRow, pendingColumn, cursor.string(false));
+                sheet.set(pendingRow, pendingColumn, [&] { return cursor.string(false); });
                 stringPending = false;
             }
             break;
