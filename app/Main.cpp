@@ -63,7 +63,7 @@ int clampFontSize(int size)
 
 } // namespace
 
-TMainForm::TMainForm(const AppPaths& appPaths, QWidget* parent) : QMainWindow(parent), paths(appPaths)
+TMainForm::TMainForm(const AppPaths& appPaths, QWidget* parent) : QMainWindow(parent), MainContext(appPaths)
 {
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QStringLiteral("MainForm"));
@@ -98,6 +98,15 @@ TMainForm::TMainForm(const AppPaths& appPaths, QWidget* parent) : QMainWindow(pa
 TMainForm::~TMainForm()
 {
     stopBackgroundPass();
+}
+
+MainContext::MainContext(const AppPaths& appPaths) : paths(appPaths) {}
+
+MainContext::~MainContext() = default;
+
+void TMainForm::clearAnnouncementNotice()
+{
+    priceTab.Label7->clear();
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -236,14 +245,16 @@ void TMainForm::FormShow()
 
     const QDate today = QDate::currentDate();
     const QDate monthStart(today.year(), today.month(), 1);
-    for (auto [start, end] : {std::pair{ordersTab.OrdersDateTimeStart, ordersTab.OrdersDateTimeEnd},
-                              {billsTab.BillDateTimeStart, billsTab.BillDateTimeEnd},
-                              {rejectionsTab.RejectDateTimeStart, rejectionsTab.RejectDateTimeEnd},
-                              {announcementsTab.AnnouncementDateStart, announcementsTab.AnnouncementDateEnd}}) {
+    for (auto [start, end] : {
+             std::pair{ordersTab.OrdersDateTimeStart, ordersTab.OrdersDateTimeEnd},
+             {billsTab.BillDateTimeStart, billsTab.BillDateTimeEnd},
+             {rejectionsTab.RejectDateTimeStart, rejectionsTab.RejectDateTimeEnd},
+         }) {
         const QSignalBlocker b1(start), b2(end);
         start->setDate(monthStart);
         end->setDate(today);
     }
+    announcements_->setPeriod(monthStart, today);
     if (!ConfigFile)
         return;
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "app/AppPaths.h"
+#include "app/MainContext.h"
+#include "app/documents/AnnouncementsTab.h"
 #include "app/WindowResources.h"
 #include "app/shell/ConfigLine.h"
 
@@ -78,10 +80,13 @@ using configline::ProgramVersion;
 // tab, the dialogs, and area by area the handlers (named after their control and event) and the operations other
 // code calls; the private part holds how the window is built and connected and each area's own helpers. A member
 // function is defined in the file of the area it belongs to.
-class TMainForm : public QMainWindow
+class TMainForm : public QMainWindow, public MainContext
 {
     Q_OBJECT
   public:
+    // The tabs, each with its controls and handlers.
+    AnnouncementsTab& announcementsTab() { return *announcements_; }
+
     // Builds the window and runs the whole start-up (FormCreate). A failing start-up step has shown the error
     // box and ended the start-up there; the window still exists, see startupCompleted().
     explicit TMainForm(const AppPaths& paths, QWidget* parent = nullptr);
@@ -90,17 +95,6 @@ class TMainForm : public QMainWindow
     // ===================================================================================================
     // Shell: start-up, main window, local database, settings file
     // ===================================================================================================
-
-    // --- State that several areas share ---
-    const AppPaths paths;
-    std::unique_ptr<IniFile> ConfigFile;        // Config.ini beside the executable
-    std::unique_ptr<SQLite::Database> DataBase; // base.abs in the working directory
-    bool StartingUp = true;                     // until the show step has loaded the connection settings
-    bool BillOpened = false;                    // the invoices tab shows one invoice's lines
-    bool RejectOpened = false;                  // the rejections tab shows one document's lines
-    bool OrderOpened = false;                   // the orders tab shows one sent order's lines
-    int PriceRecNo = 0;                         // price grid row remembered when a product went into the order
-    QString MainCaption;                        // caption as Configuration last built it
 
     // True when every step of FormCreate ran.
     bool startupCompleted() const { return startupCompleted_; }
@@ -112,7 +106,7 @@ class TMainForm : public QMainWindow
     int CompareVersion(const QString& s1, const QString& s2) const;
 
     // Status bar panel 1 (panel 0 is the clock).
-    void setStatusText(const QString& text);
+    void setStatusText(const QString& text) override;
     QString statusText() const;
     QString clockText() const;
 
@@ -212,14 +206,6 @@ class TMainForm : public QMainWindow
         QDateEdit* RejectDateTimeEnd = nullptr;
         QPushButton* RejectBackButton = nullptr;
     };
-    // Tab 4 "Объявления".
-    struct AnnouncementsTab {
-        QWidget* TabSheet5 = nullptr;
-        DataGrid* announcementGridEh = nullptr;
-        QPlainTextEdit* Memo1 = nullptr;
-        QDateEdit* AnnouncementDateStart = nullptr;
-        QDateEdit* AnnouncementDateEnd = nullptr;
-    };
     // Tab 5 "Сервис".
     struct ServiceTab {
         QWidget* TabSheet4 = nullptr;
@@ -272,7 +258,6 @@ class TMainForm : public QMainWindow
     OrdersTab ordersTab;
     BillsTab billsTab;
     RejectionsTab rejectionsTab;
-    AnnouncementsTab announcementsTab;
     ServiceTab serviceTab;
 
     // --- Dialogs: children of the window, made by it, each given what it works with ---
@@ -299,8 +284,6 @@ class TMainForm : public QMainWindow
     void createDialogs();
     // Makes the current-order window anew; `clock` as TOrderForm takes it. Closing it shows the price tab.
     TOrderForm* createOrderForm(std::function<qint64()> clock = {});
-    // The paths, database and settings file, for a dialog to work with.
-    WindowResources resources() const { return {paths, DataBase, ConfigFile}; }
 
     // ===================================================================================================
     // Shell: configuration, price grid, current order, archive
@@ -309,8 +292,6 @@ class TMainForm : public QMainWindow
     void Configuration();
     // Rebuilds the price grid's query; `FiledName` empty or a field name with " ASC" / " DESC".
     void GeneratePrice(const QString& FiledName);
-    // Start-up found "base.abs" damaged and left the client without a database.
-    bool databaseDamaged = false;
 
     // --- Migration, database service, About box and remote help (app/shell/MainService.cpp) ---
     void BitBtn3Click();               // "База данных": the database service window, modal
@@ -542,13 +523,6 @@ class TMainForm : public QMainWindow
     void RejectDateTimeEndChange();
     void RejectionTableEhDblClick(); // opens the current document's lines
     void RejectBackButtonClick();
-    void TabSheet5Show(); // announcements of the period; the unread count into the caption
-    void AnnouncementDateStartChange();
-    void AnnouncementDateEndChange();
-    void announcementGridEhGetCellParams(int row, bool& bold); // unread rows bold
-    // A typed character or a mouse button on the grid: shows the current message and marks it read.
-    void announcementGridEhKeyPress();
-    void announcementGridEhMouseDown();
     QString RejectDoc; // the document whose lines the rejections grid shows (valid while RejectOpened)
 
   Q_SIGNALS:
@@ -556,6 +530,11 @@ class TMainForm : public QMainWindow
     void exchangeFinished();
 
   private:
+    QWidget& mainWindow() override { return *this; }
+    void clearAnnouncementNotice() override;
+
+    std::unique_ptr<AnnouncementsTab> announcements_;
+
     // --- Qt's events, passed on to the handlers ---
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -643,7 +622,6 @@ class TMainForm : public QMainWindow
     QWidget* buildOrdersTab();
     QWidget* buildBillsTab();
     QWidget* buildRejectionsTab();
-    QWidget* buildAnnouncementsTab();
     QWidget* buildServiceTab();
 
     void writeDefaults();

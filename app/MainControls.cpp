@@ -4,6 +4,7 @@
 #include "app/ControlMakers.h"
 #include "app/Main.h"
 #include "app/MainPanels.h"
+#include "app/documents/AnnouncementsTab.h"
 #include "platform/gui/DataGrid.h"
 
 #include <QCheckBox>
@@ -46,13 +47,13 @@ void TMainForm::buildControls()
     ordersTab.TabSheet2 = named(buildOrdersTab(), "TabSheet2");
     billsTab.TabSheet3 = named(buildBillsTab(), "TabSheet3");
     rejectionsTab.TabSheet6 = named(buildRejectionsTab(), "TabSheet6");
-    announcementsTab.TabSheet5 = named(buildAnnouncementsTab(), "TabSheet5");
+    announcements_ = std::make_unique<AnnouncementsTab>(*this);
     serviceTab.TabSheet4 = named(buildServiceTab(), "TabSheet4");
     frame.PageControl1->addTab(priceTab.TabSheet1, QStringLiteral("Прайс"));
     frame.PageControl1->addTab(ordersTab.TabSheet2, QStringLiteral("Заказы"));
     frame.PageControl1->addTab(billsTab.TabSheet3, QStringLiteral("Электронные накладные"));
     frame.PageControl1->addTab(rejectionsTab.TabSheet6, QStringLiteral("Отказы по заказам"));
-    frame.PageControl1->addTab(announcementsTab.TabSheet5, QStringLiteral("Объявления"));
+    frame.PageControl1->addTab(announcements_->page(), QStringLiteral("Объявления"));
     frame.PageControl1->addTab(serviceTab.TabSheet4, QStringLiteral("Сервис"));
 
     frame.StatusBar = named(new MainStatusBar(this), "StatusBar");
@@ -292,22 +293,23 @@ QWidget* TMainForm::buildRejectionsTab()
     return tab;
 }
 
-QWidget* TMainForm::buildAnnouncementsTab()
+QWidget* AnnouncementsTab::build()
 {
     auto* tab = new QWidget;
     auto* layout = new QVBoxLayout(tab);
     auto* row = new QHBoxLayout;
-    announcementsTab.AnnouncementDateStart = datePicker(tab, "AnnouncementDateStart");
-    announcementsTab.AnnouncementDateEnd = datePicker(tab, "AnnouncementDateEnd");
-    row->addWidget(periodBox(tab, QString(), QStringLiteral("C"), announcementsTab.AnnouncementDateStart,
-                             announcementsTab.AnnouncementDateEnd, QStringLiteral("объявлений")));
+    AnnouncementDateStart = datePicker(tab, "AnnouncementDateStart");
+    AnnouncementDateEnd = datePicker(tab, "AnnouncementDateEnd");
+    row->addWidget(periodBox(tab, QString(), QStringLiteral("C"), AnnouncementDateStart, AnnouncementDateEnd,
+                             QStringLiteral("объявлений")));
     row->addStretch(1);
     layout->addLayout(row);
-    announcementsTab.announcementGridEh = grid(tab, "announcementGridEh", QStringLiteral("Объявления"));
-    announcementsTab.announcementGridEh->setFixedHeight(300);
-    layout->addWidget(announcementsTab.announcementGridEh);
-    announcementsTab.Memo1 = memo(tab, "Memo1", QStringLiteral("Текст объявления"), true);
-    layout->addWidget(announcementsTab.Memo1, 1);
+    announcementGridEh = grid(tab, "announcementGridEh", QStringLiteral("Объявления"));
+    announcementGridEh->setFixedHeight(300);
+    layout->addWidget(announcementGridEh);
+    Memo1 = memo(tab, "Memo1", QStringLiteral("Текст объявления"), true);
+    layout->addWidget(Memo1, 1);
+    TabSheet5 = named(tab, "TabSheet5");
     return tab;
 }
 

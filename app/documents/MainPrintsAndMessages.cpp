@@ -3,7 +3,9 @@
 
 #include "app/Main.h"
 #include "app/MainColumnLayouts.h"
+#include "app/MainContext.h"
 #include "app/documents/AnnouncementView.h"
+#include "app/documents/AnnouncementsTab.h"
 #include "app/documents/InvoiceKey.h"
 #include "app/documents/OrderSheet.h"
 #include "app/documents/PriceTags.h"
@@ -34,22 +36,14 @@ const QString kNumber = QStringLiteral("№");
 void TMainForm::connectDocuments2Handlers()
 {
     rejectionsTab.RejectionTableEh->setRowNumbers(true);
-    announcementsTab.announcementGridEh->setRowNumbers(true);
-    announcementsTab.announcementGridEh->setFitColumnsToWidth(true);
-    for (DataGrid* grid : {rejectionsTab.RejectionTableEh, announcementsTab.announcementGridEh})
-        grid->model()->setFormatter(QStringLiteral("Дата"), isoDateFormat());
-    announcementsTab.announcementGridEh->model()->setRowStyler([this](int row, CellStyle& style) {
-        bool bold = style.bold;
-        announcementGridEhGetCellParams(row, bold);
-        style.bold = bold;
-    });
+    rejectionsTab.RejectionTableEh->model()->setFormatter(QStringLiteral("Дата"), isoDateFormat());
 
     connect(frame.PageControl1, &QTabWidget::currentChanged, this, [this](int index) {
         QWidget* tab = frame.PageControl1->widget(index);
         if (tab == rejectionsTab.TabSheet6)
             runShowingErrors([this] { TabSheet6Show(); });
-        else if (tab == announcementsTab.TabSheet5)
-            runShowingErrors([this] { TabSheet5Show(); });
+        else if (tab == announcements_->page())
+            runShowingErrors([this] { announcements_->TabSheet5Show(); });
     });
     connect(billsTab.PricelistPrintButton, &QPushButton::clicked, this,
             guardHandler(this, &TMainForm::PricelistPrintButtonClick));
@@ -63,18 +57,6 @@ void TMainForm::connectDocuments2Handlers()
             guardHandler(this, &TMainForm::RejectionTableEhDblClick));
     connect(rejectionsTab.RejectBackButton, &QPushButton::clicked, this,
             guardHandler(this, &TMainForm::RejectBackButtonClick));
-    connect(announcementsTab.AnnouncementDateStart, &QDateEdit::dateChanged, this,
-            guardHandler(this, &TMainForm::AnnouncementDateStartChange));
-    connect(announcementsTab.AnnouncementDateEnd, &QDateEdit::dateChanged, this,
-            guardHandler(this, &TMainForm::AnnouncementDateEndChange));
-    connect(announcementsTab.announcementGridEh, &DataGrid::keyPressed, this,
-            [this](int, Qt::KeyboardModifiers, const QString& text) {
-                // Keys that produce a character (Enter, Esc and Backspace included); arrows and the like do not.
-                if (!text.isEmpty())
-                    runShowingErrors([this] { announcementGridEhKeyPress(); });
-            });
-    connect(announcementsTab.announcementGridEh, &DataGrid::mousePressed, this,
-            [this] { runShowingErrors([this] { announcementGridEhMouseDown(); }); });
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -189,57 +171,93 @@ void TMainForm::RejectBackButtonClick()
 // ---------------------------------------------------------------------------------------------------------
 // Announcements
 
-void TMainForm::TabSheet5Show()
+AnnouncementsTab::AnnouncementsTab(MainContext& context) : ctx(context)
 {
-    if (!DataBase)
+    build();
+    connectHandlers();
+}
+
+void AnnouncementsTab::setPeriod(const QDate& start, const QDate& end)
+{
+    const QSignalBlocker b1(AnnouncementDateStart), b2(AnnouncementDateEnd);
+    AnnouncementDateStart->setDate(start);
+    AnnouncementDateEnd->setDate(end);
+}
+
+void AnnouncementsTab::connectHandlers()
+{
+    announcementGridEh->setRowNumbers(true);
+    announcementGridEh->setFitColumnsToWidth(true);
+    announcementGridEh->model()->setFormatter(QStringLiteral("Дата"), isoDateFormat());
+    announcementGridEh->model()->setRowStyler([this](int row, CellStyle& style) {
+        bool bold = style.bold;
+        announcementGridEhGetCellParams(row, bold);
+        style.bold = bold;
+    });
+    connect(AnnouncementDateStart, &QDateEdit::dateChanged, this,
+            guardHandler(this, &AnnouncementsTab::AnnouncementDateStartChange));
+    connect(AnnouncementDateEnd, &QDateEdit::dateChanged, this,
+            guardHandler(this, &AnnouncementsTab::AnnouncementDateEndChange));
+    connect(announcementGridEh, &DataGrid::keyPressed, this, [this](int, Qt::KeyboardModifiers, const QString& text) {
+        // Keys that produce a character (Enter, Esc and Backspace included); arrows and the like do not.
+        if (!text.isEmpty())
+            runShowingErrors([this] { announcementGridEhKeyPress(); });
+    });
+    connect(announcementGridEh, &DataGrid::mousePressed, this,
+            [this] { runShowingErrors([this] { announcementGridEhMouseDown(); }); });
+}
+
+void AnnouncementsTab::TabSheet5Show()
+{
+    if (!ctx.DataBase)
         return;
-    SQLite::Statement query(*DataBase, announcementview::listSelect().toStdString());
-    announcementview::bindRange(query, announcementsTab.AnnouncementDateStart->date(),
-                                announcementsTab.AnnouncementDateEnd->date());
-    announcementsTab.announcementGridEh->model()->load(query);
-    announcementsTab.announcementGridEh->setColumnLayout(announcementview::listLayout());
-    setWindowTitle(announcements::unreadCaption(MainCaption, announcements::unreadCount(*DataBase)));
-    priceTab.Label7->clear();
+    SQLite::Statement query(*ctx.DataBase, announcementview::listSelect().toStdString());
+    announcementview::bindRange(query, AnnouncementDateStart->date(), AnnouncementDateEnd->date());
+    announcementGridEh->model()->load(query);
+    announcementGridEh->setColumnLayout(announcementview::listLayout());
+    ctx.mainWindow().setWindowTitle(
+        announcements::unreadCaption(ctx.MainCaption, announcements::unreadCount(*ctx.DataBase)));
+    ctx.clearAnnouncementNotice();
 }
 
-void TMainForm::AnnouncementDateStartChange()
+void AnnouncementsTab::AnnouncementDateStartChange()
 {
     TabSheet5Show();
 }
 
-void TMainForm::AnnouncementDateEndChange()
+void AnnouncementsTab::AnnouncementDateEndChange()
 {
     TabSheet5Show();
 }
 
-void TMainForm::announcementGridEhGetCellParams(int row, bool& bold)
+void AnnouncementsTab::announcementGridEhGetCellParams(int row, bool& bold)
 {
-    if (announcementview::isUnread(announcementsTab.announcementGridEh->model()->value(row, QStringLiteral("Status"))))
+    if (announcementview::isUnread(announcementGridEh->model()->value(row, QStringLiteral("Status"))))
         bold = true;
 }
 
-void TMainForm::announcementGridEhKeyPress()
+void AnnouncementsTab::announcementGridEhKeyPress()
 {
-    announcementsTab.Memo1->clear();
-    const int row = announcementsTab.announcementGridEh->currentRow();
-    if (!DataBase || row < 0)
+    Memo1->clear();
+    const int row = announcementGridEh->currentRow();
+    if (!ctx.DataBase || row < 0)
         return;
-    GridModel* model = announcementsTab.announcementGridEh->model();
+    GridModel* model = announcementGridEh->model();
     const QString text = model->text(row, QStringLiteral("Объявление"));
     if (!announcementview::isUnread(model->value(row, QStringLiteral("Status")))) {
-        announcementsTab.Memo1->setPlainText(text);
+        Memo1->setPlainText(text);
         return;
     }
     const QVariant id = model->value(row, QStringLiteral("id"));
-    announcementview::markRead(*DataBase, id);
-    announcementsTab.Memo1->setPlainText(text);
+    announcementview::markRead(*ctx.DataBase, id);
+    Memo1->setPlainText(text);
     TabSheet5Show();
     // The re-read list stays on the message just read.
     const int again = model->findText(model->column(QStringLiteral("id")), num::valueText(id));
-    announcementsTab.announcementGridEh->setCurrentRow(again >= 0 ? again : row);
+    announcementGridEh->setCurrentRow(again >= 0 ? again : row);
 }
 
-void TMainForm::announcementGridEhMouseDown()
+void AnnouncementsTab::announcementGridEhMouseDown()
 {
     announcementGridEhKeyPress();
 }

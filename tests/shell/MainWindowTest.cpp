@@ -1,4 +1,5 @@
 #include "ClientFixture.h"
+#include "support/Controls.h"
 
 #include "app/ClientSetup.h"
 #include "app/MainPanels.h"
@@ -406,8 +407,8 @@ TEST_F(MainWindowTest, PeriodPickersTakeTheDayTypedAfterAClick)
                                                   {2, form->billsTab.BillDateTimeEnd},
                                                   {3, form->rejectionsTab.RejectDateTimeStart},
                                                   {3, form->rejectionsTab.RejectDateTimeEnd},
-                                                  {4, form->announcementsTab.AnnouncementDateStart},
-                                                  {4, form->announcementsTab.AnnouncementDateEnd}};
+                                                  {4, control<QDateEdit>(*form, "AnnouncementDateStart")},
+                                                  {4, control<QDateEdit>(*form, "AnnouncementDateEnd")}};
     for (const auto& [tab, picker] : pickers) {
         SCOPED_TRACE(picker->objectName().toStdString());
         form->setActiveTab(tab);
