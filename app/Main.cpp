@@ -1,4 +1,5 @@
 #include "app/Main.h"
+#include "app/ControlMakers.h"
 
 #include "app/MainColumnLayouts.h"
 #include "app/MainPanels.h"
@@ -245,15 +246,9 @@ void TMainForm::FormShow()
 
     const QDate today = QDate::currentDate();
     const QDate monthStart(today.year(), today.month(), 1);
-    for (auto [start, end] : {
-             std::pair{ordersTab.OrdersDateTimeStart, ordersTab.OrdersDateTimeEnd},
-             {billsTab.BillDateTimeStart, billsTab.BillDateTimeEnd},
-             {rejectionsTab.RejectDateTimeStart, rejectionsTab.RejectDateTimeEnd},
-         }) {
-        const QSignalBlocker b1(start), b2(end);
-        start->setDate(monthStart);
-        end->setDate(today);
-    }
+    controls::setPeriod(ordersTab.OrdersDateTimeStart, ordersTab.OrdersDateTimeEnd, monthStart, today);
+    controls::setPeriod(billsTab.BillDateTimeStart, billsTab.BillDateTimeEnd, monthStart, today);
+    rejections_->setPeriod(monthStart, today);
     announcements_->setPeriod(monthStart, today);
     if (!ConfigFile)
         return;
@@ -544,8 +539,7 @@ void TMainForm::applyColumnLayoutOfActiveTab()
         }
         break;
     case 3:
-        if (RejectOpened)
-            rejectionsTab.RejectionTableEh->setColumnLayout(mainlayouts::rejectionLines());
+        rejections_->applyColumnLayout();
         break;
     default:
         break;

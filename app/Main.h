@@ -2,8 +2,9 @@
 
 #include "app/AppPaths.h"
 #include "app/MainContext.h"
-#include "app/documents/AnnouncementsTab.h"
 #include "app/WindowResources.h"
+#include "app/documents/AnnouncementsTab.h"
+#include "app/documents/RejectionsTab.h"
 #include "app/shell/ConfigLine.h"
 
 #include <QMainWindow>
@@ -85,6 +86,7 @@ class TMainForm : public QMainWindow, public MainContext
     Q_OBJECT
   public:
     // The tabs, each with its controls and handlers.
+    RejectionsTab& rejectionsTab() { return *rejections_; }
     AnnouncementsTab& announcementsTab() { return *announcements_; }
 
     // Builds the window and runs the whole start-up (FormCreate). A failing start-up step has shown the error
@@ -198,14 +200,6 @@ class TMainForm : public QMainWindow, public MainContext
         QPushButton* BitBtn4 = nullptr; // "Сертификат"
         QPushButton* BillBackButton = nullptr;
     };
-    // Tab 3 "Отказы по заказам".
-    struct RejectionsTab {
-        QWidget* TabSheet6 = nullptr;
-        DataGrid* RejectionTableEh = nullptr;
-        QDateEdit* RejectDateTimeStart = nullptr;
-        QDateEdit* RejectDateTimeEnd = nullptr;
-        QPushButton* RejectBackButton = nullptr;
-    };
     // Tab 5 "Сервис".
     struct ServiceTab {
         QWidget* TabSheet4 = nullptr;
@@ -257,7 +251,6 @@ class TMainForm : public QMainWindow, public MainContext
     PriceTab priceTab;
     OrdersTab ordersTab;
     BillsTab billsTab;
-    RejectionsTab rejectionsTab;
     ServiceTab serviceTab;
 
     // --- Dialogs: children of the window, made by it, each given what it works with ---
@@ -518,12 +511,6 @@ class TMainForm : public QMainWindow, public MainContext
     // --- Price tags, order sheet, rejections and announcements tabs (app/documents/MainPrintsAndMessages.cpp) ---
     void PricelistPrintButtonClick(); // "Ценники": the tags of the chosen or the open invoice
     void PrintOrderButtonClick();     // "Печать" on the orders tab: the order sheet of the current order
-    void TabSheet6Show();             // rejection documents of the period, or the opened one stays
-    void RejectDateTimeStartChange();
-    void RejectDateTimeEndChange();
-    void RejectionTableEhDblClick(); // opens the current document's lines
-    void RejectBackButtonClick();
-    QString RejectDoc; // the document whose lines the rejections grid shows (valid while RejectOpened)
 
   Q_SIGNALS:
     // An exchange handler has ended (see ExchangeGuard).
@@ -533,6 +520,7 @@ class TMainForm : public QMainWindow, public MainContext
     QWidget& mainWindow() override { return *this; }
     void clearAnnouncementNotice() override;
 
+    std::unique_ptr<RejectionsTab> rejections_;
     std::unique_ptr<AnnouncementsTab> announcements_;
 
     // --- Qt's events, passed on to the handlers ---
@@ -621,7 +609,6 @@ class TMainForm : public QMainWindow, public MainContext
     QWidget* buildPriceTab();
     QWidget* buildOrdersTab();
     QWidget* buildBillsTab();
-    QWidget* buildRejectionsTab();
     QWidget* buildServiceTab();
 
     void writeDefaults();

@@ -46,13 +46,13 @@ void TMainForm::buildControls()
     priceTab.TabSheet1 = named(buildPriceTab(), "TabSheet1");
     ordersTab.TabSheet2 = named(buildOrdersTab(), "TabSheet2");
     billsTab.TabSheet3 = named(buildBillsTab(), "TabSheet3");
-    rejectionsTab.TabSheet6 = named(buildRejectionsTab(), "TabSheet6");
+    rejections_ = std::make_unique<RejectionsTab>(*this);
     announcements_ = std::make_unique<AnnouncementsTab>(*this);
     serviceTab.TabSheet4 = named(buildServiceTab(), "TabSheet4");
     frame.PageControl1->addTab(priceTab.TabSheet1, QStringLiteral("Прайс"));
     frame.PageControl1->addTab(ordersTab.TabSheet2, QStringLiteral("Заказы"));
     frame.PageControl1->addTab(billsTab.TabSheet3, QStringLiteral("Электронные накладные"));
-    frame.PageControl1->addTab(rejectionsTab.TabSheet6, QStringLiteral("Отказы по заказам"));
+    frame.PageControl1->addTab(rejections_->page(), QStringLiteral("Отказы по заказам"));
     frame.PageControl1->addTab(announcements_->page(), QStringLiteral("Объявления"));
     frame.PageControl1->addTab(serviceTab.TabSheet4, QStringLiteral("Сервис"));
 
@@ -274,22 +274,22 @@ QWidget* TMainForm::buildBillsTab()
     return tab;
 }
 
-QWidget* TMainForm::buildRejectionsTab()
+QWidget* RejectionsTab::build()
 {
     auto* tab = new QWidget;
     auto* layout = new QVBoxLayout(tab);
     auto* row = new QHBoxLayout;
-    rejectionsTab.RejectDateTimeStart = datePicker(tab, "RejectDateTimeStart");
-    rejectionsTab.RejectDateTimeEnd = datePicker(tab, "RejectDateTimeEnd");
-    row->addWidget(periodBox(tab, QStringLiteral("Период документов"), QStringLiteral("С"),
-                             rejectionsTab.RejectDateTimeStart, rejectionsTab.RejectDateTimeEnd,
-                             QStringLiteral("отказов")));
-    rejectionsTab.RejectBackButton = button(tab, "RejectBackButton", QStringLiteral("Назад"));
-    row->addWidget(rejectionsTab.RejectBackButton);
+    RejectDateTimeStart = datePicker(tab, "RejectDateTimeStart");
+    RejectDateTimeEnd = datePicker(tab, "RejectDateTimeEnd");
+    row->addWidget(periodBox(tab, QStringLiteral("Период документов"), QStringLiteral("С"), RejectDateTimeStart,
+                             RejectDateTimeEnd, QStringLiteral("отказов")));
+    RejectBackButton = button(tab, "RejectBackButton", QStringLiteral("Назад"));
+    row->addWidget(RejectBackButton);
     row->addStretch(1);
     layout->addLayout(row);
-    rejectionsTab.RejectionTableEh = grid(tab, "RejectionTableEh", QStringLiteral("Отказы по заказам"));
-    layout->addWidget(rejectionsTab.RejectionTableEh, 1);
+    RejectionTableEh = grid(tab, "RejectionTableEh", QStringLiteral("Отказы по заказам"));
+    layout->addWidget(RejectionTableEh, 1);
+    TabSheet6 = named(tab, "TabSheet6");
     return tab;
 }
 

@@ -1,6 +1,7 @@
 // The main window's price tags of an invoice, the order sheet of a sent order, and the rejections and
 // announcements tabs.
 
+#include "app/ControlMakers.h"
 #include "app/Main.h"
 #include "app/MainColumnLayouts.h"
 #include "app/MainContext.h"
@@ -10,6 +11,7 @@
 #include "app/documents/OrderSheet.h"
 #include "app/documents/PriceTags.h"
 #include "app/documents/RejectionView.h"
+#include "app/documents/RejectionsTab.h"
 #include "app/exchange/AnnouncementLoader.h"
 #include "platform/core/Database.h"
 #include "platform/core/Numbers.h"
@@ -35,13 +37,10 @@ const QString kNumber = QStringLiteral("№");
 
 void TMainForm::connectDocuments2Handlers()
 {
-    rejectionsTab.RejectionTableEh->setRowNumbers(true);
-    rejectionsTab.RejectionTableEh->model()->setFormatter(QStringLiteral("Дата"), isoDateFormat());
-
     connect(frame.PageControl1, &QTabWidget::currentChanged, this, [this](int index) {
         QWidget* tab = frame.PageControl1->widget(index);
-        if (tab == rejectionsTab.TabSheet6)
-            runShowingErrors([this] { TabSheet6Show(); });
+        if (tab == rejections_->page())
+            runShowingErrors([this] { rejections_->TabSheet6Show(); });
         else if (tab == announcements_->page())
             runShowingErrors([this] { announcements_->TabSheet5Show(); });
     });
@@ -49,14 +48,6 @@ void TMainForm::connectDocuments2Handlers()
             guardHandler(this, &TMainForm::PricelistPrintButtonClick));
     connect(ordersTab.PrintOrderButton, &QPushButton::clicked, this,
             guardHandler(this, &TMainForm::PrintOrderButtonClick));
-    connect(rejectionsTab.RejectDateTimeStart, &QDateEdit::dateChanged, this,
-            guardHandler(this, &TMainForm::RejectDateTimeStartChange));
-    connect(rejectionsTab.RejectDateTimeEnd, &QDateEdit::dateChanged, this,
-            guardHandler(this, &TMainForm::RejectDateTimeEndChange));
-    connect(rejectionsTab.RejectionTableEh, &DataGrid::doubleClicked, this,
-            guardHandler(this, &TMainForm::RejectionTableEhDblClick));
-    connect(rejectionsTab.RejectBackButton, &QPushButton::clicked, this,
-            guardHandler(this, &TMainForm::RejectBackButtonClick));
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -121,49 +112,78 @@ void TMainForm::PrintOrderButtonClick()
 // ---------------------------------------------------------------------------------------------------------
 // Rejections
 
-void TMainForm::TabSheet6Show()
+RejectionsTab::RejectionsTab(MainContext& context) : ctx(context)
 {
-    if (!DataBase || !db::hasTable(*DataBase, QStringLiteral("Rejection")) || RejectOpened)
+    build();
+    connectHandlers();
+}
+
+void RejectionsTab::setPeriod(const QDate& start, const QDate& end)
+{
+    controls::setPeriod(RejectDateTimeStart, RejectDateTimeEnd, start, end);
+}
+
+void RejectionsTab::applyColumnLayout()
+{
+    if (ctx.RejectOpened)
+        RejectionTableEh->setColumnLayout(mainlayouts::rejectionLines());
+}
+
+void RejectionsTab::connectHandlers()
+{
+    RejectionTableEh->setRowNumbers(true);
+    RejectionTableEh->model()->setFormatter(QStringLiteral("Дата"), isoDateFormat());
+    connect(RejectDateTimeStart, &QDateEdit::dateChanged, this,
+            guardHandler(this, &RejectionsTab::RejectDateTimeStartChange));
+    connect(RejectDateTimeEnd, &QDateEdit::dateChanged, this,
+            guardHandler(this, &RejectionsTab::RejectDateTimeEndChange));
+    connect(RejectionTableEh, &DataGrid::doubleClicked, this,
+            guardHandler(this, &RejectionsTab::RejectionTableEhDblClick));
+    connect(RejectBackButton, &QPushButton::clicked, this, guardHandler(this, &RejectionsTab::RejectBackButtonClick));
+}
+
+void RejectionsTab::TabSheet6Show()
+{
+    if (!ctx.DataBase || !db::hasTable(*ctx.DataBase, QStringLiteral("Rejection")) || ctx.RejectOpened)
         return;
     try {
-        SQLite::Statement query(*DataBase, rejectionview::documentListSelect().toStdString());
-        rejectionview::bindRange(query, rejectionsTab.RejectDateTimeStart->date(),
-                                 rejectionsTab.RejectDateTimeEnd->date());
-        rejectionsTab.RejectionTableEh->model()->load(query);
+        SQLite::Statement query(*ctx.DataBase, rejectionview::documentListSelect().toStdString());
+        rejectionview::bindRange(query, RejectDateTimeStart->date(), RejectDateTimeEnd->date());
+        RejectionTableEh->model()->load(query);
     } catch (const std::exception&) {
         showMessage(rejectionview::kNoRejections);
         return;
     }
-    rejectionsTab.RejectionTableEh->setColumnLayout(rejectionview::documentListLayout());
+    RejectionTableEh->setColumnLayout(rejectionview::documentListLayout());
 }
 
-void TMainForm::RejectDateTimeStartChange()
+void RejectionsTab::RejectDateTimeStartChange()
 {
     TabSheet6Show();
 }
 
-void TMainForm::RejectDateTimeEndChange()
+void RejectionsTab::RejectDateTimeEndChange()
 {
     TabSheet6Show();
 }
 
-void TMainForm::RejectionTableEhDblClick()
+void RejectionsTab::RejectionTableEhDblClick()
 {
-    if (RejectOpened || !DataBase || rejectionsTab.RejectionTableEh->rowCount() == 0)
+    if (ctx.RejectOpened || !ctx.DataBase || RejectionTableEh->rowCount() == 0)
         return;
-    const int row = std::max(0, rejectionsTab.RejectionTableEh->currentRow());
-    const QVariant doc = rejectionsTab.RejectionTableEh->model()->value(row, QStringLiteral("Документ"));
-    SQLite::Statement query(*DataBase, rejectionview::documentLinesSelect().toStdString());
+    const int row = std::max(0, RejectionTableEh->currentRow());
+    const QVariant doc = RejectionTableEh->model()->value(row, QStringLiteral("Документ"));
+    SQLite::Statement query(*ctx.DataBase, rejectionview::documentLinesSelect().toStdString());
     db::bind(query, ":doc", doc);
-    rejectionsTab.RejectionTableEh->model()->load(query);
+    RejectionTableEh->model()->load(query);
     RejectDoc = num::valueText(doc);
-    rejectionsTab.RejectionTableEh->setColumnLayout(mainlayouts::rejectionLines());
-    RejectOpened = true;
+    RejectionTableEh->setColumnLayout(mainlayouts::rejectionLines());
+    ctx.RejectOpened = true;
 }
 
-void TMainForm::RejectBackButtonClick()
+void RejectionsTab::RejectBackButtonClick()
 {
-    RejectOpened = false;
+    ctx.RejectOpened = false;
     RejectDoc.clear();
     TabSheet6Show();
 }
@@ -179,9 +199,7 @@ AnnouncementsTab::AnnouncementsTab(MainContext& context) : ctx(context)
 
 void AnnouncementsTab::setPeriod(const QDate& start, const QDate& end)
 {
-    const QSignalBlocker b1(AnnouncementDateStart), b2(AnnouncementDateEnd);
-    AnnouncementDateStart->setDate(start);
-    AnnouncementDateEnd->setDate(end);
+    controls::setPeriod(AnnouncementDateStart, AnnouncementDateEnd, start, end);
 }
 
 void AnnouncementsTab::connectHandlers()

@@ -405,8 +405,8 @@ TEST_F(MainWindowTest, PeriodPickersTakeTheDayTypedAfterAClick)
                                                   {1, form->ordersTab.OrdersDateTimeEnd},
                                                   {2, form->billsTab.BillDateTimeStart},
                                                   {2, form->billsTab.BillDateTimeEnd},
-                                                  {3, form->rejectionsTab.RejectDateTimeStart},
-                                                  {3, form->rejectionsTab.RejectDateTimeEnd},
+                                                  {3, control<QDateEdit>(*form, "RejectDateTimeStart")},
+                                                  {3, control<QDateEdit>(*form, "RejectDateTimeEnd")},
                                                   {4, control<QDateEdit>(*form, "AnnouncementDateStart")},
                                                   {4, control<QDateEdit>(*form, "AnnouncementDateEnd")}};
     for (const auto& [tab, picker] : pickers) {
