@@ -8,6 +8,7 @@
 #include "app/shell/ConfigIni.h"
 #include "app/shell/ConfigRow.h"
 #include "app/shell/DbMaintenance.h"
+#include "app/shell/Order.h"
 #include "app/shell/Schema.h"
 #include "platform/core/Database.h"
 #include "platform/core/Ini.h"
@@ -104,6 +105,13 @@ TMainForm::~TMainForm()
 MainContext::MainContext(const AppPaths& appPaths) : paths(appPaths) {}
 
 MainContext::~MainContext() = default;
+
+void TMainForm::showCurrentOrder()
+{
+    Order(QStringLiteral("0"));
+    if (dialogs.OrderForm)
+        dialogs.OrderForm->exec();
+}
 
 void TMainForm::clearAnnouncementNotice()
 {
@@ -246,7 +254,7 @@ void TMainForm::FormShow()
 
     const QDate today = QDate::currentDate();
     const QDate monthStart(today.year(), today.month(), 1);
-    controls::setPeriod(ordersTab.OrdersDateTimeStart, ordersTab.OrdersDateTimeEnd, monthStart, today);
+    orders_->setPeriod(monthStart, today);
     controls::setPeriod(billsTab.BillDateTimeStart, billsTab.BillDateTimeEnd, monthStart, today);
     rejections_->setPeriod(monthStart, today);
     announcements_->setPeriod(monthStart, today);

@@ -6,6 +6,7 @@
 #include "app/documents/AnnouncementsTab.h"
 #include "app/documents/RejectionsTab.h"
 #include "app/shell/ConfigLine.h"
+#include "app/shell/OrdersTab.h"
 
 #include <QMainWindow>
 #include <QString>
@@ -86,6 +87,7 @@ class TMainForm : public QMainWindow, public MainContext
     Q_OBJECT
   public:
     // The tabs, each with its controls and handlers.
+    OrdersTab& ordersTab() { return *orders_; }
     RejectionsTab& rejectionsTab() { return *rejections_; }
     AnnouncementsTab& announcementsTab() { return *announcements_; }
 
@@ -169,19 +171,6 @@ class TMainForm : public QMainWindow, public MainContext
         QLabel* StockLabel = nullptr; // promotion notice
         DataGrid* PriceTableEh = nullptr;
     };
-    // Tab 1 "Заказы".
-    struct OrdersTab {
-        QWidget* TabSheet2 = nullptr;
-        DataGrid* ZakazyTableEh = nullptr;
-        QDateEdit* OrdersDateTimeStart = nullptr;
-        QDateEdit* OrdersDateTimeEnd = nullptr;
-        QPushButton* BackOrderButton = nullptr;
-        QPushButton* DeleteOrderButton = nullptr;
-        QPushButton* ChangeOrderButton = nullptr;
-        QPushButton* ReSendOrderButton = nullptr;
-        QPushButton* PrintOrderButton = nullptr;
-        QPushButton* ImportOrderButton = nullptr;
-    };
     // Tab 2 "Электронные накладные".
     struct BillsTab {
         QWidget* TabSheet3 = nullptr;
@@ -249,7 +238,6 @@ class TMainForm : public QMainWindow, public MainContext
     };
     Frame frame;
     PriceTab priceTab;
-    OrdersTab ordersTab;
     BillsTab billsTab;
     ServiceTab serviceTab;
 
@@ -284,7 +272,7 @@ class TMainForm : public QMainWindow, public MainContext
     // Applies a waiting configuration line and builds the caption; sets MainCaption.
     void Configuration();
     // Rebuilds the price grid's query; `FiledName` empty or a field name with " ASC" / " DESC".
-    void GeneratePrice(const QString& FiledName);
+    void GeneratePrice(const QString& FiledName) override;
 
     // --- Migration, database service, About box and remote help (app/shell/MainService.cpp) ---
     void BitBtn3Click();               // "База данных": the database service window, modal
@@ -300,8 +288,6 @@ class TMainForm : public QMainWindow, public MainContext
     void GroupCondition(QStringList& Query) const;
     // Rebuilds the current-order window's lines and makes the line of `code` current ("0": no position).
     void Order(const QString& code);
-    // Rebuilds the list of sent orders for the period of the two pickers.
-    void OrderBase();
 
     void TypeOfGoodsListClickCheck();
     void PriceTableEhTitleClick(int column);
@@ -315,14 +301,6 @@ class TMainForm : public QMainWindow, public MainContext
     void PriceTableEhKeyUp();
     void PriceTableEhMouseDown();
     void OrderNowButtonClick();
-    void TabSheet2Show();
-    void OrdersDateTimeStartChange();
-    void OrdersDateTimeEndChange();
-    void ZakazyTableEhDblClick();
-    void ZakazyTableEhKeyUp(int key);
-    void BackOrderButtonClick();
-    void DeleteOrderButtonClick();
-    void ChangeOrderButtonClick();
 
     quint64 priceLoads = 0; // successful loads of the price grid
 
@@ -510,7 +488,6 @@ class TMainForm : public QMainWindow, public MainContext
 
     // --- Price tags, order sheet, rejections and announcements tabs (app/documents/MainPrintsAndMessages.cpp) ---
     void PricelistPrintButtonClick(); // "Ценники": the tags of the chosen or the open invoice
-    void PrintOrderButtonClick();     // "Печать" on the orders tab: the order sheet of the current order
 
   Q_SIGNALS:
     // An exchange handler has ended (see ExchangeGuard).
@@ -518,8 +495,10 @@ class TMainForm : public QMainWindow, public MainContext
 
   private:
     QWidget& mainWindow() override { return *this; }
+    void showCurrentOrder() override;
     void clearAnnouncementNotice() override;
 
+    std::unique_ptr<OrdersTab> orders_;
     std::unique_ptr<RejectionsTab> rejections_;
     std::unique_ptr<AnnouncementsTab> announcements_;
 
@@ -570,15 +549,10 @@ class TMainForm : public QMainWindow, public MainContext
     QList<bool> tickedGoodsGroups() const;
     void putCurrentProductIntoOrder();
     void showProductDescription();
-    QString currentArchivedOrder() const;
-    bool orderListHasRows() const;
-    void openArchivedOrder();
     int PriceTableEhTag = 0;              // index of the price column whose title was clicked last
     quint64 priceFailures = 0;            // failed loads of the price grid
     QString priceLoadStamp;               // what the last load of the price grid saw (price::loadStamp)
     bool priceUpdateAfterFailure = false; // a failed price query has started the price update
-    bool orderLinesShown = false;         // the orders grid shows the lines of openedOrder
-    QString openedOrder;                  // № of the sent order whose lines are shown
 
     // --- Exchange ---
     // The main window's side of every exchange sequence: status panel, progress bar, questions, messages,
@@ -607,7 +581,6 @@ class TMainForm : public QMainWindow, public MainContext
     // --- Controls and settings ---
     void buildControls();
     QWidget* buildPriceTab();
-    QWidget* buildOrdersTab();
     QWidget* buildBillsTab();
     QWidget* buildServiceTab();
 

@@ -44,6 +44,10 @@ struct MainContext {
     virtual void setStatusText(const QString& text) = 0;
 
     // --- What one tab asks of another ---
+    // Rebuilds the price grid's query; `FiledName` empty or a field name with " ASC" / " DESC".
+    virtual void GeneratePrice(const QString& FiledName) = 0;
+    // Rebuilds the current order's lines and shows its window, modal.
+    virtual void showCurrentOrder() = 0;
     // The price tab's notice of a new announcement goes away (the announcements were shown).
     virtual void clearAnnouncementNotice() = 0;
 };

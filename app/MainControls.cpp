@@ -44,13 +44,13 @@ void TMainForm::buildControls()
     frame.PageControl1 = named(new QTabWidget(this), "PageControl1");
     setCentralWidget(frame.PageControl1);
     priceTab.TabSheet1 = named(buildPriceTab(), "TabSheet1");
-    ordersTab.TabSheet2 = named(buildOrdersTab(), "TabSheet2");
+    orders_ = std::make_unique<OrdersTab>(*this);
     billsTab.TabSheet3 = named(buildBillsTab(), "TabSheet3");
     rejections_ = std::make_unique<RejectionsTab>(*this);
     announcements_ = std::make_unique<AnnouncementsTab>(*this);
     serviceTab.TabSheet4 = named(buildServiceTab(), "TabSheet4");
     frame.PageControl1->addTab(priceTab.TabSheet1, QStringLiteral("Прайс"));
-    frame.PageControl1->addTab(ordersTab.TabSheet2, QStringLiteral("Заказы"));
+    frame.PageControl1->addTab(orders_->page(), QStringLiteral("Заказы"));
     frame.PageControl1->addTab(billsTab.TabSheet3, QStringLiteral("Электронные накладные"));
     frame.PageControl1->addTab(rejections_->page(), QStringLiteral("Отказы по заказам"));
     frame.PageControl1->addTab(announcements_->page(), QStringLiteral("Объявления"));
@@ -182,28 +182,29 @@ QWidget* TMainForm::buildPriceTab()
     return tab;
 }
 
-QWidget* TMainForm::buildOrdersTab()
+QWidget* OrdersTab::build()
 {
     auto* tab = new QWidget;
     auto* layout = new QVBoxLayout(tab);
     auto* row = new QHBoxLayout;
-    ordersTab.OrdersDateTimeStart = datePicker(tab, "OrdersDateTimeStart");
-    ordersTab.OrdersDateTimeEnd = datePicker(tab, "OrdersDateTimeEnd");
-    row->addWidget(periodBox(tab, QStringLiteral("Период заказов"), QStringLiteral("С"), ordersTab.OrdersDateTimeStart,
-                             ordersTab.OrdersDateTimeEnd, QStringLiteral("заказов")));
-    ordersTab.BackOrderButton = button(tab, "BackOrderButton", QStringLiteral("Назад"));
-    ordersTab.DeleteOrderButton = button(tab, "DeleteOrderButton", QStringLiteral("Удалить"));
-    ordersTab.ChangeOrderButton = button(tab, "ChangeOrderButton", QStringLiteral("Редактировать"));
-    ordersTab.ReSendOrderButton = button(tab, "ReSendOrderButton", QStringLiteral("Отправить повторно"));
-    ordersTab.PrintOrderButton = button(tab, "PrintOrderButton", QStringLiteral("Печать"));
-    ordersTab.ImportOrderButton = button(tab, "ImportOrderButton", QStringLiteral("Импорт"));
-    for (QPushButton* b : {ordersTab.BackOrderButton, ordersTab.DeleteOrderButton, ordersTab.ChangeOrderButton,
-                           ordersTab.ReSendOrderButton, ordersTab.PrintOrderButton, ordersTab.ImportOrderButton})
+    OrdersDateTimeStart = datePicker(tab, "OrdersDateTimeStart");
+    OrdersDateTimeEnd = datePicker(tab, "OrdersDateTimeEnd");
+    row->addWidget(periodBox(tab, QStringLiteral("Период заказов"), QStringLiteral("С"), OrdersDateTimeStart,
+                             OrdersDateTimeEnd, QStringLiteral("заказов")));
+    BackOrderButton = button(tab, "BackOrderButton", QStringLiteral("Назад"));
+    DeleteOrderButton = button(tab, "DeleteOrderButton", QStringLiteral("Удалить"));
+    ChangeOrderButton = button(tab, "ChangeOrderButton", QStringLiteral("Редактировать"));
+    ReSendOrderButton = button(tab, "ReSendOrderButton", QStringLiteral("Отправить повторно"));
+    PrintOrderButton = button(tab, "PrintOrderButton", QStringLiteral("Печать"));
+    ImportOrderButton = button(tab, "ImportOrderButton", QStringLiteral("Импорт"));
+    for (QPushButton* b : {BackOrderButton, DeleteOrderButton, ChangeOrderButton, ReSendOrderButton, PrintOrderButton,
+                           ImportOrderButton})
         row->addWidget(b);
     row->addStretch(1);
     layout->addLayout(row);
-    ordersTab.ZakazyTableEh = grid(tab, "ZakazyTableEh", QStringLiteral("Заказы"));
-    layout->addWidget(ordersTab.ZakazyTableEh, 1);
+    ZakazyTableEh = grid(tab, "ZakazyTableEh", QStringLiteral("Заказы"));
+    layout->addWidget(ZakazyTableEh, 1);
+    TabSheet2 = named(tab, "TabSheet2");
     return tab;
 }
 

@@ -13,6 +13,7 @@
 #include "app/documents/RejectionView.h"
 #include "app/documents/RejectionsTab.h"
 #include "app/exchange/AnnouncementLoader.h"
+#include "app/shell/OrdersTab.h"
 #include "platform/core/Database.h"
 #include "platform/core/Numbers.h"
 #include "platform/gui/Application.h"
@@ -46,8 +47,6 @@ void TMainForm::connectDocuments2Handlers()
     });
     connect(billsTab.PricelistPrintButton, &QPushButton::clicked, this,
             guardHandler(this, &TMainForm::PricelistPrintButtonClick));
-    connect(ordersTab.PrintOrderButton, &QPushButton::clicked, this,
-            guardHandler(this, &TMainForm::PrintOrderButtonClick));
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -86,27 +85,27 @@ void TMainForm::PricelistPrintButtonClick()
 // ---------------------------------------------------------------------------------------------------------
 // Order sheet
 
-void TMainForm::PrintOrderButtonClick()
+void OrdersTab::PrintOrderButtonClick()
 {
-    if (!DataBase)
+    if (!ctx.DataBase)
         return;
     QString number;
     ordersheet::SheetOrder order;
     if (orderLinesShown) {
         // The grid shows the order's lines; the list row it stands on is that order's archive row.
         number = openedOrder;
-        order = ordersheet::archivedOrder(*DataBase, number);
-    } else if (const int row = ordersTab.ZakazyTableEh->currentRow(); row >= 0) {
-        const GridModel* model = ordersTab.ZakazyTableEh->model();
+        order = ordersheet::archivedOrder(*ctx.DataBase, number);
+    } else if (const int row = ZakazyTableEh->currentRow(); row >= 0) {
+        const GridModel* model = ZakazyTableEh->model();
         number = model->text(row, kNumber);
         order.date = num::showIsoDate(model->text(row, QStringLiteral("Дата")));
         order.total = model->text(row, QStringLiteral("Сумма"));
     }
     const std::vector<ordersheet::SheetLine> lines =
-        number.isEmpty() ? std::vector<ordersheet::SheetLine>{} : ordersheet::orderLines(*DataBase, number);
+        number.isEmpty() ? std::vector<ordersheet::SheetLine>{} : ordersheet::orderLines(*ctx.DataBase, number);
     ReportDocument report;
     ordersheet::buildSheet(report, order, lines);
-    ReportPreview::showModal(report, this);
+    ReportPreview::showModal(report, &ctx.mainWindow());
 }
 
 // ---------------------------------------------------------------------------------------------------------

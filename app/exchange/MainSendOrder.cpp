@@ -112,8 +112,8 @@ void TMainForm::ReSendOrderButtonClick()
 {
     if (!questions::askYesNo(this, QStringLiteral("Вы действительно хотите повторно отправить текущий заказ?")))
         return;
-    const QString number = currentArchivedOrder();
-    if (!orderListHasRows() || number.isEmpty())
+    const QString number = orders_->currentArchivedOrder();
+    if (!orders_->orderListHasRows() || number.isEmpty())
         return;
     // One exchange at a time; the re-sending has no button of its own to disable.
     ExchangeGuard guard(*this, nullptr);
@@ -126,5 +126,6 @@ void TMainForm::ReSendOrderButtonClick()
         return;
     // Relative to the SFTP login directory, not below sftp_home.
     ordersending::ReSendOrder(*mainRoad(sftp, QStringLiteral("./")), *DataBase, number.toLongLong(), paths.workDir,
-                              fileId, exchangeCallbacks(), sendingHooks(*this, [this] { OrderBase(); }), moment);
+                              fileId, exchangeCallbacks(), sendingHooks(*this, [this] { orders_->OrderBase(); }),
+                              moment);
 }

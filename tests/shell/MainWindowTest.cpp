@@ -401,8 +401,8 @@ TEST_F(MainWindowTest, PeriodPickersTakeTheDayTypedAfterAClick)
 {
     auto form = start();
     ASSERT_TRUE(becomesActive(form.get()));
-    const std::pair<int, QDateEdit*> pickers[] = {{1, form->ordersTab.OrdersDateTimeStart},
-                                                  {1, form->ordersTab.OrdersDateTimeEnd},
+    const std::pair<int, QDateEdit*> pickers[] = {{1, control<QDateEdit>(*form, "OrdersDateTimeStart")},
+                                                  {1, control<QDateEdit>(*form, "OrdersDateTimeEnd")},
                                                   {2, form->billsTab.BillDateTimeStart},
                                                   {2, form->billsTab.BillDateTimeEnd},
                                                   {3, control<QDateEdit>(*form, "RejectDateTimeStart")},

@@ -1,4 +1,5 @@
 #include "ClientFixture.h"
+#include "support/Controls.h"
 
 #include "app/shell/Attention.h"
 #include "app/shell/Order.h"
@@ -351,7 +352,7 @@ TEST_F(OrderingWindowTest, TheOrderWindowTakesTheKeyboardAsItOpens)
              insertRow(*form.DataBase, "orders",
                        {{"id", 1}, {"Code", "8"}, {"Name", "Вата"}, {"Price", "3,00"}, {"quantity", 3}, {"summ", 9.0}});
              form.frame.PageControl1->setCurrentIndex(1);
-             form.ordersTab.ChangeOrderButton->setFocus();
+             control<QPushButton>(form, "ChangeOrderButton")->setFocus();
              QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
          },
          "12", Qt::Key_Down, "8", true},
@@ -524,30 +525,30 @@ TEST_F(OrderingWindowTest, ArchiveListsOpensDeletesAndMovesOrders)
                {{1, "12", "Аспирин", "9,00", 1, 9.0},
                 {2, "7", "Бинт", "19,00", 2, 38.0},
                 {2, "gone", "Старое", "1,50", 2, 3.0}});
-    DataGrid* grid = form->ordersTab.ZakazyTableEh;
+    DataGrid* grid = control<DataGrid>(*form, "ZakazyTableEh");
     form->setActiveTab(1);
     EXPECT_EQ(column(grid, "№"), QStringList({"1", "2"}));
     EXPECT_EQ(grid->model()->displayText(0, grid->model()->column("Дата")), monthStart.toString("dd.MM.yyyy"));
     EXPECT_EQ(grid->model()->footerText(grid->model()->column("Сумма")), "40");
 
     grid->setCurrentRow(1);
-    form->ZakazyTableEhDblClick();
+    form->ordersTab().ZakazyTableEhDblClick();
     EXPECT_TRUE(form->OrderOpened);
     EXPECT_EQ(column(grid, "Код"), QStringList({"7", "gone"}));
-    form->BackOrderButtonClick();
+    form->ordersTab().BackOrderButtonClick();
     EXPECT_FALSE(form->OrderOpened);
     EXPECT_EQ(column(grid, "№"), QStringList({"1", "2"}));
 
     grid->setCurrentRow(0);
     answer(QMessageBox::Yes);
-    form->DeleteOrderButtonClick();
+    form->ordersTab().DeleteOrderButtonClick();
     EXPECT_EQ(column(grid, "№"), QStringList({"2"}));
 
     grid->setCurrentRow(0);
-    form->ZakazyTableEhDblClick();
+    form->ordersTab().ZakazyTableEhDblClick();
     answer(QMessageBox::Yes);
     closeNextModal();
-    form->ChangeOrderButtonClick();
+    form->ordersTab().ChangeOrderButtonClick();
     EXPECT_EQ(orderRows(database), QStringList({"7:2", "gone:2"}));
     SQLite::Statement sums(database, "SELECT group_concat(summ, ';') FROM ordernow");
     sums.executeStep();
@@ -556,7 +557,7 @@ TEST_F(OrderingWindowTest, ArchiveListsOpensDeletesAndMovesOrders)
     form->setActiveTab(1);
     EXPECT_EQ(grid->rowCount(), 0);
 
-    form->ordersTab.OrdersDateTimeStart->setDate(monthStart.addMonths(-1));
+    control<QDateEdit>(*form, "OrdersDateTimeStart")->setDate(monthStart.addMonths(-1));
     EXPECT_EQ(column(grid, "№"), QStringList({"3"}));
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 }
