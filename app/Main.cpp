@@ -232,17 +232,10 @@ void TMainForm::applyConfigRowToControls()
     };
     {
         // Choosing an item by code runs none of the combo boxes' handlers.
-        const QSignalBlocker b1(serviceTab.PriceTypeForJV), b2(billsTab.RoundTypeCombo), b3(billsTab.PriceTypeCombo);
+        const QSignalBlocker blocker(serviceTab.PriceTypeForJV);
         serviceTab.PriceTypeForJV->setCurrentIndex(indexOr(row.jvtype, 0));
-        billsTab.RoundTypeCombo->setCurrentIndex(indexOr(row.rounding, 0));
-        billsTab.PriceTypeCombo->setCurrentIndex(indexOr(row.rprice, 3));
     }
-    {
-        // The spin edit's handler runs also when the value equals the one it shows already.
-        const QSignalBlocker blocker(billsTab.MarginPercentSpin);
-        billsTab.MarginPercentSpin->setValue(indexOr(row.percent, 20));
-    }
-    MarginPercentSpinChange();
+    invoices_->applyConfigRow(row);
 }
 
 void TMainForm::FormShow()
@@ -255,7 +248,7 @@ void TMainForm::FormShow()
     const QDate today = QDate::currentDate();
     const QDate monthStart(today.year(), today.month(), 1);
     orders_->setPeriod(monthStart, today);
-    controls::setPeriod(billsTab.BillDateTimeStart, billsTab.BillDateTimeEnd, monthStart, today);
+    invoices_->setPeriod(monthStart, today);
     rejections_->setPeriod(monthStart, today);
     announcements_->setPeriod(monthStart, today);
     if (!ConfigFile)
@@ -538,13 +531,7 @@ void TMainForm::applyColumnLayoutOfActiveTab()
         break;
     }
     case 2:
-        billsTab.NakladnyeTableEh->setColumnLayout(BillOpened ? mainlayouts::billLines() : mainlayouts::billList());
-        if (BillOpened) {
-            GridModel* model = billsTab.NakladnyeTableEh->model();
-            model->setFooterText(model->column(QStringLiteral("Наименование")), QStringLiteral("Итого:"));
-            for (const char* column : {"Колво", "Сумма", "Наценка", "%", "Розница", "Прибль", "Приход"})
-                model->setFooterSum(model->column(QString::fromUtf8(column)));
-        }
+        invoices_->applyColumnLayout();
         break;
     case 3:
         rejections_->applyColumnLayout();

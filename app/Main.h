@@ -4,6 +4,7 @@
 #include "app/MainContext.h"
 #include "app/WindowResources.h"
 #include "app/documents/AnnouncementsTab.h"
+#include "app/documents/InvoicesTab.h"
 #include "app/documents/RejectionsTab.h"
 #include "app/shell/ConfigLine.h"
 #include "app/shell/OrdersTab.h"
@@ -48,19 +49,6 @@ struct Callbacks;
 }
 class HttpClient;
 struct HttpReplyHead;
-class QFileDialog;
-class TArhive;
-class TAttentionForm;
-class TCenCountForm;
-class TChangeQntForm;
-class TClientInfoForm;
-class TDbServiceForm;
-class TInformationForm;
-class TInputForm;
-class TLoadOrderForm;
-class TOrderForm;
-class TProgressForm;
-class TProgressSertForm;
 namespace background
 {
 class BackgroundPass;
@@ -88,6 +76,7 @@ class TMainForm : public QMainWindow, public MainContext
   public:
     // The tabs, each with its controls and handlers.
     OrdersTab& ordersTab() { return *orders_; }
+    InvoicesTab& invoicesTab() { return *invoices_; }
     RejectionsTab& rejectionsTab() { return *rejections_; }
     AnnouncementsTab& announcementsTab() { return *announcements_; }
 
@@ -171,24 +160,6 @@ class TMainForm : public QMainWindow, public MainContext
         QLabel* StockLabel = nullptr; // promotion notice
         DataGrid* PriceTableEh = nullptr;
     };
-    // Tab 2 "Электронные накладные".
-    struct BillsTab {
-        QWidget* TabSheet3 = nullptr;
-        DataGrid* NakladnyeTableEh = nullptr;
-        QDateEdit* BillDateTimeStart = nullptr;
-        QDateEdit* BillDateTimeEnd = nullptr;
-        QComboBox* RoundTypeCombo = nullptr;
-        QComboBox* PriceTypeCombo = nullptr;
-        QSpinBox* MarginPercentSpin = nullptr;
-        QPushButton* MarginButton = nullptr; // "Расценить", enabled while an invoice is open
-        QPushButton* BitBtn2 = nullptr;      // "Удалить"
-        QPushButton* BillExportButton = nullptr;
-        QPushButton* BillPrintButton = nullptr;
-        QPushButton* PricelistPrintButton = nullptr;
-        QPushButton* MarginPrintButton = nullptr;
-        QPushButton* BitBtn4 = nullptr; // "Сертификат"
-        QPushButton* BillBackButton = nullptr;
-    };
     // Tab 5 "Сервис".
     struct ServiceTab {
         QWidget* TabSheet4 = nullptr;
@@ -238,27 +209,8 @@ class TMainForm : public QMainWindow, public MainContext
     };
     Frame frame;
     PriceTab priceTab;
-    BillsTab billsTab;
     ServiceTab serviceTab;
 
-    // --- Dialogs: children of the window, made by it, each given what it works with ---
-    struct Dialogs {
-        TOrderForm* OrderForm = nullptr;             // "Текущий заказ"
-        TAttentionForm* AttentionForm = nullptr;     // the warning before an order is sent
-        TClientInfoForm* ClientInfoForm = nullptr;   // "О клиенте"
-        TLoadOrderForm* LoadOrderForm = nullptr;     // "Загрузка заказа"
-        TChangeQntForm* ChangeQntForm = nullptr;     // its "Выбор количества"
-        TDbServiceForm* DbServiceForm = nullptr;     // "Обслуживание Базы Данных"
-        TInformationForm* InformationForm = nullptr; // "О программе"
-        TProgressForm* ProgressForm = nullptr;       // progress of the invoice export
-        TArhive* Arhive = nullptr;                   // "Архив Цен по товару"
-        TProgressSertForm* ProgressSertForm = nullptr;
-        TInputForm* InputForm = nullptr;       // "Ввод цены"
-        TCenCountForm* CenCountForm = nullptr; // "Количество ценников"
-        QFileDialog* OpenDialog1 = nullptr;    // the direct order import's file, made on first use
-        QFileDialog* SaveDialog1 = nullptr;    // the exports' file
-    };
-    Dialogs dialogs;
     // Makes the dialogs that live beside the window until the program ends, each once; the program's entry calls
     // it after the constructor (the price archive, certificate progress, price and tag-count prompts come with
     // the window itself).
@@ -397,7 +349,7 @@ class TMainForm : public QMainWindow, public MainContext
 
     // --- Quality certificates (app/exchange/ProcessCert.cpp) ---
     // Fetches the certificate pictures of the product codes and shows them, one page each.
-    void LoadPrintSert(const QStringList& code);
+    void LoadPrintSert(const QStringList& code) override;
     void HttpCliHeaderEnd(const HttpReplyHead& head);
     void HttpCliDocData(qint64 Len);
     // Enables and fills the proxy fields for the chosen proxy kind.
@@ -427,67 +379,18 @@ class TMainForm : public QMainWindow, public MainContext
     // Invoices and documents
     // ===================================================================================================
 
-    // --- Invoice list and invoice view (app/documents/MainInvoices.cpp) ---
-    void TabSheet3Show(); // shows the list of the pickers' period
-    void BillDateTimeStartChange();
-    void BillDateTimeEndChange();
-    void NakladnyeTableEhDblClick(); // opens the invoice of the current list row
-    // Lays out the columns and footers of the open invoice's lines.
-    void NakladnayaTableConfig();
-    // Whether the painted cell (column `fieldName`, grid row `row`) is bold.
-    void NakladnyeTableEhGetCellParams(const QString& fieldName, int row, bool& bold);
-    // A key released in the grid (a Qt key code): Enter opens, Esc goes back.
-    void NakladnyeTableEhKeyUp(int key);
-    void NakladnyeTableEhMouseDown(Qt::MouseButton button);
-    void BillBackButtonClick();
-    void BitBtn2Click(); // "Удалить"
-    void BitBtn4Click(); // "Сертификат"
-    // Hooks of the invoice lines for the pricing, price tags, documents and exports:
-    // the document number and the supplier of the open invoice (valid while BillOpened);
-    QString BillDoc;
-    QString BillProducer;
-    // the invoice of list row `row` ("Документ", "Поставщик"; a null doc where the number is Null), and the
-    // invoice of the open invoice's current line ("doc", "producer");
-    InvoiceKey listedInvoice(int row) const;
-    InvoiceKey billLineInvoice() const;
-    // reads the open invoice's lines again and makes `row` current; without `withTagCount` the grid lacks
-    // "КолЦенников" and takes the resize layout (as after pricing), with it NakladnayaTableConfig's;
-    void reopenBillLines(bool withTagCount, int row = 0);
-    // the current line's value by its title ("Код", "ЖВ", "ЦенаСНДС", "doc" ...), null without a line;
-    QVariant billLineValue(const QString& title) const;
-    // the current line as the pricing reads it.
-    pricing::InvoiceLine currentBillLine() const;
-
     // --- Pricing (app/documents/MainPricing.cpp) ---
-    void MarginButtonClick(); // "Расценить": prices every line of the open invoice
-    // A key released in MarginPercentSpin (a Qt key code): Enter prices the invoice while the button is enabled.
-    void MarginPercentSpinKeyUp(int key);
-    void MarginPercentSpinChange();
     void PriceTypeForJVChange();
-    void RoundTypeComboChange();
-    void PriceTypeComboChange();
     void JVControlClick();
     void MarginControlClick();
-    // A key pressed in the lines grid of the open invoice: a digit or the keypad decimal extends the current
-    // line's percent, Delete or Backspace clears its pricing; every key then shows the lines again.
-    void NakladnyeTableEhKeyDown(int key, Qt::KeyboardModifiers modifiers);
-    // A cell of the lines grid clicked (`column` of its model): "Розница" asks the current line's retail price,
-    // "КолЦенников" its number of price tags.
-    void NakladnyeTableEhCellMouseClick(int column);
 
     // --- Exports of the invoice and the price list (app/documents/MainExports.cpp) ---
-    void BillExportButtonClick();  // the chosen invoice to DBF or XLS, DOS or Windows code page
     void PriceExportButtonClick(); // the whole price list
 
     // --- Buyers editor, consignment note, pricing sheet (app/documents/MainInvoiceDocuments.cpp) ---
-    void BitBtn1Click();           // "О клиенте": the buyers editor, modal
-    void BillPrintButtonClick();   // "Печать": the consignment note of the chosen invoice
-    void MarginPrintButtonClick(); // "Расценки": the pricing sheet of the chosen invoice
-    // The invoice the documents print: the open one's, else the current list row's; a null doc when none.
-    InvoiceKey printedInvoice() const;
+    void BitBtn1Click(); // "О клиенте": the buyers editor, modal
 
     // --- Price tags, order sheet, rejections and announcements tabs (app/documents/MainPrintsAndMessages.cpp) ---
-    void PricelistPrintButtonClick(); // "Ценники": the tags of the chosen or the open invoice
 
   Q_SIGNALS:
     // An exchange handler has ended (see ExchangeGuard).
@@ -496,9 +399,11 @@ class TMainForm : public QMainWindow, public MainContext
   private:
     QWidget& mainWindow() override { return *this; }
     void showCurrentOrder() override;
+    void readServicePricing(pricing::Settings& settings) const override;
     void clearAnnouncementNotice() override;
 
     std::unique_ptr<OrdersTab> orders_;
+    std::unique_ptr<InvoicesTab> invoices_;
     std::unique_ptr<RejectionsTab> rejections_;
     std::unique_ptr<AnnouncementsTab> announcements_;
 
@@ -572,16 +477,13 @@ class TMainForm : public QMainWindow, public MainContext
     std::shared_ptr<HttpClient> HttpCli;
 
     // --- Invoices and documents ---
-    std::shared_ptr<pricing::PercentTyping> percentTyping; // what was typed last into a line's percent
     // Shows SaveDialog1 with `filter` ("text|mask|text|mask..."), starting at saveDialogFilterIndex and
     // `fileName`; on confirmation both take the operator's choice. False when cancelled.
-    bool executeSaveDialog(const QString& filter, QString& fileName);
-    int saveDialogFilterIndex = 1; // 1-based; kept between the exports as the dialog keeps it
+    bool executeSaveDialog(const QString& filter, QString& fileName) override;
 
     // --- Controls and settings ---
     void buildControls();
     QWidget* buildPriceTab();
-    QWidget* buildBillsTab();
     QWidget* buildServiceTab();
 
     void writeDefaults();

@@ -45,13 +45,13 @@ void TMainForm::buildControls()
     setCentralWidget(frame.PageControl1);
     priceTab.TabSheet1 = named(buildPriceTab(), "TabSheet1");
     orders_ = std::make_unique<OrdersTab>(*this);
-    billsTab.TabSheet3 = named(buildBillsTab(), "TabSheet3");
+    invoices_ = std::make_unique<InvoicesTab>(*this);
     rejections_ = std::make_unique<RejectionsTab>(*this);
     announcements_ = std::make_unique<AnnouncementsTab>(*this);
     serviceTab.TabSheet4 = named(buildServiceTab(), "TabSheet4");
     frame.PageControl1->addTab(priceTab.TabSheet1, QStringLiteral("Прайс"));
     frame.PageControl1->addTab(orders_->page(), QStringLiteral("Заказы"));
-    frame.PageControl1->addTab(billsTab.TabSheet3, QStringLiteral("Электронные накладные"));
+    frame.PageControl1->addTab(invoices_->page(), QStringLiteral("Электронные накладные"));
     frame.PageControl1->addTab(rejections_->page(), QStringLiteral("Отказы по заказам"));
     frame.PageControl1->addTab(announcements_->page(), QStringLiteral("Объявления"));
     frame.PageControl1->addTab(serviceTab.TabSheet4, QStringLiteral("Сервис"));
@@ -208,24 +208,24 @@ QWidget* OrdersTab::build()
     return tab;
 }
 
-QWidget* TMainForm::buildBillsTab()
+QWidget* InvoicesTab::build()
 {
     auto* tab = new QWidget;
     auto* layout = new QVBoxLayout(tab);
     auto* row = new QHBoxLayout;
 
-    billsTab.BillDateTimeStart = datePicker(tab, "BillDateTimeStart");
-    billsTab.BillDateTimeEnd = datePicker(tab, "BillDateTimeEnd");
-    row->addWidget(periodBox(tab, QStringLiteral("Период заказов"), QStringLiteral("С"), billsTab.BillDateTimeStart,
-                             billsTab.BillDateTimeEnd, QStringLiteral("накладных")));
+    BillDateTimeStart = datePicker(tab, "BillDateTimeStart");
+    BillDateTimeEnd = datePicker(tab, "BillDateTimeEnd");
+    row->addWidget(periodBox(tab, QStringLiteral("Период заказов"), QStringLiteral("С"), BillDateTimeStart,
+                             BillDateTimeEnd, QStringLiteral("накладных")));
 
     auto* pricing = new QGroupBox(QStringLiteral("Ценообразование"), tab);
     auto* pricingLayout = new QGridLayout(pricing);
-    billsTab.RoundTypeCombo = combo(
+    RoundTypeCombo = combo(
         pricing, "RoundTypeCombo",
         {QStringLiteral("До сотых рубля"), QStringLiteral("До десятичных рубля"), QStringLiteral("До одного рубля")},
         0);
-    billsTab.PriceTypeCombo =
+    PriceTypeCombo =
         combo(pricing, "PriceTypeCombo",
               {QStringLiteral("ЖВ - ПРОИЗсНДС*НАЦ+ПОСТсНДС"), QStringLiteral("ЖВ - ПРОИЗбезНДС*НАЦ+ПОСТбезНДС"),
                QStringLiteral("ЖВ - ПРОИЗсНДС*НАЦ+ПОСТбезНДС"), QStringLiteral("ЖВ - ПРОИЗбезНДС*НАЦ+ПОСТсНДС"),
@@ -233,22 +233,22 @@ QWidget* TMainForm::buildBillsTab()
                QStringLiteral("Все - ПРОИЗсНДС*НАЦ+ПОСТсНДС"), QStringLiteral("Все - ПРОИЗбезНДС*НАЦ+ПОСТбезНДС"),
                QStringLiteral("Все - ПРОИЗсНДС*НАЦ+ПОСТбезНДС"), QStringLiteral("Все - ПРОИЗбезНДС*НАЦ+ПОСТсНДС")},
               3);
-    pricingLayout->addWidget(caption(QStringLiteral("Округление"), billsTab.RoundTypeCombo), 0, 0);
-    pricingLayout->addWidget(caption(QStringLiteral("Расчет цены"), billsTab.PriceTypeCombo), 0, 1);
-    pricingLayout->addWidget(billsTab.RoundTypeCombo, 1, 0);
-    pricingLayout->addWidget(billsTab.PriceTypeCombo, 1, 1);
+    pricingLayout->addWidget(caption(QStringLiteral("Округление"), RoundTypeCombo), 0, 0);
+    pricingLayout->addWidget(caption(QStringLiteral("Расчет цены"), PriceTypeCombo), 0, 1);
+    pricingLayout->addWidget(RoundTypeCombo, 1, 0);
+    pricingLayout->addWidget(PriceTypeCombo, 1, 1);
     row->addWidget(pricing);
 
     auto* margin = new QGroupBox(QStringLiteral("Расценка"), tab);
     auto* marginLayout = new QGridLayout(margin);
-    billsTab.MarginPercentSpin = spoken(named(new QSpinBox(margin), "MarginPercentSpin"), QStringLiteral("% наценки"));
-    billsTab.MarginPercentSpin->setRange(INT_MIN, INT_MAX);
-    billsTab.MarginPercentSpin->setValue(20);
-    billsTab.MarginButton = button(margin, "MarginButton", QStringLiteral("Расценить"));
-    billsTab.MarginButton->setEnabled(false);
+    MarginPercentSpin = spoken(named(new QSpinBox(margin), "MarginPercentSpin"), QStringLiteral("% наценки"));
+    MarginPercentSpin->setRange(INT_MIN, INT_MAX);
+    MarginPercentSpin->setValue(20);
+    MarginButton = button(margin, "MarginButton", QStringLiteral("Расценить"));
+    MarginButton->setEnabled(false);
     marginLayout->addWidget(label(QStringLiteral("% наценки"), margin), 0, 0);
-    marginLayout->addWidget(billsTab.MarginPercentSpin, 1, 0);
-    marginLayout->addWidget(billsTab.MarginButton, 1, 1);
+    marginLayout->addWidget(MarginPercentSpin, 1, 0);
+    marginLayout->addWidget(MarginButton, 1, 1);
     row->addWidget(margin);
     row->addStretch(1);
     layout->addLayout(row);
@@ -256,22 +256,22 @@ QWidget* TMainForm::buildBillsTab()
     // them shows its whole text.
     auto* documents = new QHBoxLayout;
 
-    billsTab.BitBtn2 = button(tab, "BitBtn2", QStringLiteral("Удалить"));
-    billsTab.BillExportButton = button(tab, "BillExportButton", QStringLiteral("Экспорт"));
-    billsTab.BillPrintButton = button(tab, "BillPrintButton", QStringLiteral("Печать"));
-    billsTab.PricelistPrintButton = button(tab, "PricelistPrintButton", QStringLiteral("Ценники"));
-    billsTab.MarginPrintButton = button(tab, "MarginPrintButton", QStringLiteral("Расценки"));
-    billsTab.BitBtn4 = button(tab, "BitBtn4", QStringLiteral("Сертификат"));
-    billsTab.BillBackButton = button(tab, "BillBackButton", QStringLiteral("Назад"));
+    BitBtn2 = button(tab, "BitBtn2", QStringLiteral("Удалить"));
+    BillExportButton = button(tab, "BillExportButton", QStringLiteral("Экспорт"));
+    BillPrintButton = button(tab, "BillPrintButton", QStringLiteral("Печать"));
+    PricelistPrintButton = button(tab, "PricelistPrintButton", QStringLiteral("Ценники"));
+    MarginPrintButton = button(tab, "MarginPrintButton", QStringLiteral("Расценки"));
+    BitBtn4 = button(tab, "BitBtn4", QStringLiteral("Сертификат"));
+    BillBackButton = button(tab, "BillBackButton", QStringLiteral("Назад"));
     for (QPushButton* b :
-         {billsTab.BitBtn2, billsTab.BillExportButton, billsTab.BillPrintButton, billsTab.PricelistPrintButton,
-          billsTab.MarginPrintButton, billsTab.BitBtn4, billsTab.BillBackButton})
+         {BitBtn2, BillExportButton, BillPrintButton, PricelistPrintButton, MarginPrintButton, BitBtn4, BillBackButton})
         documents->addWidget(captioned(tab, b, b->text()));
     documents->addStretch(1);
     layout->addLayout(documents);
 
-    billsTab.NakladnyeTableEh = grid(tab, "NakladnyeTableEh", QStringLiteral("Электронные накладные"));
-    layout->addWidget(billsTab.NakladnyeTableEh, 1);
+    NakladnyeTableEh = grid(tab, "NakladnyeTableEh", QStringLiteral("Электронные накладные"));
+    layout->addWidget(NakladnyeTableEh, 1);
+    TabSheet3 = named(tab, "TabSheet3");
     return tab;
 }
 

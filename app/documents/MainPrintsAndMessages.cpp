@@ -45,27 +45,25 @@ void TMainForm::connectDocuments2Handlers()
         else if (tab == announcements_->page())
             runShowingErrors([this] { announcements_->TabSheet5Show(); });
     });
-    connect(billsTab.PricelistPrintButton, &QPushButton::clicked, this,
-            guardHandler(this, &TMainForm::PricelistPrintButtonClick));
 }
 
 // ---------------------------------------------------------------------------------------------------------
 // Price tags
 
-void TMainForm::PricelistPrintButtonClick()
+void InvoicesTab::PricelistPrintButtonClick()
 {
-    if (!DataBase || billsTab.NakladnyeTableEh->rowCount() == 0)
+    if (!ctx.DataBase || NakladnyeTableEh->rowCount() == 0)
         return;
     InvoiceKey invoice;
     QString date;
     int lineCount = 0;
-    if (BillOpened) {
+    if (ctx.BillOpened) {
         invoice = billLineInvoice();
         date = num::showIsoDate(num::valueText(billLineValue(QStringLiteral("data"))));
-        lineCount = billsTab.NakladnyeTableEh->rowCount();
+        lineCount = NakladnyeTableEh->rowCount();
     } else {
-        const GridModel* model = billsTab.NakladnyeTableEh->model();
-        const int row = std::max(0, billsTab.NakladnyeTableEh->currentRow());
+        const GridModel* model = NakladnyeTableEh->model();
+        const int row = std::max(0, NakladnyeTableEh->currentRow());
         invoice = listedInvoice(row);
         if (!invoice.doc.isEmpty()) {
             date = num::showIsoDate(model->text(row, QStringLiteral("Дата")));
@@ -73,13 +71,14 @@ void TMainForm::PricelistPrintButtonClick()
         }
     }
 
-    std::vector<pricetags::TagLine> lines = pricetags::invoiceLines(*DataBase, invoice);
+    std::vector<pricetags::TagLine> lines = pricetags::invoiceLines(*ctx.DataBase, invoice);
     // The header's line count never repeats or invents lines the invoice does not hold.
     if (lineCount < int(lines.size()))
         lines.resize(size_t(std::max(0, lineCount)));
     ReportDocument report;
-    pricetags::buildTags(report, pricetags::pharmacyName(*DataBase), pricetags::invoiceText(invoice.doc, date), lines);
-    ReportPreview::showModal(report, this);
+    pricetags::buildTags(report, pricetags::pharmacyName(*ctx.DataBase), pricetags::invoiceText(invoice.doc, date),
+                         lines);
+    ReportPreview::showModal(report, &ctx.mainWindow());
 }
 
 // ---------------------------------------------------------------------------------------------------------

@@ -115,10 +115,10 @@ TEST_F(MainWindowTest, OutlineHasEveryNamedControl)
     EXPECT_EQ(itemsOf(form->serviceTab.PriceTypeForJV),
               QStringList({"от цены производителя без НДС", "от цены производителя с НДС", "от цены поставщика без НДС",
                            "от цены поставщика с НДС"}));
-    EXPECT_EQ(itemsOf(form->billsTab.RoundTypeCombo),
+    EXPECT_EQ(itemsOf(control<QComboBox>(*form, "RoundTypeCombo")),
               QStringList({"До сотых рубля", "До десятичных рубля", "До одного рубля"}));
-    EXPECT_EQ(form->billsTab.PriceTypeCombo->count(), 10);
-    EXPECT_EQ(form->billsTab.PriceTypeCombo->itemText(9), "Все - ПРОИЗбезНДС*НАЦ+ПОСТсНДС");
+    EXPECT_EQ(control<QComboBox>(*form, "PriceTypeCombo")->count(), 10);
+    EXPECT_EQ(control<QComboBox>(*form, "PriceTypeCombo")->itemText(9), "Все - ПРОИЗбезНДС*НАЦ+ПОСТсНДС");
     EXPECT_EQ(itemsOf(form->serviceTab.ImportType),
               QStringList({"Текстовый формат (*.txt)", "Табличный формат (*.dbf)", "Таблица Excel (*.xls)"}));
     ASSERT_EQ(form->priceTab.TypeOfGoodsList->count(), 13);
@@ -401,14 +401,11 @@ TEST_F(MainWindowTest, PeriodPickersTakeTheDayTypedAfterAClick)
 {
     auto form = start();
     ASSERT_TRUE(becomesActive(form.get()));
-    const std::pair<int, QDateEdit*> pickers[] = {{1, control<QDateEdit>(*form, "OrdersDateTimeStart")},
-                                                  {1, control<QDateEdit>(*form, "OrdersDateTimeEnd")},
-                                                  {2, form->billsTab.BillDateTimeStart},
-                                                  {2, form->billsTab.BillDateTimeEnd},
-                                                  {3, control<QDateEdit>(*form, "RejectDateTimeStart")},
-                                                  {3, control<QDateEdit>(*form, "RejectDateTimeEnd")},
-                                                  {4, control<QDateEdit>(*form, "AnnouncementDateStart")},
-                                                  {4, control<QDateEdit>(*form, "AnnouncementDateEnd")}};
+    const std::pair<int, QDateEdit*> pickers[] = {
+        {1, control<QDateEdit>(*form, "OrdersDateTimeStart")},   {1, control<QDateEdit>(*form, "OrdersDateTimeEnd")},
+        {2, control<QDateEdit>(*form, "BillDateTimeStart")},     {2, control<QDateEdit>(*form, "BillDateTimeEnd")},
+        {3, control<QDateEdit>(*form, "RejectDateTimeStart")},   {3, control<QDateEdit>(*form, "RejectDateTimeEnd")},
+        {4, control<QDateEdit>(*form, "AnnouncementDateStart")}, {4, control<QDateEdit>(*form, "AnnouncementDateEnd")}};
     for (const auto& [tab, picker] : pickers) {
         SCOPED_TRACE(picker->objectName().toStdString());
         form->setActiveTab(tab);
