@@ -7,6 +7,8 @@
 #include "platform/core/Database.h"
 #include "platform/core/Secrets.h"
 
+#include <SQLiteCpp/SQLiteCpp.h>
+
 #include <QByteArray>
 #include <QFile>
 #include <QString>
@@ -55,6 +57,28 @@ inline void require(bool condition, const char* what)
         std::fprintf(stderr, "broken promise: %s\n", what);
         std::abort();
     }
+}
+
+// Every row of `table` in rowid order, each value with its type, as one text: two tables of equal text hold the
+// same rows. `table` is a fixed name of the target.
+inline QString tableText(SQLite::Database& database, const char* table)
+{
+    SQLite::Statement rows(database, std::string("SELECT * FROM ") + table + " ORDER BY rowid");
+    QString text;
+    while (rows.executeStep()) {
+        for (int i = 0; i < rows.getColumnCount(); ++i) {
+            const SQLite::Column value = rows.getColumn(i);
+            text += QString::number(value.getType()) + u':' +
+                    QString::fromUtf8(static_cast<const char*>(value.getBlob()), value.getBytes()) + u'|';
+        }
+        text += u'\n';
+    }
+    return text;
+}
+
+inline qint64 rowCount(SQLite::Database& database, const char* table)
+{
+    return database.execAndGet(std::string("SELECT count(*) FROM ") + table).getInt64();
 }
 
 // Points the password protection at a key file of fixed bytes 0x00 to 0x1F, so that the protected values of the
