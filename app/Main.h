@@ -104,6 +104,9 @@ class TMainForm : public QMainWindow
 
     // True when every step of FormCreate ran.
     bool startupCompleted() const { return startupCompleted_; }
+    // The settings file exists but could not be read: the program must close without going on, and nothing
+    // is written to that file (ConfigFile stays null).
+    bool settingsUnreadable() const { return settingsUnreadable_; }
 
     // 0 equal, 1 when s1 is the later version, -1 when earlier, -2 when the part counts differ.
     int CompareVersion(const QString& s1, const QString& s2) const;
@@ -592,8 +595,8 @@ class TMainForm : public QMainWindow
     // --- Start-up ---
     // Migrates "./b.vt" into the database.
     void ConvertDataBase();
-    // When "./b.vt" is not a database of the engine, moves it aside unchanged and tells the operator where it
-    // lies, so that it does not stop every start. True when it was such a file.
+    // When "./b.vt" is not a database of the engine, or a damaged one, moves it aside unchanged and tells the
+    // operator where it lies, so that it does not stop every start. True when it was such a file.
     bool setAsideForeignOldDatabase();
 
     // --- Price grid and order archive ---
@@ -651,6 +654,7 @@ class TMainForm : public QMainWindow
     void applyColumnLayoutOfActiveTab();
 
     bool startupCompleted_ = false;
+    bool settingsUnreadable_ = false;
     bool importDialogsCreated = false;
     bool shown_ = false;
     bool exitWithoutSaving_ = false;

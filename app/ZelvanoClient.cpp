@@ -21,6 +21,8 @@ int main(int argc, char** argv)
 
     const AppPaths paths{QCoreApplication::applicationDirPath(), QDir::currentPath()};
     TMainForm mainForm(paths);
+    if (mainForm.settingsUnreadable())
+        return 1;
     mainForm.createDialogs();
     mainForm.show();
     return app.exec();
