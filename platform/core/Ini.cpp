@@ -129,6 +129,16 @@ IniFile::ReadError::ReadError(const QString& path, const QString& reason)
 
 IniFile::IniFile(QString path) : path_(std::move(path)) {}
 
+namespace
+{
+bool twoSecondTimes = false;
+}
+
+void IniFile::setTwoSecondTimesForTests(bool on)
+{
+    twoSecondTimes = on;
+}
+
 bool IniFile::exists() const
 {
     return QFileInfo::exists(path_);
@@ -147,6 +157,11 @@ IniFile::Stamp IniFile::stampOf(const QString& path)
     stamp.size = st.st_size;
     stamp.modified = nanoseconds(st.st_mtim);
     stamp.changed = nanoseconds(st.st_ctim);
+    if (twoSecondTimes) {
+        constexpr std::int64_t kTwoSeconds = 2'000'000'000;
+        stamp.modified -= stamp.modified % kTwoSeconds;
+        stamp.changed -= stamp.changed % kTwoSeconds;
+    }
     return stamp;
 }
 

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
@@ -96,6 +97,29 @@ TEST(IniFile, ParsedOnceAndAgainOnlyWhenTheFileChanged)
     EXPECT_EQ(ini.readInteger("Font", "FontSize", 0), 0);
     ini.writeInteger("Font", "FontSize", 5);
     EXPECT_EQ(dir.read("Config.ini"), QByteArray("[Font]\r\nFontSize=5\r\n"));
+}
+
+// On a file system that keeps times in whole two seconds, a rewrite to the same size right after a read leaves
+// the file's identity, size and times as they were: only its bytes tell, and they are read again.
+TEST(IniFile, ARewriteOfTheSameSizeWithinTheTimesResolutionIsReadAnew)
+{
+    TempDir dir;
+    IniFile::setTwoSecondTimesForTests(true);
+    const auto reset = qScopeGuard([] { IniFile::setTwoSecondTimesForTests(false); });
+    dir.write("Config.ini", "[Font]\r\nFontSize=8\r\n");
+    IniFile ini(dir.file("Config.ini"));
+    EXPECT_EQ(ini.readInteger("Font", "FontSize", 0), 8);
+    for (const char* size : {"7", "6", "5"}) {
+        QFile file(dir.file("Config.ini"));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        file.write(QByteArray("[Font]\r\nFontSize=") + size + "\r\n");
+        file.close();
+        EXPECT_EQ(ini.readString("Font", "FontSize", ""), QString::fromLatin1(size));
+    }
+    // The bytes as they were: nothing to parse again.
+    const int parses = ini.parses();
+    EXPECT_EQ(ini.readInteger("Font", "FontSize", 0), 5);
+    EXPECT_EQ(ini.parses(), parses);
 }
 
 TEST(IniFile, AnOldWindows1251FileIsReadAndWrittenAsItWas)
