@@ -44,9 +44,10 @@ std::optional<QString> fromUtf16(QByteArrayView bytes, bool bigEndian, QString* 
     return text;
 }
 
+// A sequence cut short at the end is no UTF-8 either (a Windows-1251 file ending in "Я" or "ж").
 bool isUtf8(QByteArrayView bytes)
 {
-    QStringDecoder decoder(QStringDecoder::Utf8);
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
     const QString text = decoder.decode(bytes); // the decoding runs on conversion
     return !decoder.hasError();
 }

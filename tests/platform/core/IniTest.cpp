@@ -145,6 +145,23 @@ TEST(IniFile, AnOldWindows1251FileIsReadAndWrittenAsItWas)
     EXPECT_EQ(dir.read("utf8.ini"), QStringLiteral("[Proxy]\r\nlogin=Аптекарь\r\nserver=х\r\n").toUtf8());
 }
 
+// Most Cyrillic letters of Windows-1251 are bytes that open a UTF-8 sequence: a file that ends in one without a
+// line break, all the rest ASCII, is still no UTF-8: its last letter is read and written back as it was.
+TEST(IniFile, AWindows1251FileEndingInTheLeadOfAUtf8SequenceKeepsItsLastLetter)
+{
+    for (const QString last : {"Я", "Ю", "N ж", "сЂ", "Аптека"}) {
+        SCOPED_TRACE(last.toStdString());
+        TempDir dir;
+        const QByteArray old = codepage::toCp1251(QStringLiteral("[Proxy]\r\nlogin=") + last);
+        dir.write("Config.ini", old);
+        IniFile ini(dir.file("Config.ini"));
+        EXPECT_EQ(ini.readString("Proxy", "login", ""), last);
+        ini.writeString("Proxy", "server", QStringLiteral("прокси"));
+        EXPECT_EQ(dir.read("Config.ini"), codepage::toCp1251(QStringLiteral("[Proxy]\r\nlogin=") + last +
+                                                             QStringLiteral("\r\nserver=прокси\r\n")));
+    }
+}
+
 TEST(IniFile, AUnicodeFileIsReadAndWrittenBackInItsOwnEncoding)
 {
     const struct {
