@@ -5,6 +5,7 @@
 
 #include "app/shell/Schema.h"
 #include "platform/core/Database.h"
+#include "platform/core/Numbers.h"
 #include "platform/core/Secrets.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
@@ -79,6 +80,25 @@ inline QString tableText(SQLite::Database& database, const char* table)
 inline qint64 rowCount(SQLite::Database& database, const char* table)
 {
     return database.execAndGet(std::string("SELECT count(*) FROM ") + table).getInt64();
+}
+
+// The current order's lines as an import promises them, whether it ended or stopped at a line: as many as it
+// counted (`added`, when it returned), each of a listed code, with a whole quantity of at least 1 and the sum of
+// that quantity at the code's price.
+inline void requireImportedLines(SQLite::Database& database, int added)
+{
+    require(added < 0 || rowCount(database, "ordernow") == added, "the lines counted are those added");
+    SQLite::Statement lines(database, "SELECT typeof(z.quantity), z.quantity, z.summ, "
+                                      "(SELECT p.price FROM price p WHERE p.code = z.code ORDER BY p.rowid LIMIT 1) "
+                                      "FROM ordernow z");
+    while (lines.executeStep()) {
+        require(lines.getColumn(0).getString() == "integer", "a quantity is a whole number");
+        const qint64 quantity = lines.getColumn(1).getInt64();
+        require(quantity >= 1, "a quantity is at least 1");
+        require(!lines.getColumn(3).isNull(), "a line is of a listed code");
+        const double price = num::toDouble(QString::fromStdString(lines.getColumn(3).getString()));
+        require(lines.getColumn(2).getDouble() == price * double(quantity), "the sum is price times quantity");
+    }
 }
 
 // Points the password protection at a key file of fixed bytes 0x00 to 0x1F, so that the protected values of the
