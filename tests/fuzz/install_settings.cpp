@@ -1,7 +1,9 @@
 // The installation's settings file (Install.ini) as the settings tool or a hand left it, and the server
 // addresses in it ("host", "host:port", "[v6]:port"): every known key reads; an address's port is 1 to 65535 or
-// the default, and a host and port written back as an address read as the same.
+// the default, and a host and port written back as an address read as the same. A file that cannot be decoded
+// raises IniFile::ReadError for every key.
 #include "FuzzSupport.h"
+#include "platform/core/Ini.h"
 #include "platform/core/InstallSettings.h"
 
 #include <QDir>
@@ -29,12 +31,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzz::useFixedKey();
     fuzz::writeInput(QString::fromLatin1(InstallSettings::kFileName), data, size);
     const InstallSettings settings(fuzz::scratch().path());
-    for (const QString& key : InstallSettings::knownKeys()) {
-        const QString value = settings.value(key);
-        settings.isSet(key);
-        settings.isUnreadable(key);
-        if (key.endsWith(QLatin1String("Host")) || key.endsWith(QLatin1String("Address")))
-            checkAddress(value);
+    try {
+        for (const QString& key : InstallSettings::knownKeys()) {
+            const QString value = settings.value(key);
+            settings.isSet(key);
+            settings.isUnreadable(key);
+            if (key.endsWith(QLatin1String("Host")) || key.endsWith(QLatin1String("Address")))
+                checkAddress(value);
+        }
+    } catch (const IniFile::ReadError&) {
+        // A file that cannot be decoded is refused for every key, never read as empty.
+        bool refused = false;
+        try {
+            settings.value(InstallSettings::knownKeys().constLast());
+        } catch (const IniFile::ReadError&) {
+            refused = true;
+        }
+        fuzz::require(refused, "a file that cannot be decoded is refused for every key");
     }
     // The address on its own, as typed into the connection settings.
     checkAddress(QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size)));
