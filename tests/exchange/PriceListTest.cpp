@@ -605,6 +605,105 @@ TEST(PriceLoad, ALineWithoutEndIsRefusedAtItsLimit)
     EXPECT_EQ(db.codes(), QStringList{QStringLiteral("OLD")});
 }
 
+// The longest line is taken whole and one a byte longer is refused, wherever the pieces it arrives in are cut: in
+// the middle, at its last byte, between it and its line end, between the CR and the LF of that end, not at all.
+TEST(PriceText, TheLineLimitHoldsAtItsExactEdgeWhereverThePiecesAreCut)
+{
+    constexpr size_t max = pricelist::text::kMaxLine;
+    std::vector<size_t> everyChunk;
+    for (size_t at = 64 * 1024; at < max + 3; at += 64 * 1024)
+        everyChunk.push_back(at);
+    const struct {
+        const char* what;
+        size_t length;
+        const char* end; // what follows the long line
+        std::vector<size_t> cuts;
+    } cases[] = {
+        {"in one piece", max, "\r\nb", {}},
+        {"cut in its middle", max, "\r\nb", {max / 2}},
+        {"cut before its last byte", max, "\r\nb", {max - 1}},
+        {"cut before its end", max, "\r\nb", {max}},
+        {"cut between CR and LF", max, "\r\nb", {max + 1}},
+        {"in pieces of 64 KiB", max, "\r\nb", everyChunk},
+        {"without an end", max, "", {max / 2}},
+        {"in one piece", max + 1, "\r\nb", {}},
+        {"cut in its middle", max + 1, "\r\nb", {max / 2}},
+        {"cut before its last byte", max + 1, "\r\nb", {max}},
+        {"cut before its end", max + 1, "\r\nb", {max + 1}},
+        {"cut between CR and LF", max + 1, "\r\nb", {max + 2}},
+        {"in pieces of 64 KiB", max + 1, "\r\nb", everyChunk},
+        {"without an end", max + 1, "", {max / 2}},
+    };
+    using pricelist::text::LineSplitter;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + (c.length > max ? ", a byte over" : ", at the limit"));
+        const std::string text = "a;1\n" + std::string(c.length, 'x') + c.end;
+        std::vector<size_t> lengths;
+        std::vector<std::string> shortLines;
+        const LineSplitter::Line take = [&](std::string_view l) {
+            lengths.push_back(l.size());
+            if (l.size() < 16)
+                shortLines.emplace_back(l);
+        };
+        LineSplitter splitter;
+        try {
+            size_t from = 0;
+            for (size_t cut : c.cuts) {
+                splitter.feed(std::string_view(text).substr(from, cut + 4 - from), take);
+                from = cut + 4;
+            }
+            splitter.feed(std::string_view(text).substr(from), take);
+            splitter.finish(take);
+            EXPECT_LE(c.length, max) << "taken";
+            const std::vector<size_t> expected =
+                *c.end ? std::vector<size_t>{3, c.length, 1} : std::vector<size_t>{3, c.length};
+            EXPECT_EQ(lengths, expected);
+            EXPECT_EQ(shortLines, (*c.end ? std::vector<std::string>{"a;1", "b"} : std::vector<std::string>{"a;1"}));
+        } catch (const PriceError& e) {
+            EXPECT_GT(c.length, max) << e.what();
+            EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("строке 2"))) << e.what();
+            EXPECT_EQ(lengths, std::vector<size_t>{3});
+        }
+    }
+}
+
+// The same edge through the loads: the file read in pieces, the stream inflated in blocks.
+TEST(PriceLoad, ALineAtTheLimitLoadsAndOneAByteLongerKeepsTheOldList)
+{
+    constexpr qsizetype max = qsizetype(pricelist::text::kMaxLine);
+    for (const qsizetype length : {max, max + 1}) {
+        for (const bool stream : {false, true}) {
+            SCOPED_TRACE(std::string(stream ? "stream" : "text") + (length > max ? ", a byte over" : ", at the limit"));
+            PriceDb db;
+            db.load({priceFields("OLD", "1")}, 0, -1);
+            QStringList fields = priceFields("LONG", "1");
+            // The name is padded so that the line has `length` bytes once decoded to UTF-8.
+            fields[0] += QString(length - fields.join(u';').toUtf8().size(), u'x');
+            const QByteArray text = priceFile({priceFields("N", "1"), fields, priceFields("Z", "1")});
+            if (stream)
+                db.dir.write("Price.abs", compress(text));
+            else
+                db.dir.write("Price.txt", text);
+            const auto load = [&] {
+                if (stream)
+                    pricelist::loadPriceStream(*db.database, db.dir.file("Price.abs"), 0, -1);
+                else
+                    pricelist::LoadPrice(*db.database, db.dir.file("Price.txt"), 0, -1);
+            };
+            if (length <= max) {
+                load();
+                EXPECT_EQ(db.codes(), (QStringList{"N", "LONG", "Z"}));
+                EXPECT_EQ(db.database->execAndGet("SELECT length(CAST(name AS BLOB)) FROM price WHERE code = 'LONG'")
+                              .getInt64(),
+                          fields[0].toUtf8().size());
+            } else {
+                EXPECT_THROW(load(), PriceError);
+                EXPECT_EQ(db.codes(), QStringList{QStringLiteral("OLD")});
+            }
+        }
+    }
+}
+
 TEST(PriceLoad, SettingsFromTheConfigRow)
 {
     PriceDb db;

@@ -121,6 +121,33 @@ TEST_F(OrderImportTest, BlankLinesBlanksAroundFieldsAndQuantitiesBelowOne)
     }
 }
 
+TEST_F(OrderImportTest, AQuantityOfManyDigitsIsTakenWholeOrRefusedNeverWrapped)
+{
+    const struct {
+        const char* quantity;
+        const char* row; // the line added, or nullptr when the quantity is refused
+    } cases[] = {
+        {"999999999", "100:999999999:12499999987,5"},
+        {"0000000007", "100:7:87,5"},
+        {"2147483647", "100:2147483647:26843545587,5"},
+        {"2147483648", nullptr},
+        {"4294967297", nullptr},
+        {"4294967296", nullptr},
+        {"99999999999", nullptr},
+    };
+    for (const auto& c : cases) {
+        db::exec(*database, "DELETE FROM ordernow");
+        const QStringList lines{"200;1", QStringLiteral("100;") + QString::fromLatin1(c.quantity)};
+        if (c.row) {
+            EXPECT_EQ(orderimport::addTextLines(*database, lines), 2) << c.quantity;
+            EXPECT_EQ(orderRows(), (QStringList{"200:1:3", c.row})) << c.quantity;
+        } else {
+            EXPECT_THROW(orderimport::addTextLines(*database, lines), num::ConversionError) << c.quantity;
+            EXPECT_EQ(orderRows(), (QStringList{"200:1:3"})) << c.quantity;
+        }
+    }
+}
+
 TEST_F(OrderImportTest, EachLineIsJudgedInFileOrderWhateverItsCode)
 {
     // A later row of a listed code, and codes that are no plain digits.
