@@ -116,6 +116,22 @@ void createPriceIndex(SQLite::Database& database)
                                  : QStringLiteral("CREATE INDEX IF NOT EXISTS price_code ON price(code)"));
 }
 
+void createPriceStamp(SQLite::Database& database)
+{
+    db::exec(database, QStringLiteral("CREATE TABLE IF NOT EXISTS price_changes (n INTEGER NOT NULL)"));
+    db::exec(database, QStringLiteral("INSERT INTO price_changes (n) SELECT 0 WHERE NOT EXISTS "
+                                      "(SELECT 1 FROM price_changes)"));
+    for (const char* event : {"INSERT", "UPDATE", "DELETE"})
+        db::exec(database, QStringLiteral("CREATE TRIGGER IF NOT EXISTS price_%1 AFTER %2 ON price "
+                                          "BEGIN UPDATE price_changes SET n = n + 1; END")
+                               .arg(QString::fromLatin1(event).toLower(), QLatin1String(event)));
+}
+
+void countPriceChange(SQLite::Database& database)
+{
+    db::exec(database, QStringLiteral("UPDATE price_changes SET n = n + 1"));
+}
+
 void createAnnouncementTable(SQLite::Database& database)
 {
     db::exec(database, createIfMissing("announcement", QStringLiteral("id INTEGER, Message TEXT, Data TEXT, "
@@ -205,6 +221,7 @@ void createStartupTables(SQLite::Database& database)
     createAnnouncementTable(database);
     createRejectionFileTable(database);
     createLookupIndexes(database);
+    createPriceStamp(database);
 }
 
 void applyOneShotFlags(SQLite::Database& database, IniFile& config)
@@ -218,6 +235,7 @@ void applyOneShotFlags(SQLite::Database& database, IniFile& config)
         db::exec(database, QStringLiteral("DROP TABLE IF EXISTS price"));
         createPriceTable(database);
         createLookupIndexes(database);
+        createPriceStamp(database);
         config.writeInteger(configini::kDataBase, configini::database::kModifyPrice, 0);
     }
 }

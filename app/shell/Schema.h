@@ -25,6 +25,13 @@ void createPriceTable(SQLite::Database& database);
 // mebibyte in memory, whatever the connection's cache size; the cache size is the connection's again afterwards, also
 // when the build fails.
 void createPriceIndex(SQLite::Database& database);
+// The count of writes to `price` (table `price_changes`, one row) and the triggers that raise it on every insert,
+// update and delete of a row, by any connection (IF NOT EXISTS): what tells a reader of the price list whether
+// its rows may have changed since it read them. A load of a new list, which drops the table with its triggers,
+// makes them anew after its inserts (they would slow each insert) and counts itself once (countPriceChange).
+// Part of createStartupTables. Raises SQLite::Exception, e.g. when `price` is missing.
+void createPriceStamp(SQLite::Database& database);
+void countPriceChange(SQLite::Database& database);
 // The announcements' table (IF NOT EXISTS).
 void createAnnouncementTable(SQLite::Database& database);
 // The rejections' table, created before each rejection load, not at start (IF NOT EXISTS).

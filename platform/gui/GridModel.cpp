@@ -6,6 +6,7 @@
 #include <QBrush>
 #include <QDate>
 #include <QFont>
+#include <QScopeGuard>
 #include <QStringDecoder>
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Exception.h>
@@ -124,33 +125,50 @@ std::optional<qint64> dateOf(const QVariant& v)
 
 } // namespace
 
+namespace
+{
+
+// db::foldKey of one character as one character, where that needs no context: ASCII, Cyrillic, and every
+// character whose simple lower case is itself (such a character has no special lower casing either, except İ).
+// -1 for any other, which takes the general road.
+int foldedUnit(char16_t u)
+{
+    if (u < 0x80)
+        return u >= u'A' && u <= u'Z' ? u + 0x20 : u;
+    if (u >= 0x410 && u <= 0x42F)
+        return u + 0x20;
+    if (u == 0x401 || u == 0x451)
+        return 0x435;
+    if (u >= 0x400 && u <= 0x40F)
+        return u + 0x50;
+    if (u >= 0x430 && u <= 0x44F)
+        return u;
+    if (u == 0x130 || QChar::isSurrogate(u) || QChar::toLower(char32_t(u)) != u)
+        return -1;
+    return u;
+}
+
+} // namespace
+
 // db::foldKey for the texts of a price list (ASCII, Cyrillic, digits, signs) without Qt's general case mapping,
-// which makes the first filter after loading 100,000 rows noticeably slow. A character whose simple lower case is
-// itself has no special lower casing either, except İ, so only such characters are copied; any other text takes
-// the general road, and the result always equals db::foldKey. Writes at out[at], growing `out` as needed, and
-// returns the position after the key.
+// which makes the first filter after loading 100,000 rows noticeably slow; any other text takes the general road,
+// and the result always equals db::foldKey. Writes at out[at], growing `out` as needed, and returns the position
+// after the key.
 qsizetype GridModel::appendFolded(QString& out, qsizetype at, QStringView text)
 {
     if (out.size() < at + text.size())
         out.resize(std::max(out.size() * 2, at + text.size()));
     char16_t* o = reinterpret_cast<char16_t*>(out.data()) + at;
     for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u < 0x80)
-            *o++ = u >= u'A' && u <= u'Z' ? char16_t(u + 0x20) : u;
-        else if (u >= 0x410 && u <= 0x42F)
-            *o++ = char16_t(u + 0x20);
-        else if (u == 0x401 || u == 0x451)
-            *o++ = char16_t(0x435);
-        else if ((u >= 0x430 && u <= 0x44F) || (u != 0x130 && !c.isSurrogate() && c.toLower() == c))
-            *o++ = u;
-        else {
+        const int u = foldedUnit(c.unicode());
+        if (u < 0) {
             const QString folded = db::foldKey(text);
             if (out.size() < at + folded.size())
                 out.resize(std::max(out.size() * 2, at + folded.size()));
             std::copy(folded.cbegin(), folded.cend(), out.begin() + at);
             return at + folded.size();
         }
+        *o++ = char16_t(u);
     }
     return at + text.size();
 }
@@ -488,8 +506,9 @@ class GridModel::Values
         return QByteArrayView(utf8_.data() + from, qsizetype(ends_[size_t(row)] - from));
     }
 
-    // appendFolded of a non-null row's text kept as UTF-8: ASCII and Cyrillic, nearly all of a price list, are
-    // folded as their bytes are read; any other text is decoded first (into `buffer`).
+    // appendFolded of a non-null row's text kept as UTF-8: the characters of the basic plane, nearly all of a
+    // price list ("№" and "°" among them), are folded as their bytes are read; a text with any other character,
+    // a broken sequence or a leading byte-order mark is decoded first (into `buffer`).
     qsizetype appendFoldedUtf8(QString& out, qsizetype at, int row, QString& buffer) const
     {
         const QByteArrayView bytes = utf8(row);
@@ -500,6 +519,9 @@ class GridModel::Values
         char16_t* o = start;
         const auto* p = reinterpret_cast<const uchar*>(bytes.data());
         const uchar* const end = p + bytes.size();
+        const auto general = [&] { return appendFolded(out, at, decode(bytes, buffer)); };
+        if (bytes.startsWith("\xEF\xBB\xBF"))
+            return general();
         while (p < end) {
             const uchar b = *p;
             if (b < 0x80) {
@@ -507,18 +529,23 @@ class GridModel::Values
                 ++p;
                 continue;
             }
-            // U+0400..U+047F are D0 80..D1 BF.
-            if ((b != 0xD0 && b != 0xD1) || end - p < 2 || (p[1] & 0xC0) != 0x80)
-                return appendFolded(out, at, decode(bytes, buffer));
-            char16_t u = char16_t((b == 0xD0 ? 0x400 : 0x440) + (p[1] - 0x80));
-            if (u >= 0x410 && u <= 0x42F)
-                u = char16_t(u + 0x20);
-            else if (u == 0x401 || u == 0x451)
-                u = 0x435;
-            else if (u < 0x430 || u > 0x44F)
-                return appendFolded(out, at, decode(bytes, buffer));
-            *o++ = u;
-            p += 2;
+            const auto continues = [&](qsizetype i) { return end - p > i && (p[i] & 0xC0) == 0x80; };
+            char16_t u = 0;
+            if (b >= 0xC2 && b <= 0xDF && continues(1)) {
+                u = char16_t(((b & 0x1F) << 6) | (p[1] & 0x3F));
+                p += 2;
+            } else if (b >= 0xE0 && b <= 0xEF && continues(1) && continues(2) && (b != 0xE0 || p[1] >= 0xA0) &&
+                       (b != 0xED || p[1] < 0xA0)) {
+                // Neither an overlong form nor a surrogate: one character, as the decoder reads it.
+                u = char16_t(((b & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F));
+                p += 3;
+            } else {
+                return general();
+            }
+            const int folded = foldedUnit(u);
+            if (folded < 0)
+                return general();
+            *o++ = char16_t(folded);
         }
         return at + (o - start);
     }
@@ -943,11 +970,15 @@ void GridModel::load(SQLite::Statement& statement)
     QStringList names;
     for (int i = 0; i < n; ++i)
         names << QString::fromUtf8(statement.getColumnName(i));
+    // The first step shows most failures (a constraint, a busy or damaged file) while the rows are still there.
+    bool row = statement.executeStep();
+    releaseRows();
+    const auto emptyOnFailure = qScopeGuard([this] { abandonLoad(); });
     std::vector<Values> values(static_cast<size_t>(n));
     // A column object reads the statement's current row, so one per column serves every row.
     std::vector<SQLite::Column> cells;
     int count = 0;
-    while (statement.executeStep()) {
+    for (; row; row = statement.executeStep()) {
         if (cells.empty())
             for (int i = 0; i < n; ++i)
                 cells.push_back(statement.getColumn(i));
@@ -969,12 +1000,15 @@ void GridModel::load(SQLite::Database& database, const std::string& sql)
     QStringList names;
     for (int i = 0; i < n; ++i)
         names << QString::fromUtf8(sqlite3_column_name(prepared, i));
+    // The first step shows most failures (a constraint, a busy or damaged file) while the rows are still there.
+    int rc = sqlite3_step(prepared);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+        throw SQLite::Exception(db, rc);
+    releaseRows();
+    const auto emptyOnFailure = qScopeGuard([this] { abandonLoad(); });
     std::vector<Values> values(static_cast<size_t>(n));
     int count = 0;
-    for (;;) {
-        const int rc = sqlite3_step(prepared);
-        if (rc == SQLITE_DONE)
-            break;
+    for (; rc != SQLITE_DONE; rc = sqlite3_step(prepared)) {
         if (rc != SQLITE_ROW)
             throw SQLite::Exception(db, rc);
         // The connection serves one thread, so the values need no mutex of their own.
@@ -987,6 +1021,8 @@ void GridModel::load(SQLite::Database& database, const std::string& sql)
 
 void GridModel::setRows(const QStringList& columnNames, std::vector<std::vector<QVariant>> rows)
 {
+    releaseRows();
+    const auto emptyOnFailure = qScopeGuard([this] { abandonLoad(); });
     std::vector<Values> values(size_t(columnNames.size()));
     for (auto& row : rows) {
         for (size_t c = 0; c < values.size(); ++c)
@@ -996,18 +1032,49 @@ void GridModel::setRows(const QStringList& columnNames, std::vector<std::vector<
     install(columnNames, std::move(values), int(rows.size()));
 }
 
+void GridModel::releaseRows()
+{
+    beginResetModel();
+    loading_ = true;
+    dropRows();
+}
+
+void GridModel::dropRows()
+{
+    columns_.clear();
+    columnIndex_.clear();
+    rowTotal_ = 0;
+    std::vector<Values>().swap(values_);
+    std::vector<FoldedKeys>().swap(folded_);
+    std::vector<SortKeys>().swap(sortKeys_);
+    std::vector<int>().swap(order_);
+    std::vector<int>().swap(visible_);
+    std::vector<char>().swap(pass_);
+    sums_.clear();
+    numericColumn_.clear();
+    activeFilters_.clear();
+}
+
 void GridModel::install(const QStringList& columnNames, std::vector<Values> values, int rows)
 {
     for (Values& v : values)
         v.finish();
-    beginResetModel();
     resetColumns(columnNames);
     values_ = std::move(values);
     rowTotal_ = rows;
     afterLoad();
+    loading_ = false;
     endResetModel();
     emit columnsChanged();
     emit footerChanged();
+}
+
+void GridModel::abandonLoad()
+{
+    if (!loading_)
+        return;
+    dropRows();
+    install({}, {}, 0);
 }
 
 void GridModel::clear()
@@ -1037,9 +1104,12 @@ void GridModel::afterLoad()
     order_.resize(size_t(rowTotal_));
     std::iota(order_.begin(), order_.end(), 0);
     pass_.assign(size_t(rowTotal_), 1);
-    // Both are made on a column's first sort or filter, once per load.
+    // Both are made on a column's first sort or filter, once per load, unless a column asks for its keys now.
     folded_.assign(columns_.size(), {});
     sortKeys_.assign(columns_.size(), {});
+    for (int c = 0; c < int(columns_.size()); ++c)
+        if (const Preset* p = preset(c); p && p->keysAtLoad)
+            foldedColumn(c);
     sums_.assign(columns_.size(), std::nullopt);
     // Like the data-aware grids: numbers to the right; the first non-null value of a column decides.
     numericColumn_.assign(columns_.size(), 0);
@@ -1125,6 +1195,11 @@ void GridModel::setFormatter(const QString& columnName, CellFormatter formatter)
 void GridModel::setSortKind(const QString& columnName, SortKind kind)
 {
     presets_[foldedName(columnName)].sortKind = kind;
+}
+
+void GridModel::setKeysAtLoad(const QString& columnName, bool atLoad)
+{
+    presets_[foldedName(columnName)].keysAtLoad = atLoad;
 }
 
 void GridModel::setAlignment(const QString& columnName, Qt::Alignment alignment)
@@ -1541,6 +1616,9 @@ void GridModel::sort(int column, Qt::SortOrder order)
 
 void GridModel::clearSort()
 {
+    // Unsorted rows are in their order of load already.
+    if (sortColumn_ < 0)
+        return;
     beginResetModel();
     std::iota(order_.begin(), order_.end(), 0);
     visible_.clear();

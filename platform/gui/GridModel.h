@@ -68,11 +68,15 @@ class GridModel : public QAbstractTableModel
     explicit GridModel(QObject* parent = nullptr);
     ~GridModel() override;
 
-    // Runs the statement to its end and takes every row; the columns are the statement's result columns.
+    // Runs the statement to its end and takes every row; the columns are the statement's result columns. The rows
+    // of the previous load are let go once the first step has succeeded, before the first new row is stored, so
+    // that two lists are never held at once. A failure raises SQLite::Exception: one of the first step leaves the
+    // model unchanged, one of a later step leaves it empty (as after clear()).
     void load(SQLite::Statement& statement);
     // As load(statement) for `sql` on the database, with the cells read more cheaply (the way for large lists);
-    // a failure raises SQLite::Exception as a statement's would.
+    // `sql` that does not prepare leaves the model unchanged too.
     void load(SQLite::Database& database, const std::string& sql);
+    // The rows given; the previous ones are let go first.
     void setRows(const QStringList& columnNames, std::vector<std::vector<QVariant>> rows);
     void clear();
     // Counts the loads (load, setRows, clear), so that a view can tell a reload from a filter or sort.
@@ -92,6 +96,9 @@ class GridModel : public QAbstractTableModel
     void setFormatter(const QString& columnName, CellFormatter formatter);
     void setSortKind(const QString& columnName, SortKind kind);
     void setAlignment(const QString& columnName, Qt::Alignment alignment);
+    // The column's folded keys (what its filter, quick search and text sort compare) are made with each load,
+    // not at their first use: the first keystroke after a load then waits no longer than any later one.
+    void setKeysAtLoad(const QString& columnName, bool atLoad = true);
     // Right for numbers, left for everything else, unless set.
     Qt::Alignment alignment(int column) const;
 
@@ -190,6 +197,7 @@ class GridModel : public QAbstractTableModel
         CellFormatter formatter;
         SortKind sortKind = SortKind::Auto;
         std::optional<Qt::Alignment> alignment;
+        bool keysAtLoad = false;
     };
     struct Filter {
         QString text;   // as given
@@ -206,7 +214,12 @@ class GridModel : public QAbstractTableModel
     };
 
     void resetColumns(const QStringList& names);
+    // A load in two halves: the reset begun and the previous rows let go, then the new ones installed and the
+    // reset ended. A load that fails between them ends it empty (abandonLoad; nothing once installed).
+    void releaseRows();
+    void dropRows();
     void install(const QStringList& columnNames, std::vector<Values> values, int rows);
+    void abandonLoad();
     void afterLoad();
     const Preset* preset(int column) const;
     struct FoldedKeys {
@@ -253,6 +266,7 @@ class GridModel : public QAbstractTableModel
     int sortColumn_ = -1;
     Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
     quint64 generation_ = 0;
+    bool loading_ = false; // between releaseRows and install
     bool rowNumbers_ = false;
     mutable std::vector<std::optional<double>> sums_; // cached footer sums per column
     std::vector<char> numericColumn_;                 // per column: its values are numbers
