@@ -1,5 +1,6 @@
 #include "platform/gui/Application.h"
 
+#include "platform/core/HeapReuse.h"
 #include "platform/gui/GridAccessibility.h"
 
 #include <QFileDialog>
@@ -50,6 +51,7 @@ QString currentExceptionText()
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv)
 {
+    keepFreedHeapForReuse();
     installRussianTranslations();
     installGridAccessibility();
 }

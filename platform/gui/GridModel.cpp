@@ -2,9 +2,11 @@
 
 #include "platform/core/Database.h"
 #include "platform/core/Numbers.h"
+#include "platform/gui/RowOrder.h"
 
 #include <QBrush>
 #include <QDate>
+#include <QElapsedTimer>
 #include <QFont>
 #include <QScopeGuard>
 #include <QStringDecoder>
@@ -12,6 +14,7 @@
 #include <SQLiteCpp/Exception.h>
 #include <SQLiteCpp/Statement.h>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -154,18 +157,19 @@ int foldedUnit(char16_t u)
 // which makes the first filter after loading 100,000 rows noticeably slow; any other text takes the general road,
 // and the result always equals db::foldKey. Writes at out[at], growing `out` as needed, and returns the position
 // after the key.
-qsizetype GridModel::appendFolded(QString& out, qsizetype at, QStringView text)
+template <class Buffer> qsizetype GridModel::appendFolded(Buffer& out, qsizetype at, QStringView text)
 {
-    if (out.size() < at + text.size())
-        out.resize(std::max(out.size() * 2, at + text.size()));
-    char16_t* o = reinterpret_cast<char16_t*>(out.data()) + at;
+    const auto room = [&](qsizetype units) {
+        if (qsizetype(out.size()) < at + units)
+            out.resize(std::max(qsizetype(out.size()) * 2, at + units));
+        return reinterpret_cast<char16_t*>(out.data()) + at;
+    };
+    char16_t* o = room(text.size());
     for (const QChar c : text) {
         const int u = foldedUnit(c.unicode());
         if (u < 0) {
             const QString folded = db::foldKey(text);
-            if (out.size() < at + folded.size())
-                out.resize(std::max(out.size() * 2, at + folded.size()));
-            std::copy(folded.cbegin(), folded.cend(), out.begin() + at);
+            std::copy(folded.utf16(), folded.utf16() + folded.size(), room(folded.size()));
             return at + folded.size();
         }
         *o++ = char16_t(u);
@@ -213,9 +217,9 @@ CellFormatter decimalsFormat(int decimals)
 namespace
 {
 
-// A growing array of plain values in memory from malloc: growing a large one moves its pages rather than
-// copying them, and trimming it gives the tail back in place, where a vector copies both times. A load of
-// 100,000 rows grows these by doubling from nothing.
+// A growing array of plain values in large memory (platform/core/LargeMemory.h): growing a large one moves its
+// pages rather than copying them, and trimming it gives the tail back in place, where a vector copies both times.
+// A load of 100,000 rows grows these by doubling from nothing.
 template <class T> class PlainArray
 {
     static_assert(std::is_trivially_copyable_v<T>);
@@ -232,7 +236,7 @@ template <class T> class PlainArray
     }
     PlainArray(const PlainArray&) = delete;
     PlainArray& operator=(const PlainArray&) = delete;
-    ~PlainArray() { std::free(data_); }
+    ~PlainArray() { largememory::release(data_, capacity_ * sizeof(T)); }
 
     size_t size() const { return size_; }
     size_t capacity() const { return capacity_; }
@@ -294,13 +298,10 @@ template <class T> class PlainArray
     void reallocate(size_t capacity)
     {
         if (capacity == 0) {
-            std::free(data_);
+            largememory::release(data_, capacity_ * sizeof(T));
             data_ = nullptr;
         } else {
-            T* grown = static_cast<T*>(std::realloc(data_, capacity * sizeof(T)));
-            if (!grown)
-                throw std::bad_alloc();
-            data_ = grown;
+            data_ = static_cast<T*>(largememory::reallocate(data_, capacity_ * sizeof(T), capacity * sizeof(T)));
         }
         capacity_ = capacity;
     }
@@ -509,13 +510,13 @@ class GridModel::Values
     // appendFolded of a non-null row's text kept as UTF-8: the characters of the basic plane, nearly all of a
     // price list ("№" and "°" among them), are folded as their bytes are read; a text with any other character,
     // a broken sequence or a leading byte-order mark is decoded first (into `buffer`).
-    qsizetype appendFoldedUtf8(QString& out, qsizetype at, int row, QString& buffer) const
+    qsizetype appendFoldedUtf8(largememory::Vector<char16_t>& out, qsizetype at, int row, QString& buffer) const
     {
         const QByteArrayView bytes = utf8(row);
         // No more UTF-16 units than bytes on this road.
-        if (out.size() < at + bytes.size())
-            out.resize(std::max(out.size() * 2, at + bytes.size()));
-        char16_t* const start = reinterpret_cast<char16_t*>(out.data()) + at;
+        if (qsizetype(out.size()) < at + bytes.size())
+            out.resize(size_t(std::max(qsizetype(out.size()) * 2, at + bytes.size())));
+        char16_t* const start = out.data() + at;
         char16_t* o = start;
         const auto* p = reinterpret_cast<const uchar*>(bytes.data());
         const uchar* const end = p + bytes.size();
@@ -668,6 +669,12 @@ class GridModel::Values
         if (buffer.size() < bytes.size())
             buffer.resize(std::max(bytes.size(), qsizetype(64)));
         QChar* out = buffer.data();
+        // ASCII (codes, prices, dates) is its own UTF-16, unit by unit.
+        if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return (uchar(c) & 0x80) == 0; })) {
+            std::transform(bytes.begin(), bytes.end(), reinterpret_cast<char16_t*>(out),
+                           [](char c) { return char16_t(uchar(c)); });
+            return QStringView(out, bytes.size());
+        }
         QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
         return QStringView(out, decoder.appendToBuffer(out, bytes) - out);
     }
@@ -1047,9 +1054,9 @@ void GridModel::dropRows()
     std::vector<Values>().swap(values_);
     std::vector<FoldedKeys>().swap(folded_);
     std::vector<SortKeys>().swap(sortKeys_);
-    std::vector<int>().swap(order_);
-    std::vector<int>().swap(visible_);
-    std::vector<char>().swap(pass_);
+    largememory::Vector<int>().swap(order_);
+    largememory::Vector<int>().swap(visible_);
+    largememory::Vector<char>().swap(pass_);
     sums_.clear();
     numericColumn_.clear();
     activeFilters_.clear();
@@ -1280,7 +1287,7 @@ const GridModel::FoldedKeys& GridModel::foldedColumn(int column) const
         // memory. Folding keeps the length of nearly every text, so one allocation of the texts' total length
         // holds them.
         const Values& v = values_[size_t(column)];
-        keys.chars = QString(v.isText() ? v.textSize() : qsizetype(rowTotal_) * 24, Qt::Uninitialized);
+        keys.chars.resize(size_t(v.isText() ? v.textSize() : qsizetype(rowTotal_) * 24));
         keys.starts.clear();
         keys.starts.reserve(size_t(rowTotal_) + 1);
         qsizetype at = 0;
@@ -1296,17 +1303,19 @@ const GridModel::FoldedKeys& GridModel::foldedColumn(int column) const
                                 : appendFolded(keys.chars, at, v.text(r));
         }
         keys.starts.push_back(at);
-        keys.chars.truncate(at);
-        keys.chars.squeeze();
+        keys.chars.resize(size_t(at));
+        // A copy to the size costs as much as the waste, so only much waste is given back.
+        if (keys.chars.capacity() > size_t(at) + size_t(at) / 4 + 64)
+            keys.chars.shrink_to_fit();
         keys.built = true;
     }
     return keys;
 }
 
-std::vector<char> GridModel::containing(const FoldedKeys& keys, QStringView needle, int rows)
+largememory::Vector<char> GridModel::containing(const FoldedKeys& keys, QStringView needle, int rows)
 {
-    std::vector<char> hits(static_cast<size_t>(rows), 0);
-    const QStringView all(keys.chars);
+    largememory::Vector<char> hits(static_cast<size_t>(rows), 0);
+    const QStringView all(keys.chars.data(), qsizetype(keys.chars.size()));
     qsizetype from = 0;
     int row = 0;
     while (row < rows) {
@@ -1335,7 +1344,7 @@ void GridModel::applyFilters(Refilter how)
         const FoldedKeys* keys; // nullptr for an empty text: only the nulls are left out
         QStringView needle;
         bool startsWith;
-        std::vector<char> hits; // per source row, when made by one search through the whole column
+        largememory::Vector<char> hits; // per source row, when made by one search through the whole column
     };
     std::vector<Test> tests;
     tests.reserve(activeFilters_.size());
@@ -1565,46 +1574,65 @@ const GridModel::SortKeys& GridModel::sortKeys(int column) const
     return keys;
 }
 
+void GridModel::orderRows(int column, SortKeys& keys) const
+{
+    // The rows of each group (nulls, numbers, dates, texts) in the order of load; each group sorted stably, so
+    // that rows of equal keys keep that order.
+    std::array<largememory::Vector<roworder::KeyedRow>, 3> numbers;
+    largememory::Vector<qint32> texts;
+    for (int r = 0; r < rowTotal_; ++r) {
+        const quint8 g = keys.groups[size_t(r)];
+        if (g == 3)
+            texts.push_back(r);
+        else
+            numbers[g].push_back({g == 0 ? 0 : roworder::numberKey(keys.values[size_t(r)]), r});
+    }
+    keys.ascending.clear();
+    keys.ascending.reserve(size_t(rowTotal_));
+    keys.runStarts.clear();
+    keys.runStarts.reserve(size_t(rowTotal_));
+    for (largememory::Vector<roworder::KeyedRow>& items : numbers) {
+        roworder::sortByKey(items);
+        for (size_t i = 0; i < items.size(); ++i) {
+            keys.ascending.push_back(items[i].row);
+            keys.runStarts.push_back(i == 0 || items[i].key != items[i - 1].key);
+        }
+        largememory::Vector<roworder::KeyedRow>().swap(items);
+    }
+    if (!texts.empty()) {
+        const FoldedKeys& folded = foldedColumn(column);
+        largememory::Vector<char> newText;
+        roworder::sortByText(texts, {folded.chars.data(), folded.starts.data()}, newText);
+        keys.ascending.insert(keys.ascending.end(), texts.begin(), texts.end());
+        keys.runStarts.insert(keys.runStarts.end(), newText.begin(), newText.end());
+    }
+    keys.ordered = true;
+}
+
 void GridModel::sort(int column, Qt::SortOrder order)
 {
     if (column < 0 || column >= columnCount())
         return;
-    const SortKeys& keys = sortKeys(column);
-    // The RU collation is the order of the folded keys, which the filters keep anyway.
-    const FoldedKeys* texts = keys.anyText ? &foldedColumn(column) : nullptr;
-    // Each row's key beside it, so that comparing reads one run of memory; the row number decides between equal
-    // keys, which gives exactly the order of a stable sort from the order of load.
-    struct Entry {
-        QStringView text;
-        double number;
-        int row;
-        quint8 group;
-    };
-    std::vector<Entry> entries(static_cast<size_t>(rowTotal_));
-    for (int r = 0; r < rowTotal_; ++r) {
-        const quint8 g = keys.groups[size_t(r)];
-        entries[size_t(r)] = {g == 3 ? texts->key(r) : QStringView(), g == 1 || g == 2 ? keys.values[size_t(r)] : 0, r,
-                              g};
-    }
-    // <0, 0, >0 by key alone.
-    const auto compareKeys = [](const Entry& a, const Entry& b) {
-        if (a.group != b.group)
-            return a.group < b.group ? -1 : 1;
-        if (a.group == 1 || a.group == 2)
-            return a.number < b.number ? -1 : b.number < a.number ? 1 : 0;
-        if (a.group == 3)
-            return a.text.compare(b.text);
-        return 0;
-    };
-    const bool ascending = order == Qt::AscendingOrder;
-    std::sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
-        const int c = ascending ? compareKeys(a, b) : compareKeys(b, a);
-        return c != 0 ? c < 0 : a.row < b.row;
-    });
-
+    // The column's rows in ascending order are made once per load; either direction is then one pass over them.
+    SortKeys& keys = const_cast<SortKeys&>(sortKeys(column));
+    if (!keys.ordered)
+        orderRows(column, keys);
     beginResetModel();
-    for (size_t i = 0; i < entries.size(); ++i)
-        order_[i] = entries[i].row;
+    if (order == Qt::AscendingOrder) {
+        order_ = keys.ascending;
+    } else {
+        // Runs of equal keys in reverse, each in the order of load, as a stable descending sort gives them.
+        size_t out = 0;
+        for (size_t end = keys.ascending.size(); end > 0;) {
+            size_t start = end - 1;
+            while (!keys.runStarts[start])
+                --start;
+            std::copy(keys.ascending.begin() + qsizetype(start), keys.ascending.begin() + qsizetype(end),
+                      order_.begin() + qsizetype(out));
+            out += end - start;
+            end = start;
+        }
+    }
     visible_.clear();
     for (int r : order_)
         if (pass_[r])
@@ -1683,11 +1711,21 @@ int GridModel::findText(int column, const QString& text) const
     const Values& values = values_[size_t(column)];
     QString decoded;
     if (values.isUtf8()) {
-        // Compared by their bytes where that gives the same answer.
+        // Compared by their bytes where that gives the same answer, in the order the bytes are stored (a sorted
+        // list would be read all over its memory); the rows found are then looked for among the rows shown.
         const QByteArray bytes = text.toUtf8();
         const bool roundTrip = QString::fromUtf8(bytes) == text;
-        for (int row = 0; row < rowCount(); ++row)
-            if (values.utf8Equals(visible_[size_t(row)], text, bytes, roundTrip, decoded))
+        std::vector<int> found;
+        for (int r = 0; r < rowTotal_; ++r)
+            if (values.utf8Equals(r, text, bytes, roundTrip, decoded))
+                found.push_back(r);
+        if (found.size() == 1)
+            return rowOfSource(found.front());
+        largememory::Vector<char> isFound(found.empty() ? 0 : size_t(rowTotal_), 0);
+        for (int r : found)
+            isFound[size_t(r)] = 1;
+        for (int row = 0; !found.empty() && row < rowCount(); ++row)
+            if (isFound[size_t(visible_[size_t(row)])])
                 return row;
         return -1;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/core/ColumnLayout.h"
+#include "platform/core/LargeMemory.h"
 
 #include <QAbstractTableModel>
 #include <QColor>
@@ -223,12 +224,12 @@ class GridModel : public QAbstractTableModel
     void afterLoad();
     const Preset* preset(int column) const;
     struct FoldedKeys {
-        QString chars;                 // every row's key, one after the other
-        std::vector<qsizetype> starts; // row r is chars[starts[r], starts[r + 1])
+        largememory::Vector<char16_t> chars;   // every row's key, one after the other
+        largememory::Vector<qsizetype> starts; // row r is chars[starts[r], starts[r + 1])
         bool built = false;
         QStringView key(int row) const
         {
-            return QStringView(chars.constData() + starts[row], starts[row + 1] - starts[row]);
+            return QStringView(chars.data() + starts[row], starts[row + 1] - starts[row]);
         }
     };
     const FoldedKeys& foldedColumn(int column) const;
@@ -238,14 +239,20 @@ class GridModel : public QAbstractTableModel
         bool built = false;
         SortKind requested = SortKind::Auto;
         bool anyText = false;
-        std::vector<quint8> groups;
-        std::vector<double> values; // empty when the column sorts as text
+        largememory::Vector<quint8> groups;
+        largememory::Vector<double> values; // empty when the column sorts as text
+        // The source rows in ascending order, and per position whether its key differs from the one before;
+        // made on the column's first sort.
+        bool ordered = false;
+        largememory::Vector<int> ascending;
+        largememory::Vector<char> runStarts;
     };
     SortKind requestedSortKind(int column) const;
     const SortKeys& sortKeys(int column) const;
-    static qsizetype appendFolded(QString& out, qsizetype at, QStringView text);
+    void orderRows(int column, SortKeys& keys) const;
+    template <class Buffer> static qsizetype appendFolded(Buffer& out, qsizetype at, QStringView text);
     // Per row: its key contains the needle.
-    static std::vector<char> containing(const FoldedKeys& keys, QStringView needle, int rows);
+    static largememory::Vector<char> containing(const FoldedKeys& keys, QStringView needle, int rows);
     void applyFilters(Refilter how);
     void refilter(Refilter how);
     void invalidateFooter();
@@ -255,9 +262,9 @@ class GridModel : public QAbstractTableModel
     QHash<QString, int> columnIndex_; // folded name -> first column
     std::vector<Values> values_;      // per column
     int rowTotal_ = 0;
-    std::vector<int> order_;                            // source rows in sort order
-    std::vector<int> visible_;                          // source rows shown, in sort order
-    std::vector<char> pass_;                            // per source row: passes the filters
+    largememory::Vector<int> order_;                    // source rows in sort order
+    largememory::Vector<int> visible_;                  // source rows shown, in sort order
+    largememory::Vector<char> pass_;                    // per source row: passes the filters
     mutable std::vector<FoldedKeys> folded_;            // per column, built on first use, once per load
     mutable std::vector<SortKeys> sortKeys_;            // per column, once per load and sort kind
     QHash<QString, Preset> presets_;                    // folded column name -> kept settings
