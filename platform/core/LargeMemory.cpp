@@ -1,8 +1,7 @@
 #include "platform/core/LargeMemory.h"
 
-#include <atomic>
+#include <cstdint>
 #include <cstdlib>
-#include <cstring>
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -14,105 +13,42 @@ namespace largememory
 namespace
 {
 
-std::atomic<std::size_t> mappedNow{0};
-
+// Asks for huge pages over the whole 2 MiB pages inside the block; advice only, the block works without them.
+void* advised(void* block, std::size_t bytes)
+{
 #if defined(__linux__)
-constexpr std::size_t kHuge = std::size_t(2) << 20;
-
-bool mapped(std::size_t bytes)
-{
-    return bytes >= kHuge;
-}
-
-std::size_t mappedSize(std::size_t bytes)
-{
-    return (bytes + kHuge - 1) / kHuge * kHuge;
-}
-
-void* map(std::size_t bytes)
-{
-    void* block = mmap(nullptr, mappedSize(bytes), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (block == MAP_FAILED)
-        throw std::bad_alloc();
-    // Advice only: without huge pages the block works as well.
-    madvise(block, mappedSize(bytes), MADV_HUGEPAGE);
-    mappedNow += mappedSize(bytes);
-    return block;
-}
+    constexpr std::uintptr_t kHuge = std::uintptr_t(2) << 20;
+    const auto first = (reinterpret_cast<std::uintptr_t>(block) + kHuge - 1) & ~(kHuge - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(block) + bytes) & ~(kHuge - 1);
+    if (end > first)
+        madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
 #else
-bool mapped(std::size_t)
-{
-    return false;
-}
+    (void)bytes;
 #endif
-
-void* fromMalloc(void* block, std::size_t bytes)
-{
-    void* grown = block ? std::realloc(block, bytes ? bytes : 1) : std::malloc(bytes ? bytes : 1);
-    if (!grown)
-        throw std::bad_alloc();
-    return grown;
+    return block;
 }
 
 } // namespace
 
 void* allocate(std::size_t bytes)
 {
-#if defined(__linux__)
-    if (mapped(bytes))
-        return map(bytes);
-#endif
-    return fromMalloc(nullptr, bytes);
+    void* block = std::malloc(bytes ? bytes : 1);
+    if (!block)
+        throw std::bad_alloc();
+    return advised(block, bytes);
 }
 
-void* reallocate(void* block, std::size_t oldBytes, std::size_t newBytes)
+void* reallocate(void* block, std::size_t, std::size_t newBytes)
 {
-    if (!block)
-        return allocate(newBytes);
-#if defined(__linux__)
-    if (mapped(oldBytes) && mapped(newBytes)) {
-        if (mappedSize(oldBytes) == mappedSize(newBytes))
-            return block;
-        // The pages move with their mapping: nothing is copied.
-        void* moved = mremap(block, mappedSize(oldBytes), mappedSize(newBytes), MREMAP_MAYMOVE);
-        if (moved == MAP_FAILED)
-            throw std::bad_alloc();
-        madvise(moved, mappedSize(newBytes), MADV_HUGEPAGE);
-        mappedNow += mappedSize(newBytes);
-        mappedNow -= mappedSize(oldBytes);
-        return moved;
-    }
-    if (mapped(oldBytes) || mapped(newBytes)) {
-        void* other = allocate(newBytes);
-        std::memcpy(other, block, oldBytes < newBytes ? oldBytes : newBytes);
-        release(block, oldBytes);
-        return other;
-    }
-#else
-    (void)oldBytes;
-#endif
-    return fromMalloc(block, newBytes);
+    void* moved = std::realloc(block, newBytes ? newBytes : 1);
+    if (!moved)
+        throw std::bad_alloc();
+    return advised(moved, newBytes);
 }
 
-void release(void* block, std::size_t bytes) noexcept
+void release(void* block, std::size_t) noexcept
 {
-    if (!block)
-        return;
-#if defined(__linux__)
-    if (mapped(bytes)) {
-        munmap(block, mappedSize(bytes));
-        mappedNow -= mappedSize(bytes);
-        return;
-    }
-#else
-    (void)bytes;
-#endif
     std::free(block);
-}
-
-std::size_t mappedBytes() noexcept
-{
-    return mappedNow;
 }
 
 } // namespace largememory

@@ -4,11 +4,11 @@
 #include <new>
 #include <vector>
 
-// Memory for the large arrays of a grid (its columns, keys and orders, tens of megabytes for a million rows): a
-// block of two mebibytes or more is mapped on its own and, where the system offers them, in huge pages. Memory a
-// process touches for the first time costs a page fault per page, and on some virtual machines a fault of a
-// 4 KiB page takes tens of microseconds: a price list of a million rows would spend longer faulting than loading.
-// A huge page of 2 MiB costs one fault. Smaller blocks come from malloc as usual.
+// Memory for the large arrays of a grid (its columns, keys and orders, tens of megabytes for a million rows): from
+// malloc, with the system asked for huge pages over its whole 2 MiB pages where it offers them. Memory a process
+// touches for the first time costs a page fault per page, and on some virtual machines a fault of a 4 KiB page
+// takes tens of microseconds: a price list of a million rows would spend longer faulting than loading. A huge
+// page costs one fault.
 namespace largememory
 {
 
@@ -19,8 +19,6 @@ void* allocate(std::size_t bytes);
 void* reallocate(void* block, std::size_t oldBytes, std::size_t newBytes);
 // `bytes` is what the block was allocated (or last reallocated) with.
 void release(void* block, std::size_t bytes) noexcept;
-// The bytes held now in blocks mapped on their own (which malloc's accounting does not see).
-std::size_t mappedBytes() noexcept;
 
 template <class T> struct Allocator {
     using value_type = T;

@@ -23,6 +23,7 @@
 #include <new>
 #include <numeric>
 #include <sqlite3.h>
+#include <string_view>
 #include <type_traits>
 
 int layoutPixels(double fraction, int width)
@@ -1315,22 +1316,28 @@ const GridModel::FoldedKeys& GridModel::foldedColumn(int column) const
 largememory::Vector<char> GridModel::containing(const FoldedKeys& keys, QStringView needle, int rows)
 {
     largememory::Vector<char> hits(static_cast<size_t>(rows), 0);
-    const QStringView all(keys.chars.data(), qsizetype(keys.chars.size()));
-    qsizetype from = 0;
+    // The standard library's search of a view is about twice as fast as QStringView's over a long run.
+    const std::u16string_view all(keys.chars.data(), keys.chars.size());
+    const std::u16string_view sought(needle.utf16(), size_t(needle.size()));
+    const auto starts = keys.starts.begin();
+    size_t from = 0;
     int row = 0;
     while (row < rows) {
-        const qsizetype at = all.indexOf(needle, from);
-        if (at < 0)
+        const size_t found = all.find(sought, from);
+        if (found == std::u16string_view::npos)
             break;
-        // The row whose key holds the position: keys only grow, so the search goes on from the last row found.
-        row =
-            int(std::upper_bound(keys.starts.begin() + row, keys.starts.begin() + rows + 1, at) - keys.starts.begin()) -
-            1;
+        const auto at = qsizetype(found);
+        // The row whose key holds the position: keys only grow, so the search goes on from the last row found,
+        // in steps that double (the next match is most often near) and then by halves.
+        int step = 1;
+        while (row + step < rows && starts[row + step] <= at)
+            step *= 2;
+        row = int(std::upper_bound(starts + row, starts + std::min(row + step, rows) + 1, at) - starts) - 1;
         const qsizetype end = keys.starts[size_t(row) + 1];
         if (at + needle.size() <= end)
             hits[size_t(row)] = 1;
         // A match that runs into the next key is none; either way this row is done.
-        from = end;
+        from = size_t(end);
         ++row;
     }
     return hits;

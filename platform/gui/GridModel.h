@@ -60,8 +60,8 @@ CellFormatter decimalsFormat(int decimals);
 //
 // Row numbers in this interface are rows as shown (after filter and sort), 0-based, unless a name says "source".
 // Column settings: the title, visibility, footers and the title marker belong to one load and are reset by the
-// next (the columns are rebuilt from the new statement); formatters, sort kinds, alignments and filters are kept
-// by column name across loads.
+// next (the columns are rebuilt from the new statement); formatters, sort kinds, alignments, filters and keys made
+// with the load are kept by column name across loads.
 class GridModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -128,8 +128,11 @@ class GridModel : public QAbstractTableModel
     // The text of the column's filter, nullopt when it has none.
     std::optional<QString> filterText(const QString& columnName) const;
 
-    // Sorting, stable: rows of equal keys keep their order of load.
+    // Sorting, stable: rows of equal keys keep their order of load. A column's first sort after a load orders its
+    // rows by radix passes over their keys, in time that grows about as their number; every later one, either way,
+    // is one pass over that order.
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+    // Back to the order of load (nothing to do when unsorted).
     void clearSort();
     int sortColumn() const { return sortColumn_; }
     Qt::SortOrder sortOrder() const { return sortOrder_; }

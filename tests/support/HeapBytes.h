@@ -1,7 +1,5 @@
 #pragma once
 
-#include "platform/core/LargeMemory.h"
-
 #include <cstddef>
 #include <malloc.h>
 
@@ -19,15 +17,13 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 // The bytes the program holds from the allocator at this moment: the address sanitizer's own count when it runs
-// (its quarantine keeps freed blocks, so the process's size would not show a release), glibc's otherwise; and the
-// large blocks mapped on their own (platform/core/LargeMemory.h).
+// (its quarantine keeps freed blocks, so the process's size would not show a release), glibc's otherwise.
 inline size_t heapBytes()
 {
 #ifdef ZELVANO_HEAP_FROM_ASAN
-    const size_t fromMalloc = __sanitizer_get_current_allocated_bytes();
+    return __sanitizer_get_current_allocated_bytes();
 #else
     const struct mallinfo2 info = mallinfo2();
-    const size_t fromMalloc = info.uordblks + info.hblkhd;
+    return info.uordblks + info.hblkhd;
 #endif
-    return fromMalloc + largememory::mappedBytes();
 }

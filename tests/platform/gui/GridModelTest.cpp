@@ -598,7 +598,7 @@ TEST(GridModel, ManyRowsSortAsAStableSortOfTheirKeys)
             t += alphabet[int(random() % alphabet.size())];
         return t;
     };
-    for (const int count : {40, 3000, 70000}) {
+    for (const int count : {40, 3000, 80000}) {
         Rows rows;
         for (int i = 0; i < count; ++i) {
             const int n = int(random() % 50) - 25;
