@@ -128,7 +128,11 @@ void sortTexts(largememory::Vector<qint32>& rows, size_t from, size_t to, qsizet
 
 void sortByKey(largememory::Vector<KeyedRow>& items)
 {
-    radixSort<8>(items, 8, [](const KeyedRow& item, int d) { return unsigned((item.key >> (8 * d)) & 0xFF); });
+    // Sixteen bits a digit where there are enough rows to fill their counts: half the passes.
+    if (items.size() >= kUnitDigitsFrom)
+        radixSort<16>(items, 4, [](const KeyedRow& item, int d) { return unsigned((item.key >> (16 * d)) & 0xFFFF); });
+    else
+        radixSort<8>(items, 8, [](const KeyedRow& item, int d) { return unsigned((item.key >> (8 * d)) & 0xFF); });
 }
 
 quint64 numberKey(double value)

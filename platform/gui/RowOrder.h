@@ -5,8 +5,9 @@
 #include <QStringView>
 #include <QtGlobal>
 
-// Orders rows by keys in time that grows with the number of rows, not faster: what a title click on a grid of a
-// million rows needs. Both sorts are stable: rows of equal keys keep the order they come in.
+// Orders rows by keys in radix passes, whose time grows about as the number of rows: what a title click on a grid
+// of a million rows needs. Texts alike beyond the keys' units are compared, few at a time. Both sorts are stable:
+// rows of equal keys keep the order they come in.
 namespace roworder
 {
 
