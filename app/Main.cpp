@@ -133,7 +133,20 @@ void TMainForm::FormCreate()
 {
     StartingUp = true;
     startupCompleted_ = runShowingErrors([this] {
-        ConfigFile = std::make_unique<IniFile>(paths.inExeDir(QStringLiteral("Config.ini")));
+        auto settings = std::make_unique<IniFile>(paths.inExeDir(QStringLiteral("Config.ini")));
+        try {
+            settings->check();
+        } catch (const IniFile::ReadError& e) {
+            // Taken as empty, the file would give every key its default (the price list emptied, the pricing
+            // reset) and be overwritten on close.
+            settingsUnreadable_ = true;
+            frame.Timer2->stop();
+            throw std::runtime_error(QStringLiteral("Файл настроек Config.ini не удаётся прочитать: %1. Программа "
+                                                    "закрывается, файл не изменён.")
+                                         .arg(e.reason())
+                                         .toStdString());
+        }
+        ConfigFile = std::move(settings);
         if (!ConfigFile->exists())
             writeDefaults();
 
@@ -433,7 +446,8 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event)
 
 void TMainForm::FormResize()
 {
-    frame.FiltrTuneEdit->move(frame.FiltrTuneEdit->x(), height() - 113);
+    // Under the grid's left edge; the layout has placed the grid by the time the window hears of its new size.
+    frame.FiltrTuneEdit->move(priceTab.PriceTableEh->mapTo(this, QPoint(0, 0)).x(), height() - 113);
 }
 
 void TMainForm::PageControl1Resize()

@@ -36,6 +36,7 @@ class DataGrid;
 class CategoryPanelGroup;
 class MainStatusBar;
 class FtpSession;
+struct InvoiceKey;
 class Road;
 namespace exchange
 {
@@ -103,6 +104,9 @@ class TMainForm : public QMainWindow
 
     // True when every step of FormCreate ran.
     bool startupCompleted() const { return startupCompleted_; }
+    // The settings file exists but could not be read: the program must close without going on, and nothing
+    // is written to that file (ConfigFile stays null).
+    bool settingsUnreadable() const { return settingsUnreadable_; }
 
     // 0 equal, 1 when s1 is the later version, -1 when earlier, -2 when the part counts differ.
     int CompareVersion(const QString& s1, const QString& s2) const;
@@ -487,8 +491,13 @@ class TMainForm : public QMainWindow
     void BitBtn2Click(); // "Удалить"
     void BitBtn4Click(); // "Сертификат"
     // Hooks of the invoice lines for the pricing, price tags, documents and exports:
-    // the document number of the open invoice (valid while BillOpened);
+    // the document number and the supplier of the open invoice (valid while BillOpened);
     QString BillDoc;
+    QString BillProducer;
+    // the invoice of list row `row` ("Документ", "Поставщик"; a null doc where the number is Null), and the
+    // invoice of the open invoice's current line ("doc", "producer");
+    InvoiceKey listedInvoice(int row) const;
+    InvoiceKey billLineInvoice() const;
     // reads the open invoice's lines again and makes `row` current; without `withTagCount` the grid lacks
     // "КолЦенников" and takes the resize layout (as after pricing), with it NakladnayaTableConfig's;
     void reopenBillLines(bool withTagCount, int row = 0);
@@ -522,8 +531,8 @@ class TMainForm : public QMainWindow
     void BitBtn1Click();           // "О клиенте": the buyers editor, modal
     void BillPrintButtonClick();   // "Печать": the consignment note of the chosen invoice
     void MarginPrintButtonClick(); // "Расценки": the pricing sheet of the chosen invoice
-    // The invoice the documents print: the open one's, else the current list row's; null when none.
-    QString printedInvoiceDoc() const;
+    // The invoice the documents print: the open one's, else the current list row's; a null doc when none.
+    InvoiceKey printedInvoice() const;
 
     // --- Price tags, order sheet, rejections and announcements tabs (app/documents/MainPrintsAndMessages.cpp) ---
     void PricelistPrintButtonClick(); // "Ценники": the tags of the chosen or the open invoice
@@ -586,8 +595,8 @@ class TMainForm : public QMainWindow
     // --- Start-up ---
     // Migrates "./b.vt" into the database.
     void ConvertDataBase();
-    // When "./b.vt" is not a database of the engine, moves it aside unchanged and tells the operator where it
-    // lies, so that it does not stop every start. True when it was such a file.
+    // When "./b.vt" is not a database of the engine, or a damaged one, moves it aside unchanged and tells the
+    // operator where it lies, so that it does not stop every start. True when it was such a file.
     bool setAsideForeignOldDatabase();
 
     // --- Price grid and order archive ---
@@ -645,6 +654,7 @@ class TMainForm : public QMainWindow
     void applyColumnLayoutOfActiveTab();
 
     bool startupCompleted_ = false;
+    bool settingsUnreadable_ = false;
     bool importDialogsCreated = false;
     bool shown_ = false;
     bool exitWithoutSaving_ = false;

@@ -1,6 +1,7 @@
 // The main window's controls: the menu, the tabs with their controls, the control panel and the status bar, built
 // once by the constructor.
 
+#include "app/ControlMakers.h"
 #include "app/Main.h"
 #include "app/MainPanels.h"
 #include "platform/gui/DataGrid.h"
@@ -25,81 +26,7 @@
 #include <QVBoxLayout>
 #include <climits>
 
-namespace
-{
-
-template <typename T> T* named(T* widget, const char* name)
-{
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
-
-QPushButton* button(QWidget* parent, const char* name, const QString& text)
-{
-    return named(new QPushButton(text, parent), name);
-}
-
-QComboBox* combo(QWidget* parent, const char* name, const QStringList& items, int index)
-{
-    auto* box = named(new QComboBox(parent), name);
-    box->addItems(items);
-    box->setCurrentIndex(index);
-    return box;
-}
-
-QDateEdit* datePicker(QWidget* parent, const char* name)
-{
-    auto* edit = named(new QDateEdit(QDate::currentDate(), parent), name);
-    edit->setCalendarPopup(true);
-    edit->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-    return edit;
-}
-
-QLineEdit* lineEdit(QWidget* parent, const char* name, const QString& text = QString())
-{
-    return named(new QLineEdit(text, parent), name);
-}
-
-QCheckBox* checkBox(QWidget* parent, const char* name, const QString& text, bool checked = false)
-{
-    auto* box = named(new QCheckBox(text, parent), name);
-    box->setChecked(checked);
-    return box;
-}
-
-QLabel* label(const QString& text, QWidget* parent)
-{
-    return new QLabel(text, parent);
-}
-
-// A pair of period pickers with their captions, as every list tab has one.
-QWidget* periodBox(QWidget* parent, const QString& title, const QString& fromCaption, QDateEdit* start, QDateEdit* end)
-{
-    auto* box = new QGroupBox(title, parent);
-    auto* layout = new QHBoxLayout(box);
-    layout->addWidget(label(fromCaption, box));
-    layout->addWidget(start);
-    layout->addWidget(label(QStringLiteral("По"), box));
-    layout->addWidget(end);
-    return box;
-}
-
-QLabel* notice(QWidget* parent, const char* name, const QColor& color, bool bold, int pixelSize)
-{
-    auto* l = named(new QLabel(parent), name);
-    l->setTextFormat(Qt::PlainText);
-    QFont font = l->font();
-    font.setBold(bold);
-    if (pixelSize > 0)
-        font.setPixelSize(pixelSize);
-    l->setFont(font);
-    QPalette palette = l->palette();
-    palette.setColor(QPalette::WindowText, color);
-    l->setPalette(palette);
-    return l;
-}
-
-} // namespace
+using namespace controls;
 
 void TMainForm::buildControls()
 {
@@ -172,10 +99,13 @@ QWidget* TMainForm::buildPriceTab()
         priceTab.ControlPanel->bodyLayout()->addWidget(w);
     priceTab.ControlPanel->bodyLayout()->addWidget(label(QStringLiteral("Прогресс"), priceTab.ControlPanel->body()));
     priceTab.ControlPanel->bodyLayout()->addWidget(priceTab.OperationProgress);
+    // With the groups unfolded, the left column holds all three panels at the window's default height.
+    priceTab.ControlPanel->bodyLayout()->setSpacing(3);
 
     priceTab.TypeGoodsPanel =
         named(new CategoryPanel(QStringLiteral("Группы товаров"), priceTab.CategoryPanelGroup1), "TypeGoodsPanel");
-    priceTab.TypeOfGoodsList = named(new QListWidget(priceTab.TypeGoodsPanel->body()), "TypeOfGoodsList");
+    priceTab.TypeOfGoodsList =
+        spoken(groupList(priceTab.TypeGoodsPanel->body(), "TypeOfGoodsList"), priceTab.TypeGoodsPanel->caption());
     for (const char* group :
          {"Медикаменты", "Сильнодействующие и уч. лек.ср-ва", "Лекарственные травы", "БАД", "Перевязочные средства",
           "Изделия мед. назначения", "Мед.техника", "Детские товары", "Средства гигиены",
@@ -190,16 +120,16 @@ QWidget* TMainForm::buildPriceTab()
     priceTab.DescriptionGoodsPanel = named(
         new CategoryPanel(QStringLiteral("Описание товара"), priceTab.CategoryPanelGroup1), "DescriptionGoodsPanel");
     priceTab.GoodsDescriptionMemo =
-        named(new QPlainTextEdit(priceTab.DescriptionGoodsPanel->body()), "GoodsDescriptionMemo");
-    priceTab.GoodsDescriptionMemo->setReadOnly(true);
-    priceTab.MoreDescriptionMemo =
-        named(new QPlainTextEdit(priceTab.DescriptionGoodsPanel->body()), "MoreDescriptionMemo");
-    priceTab.MoreDescriptionMemo->setReadOnly(true);
+        memo(priceTab.DescriptionGoodsPanel->body(), "GoodsDescriptionMemo", QStringLiteral("Сведения о товаре"), true);
+    priceTab.MoreDescriptionMemo = memo(priceTab.DescriptionGoodsPanel->body(), "MoreDescriptionMemo",
+                                        QStringLiteral("Дополнительная информация о товаре"), true);
     priceTab.Label1 =
         named(label(QStringLiteral("Перейти на наш сайт"), priceTab.DescriptionGoodsPanel->body()), "Label1");
     priceTab.Label2 = named(new QLabel(priceTab.DescriptionGoodsPanel->body()), "Label2");
     priceTab.Label2->setTextFormat(Qt::PlainText);
     priceTab.Label2->setCursor(Qt::PointingHandCursor);
+    for (QPlainTextEdit* m : {priceTab.GoodsDescriptionMemo, priceTab.MoreDescriptionMemo})
+        m->setMinimumHeight(36); // they give way to the goods groups, and scroll
     priceTab.DescriptionGoodsPanel->bodyLayout()->addWidget(priceTab.GoodsDescriptionMemo);
     priceTab.DescriptionGoodsPanel->bodyLayout()->addWidget(priceTab.MoreDescriptionMemo);
     priceTab.DescriptionGoodsPanel->bodyLayout()->addWidget(priceTab.Label1);
@@ -210,53 +140,43 @@ QWidget* TMainForm::buildPriceTab()
     priceTab.CategoryPanelGroup1->addPanel(priceTab.DescriptionGoodsPanel);
     layout->addWidget(priceTab.CategoryPanelGroup1);
 
-    // Right part: order panel, export and import, filter, notices, the price grid.
+    // Right part: export and import, the filter, the notices; the price grid; under it the order panel, over
+    // whose left part the quick-search edit shows, below the grid (FormResize).
     auto* right = new QWidget(tab);
     auto* rightLayout = new QVBoxLayout(right);
     rightLayout->setContentsMargins(0, 0, 0, 0);
     auto* top = new QHBoxLayout;
-    auto* orderPanel = new QGroupBox(QStringLiteral("Дополнительная информация о заказе"), right);
-    auto* orderLayout = new QHBoxLayout(orderPanel);
-    priceTab.MoreInfoMemo = named(new QPlainTextEdit(orderPanel), "MoreInfoMemo");
-    priceTab.MoreInfoMemo->setFixedHeight(48);
-    priceTab.OrderNowButton = button(orderPanel, "OrderNowButton", QStringLiteral("Текущий заказ"));
-    orderLayout->addWidget(priceTab.MoreInfoMemo, 1);
-    orderLayout->addWidget(priceTab.OrderNowButton);
-    top->addWidget(orderPanel, 1);
-
-    const auto captioned = [right](QPushButton* b, const QString& caption) {
-        auto* box = new QWidget(right);
-        auto* l = new QVBoxLayout(box);
-        l->setContentsMargins(2, 0, 2, 0);
-        l->addWidget(b);
-        auto* c = label(caption, box);
-        c->setAlignment(Qt::AlignHCenter);
-        l->addWidget(c);
-        return box;
-    };
     priceTab.PriceExportButton = button(right, "PriceExportButton", QStringLiteral("Экспорт"));
     priceTab.LoadOrderBtn = button(right, "LoadOrderBtn", QStringLiteral("Импорт"));
-    top->addWidget(captioned(priceTab.PriceExportButton, QStringLiteral("Экспорт Прайса")));
-    top->addWidget(captioned(priceTab.LoadOrderBtn, QStringLiteral("Импорт заказа")));
+    top->addWidget(captioned(right, priceTab.PriceExportButton, QStringLiteral("Экспорт Прайса")));
+    top->addWidget(captioned(right, priceTab.LoadOrderBtn, QStringLiteral("Импорт заказа")));
     auto* filterBox = new QGroupBox(QStringLiteral("Фильтр прайса"), right);
     auto* filterLayout = new QVBoxLayout(filterBox);
     priceTab.FiltrEdit = lineEdit(filterBox, "FiltrEdit");
     priceTab.FiltrEdit->setFixedWidth(180);
     filterLayout->addWidget(priceTab.FiltrEdit);
     top->addWidget(filterBox);
-    rightLayout->addLayout(top);
 
-    auto* notices = new QHBoxLayout;
     priceTab.Label7 = notice(right, "Label7", Qt::red, true, 16);
     priceTab.Label12 = notice(right, "Label12", Qt::red, true, 16);
     priceTab.StockLabel = notice(right, "StockLabel", Qt::blue, false, 0);
-    notices->addWidget(priceTab.Label7);
-    notices->addWidget(priceTab.Label12);
-    notices->addWidget(priceTab.StockLabel, 1);
-    rightLayout->addLayout(notices);
+    top->addWidget(priceTab.Label7);
+    top->addWidget(priceTab.Label12);
+    top->addWidget(priceTab.StockLabel, 1);
+    rightLayout->addLayout(top);
 
-    priceTab.PriceTableEh = named(new DataGrid(right), "PriceTableEh");
+    priceTab.PriceTableEh = grid(right, "PriceTableEh", QStringLiteral("Прайс"));
     rightLayout->addWidget(priceTab.PriceTableEh, 1);
+
+    auto* orderPanel = new QGroupBox(QStringLiteral("Дополнительная информация о заказе"), right);
+    auto* orderLayout = new QHBoxLayout(orderPanel);
+    // Enter breaks lines in the comment; Tab goes on to the next control.
+    priceTab.MoreInfoMemo = memo(orderPanel, "MoreInfoMemo", orderPanel->title(), false);
+    priceTab.MoreInfoMemo->setFixedHeight(60);
+    priceTab.OrderNowButton = button(orderPanel, "OrderNowButton", QStringLiteral("Текущий заказ"));
+    orderLayout->addWidget(priceTab.MoreInfoMemo, 1);
+    orderLayout->addWidget(priceTab.OrderNowButton);
+    rightLayout->addWidget(orderPanel);
     layout->addWidget(right, 1);
     return tab;
 }
@@ -269,7 +189,7 @@ QWidget* TMainForm::buildOrdersTab()
     ordersTab.OrdersDateTimeStart = datePicker(tab, "OrdersDateTimeStart");
     ordersTab.OrdersDateTimeEnd = datePicker(tab, "OrdersDateTimeEnd");
     row->addWidget(periodBox(tab, QStringLiteral("Период заказов"), QStringLiteral("С"), ordersTab.OrdersDateTimeStart,
-                             ordersTab.OrdersDateTimeEnd));
+                             ordersTab.OrdersDateTimeEnd, QStringLiteral("заказов")));
     ordersTab.BackOrderButton = button(tab, "BackOrderButton", QStringLiteral("Назад"));
     ordersTab.DeleteOrderButton = button(tab, "DeleteOrderButton", QStringLiteral("Удалить"));
     ordersTab.ChangeOrderButton = button(tab, "ChangeOrderButton", QStringLiteral("Редактировать"));
@@ -281,7 +201,7 @@ QWidget* TMainForm::buildOrdersTab()
         row->addWidget(b);
     row->addStretch(1);
     layout->addLayout(row);
-    ordersTab.ZakazyTableEh = named(new DataGrid(tab), "ZakazyTableEh");
+    ordersTab.ZakazyTableEh = grid(tab, "ZakazyTableEh", QStringLiteral("Заказы"));
     layout->addWidget(ordersTab.ZakazyTableEh, 1);
     return tab;
 }
@@ -295,7 +215,7 @@ QWidget* TMainForm::buildBillsTab()
     billsTab.BillDateTimeStart = datePicker(tab, "BillDateTimeStart");
     billsTab.BillDateTimeEnd = datePicker(tab, "BillDateTimeEnd");
     row->addWidget(periodBox(tab, QStringLiteral("Период заказов"), QStringLiteral("С"), billsTab.BillDateTimeStart,
-                             billsTab.BillDateTimeEnd));
+                             billsTab.BillDateTimeEnd, QStringLiteral("накладных")));
 
     auto* pricing = new QGroupBox(QStringLiteral("Ценообразование"), tab);
     auto* pricingLayout = new QGridLayout(pricing);
@@ -311,15 +231,15 @@ QWidget* TMainForm::buildBillsTab()
                QStringLiteral("Все - ПРОИЗсНДС*НАЦ+ПОСТсНДС"), QStringLiteral("Все - ПРОИЗбезНДС*НАЦ+ПОСТбезНДС"),
                QStringLiteral("Все - ПРОИЗсНДС*НАЦ+ПОСТбезНДС"), QStringLiteral("Все - ПРОИЗбезНДС*НАЦ+ПОСТсНДС")},
               3);
-    pricingLayout->addWidget(label(QStringLiteral("Округление"), pricing), 0, 0);
-    pricingLayout->addWidget(label(QStringLiteral("Расчет цены"), pricing), 0, 1);
+    pricingLayout->addWidget(caption(QStringLiteral("Округление"), billsTab.RoundTypeCombo), 0, 0);
+    pricingLayout->addWidget(caption(QStringLiteral("Расчет цены"), billsTab.PriceTypeCombo), 0, 1);
     pricingLayout->addWidget(billsTab.RoundTypeCombo, 1, 0);
     pricingLayout->addWidget(billsTab.PriceTypeCombo, 1, 1);
     row->addWidget(pricing);
 
     auto* margin = new QGroupBox(QStringLiteral("Расценка"), tab);
     auto* marginLayout = new QGridLayout(margin);
-    billsTab.MarginPercentSpin = named(new QSpinBox(margin), "MarginPercentSpin");
+    billsTab.MarginPercentSpin = spoken(named(new QSpinBox(margin), "MarginPercentSpin"), QStringLiteral("% наценки"));
     billsTab.MarginPercentSpin->setRange(INT_MIN, INT_MAX);
     billsTab.MarginPercentSpin->setValue(20);
     billsTab.MarginButton = button(margin, "MarginButton", QStringLiteral("Расценить"));
@@ -328,17 +248,12 @@ QWidget* TMainForm::buildBillsTab()
     marginLayout->addWidget(billsTab.MarginPercentSpin, 1, 0);
     marginLayout->addWidget(billsTab.MarginButton, 1, 1);
     row->addWidget(margin);
+    row->addStretch(1);
+    layout->addLayout(row);
+    // The document buttons get a row of their own, so that at the window's default width every control above
+    // them shows its whole text.
+    auto* documents = new QHBoxLayout;
 
-    const auto captioned = [tab](QPushButton* b, const QString& caption) {
-        auto* box = new QWidget(tab);
-        auto* l = new QVBoxLayout(box);
-        l->setContentsMargins(2, 0, 2, 0);
-        l->addWidget(b);
-        auto* c = label(caption, box);
-        c->setAlignment(Qt::AlignHCenter);
-        l->addWidget(c);
-        return box;
-    };
     billsTab.BitBtn2 = button(tab, "BitBtn2", QStringLiteral("Удалить"));
     billsTab.BillExportButton = button(tab, "BillExportButton", QStringLiteral("Экспорт"));
     billsTab.BillPrintButton = button(tab, "BillPrintButton", QStringLiteral("Печать"));
@@ -349,11 +264,11 @@ QWidget* TMainForm::buildBillsTab()
     for (QPushButton* b :
          {billsTab.BitBtn2, billsTab.BillExportButton, billsTab.BillPrintButton, billsTab.PricelistPrintButton,
           billsTab.MarginPrintButton, billsTab.BitBtn4, billsTab.BillBackButton})
-        row->addWidget(captioned(b, b->text()));
-    row->addStretch(1);
-    layout->addLayout(row);
+        documents->addWidget(captioned(tab, b, b->text()));
+    documents->addStretch(1);
+    layout->addLayout(documents);
 
-    billsTab.NakladnyeTableEh = named(new DataGrid(tab), "NakladnyeTableEh");
+    billsTab.NakladnyeTableEh = grid(tab, "NakladnyeTableEh", QStringLiteral("Электронные накладные"));
     layout->addWidget(billsTab.NakladnyeTableEh, 1);
     return tab;
 }
@@ -366,12 +281,13 @@ QWidget* TMainForm::buildRejectionsTab()
     rejectionsTab.RejectDateTimeStart = datePicker(tab, "RejectDateTimeStart");
     rejectionsTab.RejectDateTimeEnd = datePicker(tab, "RejectDateTimeEnd");
     row->addWidget(periodBox(tab, QStringLiteral("Период документов"), QStringLiteral("С"),
-                             rejectionsTab.RejectDateTimeStart, rejectionsTab.RejectDateTimeEnd));
+                             rejectionsTab.RejectDateTimeStart, rejectionsTab.RejectDateTimeEnd,
+                             QStringLiteral("отказов")));
     rejectionsTab.RejectBackButton = button(tab, "RejectBackButton", QStringLiteral("Назад"));
     row->addWidget(rejectionsTab.RejectBackButton);
     row->addStretch(1);
     layout->addLayout(row);
-    rejectionsTab.RejectionTableEh = named(new DataGrid(tab), "RejectionTableEh");
+    rejectionsTab.RejectionTableEh = grid(tab, "RejectionTableEh", QStringLiteral("Отказы по заказам"));
     layout->addWidget(rejectionsTab.RejectionTableEh, 1);
     return tab;
 }
@@ -384,14 +300,13 @@ QWidget* TMainForm::buildAnnouncementsTab()
     announcementsTab.AnnouncementDateStart = datePicker(tab, "AnnouncementDateStart");
     announcementsTab.AnnouncementDateEnd = datePicker(tab, "AnnouncementDateEnd");
     row->addWidget(periodBox(tab, QString(), QStringLiteral("C"), announcementsTab.AnnouncementDateStart,
-                             announcementsTab.AnnouncementDateEnd));
+                             announcementsTab.AnnouncementDateEnd, QStringLiteral("объявлений")));
     row->addStretch(1);
     layout->addLayout(row);
-    announcementsTab.announcementGridEh = named(new DataGrid(tab), "announcementGridEh");
+    announcementsTab.announcementGridEh = grid(tab, "announcementGridEh", QStringLiteral("Объявления"));
     announcementsTab.announcementGridEh->setFixedHeight(300);
     layout->addWidget(announcementsTab.announcementGridEh);
-    announcementsTab.Memo1 = named(new QPlainTextEdit(tab), "Memo1");
-    announcementsTab.Memo1->setReadOnly(true);
+    announcementsTab.Memo1 = memo(tab, "Memo1", QStringLiteral("Текст объявления"), true);
     layout->addWidget(announcementsTab.Memo1, 1);
     return tab;
 }
@@ -410,6 +325,8 @@ QWidget* TMainForm::buildServiceTab()
     serviceTab.SFTPCheckBox = checkBox(connection, "SFTPCheckBox", QStringLiteral("SFTP"), true);
     serviceTab.SFtpPortEdit = lineEdit(connection, "SFtpPortEdit", QStringLiteral("2222"));
     serviceTab.SFtpAddressEdit = lineEdit(connection, "SFtpAddressEdit");
+    spoken(serviceTab.SFtpPortEdit, QStringLiteral("SFTP-порт"));
+    spoken(serviceTab.SFtpAddressEdit, QStringLiteral("Адрес SFTP-сервера"));
     serviceTab.ProxyType =
         combo(connection, "ProxyType",
               {QStringLiteral("Прямое"), QStringLiteral("Proxy"), QStringLiteral("Socks4"), QStringLiteral("Socks4A"),
@@ -420,6 +337,8 @@ QWidget* TMainForm::buildServiceTab()
                                       QStringLiteral("Цифровая"), QStringLiteral("NTLM")},
                                      1);
     serviceTab.ProxyAuthType->setEnabled(false);
+    spoken(serviceTab.ProxyType, QStringLiteral("Тип прокси-сервера"));
+    spoken(serviceTab.ProxyAuthType, QStringLiteral("Авторизация на прокси-сервере"));
     serviceTab.ProxyServerEdit = lineEdit(connection, "ProxyServerEdit");
     serviceTab.ProxyPortEdit = lineEdit(connection, "ProxyPortEdit");
     serviceTab.ProxyLoginEdit = lineEdit(connection, "ProxyLoginEdit");
@@ -438,14 +357,18 @@ QWidget* TMainForm::buildServiceTab()
     c->addWidget(serviceTab.SFtpAddressEdit, 5, 1);
     c->addWidget(serviceTab.ProxyType, 0, 2, 1, 2);
     c->addWidget(serviceTab.ProxyAuthType, 1, 2, 1, 2);
-    const std::pair<const char*, QLineEdit*> proxyFields[] = {{"Сервер", serviceTab.ProxyServerEdit},
-                                                              {"Порт", serviceTab.ProxyPortEdit},
-                                                              {"Логин", serviceTab.ProxyLoginEdit},
-                                                              {"Пароль", serviceTab.ProxyPasswordEdit}};
+    const struct {
+        const char* caption;
+        const char* spokenName;
+        QLineEdit* edit;
+    } proxyFields[] = {{"Сервер", "Прокси-сервер", serviceTab.ProxyServerEdit},
+                       {"Порт", "Порт прокси-сервера", serviceTab.ProxyPortEdit},
+                       {"Логин", "Логин прокси-сервера", serviceTab.ProxyLoginEdit},
+                       {"Пароль", "Пароль прокси-сервера", serviceTab.ProxyPasswordEdit}};
     int r = 2;
-    for (const auto& [caption, edit] : proxyFields) {
-        c->addWidget(label(QString::fromUtf8(caption), connection), r, 2);
-        c->addWidget(edit, r++, 3);
+    for (const auto& field : proxyFields) {
+        c->addWidget(label(QString::fromUtf8(field.caption), connection), r, 2);
+        c->addWidget(spoken(field.edit, QString::fromUtf8(field.spokenName)), r++, 3);
     }
     layout->addWidget(connection, 0, 0);
 
@@ -478,13 +401,15 @@ QWidget* TMainForm::buildServiceTab()
     serviceTab.MarginJVBefore50Edit = lineEdit(caps, "MarginJVBefore50Edit");
     serviceTab.MarginJVOver50Before500Edit = lineEdit(caps, "MarginJVOver50Before500Edit");
     serviceTab.MarginJVOver500Edit = lineEdit(caps, "MarginJVOver500Edit");
-    cp->addWidget(label(QStringLiteral("До 50 рублей"), caps), 0, 0);
-    cp->addWidget(serviceTab.MarginJVBefore50Edit, 0, 1);
-    cp->addWidget(label(QStringLiteral("От 50 до 500 рублей"), caps), 1, 0);
-    cp->addWidget(serviceTab.MarginJVOver50Before500Edit, 1, 1);
-    cp->addWidget(label(QStringLiteral("Свыше 500 рублей"), caps), 2, 0);
-    cp->addWidget(serviceTab.MarginJVOver500Edit, 2, 1);
-    cp->addWidget(label(QStringLiteral("Выбор расчета цены на ЖНВЛС"), caps), 3, 0, 1, 2);
+    const std::pair<const char*, QLineEdit*> capFields[] = {
+        {"До 50 рублей", serviceTab.MarginJVBefore50Edit},
+        {"От 50 до 500 рублей", serviceTab.MarginJVOver50Before500Edit},
+        {"Свыше 500 рублей", serviceTab.MarginJVOver500Edit}};
+    r = 0;
+    for (const auto& [text, edit] : capFields) {
+        cp->addWidget(label(QString::fromUtf8(text), caps), r, 0);
+        cp->addWidget(spoken(edit, caps->title() + QStringLiteral(": ") + QString::fromUtf8(text)), r++, 1);
+    }
     serviceTab.PriceTypeForJV =
         combo(caps, "PriceTypeForJV",
               {QStringLiteral("от цены производителя без НДС"), QStringLiteral("от цены производителя с НДС"),
@@ -492,6 +417,7 @@ QWidget* TMainForm::buildServiceTab()
               0);
     serviceTab.PriceTypeForJV->setEditable(true);
     serviceTab.PriceTypeForJV->setInsertPolicy(QComboBox::NoInsert);
+    cp->addWidget(caption(QStringLiteral("Выбор расчета цены на ЖНВЛС"), serviceTab.PriceTypeForJV), 3, 0, 1, 2);
     cp->addWidget(serviceTab.PriceTypeForJV, 4, 0, 1, 2);
     serviceTab.JVControl = checkBox(caps, "JVControl", QStringLiteral("Автоматический контроль"), true);
     cp->addWidget(serviceTab.JVControl, 5, 0, 1, 2);
@@ -519,16 +445,16 @@ QWidget* TMainForm::buildServiceTab()
         *edit = lineEdit(bands, bandNames[r], QStringLiteral("20"));
         (*edit)->setEnabled(false);
         bl->addWidget(label(QString::fromUtf8(caption), bands), r, 0);
-        bl->addWidget(*edit, r, 1);
+        bl->addWidget(spoken(*edit, bands->title() + QStringLiteral(": ") + QString::fromUtf8(caption)), r, 1);
         ++r;
     }
     serviceTab.MarginControl = checkBox(bands, "MarginControl", QStringLiteral("Включить"));
     bl->addWidget(serviceTab.MarginControl, r++, 0, 1, 2);
-    bl->addWidget(label(QStringLiteral("Тип контроля цены"), bands), r, 0);
     serviceTab.KindOfPrice = combo(bands, "KindOfPrice",
                                    {QStringLiteral("ПроизводительБезНДС"), QStringLiteral("ПроизводительСНДС"),
                                     QStringLiteral("ЦенаБезНДС"), QStringLiteral("ЦенаСНДС")},
                                    3);
+    bl->addWidget(caption(QStringLiteral("Тип контроля цены"), serviceTab.KindOfPrice), r, 0);
     serviceTab.KindOfPrice->setEnabled(false);
     bl->addWidget(serviceTab.KindOfPrice, r, 1);
     layout->addWidget(bands, 1, 1);

@@ -2,12 +2,12 @@
 // the event loop.
 
 #include "app/AppPaths.h"
+#include "app/ClientSetup.h"
 #include "app/Main.h"
 #include "platform/core/SingleInstance.h"
 #include "platform/gui/Application.h"
 
 #include <QDir>
-#include <QLocale>
 
 int main(int argc, char** argv)
 {
@@ -17,13 +17,12 @@ int main(int argc, char** argv)
         return 0;
 
     Application app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Зельвано"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Зельвано"));
-    // Widgets show "," as decimal separator; our own texts go through the num:: helpers whatever the locale.
-    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    setUpClientApplication();
 
     const AppPaths paths{QCoreApplication::applicationDirPath(), QDir::currentPath()};
     TMainForm mainForm(paths);
+    if (mainForm.settingsUnreadable())
+        return 1;
     mainForm.createDialogs();
     mainForm.show();
     return app.exec();

@@ -155,7 +155,7 @@ struct Database {
                                           "summ, jnvl, PriceManufacturer, PriceManufacturerNDS, PriceProducer, "
                                           "cennik_counts) VALUES ('Поставщик', ?1, '2024-01-01', ?2, ?3, ?4, 1, ?4, "
                                           "0, ?4, ?4, ?4, 1)");
-        SQLite::Statement margin(*database, "INSERT INTO margin (doc, code) VALUES (?1, ?2)");
+        SQLite::Statement margin(*database, "INSERT INTO margin (doc, code, producer) VALUES (?1, ?2, 'Поставщик')");
         for (int d = 0; d < kEarlierInvoices; ++d) {
             const std::string doc = "E-" + std::to_string(d);
             for (int i = 0; i < kInvoiceLines; ++i) {

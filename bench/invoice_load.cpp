@@ -67,7 +67,8 @@ struct Fixture {
                            "gtd, producer, country, cennik_counts) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, "
                            "?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20, ?21, ?22, ?23, ?24, ?25, ?26, 1)",
                            -1, &bill, nullptr);
-        sqlite3_prepare_v2(handle, "INSERT INTO margin (doc, code) VALUES (?1, ?2)", -1, &margin, nullptr);
+        sqlite3_prepare_v2(handle, "INSERT INTO margin (doc, code, producer) VALUES (?1, ?2, ?3)", -1, &margin,
+                           nullptr);
         sqlite3_prepare_v2(handle,
                            "INSERT INTO BillList (producer, doc, data, quantity, summ, contract, DateContract, "
                            "DateOfShipment, PayTime, filial) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)",
@@ -91,11 +92,13 @@ struct Fixture {
                 start = tab + 1;
             }
             if (!cleared) {
-                for (const char* sql : {"DELETE FROM Bills WHERE doc = ?1", "DELETE FROM BillList WHERE doc = ?1",
-                                        "DELETE FROM margin WHERE doc = ?1"}) {
+                for (const char* sql : {"DELETE FROM Bills WHERE doc = ?1 AND producer = ?2",
+                                        "DELETE FROM BillList WHERE doc = ?1 AND producer = ?2",
+                                        "DELETE FROM margin WHERE doc = ?1 AND producer = ?2"}) {
                     sqlite3_stmt* remove = nullptr;
                     sqlite3_prepare_v2(handle, sql, -1, &remove, nullptr);
                     sqlite3_bind_text(remove, 1, f[0].data(), int(f[0].size()), SQLITE_STATIC);
+                    sqlite3_bind_text(remove, 2, f[28].data(), int(f[28].size()), SQLITE_STATIC);
                     sqlite3_step(remove);
                     sqlite3_finalize(remove);
                 }
@@ -128,6 +131,7 @@ struct Fixture {
             sqlite3_reset(bill);
             sqlite3_bind_text(margin, 1, f[0].data(), int(f[0].size()), SQLITE_STATIC);
             sqlite3_bind_text(margin, 2, f[1].data(), int(f[1].size()), SQLITE_STATIC);
+            sqlite3_bind_text(margin, 3, f[28].data(), int(f[28].size()), SQLITE_STATIC);
             sqlite3_step(margin);
             sqlite3_reset(margin);
             total += std::strtod(std::string(f[7]).c_str(), nullptr);

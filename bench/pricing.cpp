@@ -4,6 +4,7 @@
 // `margin` rows, each priced by the same arithmetic, updated by rowid, the missing `storage` rows inserted, all
 // in one transaction, and the same lines selected again. The invoice is loaded by the client's own loader into a
 // database holding a price list of `--rows` rows and earlier invoices.
+#include "app/documents/InvoiceKey.h"
 #include "app/documents/InvoiceView.h"
 #include "app/documents/PricingStore.h"
 #include "app/exchange/InvoiceLoader.h"
@@ -21,6 +22,7 @@ using namespace invoicebench;
 
 int gRows = 100000;
 const QString kDoc = QStringLiteral("N-1");
+const InvoiceKey kInvoice{kDoc, QStringLiteral("Поставщик")};
 
 // Hundredths, formula 4 (supplier's price with VAT both as the added and as the markup base), 20 %, the operator's
 // caps on the same price column.
@@ -59,9 +61,9 @@ struct Fixture {
     {
         pricing::Settings s = settings();
         pricing::readConfigCaps(*base.database, s);
-        pricing::priceInvoice(*base.database, kDoc, s);
+        pricing::priceInvoice(*base.database, kInvoice, s);
         SQLite::Statement query(*base.database, invoiceview::linesSelect(false).toStdString());
-        db::bind(query, ":doc", kDoc);
+        invoicekey::bind(query, kInvoice);
         model.load(query);
     }
 
@@ -69,6 +71,7 @@ struct Fixture {
     {
         sqlite3* handle = base.database->getHandle();
         const std::string doc = kDoc.toStdString();
+        const std::string producer = kInvoice.producer.toStdString();
         int capColumn = 0;
         {
             sqlite3_stmt* config = nullptr;
@@ -84,8 +87,10 @@ struct Fixture {
         std::set<std::string> stored;
         {
             sqlite3_stmt* existing = nullptr;
-            sqlite3_prepare_v2(handle, "SELECT code FROM storage WHERE doc = ?1", -1, &existing, nullptr);
+            sqlite3_prepare_v2(handle, "SELECT code FROM storage WHERE doc = ?1 AND producer = ?2", -1, &existing,
+                               nullptr);
             sqlite3_bind_text(existing, 1, doc.data(), int(doc.size()), SQLITE_STATIC);
+            sqlite3_bind_text(existing, 2, producer.data(), int(producer.size()), SQLITE_STATIC);
             while (sqlite3_step(existing) == SQLITE_ROW)
                 stored.insert(reinterpret_cast<const char*>(sqlite3_column_text(existing, 0)));
             sqlite3_finalize(existing);
@@ -94,9 +99,10 @@ struct Fixture {
         std::unordered_map<std::string, std::vector<sqlite3_int64>> pricingRows;
         {
             sqlite3_stmt* rows = nullptr;
-            sqlite3_prepare_v2(handle, "SELECT code, rowid FROM margin WHERE doc = ?1 ORDER BY rowid", -1, &rows,
-                               nullptr);
+            sqlite3_prepare_v2(handle, "SELECT code, rowid FROM margin WHERE doc = ?1 AND producer = ?2 ORDER BY rowid",
+                               -1, &rows, nullptr);
             sqlite3_bind_text(rows, 1, doc.data(), int(doc.size()), SQLITE_STATIC);
+            sqlite3_bind_text(rows, 2, producer.data(), int(producer.size()), SQLITE_STATIC);
             while (sqlite3_step(rows) == SQLITE_ROW)
                 pricingRows[reinterpret_cast<const char*>(sqlite3_column_text(rows, 0))].push_back(
                     sqlite3_column_int64(rows, 1));
@@ -105,10 +111,11 @@ struct Fixture {
         std::unordered_map<std::string, size_t> taken;
         sqlite3_stmt* lines = nullptr;
         sqlite3_prepare_v2(handle,
-                           "SELECT code, producer, data, price, quantity, jnvl FROM Bills WHERE doc = ?1 "
-                           "ORDER BY rowid",
+                           "SELECT code, producer, data, price, quantity, jnvl FROM Bills WHERE doc = ?1 AND "
+                           "producer = ?2 ORDER BY rowid",
                            -1, &lines, nullptr);
         sqlite3_bind_text(lines, 1, doc.data(), int(doc.size()), SQLITE_STATIC);
+        sqlite3_bind_text(lines, 2, producer.data(), int(producer.size()), SQLITE_STATIC);
         sqlite3_stmt* update = nullptr;
         sqlite3_prepare_v2(handle,
                            "UPDATE margin SET percent = ?1, margin = ?2, price = ?3, profit = ?4, income = ?5 "
@@ -164,6 +171,8 @@ struct Fixture {
         sqlite3_prepare_v2(handle, select.c_str(), -1, &again, nullptr);
         sqlite3_bind_text(again, sqlite3_bind_parameter_index(again, ":doc"), doc.data(), int(doc.size()),
                           SQLITE_STATIC);
+        sqlite3_bind_text(again, sqlite3_bind_parameter_index(again, ":producer"), producer.data(),
+                          int(producer.size()), SQLITE_STATIC);
         std::vector<std::string> texts;
         texts.reserve(size_t(kInvoiceLines) * 24);
         while (sqlite3_step(again) == SQLITE_ROW)

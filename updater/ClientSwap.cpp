@@ -7,6 +7,18 @@
 namespace update
 {
 
+QString sizeMismatchMessage(qint64 received, qint64 expected)
+{
+    if (received < expected)
+        return QStringLiteral("Файл Client.exe получен не полностью (%1 из %2 байт). Программа не обновлена.")
+            .arg(received)
+            .arg(expected);
+    return QStringLiteral("Размер файла Client.exe (%1 байт) не совпадает с размером на сервере (%2 байт). Программа "
+                          "не обновлена.")
+        .arg(received)
+        .arg(expected);
+}
+
 bool acceptDownload(const QString& dir, qint64 expectedSize, QString* message)
 {
     const QDir d(dir);
@@ -16,9 +28,7 @@ bool acceptDownload(const QString& dir, qint64 expectedSize, QString* message)
         QFile::remove(partial);
         *message = expectedSize < 0
                        ? QStringLiteral("Сервер не сообщил размер файла Client.exe. Программа не обновлена.")
-                       : QStringLiteral("Файл Client.exe получен не полностью (%1 из %2 байт). Программа не обновлена.")
-                             .arg(size)
-                             .arg(expectedSize);
+                       : sizeMismatchMessage(size, expectedSize);
         return false;
     }
     const QString target = d.filePath(kDownloadName);
@@ -31,6 +41,16 @@ bool acceptDownload(const QString& dir, qint64 expectedSize, QString* message)
     QFile::setPermissions(target, QFile::permissions(target) | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther |
                                       QFile::ReadOwner);
     return true;
+}
+
+bool restoreClientLeftAside(const QString& dir)
+{
+    const QDir d(dir);
+    const QString client = d.filePath(kClientName);
+    const QString previous = d.filePath(kPreviousClientName);
+    if (QFileInfo::exists(client) || !QFileInfo::exists(previous))
+        return true;
+    return QFile::rename(previous, client);
 }
 
 bool swapInClient(const QString& dir, const StartClient& start, QString* message)

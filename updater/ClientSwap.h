@@ -13,12 +13,26 @@ inline const QString kDownloadName = QStringLiteral("Client.exe");
 // Where the download lands until it is complete and checked.
 inline const QString kPartialName = QStringLiteral("Client.exe.part");
 
+// The message of a download of `received` bytes where the server's size is `expected`: "получен не полностью"
+// only when fewer bytes came.
+QString sizeMismatchMessage(qint64 received, qint64 expected);
+
 // Accepts the finished download `kPartialName` when its size equals the server's (`expectedSize` >= 0):
 // it becomes `kDownloadName`, executable. Otherwise it is removed and false returned with a message.
 bool acceptDownload(const QString& dir, qint64 expectedSize, QString* message);
 
 // Where the installed client waits while the new one is started: the last client known to start.
 inline const QString kPreviousClientName = QStringLiteral("Зельвано.exe.prev");
+
+// The single-instance lock the client takes when it runs: a new client holding it has shown that it works.
+inline const QString kClientLock = QStringLiteral("zelvano_mutex");
+// How long a new client that has not taken its lock must keep running to count as started.
+inline constexpr int kStartPatienceMs = 5000;
+
+// An update killed between moving the installed client aside and moving the new one in left no client: when
+// `kClientName` is missing and `kPreviousClientName` exists, the latter is put back. Run first at every start of
+// the updater, whatever the server then does. False when the client is still missing afterwards.
+bool restoreClientLeftAside(const QString& dir);
 
 // Starts the client at `clientPath`; false with a text that names the failure.
 using StartClient = std::function<bool(const QString& clientPath, QString* error)>;

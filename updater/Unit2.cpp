@@ -34,17 +34,23 @@ class UpdateError : public std::runtime_error
 const char* kHostKeysFile = "update_known_hosts";
 
 // Fetches "Client.exe" of the road's base directory into update::kPartialName; `size` gets the server's size
-// (-1: unknown) before the download starts. Raises RoadError.
+// (-1: unknown) before the download starts. Raises RoadError, or UpdateError for a file of another size.
 void fetchClient(Road& road, const QString& dir, qint64& size)
 {
     size = road.size(update::kDownloadName);
-    road.download(update::kDownloadName, QDir(dir).filePath(update::kPartialName));
+    try {
+        road.download(update::kDownloadName, QDir(dir).filePath(update::kPartialName));
+    } catch (const RoadSizeError& e) {
+        throw UpdateError(update::sizeMismatchMessage(e.received(), e.expected()));
+    }
 }
 
 } // namespace
 
 TForm2::TForm2(const QString& dir, QWidget* parent) : QWidget(parent), dir_(dir)
 {
+    // Before anything else: a client left aside by an update that was killed goes back in place.
+    update::restoreClientLeftAside(dir_);
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("Модуль обновления"));
     auto* layout = new QVBoxLayout(this);
@@ -177,7 +183,7 @@ qint64 TForm2::ftpRoad()
         FtpRoad road(client);
         try {
             fetchClient(road, dir_, size);
-        } catch (const RoadError&) {
+        } catch (...) {
             road.close();
             throw;
         }
@@ -205,8 +211,12 @@ void TForm2::Button1Click()
         return;
     }
     setProgress(0, 0);
+    // A client counts as started once it has shown that it runs; one that ends at once is a failed start.
     const auto start = [this](const QString& client, QString* error) {
-        return shell::startProgram(client, dir_, error);
+        bool started = false;
+        runWhileResponsive(
+            [&] { started = shell::startProven(client, dir_, update::kClientLock, update::kStartPatienceMs, error); });
+        return started;
     };
     if (!update::acceptDownload(dir_, size, &message) || !update::swapInClient(dir_, start, &message)) {
         Button1->setEnabled(true);

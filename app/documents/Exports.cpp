@@ -1,5 +1,6 @@
 #include "app/documents/Exports.h"
 
+#include "app/documents/InvoiceKey.h"
 #include "app/exchange/ServerNames.h"
 #include "platform/core/CodePage.h"
 #include "platform/core/Database.h"
@@ -258,15 +259,15 @@ QString exportFileName(const QString& chosen, bool xls)
     return chosen + (xls ? QStringLiteral(".xls") : QStringLiteral(".dbf"));
 }
 
-int fillInvoiceExport(SQLite::Database& database, const QString& doc, bool dos, const Progress& progress)
+int fillInvoiceExport(SQLite::Database& database, const InvoiceKey& invoice, bool dos, const Progress& progress)
 {
     db::exec(database, QStringLiteral("DROP TABLE IF EXISTS export"));
     db::exec(database, QString::fromUtf8(kCreateInvoiceExport));
 
     int total = 0;
     {
-        SQLite::Statement count(database, "SELECT count(*) FROM Bills WHERE doc=:doc");
-        db::bind(count, ":doc", doc);
+        SQLite::Statement count(database, std::string("SELECT count(*) FROM Bills WHERE ") + invoicekey::kCondition);
+        invoicekey::bind(count, invoice);
         if (count.executeStep())
             total = count.getColumn(0).getInt();
     }
@@ -289,8 +290,9 @@ int fillInvoiceExport(SQLite::Database& database, const QString& doc, bool dos, 
     }();
 
     SQLite::Transaction transaction(database);
-    SQLite::Statement lines(database, "SELECT * FROM Bills WHERE doc=:doc ORDER BY rowid");
-    db::bind(lines, ":doc", doc);
+    SQLite::Statement lines(database,
+                            std::string("SELECT * FROM Bills WHERE ") + invoicekey::kCondition + " ORDER BY rowid");
+    invoicekey::bind(lines, invoice);
     const QHash<QString, int> indexes = columnIndexes(lines);
     SQLite::Statement dagQuery(database, "SELECT dag FROM price WHERE code=:code");
     SQLite::Statement insert(database, insertSql.toStdString());
@@ -349,10 +351,10 @@ QString writeInvoiceExport(SQLite::Database& database, int entry, const QString&
     return path;
 }
 
-QString exportInvoice(SQLite::Database& database, const QString& doc, int entry, const QString& fileName,
+QString exportInvoice(SQLite::Database& database, const InvoiceKey& invoice, int entry, const QString& fileName,
                       const Progress& progress)
 {
-    fillInvoiceExport(database, doc, entry == InvoiceDosDbf || entry == InvoiceDosXls, progress);
+    fillInvoiceExport(database, invoice, entry == InvoiceDosDbf || entry == InvoiceDosXls, progress);
     return writeInvoiceExport(database, entry, fileName);
 }
 

@@ -3,6 +3,7 @@
 #include <QString>
 #include <functional>
 
+struct InvoiceKey;
 namespace SQLite
 {
 class Database;
@@ -35,13 +36,13 @@ struct Progress {
     std::function<void(int record)> advanced; // 1..total
 };
 
-// Drops and creates `export` again and fills it with one row per line of the invoice `doc` (texts converted
-// for the DOS entries). Returns the number of rows.
-int fillInvoiceExport(SQLite::Database& database, const QString& doc, bool dos, const Progress& progress = {});
+// Drops and creates `export` again and fills it with one row per line of the invoice (texts converted for the
+// DOS entries). Returns the number of rows.
+int fillInvoiceExport(SQLite::Database& database, const InvoiceKey& invoice, bool dos, const Progress& progress = {});
 // Writes `export` to `fileName` + ".dbf" or ".xls" as the entry says, then empties it. Returns the file.
 QString writeInvoiceExport(SQLite::Database& database, int entry, const QString& fileName);
 // Both steps.
-QString exportInvoice(SQLite::Database& database, const QString& doc, int entry, const QString& fileName,
+QString exportInvoice(SQLite::Database& database, const InvoiceKey& invoice, int entry, const QString& fileName,
                       const Progress& progress = {});
 
 // True when the client of the `config` row receives the titled price list (`titledClient` from the

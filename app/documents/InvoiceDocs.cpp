@@ -70,7 +70,7 @@ QString requisites(const std::optional<Contractor>& record)
 
 QString linesSelect()
 {
-    return invoiceview::pairedLinesWith(QStringLiteral("doc = :doc")) +
+    return invoiceview::pairedLinesWith(QLatin1String(invoicekey::kCondition)) +
            QStringLiteral(
                "SELECT s.name AS name, s.serial AS serial, s.manufacturer AS manufacturer, s.ExpirationDate AS "
                "ExpirationDate, s.jnvl AS jnvl, s.quantity AS quantity, s.PriceProducer AS PriceProducer, s.price AS "
@@ -102,12 +102,12 @@ double textValue(const QString& text)
     return num::parse(text).value_or(0.0);
 }
 
-InvoiceData readInvoice(SQLite::Database& database, const QString& doc, int ownId)
+InvoiceData readInvoice(SQLite::Database& database, const InvoiceKey& invoice, int ownId)
 {
     InvoiceData data;
     {
-        SQLite::Statement head(database, "SELECT * FROM BillList WHERE doc = :doc");
-        db::bind(head, ":doc", doc);
+        SQLite::Statement head(database, std::string("SELECT * FROM BillList WHERE ") + invoicekey::kCondition);
+        invoicekey::bind(head, invoice);
         const bool found = head.executeStep();
         const auto col = [&](const char* name) {
             return found ? db::value(head, head.getColumnIndex(name)) : QVariant();
@@ -125,7 +125,7 @@ InvoiceData readInvoice(SQLite::Database& database, const QString& doc, int ownI
     }
     {
         SQLite::Statement lines(database, linesSelect().toStdString());
-        db::bind(lines, ":doc", doc);
+        invoicekey::bind(lines, invoice);
         while (lines.executeStep()) {
             QVariantMap line;
             for (int i = 0; i < lines.getColumnCount(); ++i)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/documents/InvoiceKey.h"
 #include "platform/report/Report.h"
 
 #include <QString>
@@ -53,9 +54,9 @@ struct InvoiceData {
 // the same code and occurrence, as in the invoice view.
 QString linesSelect();
 
-// Reads the invoice `doc`; `ownId` 0 means no own record. Raises num::ConversionError when the invoice has no
-// header row (its quantity is no whole number).
-InvoiceData readInvoice(SQLite::Database& database, const QString& doc, int ownId);
+// Reads the invoice; `ownId` 0 means no own record. Raises num::ConversionError when the invoice has no header
+// row (its quantity is no whole number).
+InvoiceData readInvoice(SQLite::Database& database, const InvoiceKey& invoice, int ownId);
 
 // The blocks both documents' heads share: the contract, shipment and payment cells (from top 240 to 300) and
 // the document's number and date under the title (top 330).

@@ -1,5 +1,6 @@
 #include "app/documents/InvoiceView.h"
 
+#include "app/documents/InvoiceKey.h"
 #include "platform/core/Database.h"
 #include "platform/core/Numbers.h"
 
@@ -27,15 +28,16 @@ std::pair<QString, ColumnWidth> hidden(const char* name)
 
 QString pairedLinesWith(const QString& where)
 {
-    // Both tables' rowids numbered within their document and code, then grouped by that number: one sort each
-    // instead of a join of two unindexed row sets, which grew with the square of the lines.
+    // Both tables' rowids numbered within their invoice (number and supplier) and code, then grouped by that
+    // number: one sort each instead of a join of two unindexed row sets, which grew with the square of the lines.
     return QStringLiteral(
-               "WITH paired_rows AS (SELECT doc, code, 0 AS side, rowid AS r FROM Bills WHERE (%1) AND code IS NOT "
-               "NULL UNION ALL SELECT doc, code, 1, rowid FROM margin WHERE (%1) AND code IS NOT NULL), "
-               "paired_numbers AS (SELECT side, r, doc, code, ROW_NUMBER() OVER (PARTITION BY doc, code, side "
-               "ORDER BY r) AS n FROM paired_rows), "
+               "WITH paired_rows AS (SELECT doc, coalesce(producer, '') AS supplier, code, 0 AS side, rowid AS r "
+               "FROM Bills WHERE (%1) AND code IS NOT NULL UNION ALL SELECT doc, coalesce(producer, ''), code, 1, "
+               "rowid FROM margin WHERE (%1) AND code IS NOT NULL), "
+               "paired_numbers AS (SELECT side, r, doc, supplier, code, ROW_NUMBER() OVER (PARTITION BY doc, "
+               "supplier, code, side ORDER BY r) AS n FROM paired_rows), "
                "pairs AS (SELECT max(CASE WHEN side = 0 THEN r END) AS line, max(CASE WHEN side = 1 THEN r END) "
-               "AS pricing FROM paired_numbers GROUP BY doc, code, n) ")
+               "AS pricing FROM paired_numbers GROUP BY doc, supplier, code, n) ")
         .arg(where);
 }
 
@@ -62,7 +64,7 @@ ColumnLayout listLayout()
 
 QString linesSelect(bool withTagCount)
 {
-    QString sql = pairedLinesWith(QStringLiteral("doc = :doc"));
+    QString sql = pairedLinesWith(QLatin1String(invoicekey::kCondition));
     sql += QStringLiteral(
         "SELECT s.doc AS doc, s.data AS data, s.code AS Код, s.name AS Наименование, s.ExpirationDate AS Годен, "
         "s.manufacturer AS manufacturer, s.gosprice AS Реестр, s.PriceManufacturer AS ПроизБезНДС, "
@@ -144,25 +146,24 @@ bool isBoldCell(const QString& columnName, int formula, bool vital)
     return vital && rule.vitalOnly && columnName == QStringView(rule.vitalOnly);
 }
 
-void deleteInvoice(SQLite::Database& database, const QString& doc)
+void deleteInvoice(SQLite::Database& database, const InvoiceKey& invoice)
 {
     SQLite::Transaction transaction(database);
-    for (const char* sql : {"DELETE FROM BillList WHERE doc = :doc", "DELETE FROM Bills WHERE doc = :doc",
-                            "DELETE FROM Margin WHERE doc = :doc"}) {
-        SQLite::Statement remove(database, sql);
-        db::bind(remove, ":doc", doc);
+    for (const char* table : {"BillList", "Bills", "Margin"}) {
+        SQLite::Statement remove(database, std::string("DELETE FROM ") + table + " WHERE " + invoicekey::kCondition);
+        invoicekey::bind(remove, invoice);
         remove.exec();
     }
     transaction.commit();
 }
 
-QStringList certificateCodes(SQLite::Database& database, const QString& doc)
+QStringList certificateCodes(SQLite::Database& database, const InvoiceKey& invoice)
 {
-    QString sql = pairedLinesWith(QStringLiteral("doc = :doc"));
+    QString sql = pairedLinesWith(QLatin1String(invoicekey::kCondition));
     sql += QStringLiteral("SELECT s.code FROM pairs INNER JOIN Bills s ON s.rowid = pairs.line "
                           "ORDER BY s.name COLLATE RU, s.rowid");
     SQLite::Statement query(database, sql.toStdString());
-    db::bind(query, ":doc", doc);
+    invoicekey::bind(query, invoice);
     QStringList codes;
     while (query.executeStep())
         codes << db::text(query, 0);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/documents/InvoiceKey.h"
 #include "platform/core/ColumnLayout.h"
 
 #include <QDate>
@@ -19,10 +20,10 @@ namespace invoiceview
 {
 
 // The pairing of invoice lines with their pricing rows: a WITH clause ending in `pairs(line, pricing)`, the
-// rowids of a `Bills` line and of its `margin` row, the n-th line of a document and code with the n-th row of
-// that document and code. Lines or rows without a partner, and those without a code, are left out. `where`
-// filters both tables by their own columns (for instance "doc = :doc"). A query joins `Bills s ON s.rowid =
-// pairs.line` and `margin a ON a.rowid = pairs.pricing`.
+// rowids of a `Bills` line and of its `margin` row, the n-th line of an invoice (number and supplier) and code
+// with the n-th row of that invoice and code. Lines or rows without a partner, and those without a code, are left
+// out. `where` filters both tables by their own columns (for instance invoicekey::kCondition). A query joins
+// `Bills s ON s.rowid = pairs.line` and `margin a ON a.rowid = pairs.pricing`.
 QString pairedLinesWith(const QString& where);
 
 // The invoices dated from :BillDateTimeStart to :BillDateTimeEnd, both days included, by date.
@@ -30,11 +31,11 @@ QString listSelect();
 void bindRange(SQLite::Statement& statement, const QDate& start, const QDate& end);
 ColumnLayout listLayout();
 
-// The lines of the invoice :doc by name. A line is paired with the `margin` row of the same document, code and
-// occurrence (the n-th line of a code with the n-th row of that code), so that a product on two lines shows two
-// lines, each once; a line without its `margin` row is not shown. The hidden column "line" is the line's `Bills`
-// rowid, by which single-line pricing finds the line's own rows. `withTagCount` false leaves out the last
-// column, "КолЦенников".
+// The lines of the invoice :doc from :producer (invoicekey::bind) by name. A line is paired with the `margin` row of
+// the same document, code and occurrence (the n-th line of a code with the n-th row of that code), so that a product on
+// two lines shows two lines, each once; a line without its `margin` row is not shown. The hidden column "line" is the
+// line's `Bills` rowid, by which single-line pricing finds the line's own rows. `withTagCount` false leaves out the
+// last column, "КолЦенников".
 QString linesSelect(bool withTagCount = true);
 // The layout of the open invoice's lines, tag count column included.
 ColumnLayout linesLayout();
@@ -51,12 +52,12 @@ ColumnLayout archiveLayout();
 // item, -1 none) and the line's vital-drug mark.
 bool isBoldCell(const QString& columnName, int formula, bool vital);
 
-// Removes the invoice `doc` from `BillList`, `Bills` and `margin`, all three or none. Every invoice of that
-// number goes, whichever supplier sent it; its `storage` rows stay.
-void deleteInvoice(SQLite::Database& database, const QString& doc);
+// Removes the invoice from `BillList`, `Bills` and `margin`, all three or none; an invoice of the same number
+// from another supplier stays, and so do the invoice's `storage` rows.
+void deleteInvoice(SQLite::Database& database, const InvoiceKey& invoice);
 
 // The product codes of the invoice's lines, in the order of its grid; a product on two lines comes twice.
-QStringList certificateCodes(SQLite::Database& database, const QString& doc);
+QStringList certificateCodes(SQLite::Database& database, const InvoiceKey& invoice);
 
 // Texts of the tab.
 inline const QString kDeleteOnlyInList = QStringLiteral("Операция удаления доступна только для накладной");

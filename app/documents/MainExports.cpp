@@ -2,6 +2,7 @@
 
 #include "app/Main.h"
 #include "app/documents/Exports.h"
+#include "app/documents/InvoiceKey.h"
 #include "app/documents/Progress.h"
 #include "app/shell/ConfigIni.h"
 #include "platform/core/Ini.h"
@@ -66,17 +67,15 @@ void TMainForm::BillExportButtonClick()
 {
     if (!DataBase || billsTab.NakladnyeTableEh->rowCount() == 0)
         return;
-    QString doc;
+    InvoiceKey invoice;
     if (BillOpened) {
-        doc = num::valueText(billLineValue(QStringLiteral("doc")));
+        invoice = billLineInvoice();
     } else {
         const int row = billsTab.NakladnyeTableEh->currentRow();
-        const QVariant value =
-            row < 0 ? QVariant() : billsTab.NakladnyeTableEh->model()->value(row, QStringLiteral("Документ"));
-        if (!value.isNull())
-            doc = num::valueText(value);
+        if (row >= 0)
+            invoice = listedInvoice(row);
     }
-    QString fileName = doc;
+    QString fileName = invoice.doc;
     if (!executeSaveDialog(QString::fromUtf8(exports::kInvoiceFilter), fileName) || fileName.isEmpty())
         return;
     if (!dialogs.ProgressForm)
@@ -89,7 +88,7 @@ void TMainForm::BillExportButtonClick()
                                     QStringLiteral("Экспортируем данные, всего %1 записей").arg(total), total);
     };
     progress.advanced = [this](int record) { dialogs.ProgressForm->step(record); };
-    exports::exportInvoice(*DataBase, doc, saveDialogFilterIndex, fileName, progress);
+    exports::exportInvoice(*DataBase, invoice, saveDialogFilterIndex, fileName, progress);
 }
 
 void TMainForm::PriceExportButtonClick()

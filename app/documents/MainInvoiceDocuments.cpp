@@ -4,6 +4,7 @@
 #include "app/Main.h"
 #include "app/documents/ClientForm.h"
 #include "app/documents/ConsignmentNote.h"
+#include "app/documents/InvoiceKey.h"
 #include "app/documents/PricingSheet.h"
 #include "platform/core/Database.h"
 #include "platform/core/Ini.h"
@@ -30,29 +31,27 @@ void TMainForm::BitBtn1Click()
     dialogs.ClientInfoForm->exec();
 }
 
-QString TMainForm::printedInvoiceDoc() const
+InvoiceKey TMainForm::printedInvoice() const
 {
     if (billsTab.NakladnyeTableEh->rowCount() == 0)
         return {};
     if (BillOpened)
-        return billLineValue(QStringLiteral("doc")).toString();
-    const int row = std::max(0, billsTab.NakladnyeTableEh->currentRow());
-    const QVariant doc = billsTab.NakladnyeTableEh->model()->value(row, QStringLiteral("Документ"));
-    return doc.isNull() ? QString() : doc.toString();
+        return billLineInvoice();
+    return listedInvoice(std::max(0, billsTab.NakladnyeTableEh->currentRow()));
 }
 
 void TMainForm::BillPrintButtonClick()
 {
     if (!DataBase)
         return;
-    const QString doc = printedInvoiceDoc();
-    if (doc.isNull())
+    const InvoiceKey invoice = printedInvoice();
+    if (invoice.doc.isNull())
         return;
     const InstallSettings install(paths.exeDir);
     const consignment::SupplierTexts texts{install.value(QStringLiteral("SupplierOkpoCode")),
                                            install.value(QStringLiteral("SupplierFooterLine"))};
     const ReportDocument note = consignment::build(
-        invoicedocs::readInvoice(*DataBase, doc, ConfigFile ? buyers::chosenClient(*ConfigFile) : 0), texts);
+        invoicedocs::readInvoice(*DataBase, invoice, ConfigFile ? buyers::chosenClient(*ConfigFile) : 0), texts);
     ReportPreview::showModal(note, this);
 }
 
@@ -60,13 +59,13 @@ void TMainForm::MarginPrintButtonClick()
 {
     if (!DataBase)
         return;
-    const QString doc = printedInvoiceDoc();
-    if (doc.isNull())
+    const InvoiceKey invoice = printedInvoice();
+    if (invoice.doc.isNull())
         return;
     // Printed from the list, the invoice is opened first, so that the grid shows the lines that are priced.
     if (!BillOpened)
         NakladnyeTableEhDblClick();
     const ReportDocument sheet = pricingsheet::build(
-        invoicedocs::readInvoice(*DataBase, doc, ConfigFile ? buyers::chosenClient(*ConfigFile) : 0));
+        invoicedocs::readInvoice(*DataBase, invoice, ConfigFile ? buyers::chosenClient(*ConfigFile) : 0));
     ReportPreview::showModal(sheet, this);
 }

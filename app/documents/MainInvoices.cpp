@@ -86,6 +86,7 @@ void TMainForm::TabSheet3Show()
     billsTab.NakladnyeTableEh->model()->load(query);
     BillOpened = false;
     BillDoc.clear();
+    BillProducer.clear();
     billsTab.MarginButton->setEnabled(false);
     billsTab.NakladnyeTableEh->setColumnLayout(invoiceview::listLayout());
 }
@@ -107,13 +108,13 @@ void TMainForm::NakladnyeTableEhDblClick()
 {
     if (BillOpened || !DataBase || billsTab.NakladnyeTableEh->rowCount() == 0)
         return;
-    const int row = std::max(0, billsTab.NakladnyeTableEh->currentRow());
-    const QString doc = billsTab.NakladnyeTableEh->model()->text(row, QStringLiteral("Документ"));
+    const InvoiceKey invoice = listedInvoice(std::max(0, billsTab.NakladnyeTableEh->currentRow()));
     SQLite::Statement query(*DataBase, invoiceview::linesSelect().toStdString());
-    db::bind(query, ":doc", doc);
+    invoicekey::bind(query, invoice);
     billsTab.NakladnyeTableEh->model()->load(query);
     billsTab.MarginButton->setEnabled(true);
-    BillDoc = doc;
+    BillDoc = invoice.doc;
+    BillProducer = invoice.producer;
     NakladnayaTableConfig();
     BillOpened = true;
     billsTab.NakladnyeTableEh->setCurrentRow(0);
@@ -133,7 +134,7 @@ void TMainForm::reopenBillLines(bool withTagCount, int row)
     if (!DataBase)
         return;
     SQLite::Statement query(*DataBase, invoiceview::linesSelect(withTagCount).toStdString());
-    db::bind(query, ":doc", BillDoc);
+    invoicekey::bind(query, {BillDoc, BillProducer});
     billsTab.NakladnyeTableEh->model()->load(query);
     if (withTagCount) {
         NakladnayaTableConfig();
@@ -151,6 +152,27 @@ void TMainForm::reopenBillLines(bool withTagCount, int row)
             model->setFooterSum(model->column(column));
     }
     billsTab.NakladnyeTableEh->setCurrentRow(row);
+}
+
+namespace
+{
+
+InvoiceKey invoiceOf(const QVariant& doc, const QVariant& producer)
+{
+    return {doc.isNull() ? QString() : num::valueText(doc), num::valueText(producer)};
+}
+
+} // namespace
+
+InvoiceKey TMainForm::listedInvoice(int row) const
+{
+    const GridModel* model = billsTab.NakladnyeTableEh->model();
+    return invoiceOf(model->value(row, QStringLiteral("Документ")), model->value(row, QStringLiteral("Поставщик")));
+}
+
+InvoiceKey TMainForm::billLineInvoice() const
+{
+    return invoiceOf(billLineValue(QStringLiteral("doc")), billLineValue(QStringLiteral("producer")));
 }
 
 QVariant TMainForm::billLineValue(const QString& title) const
@@ -207,12 +229,12 @@ void TMainForm::BitBtn2Click()
     const int row = billsTab.NakladnyeTableEh->currentRow();
     if (!DataBase || billsTab.NakladnyeTableEh->rowCount() == 0 || row < 0)
         return;
-    const QVariant doc = billsTab.NakladnyeTableEh->model()->value(row, QStringLiteral("Документ"));
-    if (doc.isNull())
+    const InvoiceKey invoice = listedInvoice(row);
+    if (invoice.doc.isNull())
         return;
     if (!questions::askYesNo(this, invoiceview::kDeleteQuestion))
         return;
-    invoiceview::deleteInvoice(*DataBase, num::valueText(doc));
+    invoiceview::deleteInvoice(*DataBase, invoice);
     TabSheet3Show();
 }
 
@@ -226,9 +248,8 @@ void TMainForm::BitBtn4Click()
     }
     if (!questions::askYesNo(this, invoiceview::certificatesQuestion()))
         return;
-    const QString doc = billsTab.NakladnyeTableEh->model()->text(std::max(0, billsTab.NakladnyeTableEh->currentRow()),
-                                                                 QStringLiteral("Документ"));
-    if (doc.isEmpty())
+    const InvoiceKey invoice = listedInvoice(std::max(0, billsTab.NakladnyeTableEh->currentRow()));
+    if (invoice.doc.isEmpty())
         return;
-    LoadPrintSert(invoiceview::certificateCodes(*DataBase, doc));
+    LoadPrintSert(invoiceview::certificateCodes(*DataBase, invoice));
 }

@@ -5,6 +5,7 @@
 #include "app/Main.h"
 #include "app/documents/CenCount.h"
 #include "app/documents/InputCen.h"
+#include "app/documents/InvoiceKey.h"
 #include "app/documents/Pricing.h"
 #include "app/documents/PricingStore.h"
 #include "app/shell/ConfigIni.h"
@@ -148,7 +149,7 @@ void TMainForm::MarginButtonClick()
         return;
     }
     // Every line is checked before any is stored; an error leaves the invoice and its view as they were.
-    pricing::priceInvoice(*DataBase, BillDoc, settings);
+    pricing::priceInvoice(*DataBase, {BillDoc, BillProducer}, settings);
     reopenBillLines(false);
     billsTab.NakladnyeTableEh->setFocus();
 }
@@ -261,6 +262,7 @@ void TMainForm::NakladnyeTableEhCellMouseClick(int column)
         pricing::InvoiceLine line;
         line.code = billLineValue(QStringLiteral("Код")).toString();
         line.doc = billLineValue(QStringLiteral("doc")).toString();
+        line.producer = billLineValue(QStringLiteral("producer")).toString();
         line.line = billLineValue(QStringLiteral("line")).toLongLong();
         const std::optional<double> count = pricing::numberOf(billLineValue(kTagCountColumn));
         if (!dialogs.CenCountForm->askCount(count ? int(*count) : 1))

@@ -4,6 +4,7 @@
 #include "app/Main.h"
 #include "app/MainColumnLayouts.h"
 #include "app/documents/AnnouncementView.h"
+#include "app/documents/InvoiceKey.h"
 #include "app/documents/OrderSheet.h"
 #include "app/documents/PriceTags.h"
 #include "app/documents/RejectionView.h"
@@ -83,29 +84,29 @@ void TMainForm::PricelistPrintButtonClick()
 {
     if (!DataBase || billsTab.NakladnyeTableEh->rowCount() == 0)
         return;
-    QString number;
+    InvoiceKey invoice;
     QString date;
     int lineCount = 0;
     if (BillOpened) {
-        number = num::valueText(billLineValue(QStringLiteral("doc")));
+        invoice = billLineInvoice();
         date = num::showIsoDate(num::valueText(billLineValue(QStringLiteral("data"))));
         lineCount = billsTab.NakladnyeTableEh->rowCount();
     } else {
         const GridModel* model = billsTab.NakladnyeTableEh->model();
         const int row = std::max(0, billsTab.NakladnyeTableEh->currentRow());
-        number = model->text(row, QStringLiteral("Документ"));
-        if (!number.isEmpty()) {
+        invoice = listedInvoice(row);
+        if (!invoice.doc.isEmpty()) {
             date = num::showIsoDate(model->text(row, QStringLiteral("Дата")));
             lineCount = num::toInt(model->text(row, QStringLiteral("Колво")));
         }
     }
 
-    std::vector<pricetags::TagLine> lines = pricetags::invoiceLines(*DataBase, number);
+    std::vector<pricetags::TagLine> lines = pricetags::invoiceLines(*DataBase, invoice);
     // The header's line count never repeats or invents lines the invoice does not hold.
     if (lineCount < int(lines.size()))
         lines.resize(size_t(std::max(0, lineCount)));
     ReportDocument report;
-    pricetags::buildTags(report, pricetags::pharmacyName(*DataBase), pricetags::invoiceText(number, date), lines);
+    pricetags::buildTags(report, pricetags::pharmacyName(*DataBase), pricetags::invoiceText(invoice.doc, date), lines);
     ReportPreview::showModal(report, this);
 }
 

@@ -30,7 +30,7 @@ ReportTextStyle tagFont(double size, bool bold = false)
 // two lines gets the tags of two lines, not of four.
 QString linesSelect()
 {
-    return invoiceview::pairedLinesWith(QStringLiteral("doc = :doc")) +
+    return invoiceview::pairedLinesWith(QLatin1String(invoicekey::kCondition)) +
            QStringLiteral("SELECT s.name, a.price AS Розница, s.manufacturer, s.ExpirationDate, s.country, "
                           "s.cennik_counts FROM pairs INNER JOIN Bills s ON s.rowid = pairs.line INNER JOIN margin a "
                           "ON a.rowid = pairs.pricing ORDER BY s.name COLLATE RU, s.rowid");
@@ -47,20 +47,24 @@ void PrintCennik(int left, int top, const QString& firm, const QString& name, co
         reportPage.addHLine(left, top + offset, kTagWidth);
     QString maker = manufacturer;
     maker.replace(QLatin1Char('['), QLatin1Char('(')).replace(QLatin1Char(']'), QLatin1Char(')'));
-    reportPage.addText(left, top, kTagWidth, 10, firm, tagFont(6));
+    // A pharmacy's name that does not fit even at the smallest size is drawn narrower, never cut.
+    ReportTextStyle firmFont = tagFont(6);
+    firmFont.condense = true;
+    reportPage.addText(left, top, kTagWidth, 10, firm, firmFont);
     // The name ends where the price begins, so that its last line (often the dosage) is not drawn over.
     reportPage.addText(left, top + 13, kTagWidth, 27, name, tagFont(6, true));
-    reportPage.addText(left, top + 40, kTagWidth, 19, Price + QStringLiteral(" Руб."), tagFont(13, true));
+    // The price's box is as high as its 13-point line, up to the maker's box below it.
+    reportPage.addText(left, top + 40, kTagWidth, kPriceHeight, Price + QStringLiteral(" Руб."), tagFont(13, true));
     reportPage.addText(left, top + 60, kTagWidth, 30, maker, tagFont(6));
     reportPage.addText(left, top + 94, kTagWidth, 10, QStringLiteral("Страна: ") + country, tagFont(6));
     reportPage.addText(left, top + 104, kTagWidth, 10, QStringLiteral("годен до: ") + expirationDate, tagFont(6));
     reportPage.addText(left, top + 114, kTagWidth, 10, doc, tagFont(6));
 }
 
-std::vector<TagLine> invoiceLines(SQLite::Database& database, const QString& doc)
+std::vector<TagLine> invoiceLines(SQLite::Database& database, const InvoiceKey& invoice)
 {
     SQLite::Statement query(database, linesSelect().toStdString());
-    db::bind(query, ":doc", doc);
+    invoicekey::bind(query, invoice);
     std::vector<TagLine> lines;
     while (query.executeStep()) {
         TagLine line;

@@ -3,6 +3,7 @@
 #include <QString>
 #include <vector>
 
+struct InvoiceKey;
 class ReportDocument;
 class ReportPage;
 namespace SQLite
@@ -34,14 +35,16 @@ inline constexpr int kDown = 8;
 inline constexpr int kPerPage = kAcross * kDown;
 // A text that does not fit its box on a tag is drawn smaller, down to this size in points.
 inline constexpr double kSmallestTextSize = 3.5;
+// The height of the price's box: a 13-point bold line.
+inline constexpr int kPriceHeight = 20;
 
 // The objects of one tag with its top-left corner at (left, top): frame, four lines and seven texts.
 void PrintCennik(int left, int top, const QString& firm, const QString& name, const QString& Price, const QString& doc,
                  const QString& manufacturer, const QString& expirationDate, const QString& country,
                  ReportPage& reportPage);
 
-// The lines of invoice `doc`, by name, paired with their pricing as the invoice view shows them.
-std::vector<TagLine> invoiceLines(SQLite::Database& database, const QString& doc);
+// The lines of the invoice, by name, paired with their pricing as the invoice view shows them.
+std::vector<TagLine> invoiceLines(SQLite::Database& database, const InvoiceKey& invoice);
 
 // The pharmacy's name for price tags (`config.pname`), "" without one.
 QString pharmacyName(SQLite::Database& database);

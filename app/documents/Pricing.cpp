@@ -4,54 +4,23 @@
 
 #include <QMetaType>
 #include <cmath>
-#include <cstdint>
-#include <cstdlib>
+#include <stdexcept>
 
 namespace pricing
 {
+
+using money::Decimal;
+
 namespace
 {
 
-constexpr std::int64_t kNano = 1'000'000'000;
-// Beyond this |X| × 10^9 no longer fits a 64-bit integer.
-constexpr double kNanoLimit = 9.2e18;
-constexpr double kExactInteger = 9007199254740992.0; // 2^53
-
-std::int64_t pow10(int exponent)
-{
-    std::int64_t p = 1;
-    for (int i = 0; i < exponent; ++i)
-        p *= 10;
-    return p;
-}
-
-// The value to 9 decimals as an integer count of 10^-9, rounded half away from zero; nullopt when it
-// does not fit.
-std::optional<std::int64_t> nanoUnits(double x)
-{
-    if (!std::isfinite(x))
-        return std::nullopt;
-    const double scaled = x * 1e9;
-    if (!(std::fabs(scaled) < kNanoLimit))
-        return std::nullopt;
-    return std::llround(scaled);
-}
-
-// For magnitudes no 64-bit count of 10^-9 can hold; a double there has no digits below 10^-6 anyway.
-double roundExLarge(double X, int Precision, bool min)
-{
-    const double whole = std::trunc(X);
-    const double a = (X - whole) * Precision;
-    double c = std::trunc(a);
-    const double f = a - c;
-    if (!min) {
-        if (f >= 0.5)
-            c += 1;
-        if (f <= -0.5)
-            c -= 1;
-    }
-    return whole + c / Precision;
-}
+constexpr int kBillion = 1'000'000'000;
+// Amounts are the decimals they were written as: 15 significant digits, no finer than 10^-9. A percent keeps
+// all 15 digits.
+constexpr int kAmountScale = 9;
+constexpr int kPercentScale = 15;
+// The message of the workstation's arithmetic for a number beyond what the pricing can hold.
+constexpr char kOverflow[] = "Floating point overflow";
 
 double need(const std::optional<double>& value)
 {
@@ -71,126 +40,94 @@ void requireChoices(const Settings& settings)
         throw PricingError(QString::fromUtf16(kChooseRoundingAndFormula).toStdString());
 }
 
-__extension__ typedef __int128 Wide;
-
-Wide roundedQuotient(Wide numerator, Wide denominator)
+Decimal decimalOf(double value, int scale)
 {
-    Wide q = numerator / denominator;
-    const Wide r = numerator % denominator;
-    const Wide twice = r < 0 ? -2 * r : 2 * r;
-    if (twice >= (denominator < 0 ? -denominator : denominator))
-        q += (numerator < 0) != (denominator < 0) ? -1 : 1;
-    return q;
+    const auto d = Decimal::of(value, scale);
+    if (!d)
+        throw PricingError(kOverflow);
+    return *d;
 }
 
-double fromNano(Wide n)
+Decimal amount(double value)
 {
-    return double(static_cast<long double>(n) / 1e9L);
+    return decimalOf(value, kAmountScale);
 }
 
-// value × quantity from their 9-decimal integers, rounded half away from zero to 9 decimals; nullopt when a
-// value or the product does not fit.
-std::optional<std::int64_t> nanoProduct(double value, double quantity)
+// X rounded to a step of 1/Precision: c = X × Precision rounded (or cut) to a whole number, then c / Precision,
+// which is exact in decimals since Precision divides 10^9.
+Decimal roundToStep(const Decimal& x, int precision, bool cut)
 {
-    const auto a = nanoUnits(value);
-    const auto q = nanoUnits(quantity);
-    if (!a || !q)
-        return std::nullopt;
-    const Wide product = roundedQuotient(Wide(*a) * Wide(*q), kNano);
-    if (product > Wide(INT64_MAX) || product < -Wide(INT64_MAX))
-        return std::nullopt;
-    return std::int64_t(product);
+    const Decimal c = (x * Decimal::whole(precision)).rounded(0, cut);
+    return Decimal(c.units() * (kBillion / precision), 9);
 }
 
-QString amountTextOfNano(std::int64_t n)
+// Margin base × percent / 100, exactly.
+Decimal markupOf(double markupBase, double percent)
 {
-    const bool negative = n < 0;
-    const std::uint64_t magnitude = negative ? std::uint64_t(-n) : std::uint64_t(n);
-    const std::uint64_t whole = magnitude / std::uint64_t(kNano);
-    int intDigits = 1;
-    for (std::uint64_t w = whole; w >= 10; w /= 10)
-        ++intDigits;
-    const int places = std::min(2, 8 - intDigits);
-    const std::uint64_t unit = std::uint64_t(pow10(9 - places));
-    const std::uint64_t q = (magnitude + unit / 2) / unit;
-    QString integerPart;
-    QString fraction = QStringLiteral("00");
-    if (places > 0) {
-        const std::uint64_t scale = std::uint64_t(pow10(places));
-        integerPart = QString::number(q / scale);
-        fraction = QString::number(q % scale).rightJustified(places, u'0').leftJustified(2, u'0');
-    } else {
-        integerPart = QString::number(q * std::uint64_t(pow10(-places)));
+    return (amount(markupBase) * decimalOf(percent, kPercentScale)).shifted(2);
+}
+
+// Profit and income of the line (markup and price times the quantity, exact) and the five texts, each amount
+// rounded once to two decimals; the percent is passed as its text.
+void finish(LinePricing& p, const QString& percent, const Decimal& markup, const Decimal& retail, double quantity)
+{
+    const Decimal q = amount(quantity);
+    const Decimal profit = markup * q;
+    const Decimal income = retail * q;
+    p.markup = markup.toDouble();
+    p.price = retail.toDouble();
+    p.profit = profit.toDouble();
+    p.income = income.toDouble();
+    p.texts = {percent, markup.text(2), retail.text(2), profit.text(2), income.text(2)};
+}
+
+// An arithmetic fault of the exact computation as the error the operator sees.
+template <class F> auto exactly(F&& compute)
+{
+    try {
+        return compute();
+    } catch (const std::overflow_error&) {
+        throw PricingError(kOverflow);
+    } catch (const std::domain_error&) {
+        throw PricingError("Floating point division by zero");
     }
-    const QString sign = negative && q != 0 ? QStringLiteral("-") : QString();
-    return sign + integerPart + u',' + fraction;
-}
-
-// Profit and income of the line (markup and price times the quantity, exact to 9 decimals) and the five texts;
-// the percent is passed as its text.
-void finish(LinePricing& p, const QString& percent, double quantity)
-{
-    const auto profit = nanoProduct(p.markup, quantity);
-    const auto income = nanoProduct(p.price, quantity);
-    p.profit = profit ? fromNano(*profit) : p.markup * quantity;
-    p.income = income ? fromNano(*income) : p.price * quantity;
-    p.texts = {percent, amountText(p.markup), amountText(p.price),
-               profit ? amountTextOfNano(*profit) : amountText(p.profit),
-               income ? amountTextOfNano(*income) : amountText(p.income)};
-}
-
-// (retail - added) × 100 / markup base from their 9-decimal integers, to 9 decimals: a typed price gives the
-// percent it means, without binary noise (-9,9838, not -9,98379999999999).
-double workedBackPercent(double retail, const Bases& bases)
-{
-    const auto r = nanoUnits(retail);
-    const auto a = nanoUnits(bases.added);
-    const auto b = nanoUnits(bases.markupBase);
-    if (!r || !a || !b || *b == 0)
-        return (retail - bases.added) * 100 / bases.markupBase;
-    return fromNano(roundedQuotient((Wide(*r) - Wide(*a)) * 100 * kNano, Wide(*b)));
 }
 
 } // namespace
 
 double RoundEx(double X, int Precision, bool min)
 {
-    if (Precision <= 0 || kNano % Precision != 0)
+    if (Precision <= 0 || kBillion % Precision != 0)
         throw std::invalid_argument("RoundEx: the precision must divide 10^9");
-    const auto n = nanoUnits(X);
-    if (!n)
-        return std::isfinite(X) ? roundExLarge(X, Precision, min) : X;
-    const std::int64_t N = *n;
-    const std::int64_t u = kNano / Precision;
-    std::int64_t c = N / u;
-    const std::int64_t r = N - c * u;
-    if (!min && 2 * std::llabs(r) >= u)
-        c += N < 0 ? -1 : 1;
-    // c × u / 10^9 is c / Precision; both are exact doubles below 2^53, so one division gives the nearest.
-    if (std::fabs(double(c)) < kExactInteger)
-        return double(c) / double(Precision);
-    return double(static_cast<long double>(c) / Precision);
+    const auto x = Decimal::of(X, kAmountScale);
+    // Beyond 10^18 a double holds no fraction to round.
+    if (!x)
+        return X;
+    return exactly([&] { return roundToStep(*x, Precision, min).toDouble(); });
 }
 
 void ExactSum::add(double value)
 {
-    if (const auto n = nanoUnits(value))
-        nano_ += *n;
-    else
-        beyond_ += value;
+    if (const auto d = Decimal::of(value, kAmountScale)) {
+        try {
+            sum_ = sum_ + *d;
+            return;
+        } catch (const std::overflow_error&) {
+        }
+    }
+    beyond_ += value;
 }
 
 double ExactSum::value() const
 {
-    return fromNano(nano_) + beyond_;
+    return sum_.toDouble() + beyond_;
 }
 
 QString amountText(double value)
 {
-    const auto n = nanoUnits(value);
-    if (!n)
-        return num::fixed(value, 8);
-    return amountTextOfNano(*n);
+    if (const auto d = Decimal::of(value, kAmountScale))
+        return d->text(2);
+    return num::fixedDecimals(value, 2);
 }
 
 QString percentText(double value)
@@ -366,10 +303,13 @@ std::optional<LinePricing> priceLine(const InvoiceLine& line, const Settings& se
             p.percent = *p.cap;
     }
     const Bases bases = formulaBases(line, settings.formula);
-    p.markup = bases.markupBase * p.percent / 100;
     const bool cut = *line.vital && !p.belowCap;
-    p.price = RoundEx(bases.added + p.markup, precisionOf(settings.rounding), cut);
-    finish(p, percentText(p.percent), need(line.quantity));
+    const int precision = precisionOf(settings.rounding);
+    exactly([&] {
+        const Decimal markup = markupOf(bases.markupBase, p.percent);
+        finish(p, percentText(p.percent), markup, roundToStep(amount(bases.added) + markup, precision, cut),
+               need(line.quantity));
+    });
     return p;
 }
 
@@ -389,9 +329,11 @@ std::optional<LinePricing> priceLineAtPercent(const InvoiceLine& line, const Set
     }
     p.percent = num::toDouble(text);
     const Bases bases = formulaBases(line, settings.formula);
-    p.markup = bases.markupBase * p.percent / 100;
-    p.price = RoundEx(p.markup + bases.added, precisionOf(settings.rounding), *line.vital);
-    finish(p, text, need(line.quantity));
+    const int precision = precisionOf(settings.rounding);
+    exactly([&] {
+        const Decimal markup = markupOf(bases.markupBase, p.percent);
+        finish(p, text, markup, roundToStep(amount(bases.added) + markup, precision, *line.vital), need(line.quantity));
+    });
     return p;
 }
 
@@ -406,19 +348,24 @@ std::optional<LinePricing> priceLineAtRetail(const InvoiceLine& line, const Sett
     const Bases bases = formulaBases(line, settings.formula);
     if (bases.markupBase == 0)
         throw PricingError("Floating point division by zero");
-    p.percent = workedBackPercent(retail, bases);
-    p.cap = vitalCap(line, settings);
-    if (p.cap) {
-        p.belowCap = p.percent < *p.cap;
-        if (*p.cap < p.percent)
-            p.percent = *p.cap;
-    }
-    p.markup = bases.markupBase * p.percent / 100;
-    p.price = p.markup + bases.added;
-    // A vital drug's price must never pass its cap: cut, not round, at kopecks.
-    if (*line.vital)
-        p.price = RoundEx(p.price, 100, true);
-    finish(p, percentText(p.percent), need(line.quantity));
+    exactly([&] {
+        const Decimal typed = amount(retail), added = amount(bases.added);
+        // The percent the typed price means, (retail - added) × 100 / markup base, to 15 significant digits.
+        p.percent = Decimal::quotient((typed - added) * Decimal::whole(100), amount(bases.markupBase), 15).toDouble();
+        p.cap = vitalCap(line, settings);
+        bool capped = false;
+        if (p.cap) {
+            p.belowCap = p.percent < *p.cap;
+            capped = *p.cap < p.percent;
+            if (capped)
+                p.percent = *p.cap;
+        }
+        // Uncapped, margin base × percent / 100 is exactly what the typed price adds to the added base.
+        const Decimal markup = capped ? markupOf(bases.markupBase, p.percent) : typed - added;
+        // The price is kept to kopecks; a vital drug's is cut, not rounded, so that it never passes its cap.
+        const Decimal kept = (markup + added).rounded(2, *line.vital);
+        finish(p, percentText(p.percent), markup, kept, need(line.quantity));
+    });
     return p;
 }
 

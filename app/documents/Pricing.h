@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/documents/Money.h"
+
 #include <QString>
 #include <QVariant>
 #include <QtCore/qnamespace.h>
@@ -14,7 +16,8 @@
 namespace pricing
 {
 
-// Raised for a value the pricing cannot work with that is not a text conversion (a markup base of 0).
+// Raised for a value the pricing cannot work with that is not a text conversion (a markup base of 0,
+// a number too large to price).
 class PricingError : public std::runtime_error
 {
   public:
@@ -23,12 +26,13 @@ class PricingError : public std::runtime_error
 
 inline constexpr char16_t kChooseRoundingAndFormula[] = u"Необходимо выбрать тип округления и наценки";
 
-// Rounds X to a step of 1/Precision (Precision 1, 10, 100 ... up to 10^9). The value is first taken to
-// 9 decimals as an integer, so a price such as 1.2 that the binary double holds as 1.1999999... still counts
-// as 1.20. With `min` false the rest is rounded half away from zero; with `min` true it is cut off.
+// Rounds X to a step of 1/Precision (Precision 1, 10, 100 ... up to 10^9). X is first taken as the decimal it
+// stands for (15 significant digits, no finer than 10^-9), so a price such as 1.2 that the binary double holds as
+// 1.1999999... still counts as 1.20, at any size. With `min` false the rest is rounded half away from zero; with
+// `min` true it is cut off.
 double RoundEx(double X, int Precision, bool min);
 
-// Amounts added up exactly: each taken to 9 decimals as an integer (as RoundEx takes it) and summed as integers,
+// Amounts added up exactly: each taken as the decimal it stands for (as RoundEx takes it) and summed as decimals,
 // so that a printed total of any size carries no binary noise ("9094830,7", not "9094830,69999999").
 class ExactSum
 {
@@ -37,12 +41,12 @@ class ExactSum
     double value() const;
 
   private:
-    __extension__ __int128 nano_ = 0; // GCC and Clang's 128-bit integer
-    double beyond_ = 0;               // values too large for 9 decimals, summed as they are
+    money::Decimal sum_;
+    double beyond_ = 0; // values too large for a decimal, summed as they are
 };
 
-// The text forms of the `margin` values. An amount: two decimals, at most 8 significant digits, rounded half
-// away from zero from the value taken to 9 decimals (1.005 gives "1,01"). A percent: the general form.
+// The text forms of the `margin` values. An amount: the decimal it stands for rounded once, half away from zero,
+// to two decimals at any size (1.005 gives "1,01", 12345678.91 "12345678,91"). A percent: the general form.
 QString amountText(double value);
 QString percentText(double value);
 
@@ -53,7 +57,7 @@ enum PriceColumn { ProducerNoVat = 0, ProducerWithVat = 1, SupplierNoVat = 2, Su
 struct InvoiceLine {
     QString code;     // "Код"
     QString doc;      // `doc`
-    QString producer; // `producer`, for the `storage` row
+    QString producer; // `producer`: with `doc` the line's invoice, and the `storage` row's supplier
     QString data;     // `data` as stored (YYYY-MM-DD), for the `storage` row
     // "ПроизБезНДС", "ПроизСНДС", "ЦенаБезНДС", "ЦенаСНДС", indexed by PriceColumn.
     std::array<std::optional<double>, 4> prices;
@@ -143,8 +147,9 @@ std::optional<LinePricing> priceLine(const InvoiceLine& line, const Settings& se
 // A percent typed into the line (`typed` as the keys made it, "," allowed last): capped for a vital drug,
 // the price rounded by the rounding setting, and always cut on a vital drug.
 std::optional<LinePricing> priceLineAtPercent(const InvoiceLine& line, const Settings& settings, const QString& typed);
-// A retail price typed into the price dialog, worked back to a percent of the line's formula (capped for a
-// vital drug). The price is not rounded, except that a vital drug's is cut at kopecks.
+// A retail price typed into the price dialog, worked back to a percent of the line's formula (15 significant
+// digits; capped for a vital drug). No rounding setting applies: the price is kept to kopecks, rounded half away
+// from zero, except that a vital drug's is cut there. A number too large to price raises PricingError.
 std::optional<LinePricing> priceLineAtRetail(const InvoiceLine& line, const Settings& settings,
                                              const QString& enteredPrice);
 

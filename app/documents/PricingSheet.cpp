@@ -22,7 +22,9 @@ QString field(const QVariantMap& line, const char* name)
 const Paginator kPages{8, 21, 19, 0};
 
 const int kLefts[] = {15, 45, 355, 645, 705, 755, 785, 825, 885, 945, 1005, 1055};
-const int kWidths[] = {30, 310, 320, 60, 50, 30, 40, 60, 60, 60, 50, 50};
+// Each box ends where the next column begins: the manufacturer's at the series column, so a long maker's name
+// never prints over the series.
+const int kWidths[] = {30, 310, 290, 60, 50, 30, 40, 60, 60, 60, 50, 50};
 } // namespace
 
 Row rowOf(int number, const QVariantMap& line)
@@ -87,7 +89,7 @@ void ReportHeadNacenka(int top, ReportPage& p)
     upper(15, 30, "№ п/п", 8, true);
     upper(45, 520, "Товар", 10, false);
     lower(45, 310, "Наименование, характреристика, сорт, артикул товара, мнн, срок годности", 6);
-    lower(355, 320, "Производитель", 6);
+    lower(355, kWidths[2], "Производитель", 6);
     lower(645, 60, "Код / Серия", 6);
     lower(705, 50, "Срок годности", 6);
     upper(755, 30, "ЖВ", 7, true);

@@ -1,5 +1,6 @@
 #include "app/documents/PricingStore.h"
 
+#include "app/documents/InvoiceKey.h"
 #include "app/shell/ConfigIni.h"
 #include "app/shell/ConfigRow.h"
 #include "platform/core/Database.h"
@@ -24,6 +25,18 @@ struct PricedLine {
     const InvoiceLine* line;
     MarginValues values;
 };
+
+// The invoice a line belongs to.
+InvoiceKey invoiceOf(const InvoiceLine& line)
+{
+    return {line.doc, line.producer};
+}
+
+// " WHERE <the invoice's condition> AND code = :code", the rows of one code of an invoice.
+std::string codeOfInvoice()
+{
+    return std::string(" WHERE ") + invoicekey::kCondition + " AND code = :code";
+}
 
 void bindMargin(SQLite::Statement& statement, const MarginValues& values)
 {
@@ -51,24 +64,24 @@ void readConfigCaps(SQLite::Database& database, Settings& settings)
         settings.configCaps[i] = numberOf(caps[i]->value);
 }
 
-std::vector<InvoiceLine> readInvoiceLines(SQLite::Database& database, const QString& doc)
+std::vector<InvoiceLine> readInvoiceLines(SQLite::Database& database, const InvoiceKey& invoice)
 {
     // Both tables read once in their order and paired here, as invoiceview::pairedLinesWith pairs them: the n-th
     // line of a code with the n-th `margin` row of that code; lines or rows without a partner or a code are left
     // out.
     QHash<QString, std::vector<std::pair<qint64, std::optional<double>>>> pricingRows;
     {
-        SQLite::Statement rows(database, "SELECT code, rowid, percent FROM margin WHERE doc = :doc AND code IS NOT "
-                                         "NULL ORDER BY rowid");
-        db::bind(rows, ":doc", doc);
+        SQLite::Statement rows(database, std::string("SELECT code, rowid, percent FROM margin WHERE ") +
+                                             invoicekey::kCondition + " AND code IS NOT NULL ORDER BY rowid");
+        invoicekey::bind(rows, invoice);
         while (rows.executeStep())
             pricingRows[db::text(rows, 0)].emplace_back(rows.getColumn(1).getInt64(), numberOf(db::value(rows, 2)));
     }
     SQLite::Statement query(database,
-                            "SELECT code, doc, producer, data, PriceManufacturer, PriceManufacturerNDS, "
-                            "PriceProducer, price, quantity, jnvl, rowid, name FROM Bills WHERE doc = :doc AND code "
-                            "IS NOT NULL ORDER BY rowid");
-    db::bind(query, ":doc", doc);
+                            std::string("SELECT code, doc, producer, data, PriceManufacturer, PriceManufacturerNDS, "
+                                        "PriceProducer, price, quantity, jnvl, rowid, name FROM Bills WHERE ") +
+                                invoicekey::kCondition + " AND code IS NOT NULL ORDER BY rowid");
+    invoicekey::bind(query, invoice);
     struct Sorted {
         bool nullName;
         QString key; // the name as the RU collation compares it
@@ -115,14 +128,13 @@ qint64 pricingRowOf(SQLite::Database& database, const InvoiceLine& line)
         return line.pricingRow;
     if (line.line == 0)
         return 0;
-    SQLite::Statement query(database,
-                            "WITH s AS (SELECT rowid AS line, ROW_NUMBER() OVER (ORDER BY rowid) AS n FROM Bills "
-                            "WHERE doc = :doc AND code = :code), "
-                            "a AS (SELECT rowid AS pricing, ROW_NUMBER() OVER (ORDER BY rowid) AS n FROM margin "
-                            "WHERE doc = :doc AND code = :code) "
-                            "SELECT a.pricing FROM s INNER JOIN a ON a.n = s.n WHERE s.line = :line");
+    SQLite::Statement query(
+        database, "WITH s AS (SELECT rowid AS line, ROW_NUMBER() OVER (ORDER BY rowid) AS n FROM Bills" +
+                      codeOfInvoice() +
+                      "), a AS (SELECT rowid AS pricing, ROW_NUMBER() OVER (ORDER BY rowid) AS n FROM margin" +
+                      codeOfInvoice() + ") SELECT a.pricing FROM s INNER JOIN a ON a.n = s.n WHERE s.line = :line");
     db::bind(query, ":line", line.line);
-    db::bind(query, ":doc", line.doc);
+    invoicekey::bind(query, invoiceOf(line));
     db::bind(query, ":code", line.code);
     if (!query.executeStep() || query.getColumn(0).isNull())
         return 0;
@@ -139,7 +151,7 @@ void updateMargin(SQLite::Database& database, const InvoiceLine& line, const cha
 {
     const qint64 row = pricingRowOf(database, line);
     const std::string sql = std::string("UPDATE margin SET ") + assignments +
-                            (row != 0 ? " WHERE rowid = :row" : " WHERE code = :code AND doc = :doc");
+                            (row != 0 ? std::string(" WHERE rowid = :row") : codeOfInvoice());
     SQLite::Statement update(database, sql);
     if (values)
         bindMargin(update, *values);
@@ -147,7 +159,7 @@ void updateMargin(SQLite::Database& database, const InvoiceLine& line, const cha
         db::bind(update, ":row", row);
     } else {
         db::bind(update, ":code", line.code);
-        db::bind(update, ":doc", line.doc);
+        invoicekey::bind(update, invoiceOf(line));
     }
     update.exec();
 }
@@ -167,11 +179,11 @@ void clearMargin(SQLite::Database& database, const InvoiceLine& line)
     updateMargin(database, line, "margin = NULL, percent = NULL, price = NULL, profit = NULL, income = NULL", nullptr);
 }
 
-Outcome priceInvoice(SQLite::Database& database, const QString& doc, const Settings& settings)
+Outcome priceInvoice(SQLite::Database& database, const InvoiceKey& invoice, const Settings& settings)
 {
     if (!choicesMade(settings))
         return Outcome::ChoiceMissing;
-    const std::vector<InvoiceLine> lines = readInvoiceLines(database, doc);
+    const std::vector<InvoiceLine> lines = readInvoiceLines(database, invoice);
     // Every line is worked out before anything is written, so that a value missing on the tenth line
     // does not leave the invoice half priced.
     std::vector<PricedLine> priced;
@@ -185,8 +197,8 @@ Outcome priceInvoice(SQLite::Database& database, const QString& doc, const Setti
     // The codes that already have their `storage` row, read once.
     QSet<QString> stored;
     {
-        SQLite::Statement existing(database, "SELECT code FROM storage WHERE doc = :doc");
-        db::bind(existing, ":doc", doc);
+        SQLite::Statement existing(database, std::string("SELECT code FROM storage WHERE ") + invoicekey::kCondition);
+        invoicekey::bind(existing, invoice);
         while (existing.executeStep())
             stored.insert(db::text(existing, 0));
     }
@@ -253,15 +265,13 @@ Outcome applyRetailPrice(SQLite::Database& database, const InvoiceLine& line, co
 
 void setTagCount(SQLite::Database& database, const InvoiceLine& line, int count)
 {
-    SQLite::Statement update(database, line.line != 0 ? "UPDATE Bills SET cennik_counts = :cennik_counts "
-                                                        "WHERE rowid = :line AND code = :code AND doc = :doc"
-                                                      : "UPDATE Bills SET cennik_counts = :cennik_counts "
-                                                        "WHERE code = :code AND doc = :doc");
+    SQLite::Statement update(database, "UPDATE Bills SET cennik_counts = :cennik_counts" + codeOfInvoice() +
+                                           (line.line != 0 ? " AND rowid = :line" : ""));
     db::bind(update, ":cennik_counts", std::max(count, 0));
     if (line.line != 0)
         db::bind(update, ":line", line.line);
     db::bind(update, ":code", line.code);
-    db::bind(update, ":doc", line.doc);
+    invoicekey::bind(update, invoiceOf(line));
     update.exec();
 }
 

@@ -11,6 +11,7 @@ namespace SQLite
 class Database;
 }
 class IniFile;
+struct InvoiceKey;
 
 // The pricing applied to the local database: the invoice-wide pricing of `MarginButton` and the single-line
 // pricing of the invoice grid (typed percent, typed retail price, price-tag count).
@@ -22,7 +23,7 @@ void readConfigCaps(SQLite::Database& database, Settings& settings);
 
 // The lines of the open invoice as its grid shows them: each `Bills` line with its own `margin` row (the n-th row
 // of a code with the n-th line of that code), ordered by name.
-std::vector<InvoiceLine> readInvoiceLines(SQLite::Database& database, const QString& doc);
+std::vector<InvoiceLine> readInvoiceLines(SQLite::Database& database, const InvoiceKey& invoice);
 
 enum class Outcome {
     Done,          // the pricing was stored
@@ -30,10 +31,10 @@ enum class Outcome {
     Unchanged,     // nothing to do (a key that types nothing, a cancelled dialog, a line without the mark)
 };
 
-// Prices every line of the invoice `doc`. Every value a line needs is checked first; then all lines are stored
+// Prices every line of the invoice. Every value a line needs is checked first; then all lines are stored
 // in one transaction, with one `storage` row per line that has none. An error (num::ConversionError,
 // PricingError, a database error) leaves the whole invoice as it was.
-Outcome priceInvoice(SQLite::Database& database, const QString& doc, const Settings& settings);
+Outcome priceInvoice(SQLite::Database& database, const InvoiceKey& invoice, const Settings& settings);
 
 // A key pressed on the current line of the open invoice: Delete/Backspace clears a line's pricing, a digit or
 // the keypad decimal extends its percent and prices it. Errors leave the line as it was.
@@ -45,13 +46,13 @@ Outcome applyRetailPrice(SQLite::Database& database, const InvoiceLine& line, co
                          const QString& enteredPrice);
 
 // The number of price tags of a line (`Bills`.`cennik_counts` of its own row); a negative count is stored as 0.
-// A line without its row (`line` 0) sets every line of its code and document.
+// A line without its row (`line` 0) sets every line of its code and invoice (`doc` and `producer`).
 void setTagCount(SQLite::Database& database, const InvoiceLine& line, int count);
 
 // The rowid of the line's own `margin` row (line.pricingRow, or the row paired with line.line); 0 when none.
 qint64 pricingRowOf(SQLite::Database& database, const InvoiceLine& line);
 // The line's own `margin` row; a line without its rows (`line` and `pricingRow` 0) sets every row of its code
-// and document.
+// and invoice.
 void storeMargin(SQLite::Database& database, const InvoiceLine& line, const MarginValues& values);
 void clearMargin(SQLite::Database& database, const InvoiceLine& line);
 

@@ -1,9 +1,11 @@
 #include "app/exchange/AnnouncementLoader.h"
 
+#include "app/exchange/LoadedFiles.h"
 #include "platform/core/Database.h"
 #include "platform/core/Numbers.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QVariant>
 #include <vector>
 
@@ -41,7 +43,8 @@ void closeRecord(Record& record, const QStringList& f)
 
 } // namespace
 
-int LoadAnnouncement(SQLite::Database& database, const QString& FileName, const servernames::Progress& progress)
+int LoadAnnouncement(SQLite::Database& database, const QString& FileName, const servernames::Progress& progress,
+                     const QString& serverName)
 {
     const QStringList lines = servernames::readLines(FileName);
     const int maximum = int(lines.size()) - 1;
@@ -68,38 +71,33 @@ int LoadAnnouncement(SQLite::Database& database, const QString& FileName, const 
         records.push_back(std::move(current));
     }
 
+    const loadedfiles::ServerFile file =
+        loadedfiles::ServerFile::of(serverName.isEmpty() ? QFileInfo(FileName).fileName() : serverName, FileName);
     SQLite::Transaction transaction(database);
-    qlonglong id = 0;
-    {
+    // The same file again (its removal on the server failed) is in the table already; every record of another
+    // file is a message of its own, even one equal to an earlier record.
+    int added = 0;
+    if (!loadedfiles::loadedBefore(database, file)) {
         SQLite::Statement count(database, "SELECT count(*) FROM announcement");
         count.executeStep();
-        id = count.getColumn(0).getInt64();
-    }
-    // A file whose removal on the server failed comes again; its records are in the table already. The file's
-    // records carry no id of their own, so a record is known by its date, time and text.
-    SQLite::Statement stored(database, "SELECT 1 FROM announcement WHERE Message IS :Message AND Data IS :Data AND "
-                                       "Times IS :Times LIMIT 1");
-    SQLite::Statement insert(database, "INSERT INTO announcement (id, Message, Data, Times, Topic, Manager, Status) "
-                                       "VALUES (:id, :Message, :Data, :Times, :Topic, :Manager, :Status)");
-    int added = 0;
-    for (const Record& record : records) {
-        stored.reset();
-        db::bind(stored, ":Message", record.message);
-        db::bind(stored, ":Data", record.data);
-        db::bind(stored, ":Times", record.times);
-        if (stored.executeStep())
-            continue;
-        insert.reset();
-        insert.clearBindings();
-        db::bind(insert, ":id", id++);
-        db::bind(insert, ":Message", record.message);
-        db::bind(insert, ":Data", record.data);
-        db::bind(insert, ":Times", record.times);
-        db::bind(insert, ":Topic", record.topic);
-        db::bind(insert, ":Manager", record.manager);
-        db::bind(insert, ":Status", record.status);
-        insert.exec();
-        ++added;
+        qlonglong id = count.getColumn(0).getInt64();
+        count.reset();
+        SQLite::Statement insert(database, "INSERT INTO announcement (id, Message, Data, Times, Topic, Manager, "
+                                           "Status) VALUES (:id, :Message, :Data, :Times, :Topic, :Manager, :Status)");
+        for (const Record& record : records) {
+            insert.reset();
+            insert.clearBindings();
+            db::bind(insert, ":id", id++);
+            db::bind(insert, ":Message", record.message);
+            db::bind(insert, ":Data", record.data);
+            db::bind(insert, ":Times", record.times);
+            db::bind(insert, ":Topic", record.topic);
+            db::bind(insert, ":Manager", record.manager);
+            db::bind(insert, ":Status", record.status);
+            insert.exec();
+            ++added;
+        }
+        loadedfiles::record(database, file);
     }
     transaction.commit();
 

@@ -3,6 +3,7 @@
 #include "app/exchange/PriceList.h"
 #include "app/exchange/RejectionDownload.h"
 #include "app/exchange/RejectionLoader.h"
+#include "app/shell/Schema.h"
 #include "platform/core/Database.h"
 #include "platform/transfer/Road.h"
 
@@ -190,6 +191,8 @@ bool PassWorker::prepareLocal()
         database_ = db::open(copies.databaseFile);
         sqlite3_busy_handler(database_->getHandle(), busyWait,
                              const_cast<void*>(static_cast<const void*>(calls_->stopFlag())));
+        // A database made before receipts were kept due gets their table here as at start-up.
+        schema::createLeftReceiptTable(*database_);
     } catch (const std::exception&) {
         return false;
     }
@@ -201,7 +204,9 @@ QStringList PassWorker::openOrderGuids()
 {
     QStringList guids;
     {
-        SQLite::Statement ABSQueryFTP(*database_, "SELECT guid FROM orderlist WHERE status IS NOT :accepted");
+        // An order whose receipt is still due for removal was marked by it already.
+        SQLite::Statement ABSQueryFTP(*database_, "SELECT guid FROM orderlist WHERE status IS NOT :accepted AND "
+                                                  "guid NOT IN (SELECT guid FROM LeftReceipt)");
         db::bind(ABSQueryFTP, ":accepted", kAccepted);
         while (ABSQueryFTP.executeStep()) {
             const QString guid = db::text(ABSQueryFTP, 0);
@@ -213,12 +218,49 @@ QStringList PassWorker::openOrderGuids()
     return guids;
 }
 
+QStringList PassWorker::leftReceipts()
+{
+    QStringList guids;
+    SQLite::Statement query(*database_, "SELECT guid FROM LeftReceipt ORDER BY rowid");
+    while (query.executeStep())
+        if (const QString guid = db::text(query, 0); servernames::isPlainName(guid + kReceiptSuffix))
+            guids << guid;
+    return guids;
+}
+
 void PassWorker::markAccepted(const QString& guid)
 {
+    // The receipt is recorded as due for removal with the mark, so that a removal that fails (or a pass that
+    // ends) before it leaves the receipt to a later pass, which only removes it.
+    SQLite::Transaction transaction(*database_);
     SQLite::Statement ABSQueryFTP1(*database_, "UPDATE orderlist SET status = :accepted WHERE guid = :guid");
     db::bind(ABSQueryFTP1, ":accepted", kAccepted);
     db::bind(ABSQueryFTP1, ":guid", guid);
     ABSQueryFTP1.exec();
+    SQLite::Statement left(*database_, "INSERT OR IGNORE INTO LeftReceipt (guid) VALUES (:guid)");
+    db::bind(left, ":guid", guid);
+    left.exec();
+    transaction.commit();
+}
+
+void PassWorker::receiptRemoved(const QString& guid)
+{
+    SQLite::Statement forget(*database_, "DELETE FROM LeftReceipt WHERE guid = :guid");
+    db::bind(forget, ":guid", guid);
+    forget.exec();
+}
+
+bool PassWorker::removeReceipt(Road& road, const QString& guid)
+{
+    try {
+        road.remove(guid + kReceiptSuffix);
+    } catch (const RoadStopped&) {
+        return false;
+    } catch (const RoadError&) {
+        return !stopped(); // it stays due; a later pass tries again
+    }
+    receiptRemoved(guid);
+    return !stopped();
 }
 
 QString PassWorker::scratchPath(const QString& name) const
@@ -237,6 +279,20 @@ bool PassWorker::checkVersion(const QString& localFile)
 
 void PassWorker::passOver(Road& road)
 {
+    for (const QString& guid : leftReceipts()) {
+        try {
+            if (!road.exists(guid + kReceiptSuffix)) {
+                receiptRemoved(guid);
+                continue;
+            }
+        } catch (const RoadStopped&) {
+            return;
+        } catch (const RoadError&) {
+            continue;
+        }
+        if (!removeReceipt(road, guid))
+            return;
+    }
     for (const QString& guid : openOrderGuids()) {
         const QString receipt = guid + kReceiptSuffix;
         bool present = false;
@@ -252,14 +308,7 @@ void PassWorker::passOver(Road& road)
         if (!present)
             continue;
         markAccepted(guid);
-        try {
-            road.remove(receipt);
-        } catch (const RoadStopped&) {
-            return;
-        } catch (const RoadError&) {
-            // The order is marked; the receipt marks it once more at the next pass, which changes nothing.
-        }
-        if (stopped())
+        if (!removeReceipt(road, guid))
             return;
     }
 

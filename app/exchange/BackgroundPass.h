@@ -84,10 +84,18 @@ class PassWorker
     const std::atomic_bool* stopFlag() const;
     // The worker's own database connection and scratch directory; false when either cannot be had.
     bool prepareLocal();
-    // GUIDs of the archived orders not yet accepted, each once, in the table's order.
+    // GUIDs of the archived orders not yet accepted, each once, in the table's order; an order whose receipt is
+    // still due for removal is not among them.
     QStringList openOrderGuids();
-    // Commits "Принят!" for the orders of the GUID; raises on a database failure.
+    // GUIDs of accepted orders whose receipt is still due for removal on the server.
+    QStringList leftReceipts();
+    // Commits "Принят!" for the orders of the GUID and records their receipt as due for removal, in one
+    // transaction; raises on a database failure (nothing changed then).
     void markAccepted(const QString& guid);
+    // The receipt of the GUID is gone from the server: it is due no more.
+    void receiptRemoved(const QString& guid);
+    // Removes the receipt of the GUID; a refusal leaves it due for a later pass. False when the pass was stopped.
+    bool removeReceipt(Road& road, const QString& guid);
     QString scratchPath(const QString& name) const; // raises servernames::UnsafeNameError
     // Handles a downloaded "version" file; false when the pass was stopped.
     bool checkVersion(const QString& localFile);

@@ -1,6 +1,7 @@
 #include "app/exchange/ConfigDownload.h"
 
 #include "app/exchange/AnnouncementLoader.h"
+#include "app/exchange/LoadedFiles.h"
 #include "app/exchange/ServerNames.h"
 #include "app/exchange/Suppliers.h"
 #include "app/shell/ConfigLine.h"
@@ -21,10 +22,12 @@ namespace
 
 const QString kContractorsFile = QStringLiteral("Contractors.abf");
 const QString kConfigFile = QStringLiteral("config.inf");
+const QString kSettingsEvent = QStringLiteral("Получение настроек");
+const QString kAnnouncementEvent = QStringLiteral("Получение объявлений");
 
 QString errorText(const std::exception& e)
 {
-    return QString::fromUtf8(e.what());
+    return db::errorText(e);
 }
 
 // The client's file name on the server, or nothing when the `config` row has no client code.
@@ -54,6 +57,12 @@ void ConfigDownload::say(const QString& text) const
         window_.message(text);
 }
 
+void ConfigDownload::fetch(Road& road, const QString& remote, const QString& local, const QString& event) const
+{
+    if (road.download(remote, local) < 0 && window_.log)
+        window_.log(event, loadedfiles::unmeasuredNote(remote));
+}
+
 void ConfigDownload::setPosition(int position) const
 {
     if (window_.progress)
@@ -69,7 +78,7 @@ bool ConfigDownload::GetConfiguration(Road& road)
     const QString contractors = dir.filePath(kContractorsFile);
     bool fetched = false;
     try {
-        road.download(kContractorsFile, contractors);
+        fetch(road, kContractorsFile, contractors, kSettingsEvent);
         fetched = true;
     } catch (const RoadError& e) {
         say((sftp ? QStringLiteral("Ошибка полчучения файла Contractor.abf ") : QStringLiteral("Ошибка ")) + e.text());
@@ -85,7 +94,7 @@ bool ConfigDownload::GetConfiguration(Road& road)
             if (const qint64 size = road.size(remote); size >= 0)
                 window_.progressMaximum(int(size));
         try {
-            road.download(remote, dir.filePath(kConfigFile));
+            fetch(road, remote, dir.filePath(kConfigFile), kSettingsEvent);
         } catch (const RoadError& e) {
             say((sftp ? QStringLiteral("Ошибка полчучения файла настроек ") : QStringLiteral("Ошибка ")) + e.text());
             return false;
@@ -99,10 +108,11 @@ bool ConfigDownload::GetConfiguration(Road& road)
     return true;
 }
 
-bool ConfigDownload::loadAnnouncementFile(const QString& path)
+bool ConfigDownload::loadAnnouncementFile(const QString& path, const QString& serverName)
 {
     try {
-        announcements::LoadAnnouncement(database_, path, [this](int position, int) { setPosition(position); });
+        announcements::LoadAnnouncement(
+            database_, path, [this](int position, int) { setPosition(position); }, serverName);
         setPosition(0);
         return true;
     } catch (const std::exception& e) {
@@ -127,19 +137,26 @@ void ConfigDownload::GetAnnouncement(Road* road)
         } catch (const RoadError&) {
             present = false; // a directory that cannot be entered holds no file for this client
         }
+        // Over SFTP a failed download reaches the operation that made the connection.
+        bool fetched = false;
         if (present && !road->isSftp()) {
             try {
-                road->download(remote, local);
-                if (loadAnnouncementFile(local))
-                    road->remove(remote);
+                fetch(*road, remote, local, kAnnouncementEvent);
+                fetched = true;
             } catch (const RoadError& e) {
                 say(QStringLiteral("Ошибка ") + e.text());
             }
         } else if (present) {
-            // Over SFTP a failed download or removal reaches the operation that made the connection.
-            road->download(remote, local);
-            if (loadAnnouncementFile(local))
+            fetch(*road, remote, local, kAnnouncementEvent);
+            fetched = true;
+        }
+        if (fetched && loadAnnouncementFile(local, remote)) {
+            try {
                 road->remove(remote);
+            } catch (const RoadError& e) {
+                // Its messages are stored; the next connection finds the same bytes and only removes it.
+                say(QStringLiteral("Ошибка ") + e.text() + loadedfiles::unremovedNotice({*id}));
+            }
         }
     }
     if (window_.counted)

@@ -24,6 +24,7 @@ struct Window {
     std::function<void(int position)> progress;
     std::function<void()> configuration;     // applies the fetched "config.inf" and builds the caption
     std::function<void(int unread)> counted; // the caption and notice for this many unread messages
+    std::function<void(const QString& type, const QString& message)> log; // one line of the event log
 };
 
 class ConfigDownload
@@ -34,19 +35,22 @@ class ConfigDownload
     ConfigDownload(SQLite::Database& database, QString workDir, Window window, bool& loadFailureReported);
 
     // Over the road of the main server: suppliers, then the configuration line, then the announcements. False
-    // when the configuration line was not fetched. Over SFTP, errors of the announcements' download and
-    // removal are raised.
+    // when the configuration line was not fetched. Over SFTP, errors of the announcements' download are raised.
+    // A file whose size the server did not tell is taken as it came and noted in the event log.
     bool GetConfiguration(Road& road);
     // Fetches the client's announcement file (when there is a road), loads it, deletes it on the server once
-    // its messages are stored, and reports the unread count. A file that cannot be loaded stays on the server.
+    // its messages are stored, and reports the unread count. A file that cannot be loaded stays on the server; one
+    // whose removal the server refuses is named in the message, and the next connection only removes it.
     void GetAnnouncement(Road* road);
 
     // Adds the suppliers of a downloaded "Contractors.abf" that `contractors` lacks, then deletes the file.
     void Contractors(const QString& FileName);
 
   private:
-    bool loadAnnouncementFile(const QString& path);
+    bool loadAnnouncementFile(const QString& path, const QString& serverName);
     void say(const QString& text) const;
+    // Downloads through the road; a file whose size the server did not tell is noted under `event`.
+    void fetch(Road& road, const QString& remote, const QString& local, const QString& event) const;
     void setPosition(int position) const;
 
     SQLite::Database& database_;

@@ -175,9 +175,9 @@ std::optional<qint64> FtpSession::size(const QString& remote)
     return run<std::optional<qint64>>([&](FtpClient& c) { return c.size(remote); });
 }
 
-bool FtpSession::get(const QString& remote, const QString& localPath)
+bool FtpSession::get(const QString& remote, const QString& localPath, qint64 expected, qint64* received)
 {
-    return run<bool>([&](FtpClient& c) { return c.get(remote, localPath); });
+    return run<bool>([&](FtpClient& c) { return c.get(remote, localPath, expected, received); });
 }
 
 bool FtpSession::put(const QString& localPath, const QString& remote)
@@ -284,9 +284,9 @@ SftpAttributes SftpSession::attributes(const QString& path)
     return run<SftpAttributes>([&](SftpClient& c) { return c.attributes(path); });
 }
 
-void SftpSession::download(const QString& remote, const QString& localPath)
+qint64 SftpSession::download(const QString& remote, const QString& localPath)
 {
-    run<void>([&](SftpClient& c) { c.download(remote, localPath); });
+    return run<qint64>([&](SftpClient& c) { return c.download(remote, localPath); });
 }
 
 void SftpSession::upload(const QString& localPath, const QString& remote, SftpClient::UploadMode mode)

@@ -107,7 +107,7 @@ class FtpSession : public QObject
     bool changeDir(const QString& dir);
     QString currentDir() const { return client_.currentDir(); }
     std::optional<qint64> size(const QString& remote);
-    bool get(const QString& remote, const QString& localPath);
+    bool get(const QString& remote, const QString& localPath, qint64 expected = -1, qint64* received = nullptr);
     bool put(const QString& localPath, const QString& remote);    // STOR
     bool append(const QString& localPath, const QString& remote); // APPE
     bool remove(const QString& remote);
@@ -158,7 +158,7 @@ class SftpSession : public QObject
     QList<SftpEntry> listEntries(const QString& dir, const QString& mask = QStringLiteral("*"));
     bool exists(const QString& path);
     SftpAttributes attributes(const QString& path);
-    void download(const QString& remote, const QString& localPath);
+    qint64 download(const QString& remote, const QString& localPath);
     void upload(const QString& localPath, const QString& remote,
                 SftpClient::UploadMode mode = SftpClient::UploadMode::Overwrite);
     void remove(const QString& path);

@@ -1,6 +1,7 @@
 #include "app/exchange/InvoiceDownload.h"
 
 #include "app/exchange/InvoiceLoader.h"
+#include "platform/core/Database.h"
 #include "platform/transfer/Road.h"
 
 #include <QFile>
@@ -36,6 +37,8 @@ Outcome GetBill(SQLite::Database& database, const QStringList& FileList, const s
         try {
             road.download(name, local);
             serverSize = road.size(name);
+        } catch (const RoadSizeError&) {
+            QFile::remove(local); // nothing of it was taken: the size check below refuses it
         } catch (const RoadError& e) {
             // A name the server will not serve fails alone; the next one follows.
             QFile::remove(local);
@@ -60,7 +63,7 @@ Outcome GetBill(SQLite::Database& database, const QStringList& FileList, const s
             // Nothing of the file was written; the server keeps it for the next download.
             QFile::remove(local);
             call(window.progress, 0, 0);
-            call(window.error, name + QStringLiteral(": ") + QString::fromUtf8(e.what()));
+            call(window.error, name + QStringLiteral(": ") + db::errorText(e));
             outcome.kept << name;
             continue;
         }

@@ -1,5 +1,6 @@
 #include "app/exchange/InvoiceLoader.h"
 
+#include "app/documents/InvoiceKey.h"
 #include "platform/core/Database.h"
 #include "platform/core/Numbers.h"
 
@@ -314,8 +315,13 @@ QString isoDate(const QDate& date)
     return text;
 }
 
+// The values whose change means that the pharmacy's earlier pricing of a line no longer holds: the four prices,
+// the quantity and the vital-drug mark (the code is the key the earlier line is found by).
+using PricingInputs = std::array<std::optional<double>, 6>;
+
 // One invoice line with its values already in the types of their columns.
 struct Line {
+    int number = 0; // the line's number in the file, from 1, blank lines counted
     QString doc;
     QString code;
     QDate data; // null when blank
@@ -326,16 +332,41 @@ struct Line {
     bool jnvl = false;
     QList<QStringView> fields; // views into the file's text, which outlives the lines
 
-    // The values whose change means that the pharmacy's earlier pricing of the line no longer holds.
-    std::array<std::optional<double>, 5> pricingKey() const
+    PricingInputs pricingInputs() const
     {
-        return {price, priceManufacturer, priceManufacturerNds, priceProducer, quantity ? Real(*quantity) : Real()};
+        return {price,
+                priceManufacturer,
+                priceManufacturerNds,
+                priceProducer,
+                quantity ? Real(*quantity) : Real(),
+                jnvl ? 1.0 : 0.0};
     }
 };
 
-Line parseLine(QStringView text, int index, const QString& fileName)
+// "Неверная строка <n> в файле накладной <name>: <what>", the message of a line the loader cannot use.
+std::string badLine(int number, const QString& fileName, const QString& what)
+{
+    return QStringLiteral("Неверная строка %1 в файле накладной %2: %3")
+        .arg(number)
+        .arg(QFileInfo(fileName).fileName(), what)
+        .toStdString();
+}
+
+// A field's value, a refused one raised as num::ConversionError naming the line and the field (from 1).
+template <class Convert> auto fieldValue(const Line& line, int field, const QString& fileName, Convert&& convert)
+{
+    try {
+        return convert(line.fields[field]);
+    } catch (const num::ConversionError& e) {
+        throw num::ConversionError(badLine(
+            line.number, fileName, QStringLiteral("поле %1: %2").arg(field + 1).arg(QString::fromUtf8(e.what()))));
+    }
+}
+
+Line parseLine(QStringView text, int number, const QString& fileName)
 {
     Line line;
+    line.number = number;
     line.fields.reserve(kFieldCount);
     for (qsizetype start = 0;;) {
         const qsizetype tab = text.indexOf(u'\t', start);
@@ -345,37 +376,66 @@ Line parseLine(QStringView text, int index, const QString& fileName)
         start = tab + 1;
     }
     if (line.fields.size() < kFieldCount)
-        throw servernames::FileError(QStringLiteral("Неверная строка %1 в файле накладной %2: полей %3 вместо %4")
-                                         .arg(index + 1)
-                                         .arg(QFileInfo(fileName).fileName())
-                                         .arg(line.fields.size())
-                                         .arg(kFieldCount)
-                                         .toStdString());
+        throw servernames::FileError(
+            badLine(number, fileName, QStringLiteral("полей %1 вместо %2").arg(line.fields.size()).arg(kFieldCount)));
     const QList<QStringView>& f = line.fields;
+    const auto value = [&](int field, auto convert) { return fieldValue(line, field, fileName, convert); };
     line.doc = f[Doc].toString();
     line.code = f[Code].toString();
-    line.data = dateValue(f[Data]);
-    line.price = realValue(f[Price]);
-    line.quantity = intValue(f[Quantity]);
+    line.data = value(Data, dateValue);
+    line.price = value(Price, realValue);
+    line.quantity = value(Quantity, intValue);
     // The line sum makes the document total, so it must be a number.
-    line.summ = decimalOf(f[Summ]);
-    line.gosprice = realValue(f[GosPrice]);
+    line.summ = value(Summ, decimalOf);
+    line.gosprice = value(GosPrice, realValue);
     line.jnvl = f[Jnvl] == u"1";
-    line.priceManufacturerNds = realValue(f[PriceManufacturerNds]);
-    line.priceManufacturer = realValue(f[PriceManufacturer]);
-    line.priceProducer = realValue(f[PriceProducer]);
-    line.nds = intValue(f[Nds]);
-    line.nds10 = blankZeroValue(f[Nds10]);
-    line.sumWithNds10 = blankZeroValue(f[SumWithNds10]);
-    line.nds18 = blankZeroValue(f[Nds18]);
-    line.sumWithNds18 = blankZeroValue(f[SumWithNds18]);
-    line.summ0 = blankZeroValue(f[Summ0]);
+    line.priceManufacturerNds = value(PriceManufacturerNds, realValue);
+    line.priceManufacturer = value(PriceManufacturer, realValue);
+    line.priceProducer = value(PriceProducer, realValue);
+    line.nds = value(Nds, intValue);
+    line.nds10 = value(Nds10, blankZeroValue);
+    line.sumWithNds10 = value(SumWithNds10, blankZeroValue);
+    line.nds18 = value(Nds18, blankZeroValue);
+    line.sumWithNds18 = value(SumWithNds18, blankZeroValue);
+    line.summ0 = value(Summ0, blankZeroValue);
     return line;
 }
 
-// The pricing of an earlier line, kept when the line comes again unchanged.
+// The file's invoice: every line of one document number and one supplier, and a document date that reads as a
+// date (the header's, from the last line). Raises servernames::FileError for several documents, naming them
+// (with their suppliers where one number comes from two), and num::ConversionError for a missing date.
+InvoiceKey invoiceOf(const std::vector<Line>& lines, const QString& fileName)
+{
+    std::vector<InvoiceKey> keys;
+    bool twoSuppliers = false;
+    for (const Line& line : lines) {
+        const QString producer = line.fields[Producer].toString();
+        bool seen = false;
+        for (const InvoiceKey& key : keys) {
+            seen = seen || (key.doc == line.doc && key.producer == producer);
+            twoSuppliers = twoSuppliers || (key.doc == line.doc && key.producer != producer);
+        }
+        if (!seen)
+            keys.push_back({line.doc, producer});
+    }
+    if (keys.size() > 1) {
+        QStringList names;
+        for (const InvoiceKey& key : keys)
+            names << (twoSuppliers ? QStringLiteral("%1 (%2)").arg(key.doc, key.producer) : key.doc);
+        throw servernames::FileError(QStringLiteral("В файле накладной %1 несколько накладных: %2.")
+                                         .arg(QFileInfo(fileName).fileName(), names.join(QStringLiteral(", ")))
+                                         .toStdString());
+    }
+    if (!lines.back().data.isValid())
+        throw num::ConversionError(
+            badLine(lines.back().number, fileName, QStringLiteral("поле %1: нет даты накладной").arg(Data + 1)));
+    return keys.front();
+}
+
+// The pricing of an earlier line, kept with its tag count when the line comes again unchanged.
 struct OldLine {
-    std::array<std::optional<double>, 5> key;
+    PricingInputs inputs;
+    QVariant tagCount;                              // `cennik_counts`
     std::optional<std::array<QVariant, 5>> pricing; // margin, percent, price, profit, income
 };
 
@@ -383,24 +443,28 @@ struct OldLine {
 // n-th `margin` row of that code).
 using OldLines = QHash<QString, std::vector<OldLine>>;
 
-OldLines takeOldLines(SQLite::Database& database, const QString& doc)
+// Takes the earlier rows of the invoice `key` out of `Bills`, `BillList` and `margin`, returning its lines.
+OldLines takeOldLines(SQLite::Database& database, const InvoiceKey& key)
 {
+    const std::string where = std::string(" WHERE ") + invoicekey::kCondition;
     OldLines old;
     {
         SQLite::Statement bills(database, "SELECT code, price, PriceManufacturer, PriceManufacturerNDS, "
-                                          "PriceProducer, quantity FROM Bills WHERE doc = :doc ORDER BY rowid");
-        db::bind(bills, ":doc", doc);
+                                          "PriceProducer, quantity, jnvl, cennik_counts FROM Bills" +
+                                              where + " ORDER BY rowid");
+        invoicekey::bind(bills, key);
         while (bills.executeStep()) {
             OldLine line;
-            for (int i = 0; i < 5; ++i)
-                line.key[i] = numberOf(db::value(bills, i + 1));
+            for (int i = 0; i < 6; ++i)
+                line.inputs[i] = numberOf(db::value(bills, i + 1));
+            line.tagCount = db::value(bills, 7);
             old[db::text(bills, 0)].push_back(line);
         }
     }
     {
-        SQLite::Statement margin(database, "SELECT code, margin, percent, price, profit, income FROM margin "
-                                           "WHERE doc = :doc ORDER BY rowid");
-        db::bind(margin, ":doc", doc);
+        SQLite::Statement margin(database, "SELECT code, margin, percent, price, profit, income FROM margin" + where +
+                                               " ORDER BY rowid");
+        invoicekey::bind(margin, key);
         QHash<QString, size_t> seen;
         while (margin.executeStep()) {
             const QString code = db::text(margin, 0);
@@ -415,8 +479,8 @@ OldLines takeOldLines(SQLite::Database& database, const QString& doc)
         }
     }
     for (const char* table : {"Bills", "BillList", "margin"}) {
-        SQLite::Statement remove(database, std::string("DELETE FROM ") + table + " WHERE doc = :doc");
-        db::bind(remove, ":doc", doc);
+        SQLite::Statement remove(database, std::string("DELETE FROM ") + table + where);
+        invoicekey::bind(remove, key);
         remove.exec();
     }
     return old;
@@ -426,10 +490,7 @@ OldLines takeOldLines(SQLite::Database& database, const QString& doc)
 
 BillLoad LoadBill(SQLite::Database& database, const QString& FileName, const servernames::Progress& progress)
 {
-    const QStringList texts = servernames::readLines(FileName);
-    if (texts.isEmpty())
-        throw servernames::FileError("Пустой файл накладной " + QFileInfo(FileName).fileName().toStdString());
-
+    const QStringList texts = servernames::readLines(FileName, servernames::TextGuess::Utf8WhenValid);
     const int maximum = int(texts.size()) - 1;
     std::vector<Line> lines;
     lines.reserve(size_t(texts.size()));
@@ -437,20 +498,21 @@ BillLoad LoadBill(SQLite::Database& database, const QString& FileName, const ser
     for (int i = 0; i < int(texts.size()); ++i) {
         if (progress)
             progress(i, maximum);
-        lines.push_back(parseLine(texts[i], i, FileName));
+        if (isBlank(texts[i]))
+            continue;
+        lines.push_back(parseLine(texts[i], i + 1, FileName));
         total += lines.back().summ;
     }
+    if (lines.empty())
+        throw servernames::FileError("Пустой файл накладной " + QFileInfo(FileName).fileName().toStdString());
+    const InvoiceKey invoice = invoiceOf(lines, FileName);
     const QList<QStringView>& last = lines.back().fields;
     // The total is stored as its general text form would read back.
     const double summ = num::toDouble(num::general(total));
 
     SQLite::Transaction transaction(database);
 
-    QHash<QString, OldLines> oldByDoc;
-    for (const Line& line : lines) {
-        if (!oldByDoc.contains(line.doc))
-            oldByDoc.insert(line.doc, takeOldLines(database, line.doc));
-    }
+    const OldLines old = takeOldLines(database, invoice);
 
     // Bound by position: an invoice binds these thousands of times.
     BatchedInsert bill(database,
@@ -458,16 +520,24 @@ BillLoad LoadBill(SQLite::Database& database, const QString& FileName, const ser
                        "ExpirationDate, ean, serial, certificate, gosprice, jnvl, PriceManufacturer, "
                        "PriceManufacturerNDS, PriceProducer, nds, nds10, SumWithNDS10, nds18, SumWithNDS18, summ0, "
                        "gtd, cennik_counts, country) VALUES ",
-                       "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1, ?)", 26,
+                       "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)", 27,
                        lines.size());
-    BatchedInsert margin(database, "INSERT INTO margin (doc, code, margin, percent, price, profit, income) VALUES ",
-                         "(?, ?, ?, ?, ?, ?, ?)", 7, lines.size());
+    BatchedInsert margin(database,
+                         "INSERT INTO margin (doc, code, margin, percent, price, profit, income, producer) VALUES ",
+                         "(?, ?, ?, ?, ?, ?, ?, ?)", 8, lines.size());
 
-    QHash<QString, QHash<QString, size_t>> occurrence;
-    const QString* doc = nullptr;
-    const OldLines* old = nullptr;
+    QHash<QString, size_t> occurrence;
     for (const Line& line : lines) {
         const QList<QStringView>& f = line.fields;
+        // The earlier line of the same code and occurrence, kept when nothing its pricing rests on changed. A new
+        // invoice (the usual case) has none.
+        const OldLine* kept = nullptr;
+        if (!old.isEmpty()) {
+            const size_t n = occurrence[line.code]++;
+            const auto it = old.find(line.code);
+            if (it != old.end() && n < it->size() && it->at(n).pricing && it->at(n).inputs == line.pricingInputs())
+                kept = &it->at(n);
+        }
         bill.insert([&](SQLite::Statement& statement, TextBinder& texts, int o) {
             const auto text = [&](int index, QStringView value) { texts.bind(statement, o + index, value); };
             const auto value = [&](int index, const auto& v) { bindValue(statement, o + index, v); };
@@ -499,26 +569,20 @@ BillLoad LoadBill(SQLite::Database& database, const QString& FileName, const ser
             value(23, line.sumWithNds18);
             value(24, line.summ0);
             text(25, f[Gtd]);
-            text(26, f[Country]);
+            if (kept)
+                db::bind(statement, o + 26, kept->tagCount);
+            else
+                statement.bind(o + 26, 1);
+            text(27, f[Country]);
         });
 
-        if (!doc || *doc != line.doc) {
-            doc = &line.doc;
-            old = &*oldByDoc.constFind(line.doc);
-        }
-        std::array<QVariant, 5> pricing;
-        // A new document (the usual case) has no earlier lines to pair with.
-        if (!old->isEmpty()) {
-            const size_t n = occurrence[line.doc][line.code]++;
-            const auto it = old->find(line.code);
-            if (it != old->end() && n < it->size() && it->at(n).pricing && it->at(n).key == line.pricingKey())
-                pricing = *it->at(n).pricing;
-        }
+        const std::array<QVariant, 5> pricing = kept ? *kept->pricing : std::array<QVariant, 5>();
         margin.insert([&](SQLite::Statement& statement, TextBinder& texts, int o) {
             texts.bind(statement, o + 1, line.doc);
             texts.bind(statement, o + 2, line.code);
             for (int i = 0; i < 5; ++i)
                 db::bind(statement, o + i + 3, pricing[size_t(i)]);
+            texts.bind(statement, o + 8, invoice.producer);
         });
     }
 

@@ -32,13 +32,17 @@ struct BillLoad {
     double summ = 0; // the document total, as the header stores it
 };
 
-// Loads one invoice file (Windows-1251, TAB-separated, 31 fields a line) in one transaction: every document
-// of the file first loses its earlier `BillList`, `Bills` and `margin` rows, then each line gets its `Bills`
-// row (`cennik_counts` 1) and its `margin` row, and the file one `BillList` header from its last line. A new
-// line keeps the pricing of the earlier line of the same document, code and occurrence when its four prices
-// and its quantity are unchanged; otherwise its `margin` row is empty.
-// Raises (servernames::FileError for an unreadable or empty file or a short line, num::ConversionError for a
-// value its column cannot take) with nothing written.
+// Loads one invoice file (TAB-separated, 31 fields a line; UTF-8 when its bytes are valid UTF-8, else
+// Windows-1251; blank lines skipped) in one transaction. The file holds one invoice, known by its number and its
+// supplier (`doc` and `producer`): its earlier `BillList`, `Bills` and `margin` rows go (those of the same number
+// from another supplier stay), then each line gets its `Bills` row and its `margin` row, and the file one
+// `BillList` header from its last line. A line keeps the pricing and the tag count of the earlier line of the
+// same code and occurrence when its four prices, its quantity and its vital-drug mark are unchanged; any other
+// line gets an empty `margin` row and one price tag.
+// Raises, with nothing written: servernames::FileError for an unreadable or empty file, a short line, or lines of
+// several invoices ("В файле накладной <name> несколько накладных: <doc1>, <doc2>."); num::ConversionError for a
+// value its column cannot take or a last line without a document date. A line's message names its number in the
+// file (blank lines counted) and the field, both from 1.
 BillLoad LoadBill(SQLite::Database& database, const QString& FileName, const servernames::Progress& progress = {});
 
 } // namespace invoices

@@ -359,6 +359,7 @@ configdownload::Window downloadWindow(TMainForm& form)
         if (unread > 0)
             form.priceTab.Label7->setText(QStringLiteral("У Вас есть новое сообщение"));
     };
+    w.log = [&form](const QString& type, const QString& text) { form.Log(type, text); };
     return w;
 }
 
@@ -366,8 +367,9 @@ configdownload::Window downloadWindow(TMainForm& form)
 
 bool TMainForm::GetConfiguration(FtpSession& ftp)
 {
-    configdownload::ConfigDownload download(*DataBase, paths.workDir, downloadWindow(*this),
-                                            announcementFailureReported_);
+    configdownload::Window window = downloadWindow(*this);
+    window.log = [this, &ftp](const QString& type, const QString& text) { Log(ftp, QString(), type, text); };
+    configdownload::ConfigDownload download(*DataBase, paths.workDir, window, announcementFailureReported_);
     ftp.client().setBinary(true);
     // The road names every file by its absolute path: the session stays in the directory it was in.
     FtpRoadOver<FtpSession> road(ftp);

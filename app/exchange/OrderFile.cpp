@@ -75,6 +75,15 @@ QString checkedPath(const QString& workDir, const QString& name)
     }
 }
 
+// The highest id the current order has handed out, also to a line deleted since.
+qint64 lastLineId(SQLite::Database& database)
+{
+    return database
+        .execAndGet("SELECT max(coalesce((SELECT seq FROM sqlite_sequence WHERE name = 'ordernow'), 0), "
+                    "coalesce((SELECT max(id) FROM ordernow), 0))")
+        .getInt64();
+}
+
 QStringList names(SQLite::Database& database, const char* sql)
 {
     QStringList out;
@@ -88,14 +97,13 @@ QStringList names(SQLite::Database& database, const char* sql)
 
 std::vector<OrderLine> currentOrderLines(SQLite::Database& database)
 {
-    SQLite::Statement query(database,
-                            "SELECT z.rowid, z.code, p.name, p.producer, p.ExpirationDate, p.balance, p.price, "
-                            "z.quantity, z.summ, p.\"limit\", p.prepacking, p.pricebs FROM ordernow z "
-                            "JOIN price p ON z.code = p.code ORDER BY p.name COLLATE RU, z.code, z.rowid");
+    SQLite::Statement query(database, "SELECT z.id, z.code, p.name, p.producer, p.ExpirationDate, p.balance, p.price, "
+                                      "z.quantity, z.summ, p.\"limit\", p.prepacking, p.pricebs FROM ordernow z "
+                                      "JOIN price p ON z.code = p.code ORDER BY p.name COLLATE RU, z.code, z.id");
     std::vector<OrderLine> lines;
     while (query.executeStep()) {
         OrderLine l;
-        l.rowId = query.getColumn(0).getInt64();
+        l.lineId = query.getColumn(0).getInt64();
         l.code = db::text(query, 1);
         l.name = db::text(query, 2);
         l.producer = db::text(query, 3);
@@ -134,7 +142,7 @@ QString orderComment(const QString& text)
             if (i + 1 < text.size() && text[i + 1] == u'\n')
                 ++i;
             out += u' ';
-        } else if (c == u'\n' || c == u';') {
+        } else if (c == u'\n' || c == u';' || c == u'\t') {
             out += u' ';
         } else {
             out += c;
@@ -199,6 +207,7 @@ SentOrder buildOrderFile(SQLite::Database& database, const QString& workDir, con
     order.lines = currentOrderLines(database);
     if (order.lines.empty())
         fail(QStringLiteral("Нет позиций для отправки!!!"));
+    order.lastLineId = lastLineId(database);
 
     std::vector<FileLine> fileLines;
     fileLines.reserve(order.lines.size());
@@ -223,7 +232,7 @@ SentOrder buildOrderFile(SQLite::Database& database, const QString& workDir, con
 }
 
 qint64 commitSentOrder(SQLite::Database& database, const SentOrder& order, const QDateTime& recorded,
-                       const std::function<void()>& alsoCommit)
+                       const std::function<void()>& alsoCommit, int* changedSince)
 {
     SQLite::Transaction transaction(database);
     // Both tables count, so that an archive row never shares its id with another order's lines.
@@ -235,7 +244,10 @@ qint64 commitSentOrder(SQLite::Database& database, const SentOrder& order, const
                            "INSERT INTO orders (id, Code, Name, Producer, ExpirationDate, Price, quantity, summ, "
                            "balance, prepacking, lim) VALUES (:id, :code, :name, :producer, :expiry, :price, "
                            ":quantity, :summ, :balance, :prepacking, :lim)");
-    SQLite::Statement remove(database, "DELETE FROM ordernow WHERE rowid = :rid");
+    // A line changed since the sending is the operator's line now: it stays.
+    SQLite::Statement remove(database, "DELETE FROM ordernow WHERE id = :id AND quantity IS :quantity");
+    SQLite::Statement kept(database, "SELECT 1 FROM ordernow WHERE id = :id");
+    int changed = 0;
     for (const OrderLine& l : order.lines) {
         db::bind(line, ":id", id);
         db::bind(line, ":code", l.code);
@@ -250,8 +262,13 @@ qint64 commitSentOrder(SQLite::Database& database, const SentOrder& order, const
         db::bind(line, ":lim", l.limit.isNull() ? QVariant() : QVariant(num::valueText(l.limit)));
         line.exec();
         line.reset();
-        db::bind(remove, ":rid", l.rowId);
-        remove.exec();
+        db::bind(remove, ":id", l.lineId);
+        db::bind(remove, ":quantity", l.quantity);
+        if (remove.exec() == 0) {
+            db::bind(kept, ":id", l.lineId);
+            changed += kept.executeStep() ? 1 : 0;
+            kept.reset();
+        }
         remove.reset();
     }
     SQLite::Statement list(database, "INSERT INTO orderlist (id, OrderDate, OrderTime, quantity, summ, status, "
@@ -267,6 +284,12 @@ qint64 commitSentOrder(SQLite::Database& database, const SentOrder& order, const
     db::bind(list, ":message", order.comment);
     db::bind(list, ":guid", order.guid);
     list.exec();
+    if (changedSince) {
+        SQLite::Statement added(database, "SELECT count(*) FROM ordernow WHERE id > :last");
+        db::bind(added, ":last", order.lastLineId);
+        added.executeStep();
+        *changedSince = changed + added.getColumn(0).getInt();
+    }
     if (alsoCommit)
         alsoCommit();
     transaction.commit();

@@ -30,7 +30,7 @@ class OrderFileError : public std::runtime_error
 
 // One line of the current order as it is sent and archived.
 struct OrderLine {
-    qint64 rowId = 0;       // of its `ordernow` row
+    qint64 lineId = 0;      // `ordernow.id`, never handed to another line
     QString code;           // Код
     QString name;           // Наименование
     QString producer;       // Производитель
@@ -54,8 +54,8 @@ QStringList specialItemNames(SQLite::Database& database);
 // minimum order, each once. Any of them stops the sending.
 QStringList badQuantityNames(SQLite::Database& database);
 
-// The comment as the order file carries it: each CR LF, CR or LF and each ";" becomes one blank, so that the
-// line keeps its nine fields.
+// The comment as the order file carries it: each CR LF, CR or LF, each tab and each ";" becomes one blank, so
+// that the line keeps its nine fields and no control character reaches the server.
 QString orderComment(const QString& text);
 // A new order GUID in registry form: braces, upper-case hexadecimal digits.
 QString createOrderGuid();
@@ -86,6 +86,7 @@ struct SentOrder {
     qint64 size = 0;              // bytes, as in the name
     std::vector<OrderLine> lines; // the lines sent, in file order
     double total = 0;             // sum of their Сумма
+    qint64 lastLineId = 0;        // the highest line id handed out when it was built: later lines came after it
 };
 
 // Writes the order file of the current order into `workDir` (Windows-1251, CR LF after every line, nine fields
@@ -95,13 +96,15 @@ SentOrder buildOrderFile(SQLite::Database& database, const QString& workDir, con
                          const QString& comment, const QDateTime& moment = QDateTime::currentDateTime(),
                          const QString& guid = createOrderGuid());
 
-// Records a sent order after the server confirmed its size, in one transaction: its lines in `orders` and one
-// `orderlist` row ("Отправлено!", the `recorded` moment) under the next order id, and the sent lines leave
-// the current order. Returns the order id.
-// `alsoCommit` runs inside the same transaction, before the commit.
+// Records a sent order after the server confirmed its size, in one transaction: its lines as they were sent in
+// `orders` and one `orderlist` row ("Отправлено!", the `recorded` moment) under the next order id, and the sent
+// lines leave the current order, each only while it still holds the quantity sent. Returns the order id.
+// `alsoCommit` runs inside the same transaction, before the commit. `changedSince`, when given, gets the number of
+// lines of the current order that differ from the sending: a sent line whose quantity changed since (it stays as
+// it is now) and a line added after the file was built.
 qint64 commitSentOrder(SQLite::Database& database, const SentOrder& order,
                        const QDateTime& recorded = QDateTime::currentDateTime(),
-                       const std::function<void()>& alsoCommit = {});
+                       const std::function<void()>& alsoCommit = {}, int* changedSince = nullptr);
 
 // An archived order's file for a second upload.
 struct ResentOrder {

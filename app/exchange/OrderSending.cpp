@@ -1,6 +1,7 @@
 #include "app/exchange/OrderSending.h"
 
 #include "app/exchange/OrderFile.h"
+#include "app/exchange/OrderUpload.h"
 #include "app/exchange/Outbox.h"
 #include "platform/transfer/Road.h"
 
@@ -19,28 +20,38 @@ QString transportOf(const Road& road)
     return road.isSftp() ? QStringLiteral("sftp") : QStringLiteral("ftp");
 }
 
-// Uploads the file; false when the upload failed (over SFTP its error is shown).
-bool upload(Road& road, const QString& local, const QString& remote, const exchange::Callbacks& callbacks)
+// The failure of a sending whose file is gone: the text of the SFTP error first, then the failure.
+void sayFailed(Road& road, const orderupload::Upload& upload, const exchange::Callbacks& callbacks)
 {
-    try {
-        road.upload(local, remote, Road::UploadMode::Replace);
-        return true;
-    } catch (const RoadError& e) {
-        if (road.isSftp())
-            callbacks.say(QStringLiteral("Sftp connection failed with message [") + e.text() + QStringLiteral("]"));
-        return false;
-    }
+    if (road.isSftp() && !upload.sftpError.isEmpty())
+        callbacks.say(QStringLiteral("Sftp connection failed with message [") + upload.sftpError + QStringLiteral("]"));
+    callbacks.say(kSendFailed);
 }
 
-// A file the server must not pick up; false when the server did not remove it.
-bool removeRemote(Road& road, const QString& remote)
+// The event log's lines of a sending the server holds: the upload's (FTP only) and the archive's.
+void logSent(const Road& road, const exchange::Callbacks& callbacks)
 {
-    try {
-        road.remove(remote);
-        return true;
-    } catch (const RoadError&) {
+    if (!road.isSftp())
+        callbacks.logLine(kSendEvent, QStringLiteral("отправлено успешно"));
+    callbacks.logLine(kSendEvent, QStringLiteral("Добавление заказа в БД успешно"));
+}
+
+// Archives a recorded order found whole on the server; true when lines of the current order differ from it.
+bool settleFound(Road& road, SQLite::Database& database, const outbox::Pending& p, const exchange::Callbacks& callbacks,
+                 const Hooks& hooks)
+{
+    if (p.resentOrder != 0) {
+        outbox::commitResend(database, p.id, p.resentOrder, p.resentStatus);
+        callbacks.say(kSettled);
         return false;
     }
+    int changed = 0;
+    outbox::commit(database, p.id, p.order, &changed);
+    logSent(road, callbacks);
+    callbacks.say(changed > 0 ? kSettled + kChangedKept : kSettled);
+    if (hooks.settled)
+        hooks.settled();
+    return changed > 0;
 }
 
 } // namespace
@@ -67,39 +78,42 @@ bool checkOrder(SQLite::Database& database, const exchange::Callbacks& callbacks
     return true;
 }
 
-bool settle(Road& road, SQLite::Database& database, const exchange::Callbacks& callbacks, const Hooks& hooks)
+Settled settle(Road& road, SQLite::Database& database, const exchange::Callbacks& callbacks, const Hooks& hooks)
 {
+    Settled result = Settled::Clear;
     for (const outbox::Pending& p : outbox::pending(database, transportOf(road))) {
         std::optional<qint64> held;
         try {
             held = road.probe(p.order.fileName);
         } catch (const RoadError&) {
             callbacks.say(kUnconfirmed);
-            return false;
+            return Settled::Unreachable;
         }
         if (held && *held == p.order.size) {
-            outbox::commit(database, p.id, p.order);
-            callbacks.say(kSettled);
-            if (hooks.settled)
-                hooks.settled();
+            if (settleFound(road, database, p, callbacks, hooks))
+                result = Settled::LinesLeft;
             continue;
         }
-        if (held && !removeRemote(road, p.order.fileName)) {
+        if (held && !orderupload::removeRemote(road, p.order.fileName)) {
             callbacks.say(kUnconfirmed);
-            return false;
+            return Settled::Unreachable;
         }
         outbox::remove(database, p.id);
     }
-    return true;
+    return result;
 }
 
 bool SendOrder(Road& road, SQLite::Database& database, const QString& workDir, const QString& clientFileId,
                const QString& comment, const exchange::Callbacks& callbacks, const Hooks& hooks,
                const QDateTime& moment)
 {
-    const bool sftp = road.isSftp();
-    if (!settle(road, database, callbacks, hooks))
+    const Settled settled = settle(road, database, callbacks, hooks);
+    if (settled == Settled::Unreachable)
         return false;
+    if (settled == Settled::LinesLeft) {
+        road.close();
+        return false;
+    }
     if (orderfile::currentOrderLines(database).empty()) {
         callbacks.say(QStringLiteral("Нет позиций для отправки!!!"));
         road.close();
@@ -107,39 +121,32 @@ bool SendOrder(Road& road, SQLite::Database& database, const QString& workDir, c
     }
     const orderfile::SentOrder order = orderfile::buildOrderFile(database, workDir, clientFileId, comment, moment);
     const qint64 recordId = outbox::record(database, transportOf(road), order);
-    const bool uploaded = upload(road, order.filePath, order.fileName, callbacks);
+    const orderupload::Upload sent = orderupload::upload(road, order.filePath, order.fileName, order.size);
     QFile::remove(order.filePath);
-    std::optional<qint64> held;
-    try {
-        held = road.probe(order.fileName);
-    } catch (const RoadError&) {
+    if (sent.outcome == orderupload::Outcome::Unconfirmed) {
         // The server may hold the whole file: its record settles it at the next sending.
         callbacks.say(kUnconfirmed);
-        if (!sftp)
-            callbacks.logLine(kSendEvent, QStringLiteral("Отправка не удалась"));
+        callbacks.logLine(kSendEvent, QStringLiteral("Передан без подтверждения"));
         return false;
     }
-    if (!uploaded || held != order.size) {
-        if (!held || removeRemote(road, order.fileName))
-            outbox::remove(database, recordId);
-        callbacks.say(kSendFailed);
-        if (!sftp)
+    if (sent.outcome == orderupload::Outcome::Gone) {
+        outbox::remove(database, recordId);
+        sayFailed(road, sent, callbacks);
+        if (!road.isSftp())
             callbacks.logLine(kSendEvent, QStringLiteral("Отправка не удалась"));
         return false;
     }
 
-    if (!sftp)
-        callbacks.logLine(kSendEvent, QStringLiteral("отправлено успешно"));
     try {
         outbox::commit(database, recordId, order);
     } catch (...) {
         // An order the archive does not know must not be processed by the wholesaler either; a file that stays
         // there keeps its record, which settles it at the next sending.
-        if (removeRemote(road, order.fileName))
+        if (orderupload::removeRemote(road, order.fileName))
             outbox::remove(database, recordId);
         throw;
     }
-    callbacks.logLine(kSendEvent, QStringLiteral("Добавление заказа в БД успешно"));
+    logSent(road, callbacks);
     if (hooks.sent)
         hooks.sent();
     road.close();
@@ -151,7 +158,7 @@ bool ReSendOrder(Road& road, SQLite::Database& database, qint64 orderId, const Q
                  const QString& clientFileId, const exchange::Callbacks& callbacks, const Hooks& hooks,
                  const QDateTime& moment)
 {
-    if (!settle(road, database, callbacks, hooks))
+    if (settle(road, database, callbacks, hooks) == Settled::Unreachable)
         return false;
     const QString name = orderfile::resendName(clientFileId, moment.date());
     try {
@@ -166,21 +173,20 @@ bool ReSendOrder(Road& road, SQLite::Database& database, qint64 orderId, const Q
         return false;
     }
     const orderfile::ResentOrder order = orderfile::buildResendFile(database, orderId, workDir, clientFileId, moment);
-    const bool uploaded = upload(road, order.filePath, order.fileName, callbacks);
+    const qint64 recordId = outbox::recordResend(database, transportOf(road), orderId, order);
+    const orderupload::Upload sent = orderupload::upload(road, order.filePath, order.fileName, order.size);
     QFile::remove(order.filePath);
-    qint64 remoteSize = -1;
-    try {
-        remoteSize = uploaded ? road.size(order.fileName) : -1;
-    } catch (const RoadError& e) {
-        callbacks.say(QStringLiteral("Sftp connection failed with message [") + e.text() + QStringLiteral("]"));
-    }
-    if (remoteSize != order.size) {
-        removeRemote(road, order.fileName);
-        road.close();
-        callbacks.say(kSendFailed);
+    if (sent.outcome == orderupload::Outcome::Unconfirmed) {
+        callbacks.say(kUnconfirmed);
         return false;
     }
-    orderfile::markRepeated(database, orderId, order.status);
+    if (sent.outcome == orderupload::Outcome::Gone) {
+        outbox::remove(database, recordId);
+        road.close();
+        sayFailed(road, sent, callbacks);
+        return false;
+    }
+    outbox::commitResend(database, recordId, orderId, order.status);
     road.close();
     if (hooks.sent)
         hooks.sent();

@@ -14,7 +14,7 @@ namespace
 
 QJsonObject toJson(const orderfile::OrderLine& l)
 {
-    return QJsonObject{{"rowId", l.rowId},
+    return QJsonObject{{"id", l.lineId},
                        {"code", l.code},
                        {"name", l.name},
                        {"producer", l.producer},
@@ -31,7 +31,8 @@ QJsonObject toJson(const orderfile::OrderLine& l)
 orderfile::OrderLine fromJson(const QJsonObject& o)
 {
     orderfile::OrderLine l;
-    l.rowId = o.value("rowId").toInteger();
+    // Records of an earlier version name the line by its rowid, which became its id.
+    l.lineId = o.contains("id") ? o.value("id").toInteger() : o.value("rowId").toInteger();
     l.code = o.value("code").toString();
     l.name = o.value("name").toString();
     l.producer = o.value("producer").toString();
@@ -46,6 +47,22 @@ orderfile::OrderLine fromJson(const QJsonObject& o)
     return l;
 }
 
+qint64 insert(SQLite::Database& database, const QString& transport, const QString& remote, qint64 size,
+              const QString& guid, const QDateTime& moment, const QString& comment, const QJsonObject& sent)
+{
+    SQLite::Statement insert(database, "INSERT INTO outbox (transport, remote, size, guid, moment, comment, lines) "
+                                       "VALUES (:transport, :remote, :size, :guid, :moment, :comment, :lines)");
+    db::bind(insert, ":transport", transport);
+    db::bind(insert, ":remote", remote);
+    db::bind(insert, ":size", size);
+    db::bind(insert, ":guid", guid);
+    db::bind(insert, ":moment", moment.toString(Qt::ISODate));
+    db::bind(insert, ":comment", comment);
+    db::bind(insert, ":lines", QString::fromUtf8(QJsonDocument(sent).toJson(QJsonDocument::Compact)));
+    insert.exec();
+    return database.getLastInsertRowid();
+}
+
 } // namespace
 
 qint64 record(SQLite::Database& database, const QString& transport, const orderfile::SentOrder& order)
@@ -53,18 +70,15 @@ qint64 record(SQLite::Database& database, const QString& transport, const orderf
     QJsonArray lines;
     for (const orderfile::OrderLine& l : order.lines)
         lines.append(toJson(l));
-    SQLite::Statement insert(database, "INSERT INTO outbox (transport, remote, size, guid, moment, comment, lines) "
-                                       "VALUES (:transport, :remote, :size, :guid, :moment, :comment, :lines)");
-    db::bind(insert, ":transport", transport);
-    db::bind(insert, ":remote", order.fileName);
-    db::bind(insert, ":size", order.size);
-    db::bind(insert, ":guid", order.guid);
-    db::bind(insert, ":moment", order.moment.toString(Qt::ISODate));
-    db::bind(insert, ":comment", order.comment);
-    const QJsonObject sent{{"total", order.total}, {"lines", lines}};
-    db::bind(insert, ":lines", QString::fromUtf8(QJsonDocument(sent).toJson(QJsonDocument::Compact)));
-    insert.exec();
-    return database.getLastInsertRowid();
+    return insert(database, transport, order.fileName, order.size, order.guid, order.moment, order.comment,
+                  QJsonObject{{"total", order.total}, {"lastLine", order.lastLineId}, {"lines", lines}});
+}
+
+qint64 recordResend(SQLite::Database& database, const QString& transport, qint64 orderId,
+                    const orderfile::ResentOrder& order)
+{
+    return insert(database, transport, order.fileName, order.size, QString(), QDateTime(), QString(),
+                  QJsonObject{{"resend", QJsonObject{{"order", orderId}, {"status", order.status}}}});
 }
 
 std::vector<Pending> pending(SQLite::Database& database, const QString& transport)
@@ -84,6 +98,10 @@ std::vector<Pending> pending(SQLite::Database& database, const QString& transpor
         p.order.comment = db::text(query, 5);
         const QJsonObject sent = QJsonDocument::fromJson(db::text(query, 6).toUtf8()).object();
         p.order.total = sent.value("total").toDouble();
+        p.order.lastLineId = sent.value("lastLine").toInteger();
+        const QJsonObject resend = sent.value("resend").toObject();
+        p.resentOrder = resend.value("order").toInteger();
+        p.resentStatus = resend.value("status").toString();
         for (const QJsonValue& v : sent.value("lines").toArray())
             p.order.lines.push_back(fromJson(v.toObject()));
         out.push_back(std::move(p));
@@ -98,9 +116,18 @@ void remove(SQLite::Database& database, qint64 id)
     del.exec();
 }
 
-qint64 commit(SQLite::Database& database, qint64 id, const orderfile::SentOrder& order)
+qint64 commit(SQLite::Database& database, qint64 id, const orderfile::SentOrder& order, int* changedSince)
 {
-    return orderfile::commitSentOrder(database, order, QDateTime::currentDateTime(), [&] { remove(database, id); });
+    return orderfile::commitSentOrder(
+        database, order, QDateTime::currentDateTime(), [&] { remove(database, id); }, changedSince);
+}
+
+void commitResend(SQLite::Database& database, qint64 id, qint64 orderId, const QString& status)
+{
+    SQLite::Transaction transaction(database);
+    orderfile::markRepeated(database, orderId, status);
+    remove(database, id);
+    transaction.commit();
 }
 
 } // namespace outbox

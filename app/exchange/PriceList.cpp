@@ -486,9 +486,7 @@ class PriceLoader
             bindInteger(*insert_, C::CDeficit, f_[Deficit]);
             insert_->run();
         } catch (const std::exception& e) {
-            fail(QStringLiteral("Ошибка загрузки прайс-листа в строке %1: %2")
-                     .arg(lines_)
-                     .arg(QString::fromUtf8(e.what())));
+            fail(QStringLiteral("Ошибка загрузки прайс-листа в строке %1: %2").arg(lines_).arg(db::errorText(e)));
         }
     }
 
@@ -545,7 +543,7 @@ template <typename Work> PriceLoadResult guarded(Work work)
     } catch (const PriceError&) {
         throw;
     } catch (const std::exception& e) {
-        fail(QStringLiteral("Ошибка загрузки прайс-листа: %1").arg(QString::fromUtf8(e.what())));
+        fail(QStringLiteral("Ошибка загрузки прайс-листа: %1").arg(db::errorText(e)));
     }
 }
 

@@ -1,5 +1,6 @@
 #include "app/exchange/PriceUpdate.h"
 
+#include "app/exchange/LoadedFiles.h"
 #include "app/exchange/PriceList.h"
 #include "platform/core/CodePage.h"
 #include "platform/transfer/Road.h"
@@ -81,7 +82,8 @@ bool versionOffersUpdate(Road& road, const QString& workDir, const QString& prog
     try {
         if (!road.exists(QStringLiteral("update")) || !road.exists(kVersionFile))
             return false;
-        road.download(kVersionFile, local);
+        if (road.download(kVersionFile, local) < 0)
+            callbacks.logLine(QStringLiteral("Обновление Прайс-листа"), loadedfiles::unmeasuredNote(kVersionFile));
     } catch (const RoadError&) {
         // A listed version file that cannot be read offers no update.
         return false;
@@ -133,6 +135,8 @@ Result PriceUpdate(Road& road, SQLite::Database& database, const Settings& setti
                               sftp ? 100 : int(qBound<qint64>(0, serverSize, qint64(std::numeric_limits<int>::max()))));
         try {
             road.download(priceFile, stream);
+        } catch (const RoadSizeError& e) {
+            refuse(e.describeAs(QStringLiteral("Файл прайс-листа"), QStringLiteral("файла прайс-листа")));
         } catch (const RoadError& e) {
             return transferFailed((sftp ? kSftpFetchFailed : QStringLiteral("Ошибка ")) + e.text());
         }

@@ -1,6 +1,7 @@
 #include "app/exchange/ProgramUpdate.h"
 
 #include "app/exchange/DbModify.h"
+#include "app/exchange/LoadedFiles.h"
 #include "platform/core/Shell.h"
 #include "platform/transfer/Road.h"
 
@@ -24,16 +25,20 @@ bool fetchUpdater(Road& road, const QString& exeDir, qint64 serverSize, QString&
     const QString target = installed.isEmpty() ? dir.filePath(kUpdater) : installed;
     const QString part = dir.filePath(kUpdater + QStringLiteral(".download"));
     QFile::remove(part);
+    qint64 got = -1;
     try {
         road.download(kUpdater, part);
+        got = QFileInfo(part).size();
+    } catch (const RoadSizeError& e) {
+        got = e.received();
     } catch (const RoadError& e) {
         error = e.text();
         QFile::remove(part);
         return false;
     }
-    const qint64 got = QFileInfo(part).size();
     if (got != serverSize) {
-        error = QStringLiteral("модуль обновлений получен не полностью: %1 байт из %2").arg(got).arg(serverSize);
+        error = RoadSizeError(kUpdater, got, serverSize)
+                    .describeAs(QStringLiteral("модуль обновлений"), QStringLiteral("модуля обновлений"));
         QFile::remove(part);
         return false;
     }
@@ -58,11 +63,13 @@ void HandOver(Road& road, IniFile& config, const QString& workDir, const QString
 {
     const QString dbModify = QDir(workDir).filePath(QStringLiteral("DbModify.abf"));
     try {
-        road.download(QStringLiteral("DbModify.abf"), dbModify);
+        if (road.download(QStringLiteral("DbModify.abf"), dbModify) < 0)
+            callbacks.logLine(QStringLiteral("Обновление"),
+                              loadedfiles::unmeasuredNote(QStringLiteral("DbModify.abf")));
         dbmodify::applyDbModify(config, dbModify);
         QFile::remove(dbModify);
     } catch (const RoadError&) {
-        // No changes are pending.
+        // No changes are pending, or the file did not arrive whole: nothing of it is applied.
     }
 
     if (!road.exists(QStringLiteral("updateU")) ||

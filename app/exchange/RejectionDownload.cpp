@@ -1,5 +1,6 @@
 #include "app/exchange/RejectionDownload.h"
 
+#include "app/exchange/LoadedFiles.h"
 #include "app/exchange/RejectionLoader.h"
 #include "platform/transfer/Road.h"
 
@@ -38,7 +39,8 @@ Taken takeRejections(Road& road, const QString& dir, const QString& mask, const 
         const QString remote = dir + QLatin1Char('/') + name;
         const QString local = servernames::localPath(localDir, name);
         try {
-            road.download(remote, local);
+            if (road.download(remote, local) < 0)
+                taken.unmeasured << name;
         } catch (const RoadStopped&) {
             taken.ended = true;
             return taken;
@@ -64,7 +66,8 @@ Taken takeRejections(Road& road, const QString& dir, const QString& mask, const 
             taken.ended = true;
             return taken;
         } catch (const RoadError&) {
-            // Its rows are in; the next download finds them there and removes the file then.
+            // Its rows are in; the next download finds the same bytes and only removes the file then.
+            taken.unremoved << name;
         }
     }
     return taken;
@@ -83,13 +86,15 @@ void GetRejections(Road& road, const servernames::ClientCodes& client, const QSt
     };
     const Taken taken =
         takeRejections(road, QStringLiteral("rejections"), rejections::rejectionMask(client), client, workDir, hooks);
+    for (const QString& name : taken.unmeasured)
+        callbacks.logLine(QStringLiteral("Получение отказов"), loadedfiles::unmeasuredNote(name));
     if (taken.ended)
         return;
     callbacks.setProgress(0);
     callbacks.logLine(QStringLiteral("Получение отказов"),
                       QStringLiteral("Получено успешно ") + QString::number(taken.loaded) + QStringLiteral(" отказов"));
     road.close();
-    callbacks.say(QStringLiteral("Обмен завершен"));
+    callbacks.say(QStringLiteral("Обмен завершен") + loadedfiles::unremovedNotice(taken.unremoved));
 }
 
 } // namespace rejectiondownload

@@ -28,9 +28,11 @@ struct Hooks {
 };
 
 struct Taken {
-    qsizetype listed = 0; // every name the listing gave
-    int loaded = 0;       // files whose rows are in and that were removed on the server (or tried to be)
-    bool ended = false;   // a failed download, a refusal of `found` or a stop ended it early
+    qsizetype listed = 0;   // every name the listing gave
+    int loaded = 0;         // files whose rows are in and that were removed on the server (or tried to be)
+    bool ended = false;     // a failed download, a refusal of `found` or a stop ended it early
+    QStringList unremoved;  // names of loaded files whose removal the server refused, each once
+    QStringList unmeasured; // names of files whose size the server did not tell (taken as they came)
 };
 
 // The client's files of `dir` listed with `mask`, downloaded into `localDir` under their own names.
@@ -39,8 +41,9 @@ Taken takeRejections(Road& road, const QString& dir, const QString& mask, const 
 
 // The button's whole download from "rejections" (Latin mask): status, files, progress, the summary log line
 // (counting the files whose rows are in, not those that failed), the end of the connection and "Обмен
-// завершен". A failed download shows its error, enables the three
-// exchange buttons and ends it there. `load` as in Hooks.
+// завершен", followed by loadedfiles::unremovedNotice() of the files whose removal the server refused. A file whose
+// size the server did not tell is noted in the event log. A failed download (also one that arrived short or long) shows
+// its error, enables the three exchange buttons and ends it there. `load` as in Hooks.
 void GetRejections(Road& road, const servernames::ClientCodes& client, const QString& workDir,
                    const exchange::Callbacks& callbacks, const std::function<bool(const QString&)>& load);
 

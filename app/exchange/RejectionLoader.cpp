@@ -1,10 +1,10 @@
 #include "app/exchange/RejectionLoader.h"
 
+#include "app/exchange/LoadedFiles.h"
 #include "app/shell/Schema.h"
 #include "platform/core/Database.h"
 #include "platform/core/Numbers.h"
 
-#include <QDateTime>
 #include <QFileInfo>
 #include <QVariant>
 #include <vector>
@@ -93,48 +93,15 @@ void bindRow(SQLite::Statement& statement, const Row& row)
     db::bind(statement, ":quantity", row.quantity);
 }
 
-// The file's name and size as loaded before: the same name with the same size is the same file.
-struct LoadedFile {
-    QString name;
-    qint64 size = 0;
-
-    explicit LoadedFile(const QString& path)
-    {
-        const QFileInfo info(path);
-        name = info.fileName();
-        size = info.size();
-    }
-
-    bool loadedBefore(SQLite::Database& database) const
-    {
-        SQLite::Statement query(database, "SELECT 1 FROM RejectionFile WHERE name = :name AND size = :size LIMIT 1");
-        db::bind(query, ":name", name);
-        db::bind(query, ":size", size);
-        return query.executeStep();
-    }
-
-    void record(SQLite::Database& database) const
-    {
-        const QDateTime now = QDateTime::currentDateTime();
-        SQLite::Statement insert(database, "INSERT INTO RejectionFile (name, size, LoadDate, LoadTime) VALUES "
-                                           "(:name, :size, :date, :time)");
-        db::bind(insert, ":name", name);
-        db::bind(insert, ":size", size);
-        db::bind(insert, ":date", now.date().toString(Qt::ISODate));
-        db::bind(insert, ":time", now.time().toString(QStringLiteral("HH:mm:ss")));
-        insert.exec();
-    }
-};
-
 } // namespace
 
 RejectionLoad LoadRejection(SQLite::Database& database, const QString& FileName, const servernames::Progress& progress)
 {
     schema::createRejectionTable(database);
-    schema::createRejectionFileTable(database);
 
-    const LoadedFile file(FileName);
     const QStringList texts = servernames::readLines(FileName);
+    const loadedfiles::ServerFile file =
+        loadedfiles::ServerFile::of(QStringLiteral("rejections/") + QFileInfo(FileName).fileName(), FileName);
     const int maximum = int(texts.size()) - 1;
     std::vector<Row> rows;
     rows.reserve(size_t(texts.size()));
@@ -145,7 +112,7 @@ RejectionLoad LoadRejection(SQLite::Database& database, const QString& FileName,
     }
 
     SQLite::Transaction transaction(database);
-    if (file.loadedBefore(database)) {
+    if (loadedfiles::loadedBefore(database, file)) {
         if (progress)
             progress(0, maximum);
         return {RejectionStatus::AlreadyLoaded, 0};
@@ -165,7 +132,7 @@ RejectionLoad LoadRejection(SQLite::Database& database, const QString& FileName,
         db::bind(insert, ":summ", row.summ);
         insert.exec();
     }
-    file.record(database);
+    loadedfiles::record(database, file);
     transaction.commit();
     if (progress)
         progress(0, maximum);

@@ -26,7 +26,7 @@ bool takesRejection(QStringView name, const servernames::ClientCodes& client);
 
 enum class RejectionStatus {
     Loaded,        // the rows were appended
-    AlreadyLoaded, // a file of this name and size was loaded before; nothing was appended
+    AlreadyLoaded, // this file (its name and bytes) was loaded before; nothing was appended
 };
 
 struct RejectionLoad {
@@ -34,14 +34,15 @@ struct RejectionLoad {
     int rows = 0; // rows appended
 };
 
-// Creates `Rejection` and `RejectionFile` when missing, then appends the file's lines (Windows-1251,
-// TAB-separated, 9 fields) in one transaction, with `summ_reject` = price × rejected quantity, `summ` = price ×
-// ordered quantity and `producer` kProducer, and records the file in `RejectionFile` in the same transaction.
-// The file is known by the name of `FileName` (the local copy carries the server's name) and its size: a file
-// of a name and size loaded before (its removal on the server failed, or the button and the background pass
-// both fetched it) is not appended again; two different files are both loaded, whatever lines they share.
-// Raises (servernames::FileError for an unreadable file or a short line,
-// num::ConversionError for a value that is not a number or a date) with nothing appended.
+// Creates `Rejection` when missing, then appends the file's lines (Windows-1251, TAB-separated, 9 fields) in one
+// transaction, with `summ_reject` = price × rejected quantity, `summ` = price × ordered quantity and `producer`
+// kProducer, and records the file among the loaded server files in the same transaction. The file is the
+// server's "rejections/" + the name of `FileName` (the local copy carries the server's name), known by that name
+// and the SHA-256 of its bytes: the same name with the same bytes (its removal on the server failed, or the button
+// and the background pass both fetched it) is not appended again; the same name with other bytes, and every
+// other file, is loaded, whatever lines it shares with earlier ones. Raises (servernames::FileError for an
+// unreadable file or a short line, num::ConversionError for a value that is not a number or a date) with nothing
+// appended.
 RejectionLoad LoadRejection(SQLite::Database& database, const QString& FileName,
                             const servernames::Progress& progress = {});
 

@@ -88,7 +88,7 @@ bool matchesClient(QStringView name, const ClientCodes& client)
 namespace
 {
 
-QString decode(const QByteArray& bytes)
+QString decode(const QByteArray& bytes, TextGuess guess)
 {
     if (bytes.startsWith("\xEF\xBB\xBF"))
         return QString::fromUtf8(bytes.mid(3));
@@ -100,17 +100,23 @@ QString decode(const QByteArray& bytes)
         QStringDecoder decoder(QStringConverter::Utf16BE);
         return decoder(bytes.mid(2));
     }
+    if (guess == TextGuess::Utf8WhenValid) {
+        QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+        const QString text = decoder(bytes);
+        if (!decoder.hasError())
+            return text;
+    }
     return codepage::fromCp1251(bytes);
 }
 
 } // namespace
 
-QStringList readLines(const QString& path)
+QStringList readLines(const QString& path, TextGuess guess)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw FileError("Не удается открыть файл " + path.toStdString() + ": " + file.errorString().toStdString());
-    const QString text = decode(file.readAll());
+    const QString text = decode(file.readAll(), guess);
 
     QStringList lines;
     qsizetype start = 0;

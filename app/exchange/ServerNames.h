@@ -62,10 +62,15 @@ class FileError : public std::runtime_error
     using std::runtime_error::runtime_error;
 };
 
-// The lines of a downloaded exchange file: Windows-1251 text (or the encoding a byte-order mark names), split
-// at CR LF, LF or a lone CR; a closing line end adds no empty line and an empty file has no lines. Raises
-// FileError when the file cannot be read.
-QStringList readLines(const QString& path);
+// How a file without a byte-order mark is read: as Windows-1251 always, or as UTF-8 when its bytes are valid
+// UTF-8 (a Windows-1251 text with Cyrillic letters practically never is; a pure ASCII text reads the same
+// either way).
+enum class TextGuess { Ansi, Utf8WhenValid };
+
+// The lines of a downloaded exchange file: Windows-1251 text (or UTF-8 as `guess` says, or the encoding a
+// byte-order mark names), split at CR LF, LF or a lone CR; a closing line end adds no empty line and an empty
+// file has no lines. Raises FileError when the file cannot be read.
+QStringList readLines(const QString& path, TextGuess guess = TextGuess::Ansi);
 
 // Progress of a load, for the window's progress bar: the current line index and the highest index.
 using Progress = std::function<void(int position, int maximum)>;

@@ -57,6 +57,8 @@ TAttentionForm::TAttentionForm(QWidget* parent) : QDialog(parent)
     Memo1->setGeometry(8, 160, 476, 185);
     Memo1->setFont(tahoma(13));
     Memo1->setReadOnly(true);
+    Memo1->setTabChangesFocus(true);
+    Memo1->setAccessibleName(QStringLiteral("Список позиций"));
 
     Button1 = new QPushButton(QStringLiteral("OK"), this);
     Button1->setObjectName(QStringLiteral("Button1"));

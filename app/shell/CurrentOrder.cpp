@@ -44,14 +44,13 @@ QString orderSelect(const QString& groupCondition)
         "SELECT z.code AS Код, p.name AS Наименование, p.producer AS Производитель, p.ExpirationDate AS Годен, "
         "p.balance AS Остаток, p.price AS Цена, z.quantity AS Колво, z.summ AS Сумма, p.\"limit\" AS "
         "\"Мин\\заказ\", p.prepacking AS Фасовка, p.Cold AS Холод, p.pricebs AS ЦенаБС, p.mark, p.deficit, "
-        "z.rowid AS rid FROM ordernow z LEFT JOIN price p ON z.code = p.code ");
-    // A line whose product left the price list belongs to no group; it is still listed so that it can be
-    // seen and removed.
+        "z.rowid AS rid FROM ordernow z INNER JOIN price p ON z.code = p.code ");
+    // The goods-group clause names the price list's columns, which only the price list has.
     QString condition = groupCondition.trimmed();
     if (condition.startsWith(QLatin1String("WHERE "), Qt::CaseInsensitive))
         condition = condition.mid(6);
     if (!condition.isEmpty())
-        sql += QStringLiteral("WHERE (p.code IS NULL OR (%1)) ").arg(condition);
+        sql += QStringLiteral("WHERE (%1) ").arg(condition);
     sql += QStringLiteral("ORDER BY p.name COLLATE RU, z.code, z.rowid");
     return sql;
 }

@@ -23,9 +23,10 @@ namespace currentorder
 // The hidden column that carries each line's rowid, so that an edit reaches exactly the line it was made on.
 inline const QString kRowId = QStringLiteral("rid");
 
-// Every line of the order, also one whose product has left the price list (its product columns Null), in
-// name order. `groupCondition` is the price grid's goods-group clause (price::SqlCondition); with groups
-// ticked only their products are listed, and the lines without a product, which belong to no group.
+// The lines of the order whose product is in the price list, in name order: a line whose product has left
+// the list stays in `ordernow` but is neither shown nor counted in the window's footer (nor printed, nor sent).
+// `groupCondition` is the price grid's goods-group clause (price::SqlCondition); with groups ticked only their
+// products are listed.
 QString orderSelect(const QString& groupCondition);
 ColumnLayout orderLayout();
 

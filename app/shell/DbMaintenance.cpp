@@ -91,29 +91,6 @@ QStringList integrityFaults(SQLite::Database& database)
 
 } // namespace
 
-bool isDamage(const std::exception& error)
-{
-    const auto* sqlite = dynamic_cast<const SQLite::Exception*>(&error);
-    if (!sqlite)
-        return false;
-    const int code = sqlite->getErrorCode() & 0xFF;
-    return code == SQLITE_CORRUPT || code == SQLITE_NOTADB || code == SQLITE_READONLY;
-}
-
-void checkWritable(SQLite::Database& database)
-{
-    if (sqlite3_db_readonly(database.getHandle(), "main") == 1)
-        throw SQLite::Exception("attempt to write a readonly database", SQLITE_READONLY);
-}
-
-QString damagedText(const QString& path)
-{
-    return QStringLiteral("Файл базы данных %1 повреждён или недоступен для записи; программа не может работать с "
-                          "ним. Файл оставлен без изменений. Восстановите базу данных из резервной копии (вкладка "
-                          "«Сервис», кнопка «База данных», «Восстановление из копии») и запустите программу снова.")
-        .arg(path);
-}
-
 QString backupName(const QDate& day)
 {
     return QStringLiteral("base_") + num::showDate(day);
@@ -126,8 +103,13 @@ int copyPercent(qint64 total, qint64 copied)
 
 void backup(SQLite::Database& database, const QString& target, const CopyProgress& progress)
 {
+    checkIntact(database);
     const QString partial = target + QStringLiteral(".part");
-    QFile::remove(partial);
+    const auto removePartial = [&] {
+        QFile::remove(partial);
+        QFile::remove(partial + QStringLiteral("-journal"));
+    };
+    removePartial();
     try {
         {
             SQLite::Database copy(utf8(partial), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
@@ -136,10 +118,13 @@ void backup(SQLite::Database& database, const QString& target, const CopyProgres
         std::error_code error;
         std::filesystem::rename(std::filesystem::path(partial.toStdU16String()),
                                 std::filesystem::path(target.toStdU16String()), error);
+        if (error == std::errc::no_space_on_device)
+            throw std::runtime_error("Недостаточно места на диске");
         if (error)
-            throw std::runtime_error("Не удалось записать файл " + utf8(target) + ": " + error.message());
+            throw std::runtime_error("Не удалось записать файл " + utf8(target) + " (код ошибки " +
+                                     std::to_string(error.value()) + ")");
     } catch (...) {
-        QFile::remove(partial);
+        removePartial();
         throw;
     }
 }
@@ -147,26 +132,40 @@ void backup(SQLite::Database& database, const QString& target, const CopyProgres
 namespace
 {
 
+// The columns of `config` that every version of this client writes (the later ones add more).
+constexpr const char* kConfigColumns[] = {
+    "RegistrationCode", "PriceNumber", "Region",      "m50",         "o50d500",   "o500",     "name",    "filial",
+    "CodFilial",        "Discount",    "DateOfOrder", "TimeOfOrder", "version",   "rounding", "rprice",  "percent",
+    "autojv",           "format",      "jvtype",      "pname",       "autoprice", "autoimp",  "autoput", "autoexp"};
+
 // The checks of a copy before it replaces the database; the copy is then opened for reading.
 std::unique_ptr<SQLite::Database> openIntactCopy(const QString& source)
 {
     const QFileInfo info(source);
+    const std::string notACopy =
+        "Файл " + utf8(source) + " не является копией базы данных программы; база данных не изменена.";
     if (!db::isSqliteFileOrMissing(source) || info.size() == 0)
-        throw std::runtime_error("Файл " + utf8(source) +
-                                 " не является копией базы данных программы; база данных не изменена.");
+        throw std::runtime_error(notACopy);
+    const auto damaged = [&](const QString& why) {
+        return std::runtime_error("Копия " + utf8(source) + " повреждена (" + utf8(why) +
+                                  "); база данных не изменена.");
+    };
     auto copy = std::make_unique<SQLite::Database>(utf8(source), SQLite::OPEN_READONLY);
-    QStringList faults;
     try {
-        faults = integrityFaults(*copy);
-    } catch (const std::exception& e) {
-        faults << QString::fromUtf8(e.what());
+        const int faults = int(integrityFaults(*copy).size());
+        if (faults > 0)
+            throw damaged(QStringLiteral("нарушений структуры: %1").arg(faults));
+        if (!db::hasTable(*copy, QStringLiteral("config")))
+            throw std::runtime_error(notACopy);
+        // An earlier generation's database has its own `Config` table, which SQLite's names match.
+        for (const char* column : kConfigColumns)
+            if (!db::hasColumn(*copy, QStringLiteral("config"), QLatin1String(column)))
+                throw damaged(QStringLiteral("в таблице config нет столбца %1").arg(QLatin1String(column)));
+    } catch (const SQLite::Exception& e) {
+        const int code = e.getErrorCode() & 0xFF;
+        throw damaged(code == SQLITE_CORRUPT || code == SQLITE_NOTADB ? QStringLiteral("файл не читается")
+                                                                      : operatorText(e, source));
     }
-    if (!faults.isEmpty())
-        throw std::runtime_error("Копия " + utf8(source) + " повреждена (" + utf8(faults.first()) +
-                                 "); база данных не изменена.");
-    if (!db::hasTable(*copy, QStringLiteral("config")))
-        throw std::runtime_error("Файл " + utf8(source) +
-                                 " не является копией базы данных программы; база данных не изменена.");
     return copy;
 }
 
@@ -203,12 +202,13 @@ void repair(SQLite::Database& database, const Tick& tick)
     database.exec("VACUUM");
     const QStringList faults = integrityFaults(database);
     if (!faults.isEmpty())
-        throw std::runtime_error("База данных повреждена и не восстанавливается: " +
-                                 utf8(faults.mid(0, 3).join(QStringLiteral("; "))));
+        throw std::runtime_error("База данных повреждена и не восстанавливается (нарушений структуры: " +
+                                 std::to_string(faults.size()) + ").");
 }
 
 void compact(SQLite::Database& database, const Tick& tick)
 {
+    checkIntact(database);
     const ProgressEvents events(database, tick);
     database.exec("VACUUM");
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/shell/DbFaults.h"
+
 #include <QDate>
 #include <QString>
 #include <exception>
@@ -20,13 +22,6 @@ using CopyProgress = std::function<void(qint64 total, qint64 copied)>;
 // One progress event of the engine during a repair or a compaction.
 using Tick = std::function<void()>;
 
-// The database file is damaged (the engine finds it malformed, or not a database) or cannot be written.
-bool isDamage(const std::exception& error);
-// Raises the damage of an open database found before anything is read: a file that cannot be written.
-void checkWritable(SQLite::Database& database);
-// The one message about a damaged database file, naming it and the way back: the restore of a copy.
-QString damagedText(const QString& path);
-
 // "base_" followed by the day as dd.MM.yyyy, no extension.
 QString backupName(const QDate& day);
 
@@ -34,21 +29,23 @@ QString backupName(const QDate& day);
 int copyPercent(qint64 total, qint64 copied);
 
 // Writes a consistent copy of the open database to `target`, replacing a file of that name only once the copy
-// is complete. Raises on failure; an earlier copy of that name then stays as it was.
+// is complete. A damaged database is never copied: checkIntact raises first. Raises on failure; an earlier
+// copy of that name then stays as it was, and no part of the new one (nor its journal) is left.
 void backup(SQLite::Database& database, const QString& target, const CopyProgress& progress);
 
 // Replaces the content of the open database with that of the file `source`, in one step. The source is
-// checked first: a file that is not an intact database of the client (no `config` table) is refused with an
-// error and the open database stays as it was.
+// checked first: a file that is not an intact database of this client (no `config` table, or one without the
+// columns this client writes there, as an earlier generation's `Config` is) is refused with an error and the
+// open database stays as it was.
 void restore(SQLite::Database& database, const QString& source, const CopyProgress& progress);
 // The same checks, then the copy replaces the file `target` (no connection to it is open).
 void restoreFile(const QString& target, const QString& source, const CopyProgress& progress);
 
 // Checks the database; when the check reports faults, rebuilds the indexes and the whole file and checks
-// again. Raises when faults remain.
+// again. Raises when faults remain (saying how many, in Russian).
 void repair(SQLite::Database& database, const Tick& tick);
 
-// Rebuilds the file without its free pages.
+// Rebuilds the file without its free pages. A damaged database is not touched: checkIntact raises first.
 void compact(SQLite::Database& database, const Tick& tick);
 
 } // namespace dbservice

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QVBoxLayout>
 
 TDbServiceForm::TDbServiceForm(QWidget* parent, WindowResources resources, Hooks hooks)
@@ -78,8 +79,12 @@ void TDbServiceForm::Button1Click()
     try {
         dbservice::backup(*base, resources_.paths.inWorkDir(dbservice::backupName(today)),
                           [this](qint64 total, qint64 copied) { CopyProgress(total, copied); });
+    } catch (const dbservice::DamagedError& e) {
+        // The day's copy may be the only good one left: it stays, and the way to it is said.
+        showErrorBox(QString::fromUtf8(e.what()));
+        return;
     } catch (const std::exception& e) {
-        showErrorBox(QStringLiteral("Копия базы данных не создана: ") + QString::fromUtf8(e.what()));
+        showErrorBox(QStringLiteral("Копия базы данных не создана: ") + operatorText(e));
         return;
     }
     showMessage(QStringLiteral("Создана копиия от ") + num::showDate(today));
@@ -98,7 +103,7 @@ void TDbServiceForm::Button3Click()
         try {
             dbservice::restoreFile(resources_.paths.inWorkDir(QStringLiteral("base.abs")), fullName, progress);
         } catch (const std::exception& e) {
-            showErrorBox(QStringLiteral("Копия не восстановлена: ") + QString::fromUtf8(e.what()));
+            showErrorBox(QStringLiteral("Копия не восстановлена: ") + operatorText(e));
             return;
         }
         showMessage(QStringLiteral("Восстановлена копиия из ") + fullName);
@@ -110,7 +115,7 @@ void TDbServiceForm::Button3Click()
     try {
         dbservice::restore(*base, fullName, progress);
     } catch (const std::exception& e) {
-        showErrorBox(QStringLiteral("Копия не восстановлена: ") + QString::fromUtf8(e.what()));
+        showErrorBox(QStringLiteral("Копия не восстановлена: ") + operatorText(e));
         return;
     }
     // A copy made by an older client lacks what start-up adds; it is brought up to date as start-up would.
@@ -124,24 +129,38 @@ void TDbServiceForm::Button3Click()
 
 void TDbServiceForm::Button2Click()
 {
-    SQLite::Database* base = database();
-    if (!base)
-        return;
-    dbservice::repair(*base, [this] {
-        if (hooks_.repairProgress)
-            hooks_.repairProgress();
+    engineOperation([this](SQLite::Database& base) {
+        dbservice::repair(base, [this] {
+            if (hooks_.repairProgress)
+                hooks_.repairProgress();
+        });
     });
-    ProgressBar1->setValue(0);
 }
 
 void TDbServiceForm::Button4Click()
 {
+    engineOperation([this](SQLite::Database& base) {
+        dbservice::compact(base, [this] {
+            if (hooks_.compactProgress)
+                hooks_.compactProgress();
+        });
+    });
+}
+
+void TDbServiceForm::engineOperation(const std::function<void(SQLite::Database&)>& work)
+{
     SQLite::Database* base = database();
     if (!base)
         return;
-    dbservice::compact(*base, [this] {
-        if (hooks_.compactProgress)
-            hooks_.compactProgress();
-    });
-    ProgressBar1->setValue(0);
+    const auto resetBar = qScopeGuard([this] { ProgressBar1->setValue(0); });
+    try {
+        work(*base);
+    } catch (const std::exception& e) {
+        showErrorBox(operatorText(e));
+    }
+}
+
+QString TDbServiceForm::operatorText(const std::exception& error) const
+{
+    return dbservice::operatorText(error, resources_.paths.inWorkDir(QStringLiteral("base.abs")));
 }

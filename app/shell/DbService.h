@@ -54,6 +54,11 @@ class TDbServiceForm : public QDialog
   private:
     // The main window's open database, or null after telling the operator why not.
     SQLite::Database* database();
+    // A repair or compaction of the open database: its failure told in the operator's words, the bar back at 0
+    // either way.
+    void engineOperation(const std::function<void(SQLite::Database&)>& work);
+    // Why an operation failed, in the operator's words (dbservice::operatorText).
+    QString operatorText(const std::exception& error) const;
     WindowResources resources_;
     Hooks hooks_;
 };

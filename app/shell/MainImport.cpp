@@ -75,13 +75,13 @@ void TMainForm::ImportOrderButtonClick()
         priceTab.MoreInfoMemo->setPlainText(orderimport::importNote(now));
     } else {
         orderimport::stamp(*DataBase, now);
-        const std::vector<QStringList> rows = xls::readSheet(file);
+        const xls::Sheet sheet = xls::readSheet(file, orderimport::kSheetColumns);
         setActiveTab(0);
-        priceTab.OperationProgress->setMaximum(int(rows.size()));
+        priceTab.OperationProgress->setMaximum(sheet.rows);
         int added = 0;
         {
             const auto reset = qScopeGuard([this] { priceTab.OperationProgress->setValue(0); });
-            added = orderimport::addSheetRows(*DataBase, rows,
+            added = orderimport::addSheetRows(*DataBase, sheet,
                                               [this](int row) { priceTab.OperationProgress->setValue(row); });
         }
         if (added > 0)

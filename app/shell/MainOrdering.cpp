@@ -264,6 +264,7 @@ void TMainForm::PriceTableEhKeyPress(QChar key)
         frame.FiltrTuneEdit->setText(text);
     } else if (key.unicode() > 42) {
         frame.FiltrTuneEdit->setText(frame.FiltrTuneEdit->text() + key);
+        FormResize(); // where the grid lies now
         frame.FiltrTuneEdit->show();
         frame.FiltrTuneEdit->raise();
         frame.Timer3->start();
@@ -289,7 +290,8 @@ void TMainForm::Timer3Timer()
 
 void TMainForm::FiltrEditChange(const QString& text)
 {
-    priceTab.PriceTableEh->model()->setFilter(kName, text, FilterMode::Contains);
+    // The box's filter is the window's own: the grid's filter row narrows within it and never replaces it.
+    priceTab.PriceTableEh->model()->setOwnFilter(priceTab.FiltrEdit->objectName(), kName, text, FilterMode::Contains);
 }
 
 void TMainForm::showProductDescription()

@@ -58,7 +58,8 @@ void TMainForm::ConvertDataBase()
 bool TMainForm::setAsideForeignOldDatabase()
 {
     const QString oldPath = paths.inWorkDir(QStringLiteral("b.vt"));
-    if (db::isSqliteFileOrMissing(oldPath))
+    // A damaged one would stop every start with the engine's error and never be converted.
+    if (db::isSqliteFileOrMissing(oldPath) && !migration::isDamaged(oldPath))
         return false;
     const QString aside = migration::setAside(oldPath);
     if (aside.isEmpty())

@@ -5,7 +5,9 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <SQLiteCpp/SQLiteCpp.h>
 #include <cmath>
+#include <sqlite3.h>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -277,6 +279,27 @@ void convertOldDatabase(SQLite::Database& database, const QString& oldPath)
         throw;
     }
     QFile::remove(aside);
+}
+
+bool isDamaged(const QString& oldPath)
+{
+    const QFileInfo info(oldPath);
+    if (!info.exists())
+        return false;
+    if (info.size() == 0)
+        return true;
+    try {
+        SQLite::Database old(oldPath.toUtf8().toStdString(), SQLite::OPEN_READONLY);
+        SQLite::Statement check(old, "PRAGMA quick_check");
+        while (check.executeStep())
+            if (db::text(check, 0) != QLatin1String("ok"))
+                return true;
+        return false;
+    } catch (const SQLite::Exception& e) {
+        // A file that is busy or may not be read is no damage: the migration says so.
+        const int code = e.getErrorCode() & 0xFF;
+        return code == SQLITE_CORRUPT || code == SQLITE_NOTADB;
+    }
 }
 
 QString setAside(const QString& oldPath)

@@ -73,6 +73,7 @@ TOrderForm::TOrderForm(QWidget* parent, std::function<void()> closed, currentord
 
     ZakazNowEh = new DataGrid(this);
     ZakazNowEh->setObjectName(QStringLiteral("ZakazNowEh"));
+    ZakazNowEh->setTableName(windowTitle());
     ZakazNowEh->setRowNumbers(true);
     ZakazNowEh->setFooterColor(QColor(128, 0, 0));
     layout->addWidget(ZakazNowEh, 1);

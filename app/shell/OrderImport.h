@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/formats/XlsReader.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -26,11 +28,14 @@ QString importNote(const QDateTime& moment);
 // raises, the lines before it stay added. One transaction. Returns the number of lines added.
 int addTextLines(SQLite::Database& database, const QStringList& lines);
 
-// Rows of a sheet (as xls::readSheet gives them): row 0 is the heading; column 0 holds the product's `dag`,
-// column 2 the quantity. A `dag` the price list lacks is skipped; a quantity that is not a whole number
-// raises, the rows before it stay added. One transaction. `progress` gets each data row's index counted
-// from 1.
-int addSheetRows(SQLite::Database& database, const std::vector<QStringList>& rows,
-                 const std::function<void(int)>& progress = {});
+// The columns of a sheet that the import reads: the product's `dag` and the quantity.
+inline const xls::Columns kSheetColumns{0, 2};
+
+// Rows of a sheet (as xls::readSheet gives them): row 0 is the heading; column 0 holds the product's `dag`
+// (read without surrounding blanks), column 2 the quantity as the sheet shows it. A row without a `dag` and
+// a `dag` the price list lacks are skipped; a quantity that is not a whole number of at least 1 (a fraction,
+// a date, a time, a percentage) raises, the rows before it stay added. Every `dag` is looked up in one
+// statement; one transaction. `progress` gets the index, counted from 1, of each data row that holds a `dag`.
+int addSheetRows(SQLite::Database& database, const xls::Sheet& sheet, const std::function<void(int)>& progress = {});
 
 } // namespace orderimport

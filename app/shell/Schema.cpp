@@ -33,6 +33,10 @@ const char* const kBillColumns = "producer TEXT, doc TEXT, data TEXT, code TEXT,
                                  "nds INTEGER, nds10 REAL, SumWithNDS10 REAL, nds18 REAL, SumWithNDS18 REAL, "
                                  "summ0 REAL, gtd TEXT";
 
+// A line of the current order keeps its id for good: AUTOINCREMENT never hands out an id again, so that an order
+// recorded as sent names exactly its lines.
+const char* const kOrderLineColumns = "id INTEGER PRIMARY KEY AUTOINCREMENT, code TEXT, quantity INTEGER, summ REAL";
+
 QString createIfMissing(const char* table, const QString& columns)
 {
     return QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2)").arg(QLatin1String(table), columns);
@@ -147,10 +151,16 @@ void createRejectionTable(SQLite::Database& database)
                                                                    "producer TEXT, summ_reject REAL, summ REAL")));
 }
 
-void createRejectionFileTable(SQLite::Database& database)
+void createLoadedFileTable(SQLite::Database& database)
 {
-    db::exec(database, createIfMissing("RejectionFile", QStringLiteral("name TEXT, size INTEGER, LoadDate TEXT, "
-                                                                       "LoadTime TEXT")));
+    db::exec(database, createIfMissing("LoadedFile", QStringLiteral("name TEXT, sha256 TEXT, size INTEGER, "
+                                                                    "LoadDate TEXT, LoadTime TEXT")));
+    db::exec(database, QStringLiteral("CREATE INDEX IF NOT EXISTS LoadedFile_name ON LoadedFile (name, sha256)"));
+}
+
+void createLeftReceiptTable(SQLite::Database& database)
+{
+    db::exec(database, createIfMissing("LeftReceipt", QStringLiteral("guid TEXT PRIMARY KEY")));
 }
 
 void createLookupIndexes(SQLite::Database& database)
@@ -185,7 +195,7 @@ void createStartupTables(SQLite::Database& database)
                                                  "Pharmacy_margin REAL")));
     db::exec(database, createIfMissing("Price_export", QLatin1String(kPriceColumns)));
     createPriceTable(database);
-    db::exec(database, createIfMissing("ordernow", QStringLiteral("code TEXT, quantity INTEGER, summ REAL")));
+    db::exec(database, createIfMissing("ordernow", QLatin1String(kOrderLineColumns)));
     // Orders uploaded but not yet confirmed by the server's size, settled at the next sending.
     db::exec(database, createIfMissing("outbox", QStringLiteral("transport TEXT, remote TEXT, size INTEGER, "
                                                                 "guid TEXT, moment TEXT, comment TEXT, lines TEXT")));
@@ -202,8 +212,9 @@ void createStartupTables(SQLite::Database& database)
                                                         "DateOfShipment TEXT, PayTime TEXT, filial TEXT")));
     db::exec(database, createIfMissing("Bills", QLatin1String(kBillColumns) +
                                                     QStringLiteral(", cennik_counts INTEGER, country TEXT")));
-    db::exec(database, createIfMissing("margin", QStringLiteral("doc TEXT, code TEXT, margin REAL, percent REAL, "
-                                                                "price REAL, profit REAL, income REAL")));
+    db::exec(database,
+             createIfMissing("margin", QStringLiteral("doc TEXT, code TEXT, margin REAL, percent REAL, "
+                                                      "price REAL, profit REAL, income REAL, producer TEXT")));
     db::exec(database,
              createIfMissing("contractors",
                              QStringLiteral("id INTEGER, sname TEXT, pname TEXT, address TEXT, CurrentAccount TEXT, "
@@ -219,7 +230,8 @@ void createStartupTables(SQLite::Database& database)
                                                       "SUMPAY TEXT, nds10 TEXT, nds18 TEXT, SumWithNDS10 TEXT, "
                                                       "SumWithNDS18 TEXT, SUM0 TEXT, DAG TEXT")));
     createAnnouncementTable(database);
-    createRejectionFileTable(database);
+    createLoadedFileTable(database);
+    createLeftReceiptTable(database);
     createLookupIndexes(database);
     createPriceStamp(database);
 }
@@ -266,6 +278,26 @@ int CompareVersion(const QString& s1, const QString& s2)
     return 0;
 }
 
+// An invoice is known by its number and its supplier. `margin` rows of an earlier version knew their invoice by
+// number alone, when no two invoices shared a number; a row without its supplier (of such a version, or moved
+// over from the old database) takes that of its invoice's header, or of its invoice's lines where the header is
+// missing (a Null supplier as the empty name). Rows whose invoice is gone altogether keep none.
+void giveInvoiceRowsTheirSupplier(SQLite::Database& database)
+{
+    bool added = false;
+    addColumnWhenMissing(database, "margin", "producer", "TEXT", added);
+    for (const char* source : {"BillList", "Bills"}) {
+        if (!db::hasColumn(database, QLatin1String(source), QStringLiteral("producer")) ||
+            !db::hasColumn(database, QLatin1String(source), QStringLiteral("doc")))
+            continue;
+        // The supplier of the first row of each number.
+        db::exec(database, QStringLiteral("UPDATE margin SET producer = coalesce(own.producer, '') FROM (SELECT doc, "
+                                          "producer, min(rowid) FROM %1 GROUP BY doc) AS own "
+                                          "WHERE margin.producer IS NULL AND margin.doc = own.doc")
+                               .arg(QLatin1String(source)));
+    }
+}
+
 // Each column is added exactly when it is missing, whatever the stored versions say, so that every older
 // database ends with every column; the reached version is recorded by the step that added one.
 void applyUpgrades(SQLite::Database& database)
@@ -291,6 +323,51 @@ void applyUpgrades(SQLite::Database& database)
     addColumnWhenMissing(database, "price", "deficit", "INTEGER", added);
     if (added)
         recordDbVersion(database, "1.9.78");
+
+    giveInvoiceRowsTheirSupplier(database);
+    giveOrderLinesIds(database);
+    keepLoadedFilesByContent(database);
+}
+
+void giveOrderLinesIds(SQLite::Database& database)
+{
+    if (db::hasColumn(database, QStringLiteral("ordernow"), QStringLiteral("id")))
+        return;
+    SQLite::Transaction transaction(database);
+    db::exec(database, QStringLiteral("CREATE TABLE ordernow_ids (%1)").arg(QLatin1String(kOrderLineColumns)));
+    db::exec(database, QStringLiteral("INSERT INTO ordernow_ids (id, code, quantity, summ) "
+                                      "SELECT rowid, code, quantity, summ FROM ordernow ORDER BY rowid"));
+    // The ids go on after every line an unsettled sending names, so that none of them is handed out again.
+    qint64 last = database.execAndGet("SELECT coalesce(max(id), 0) FROM ordernow_ids").getInt64();
+    if (db::hasTable(database, QStringLiteral("outbox")))
+        last = std::max<qint64>(last, database
+                                          .execAndGet("SELECT coalesce(max(json_extract(l.value, '$.rowId')), 0) "
+                                                      "FROM outbox o, json_each(o.lines, '$.lines') l "
+                                                      "WHERE json_valid(o.lines)")
+                                          .getInt64());
+    db::exec(database, QStringLiteral("DROP TABLE ordernow"));
+    db::exec(database, QStringLiteral("ALTER TABLE ordernow_ids RENAME TO ordernow"));
+    db::exec(database, QStringLiteral("DELETE FROM sqlite_sequence WHERE name = 'ordernow'"));
+    SQLite::Statement sequence(database, "INSERT INTO sqlite_sequence (name, seq) VALUES ('ordernow', :last)");
+    db::bind(sequence, ":last", last);
+    sequence.exec();
+    db::exec(database, QStringLiteral("CREATE INDEX IF NOT EXISTS ordernow_code ON ordernow(code)"));
+    transaction.commit();
+}
+
+void keepLoadedFilesByContent(SQLite::Database& database)
+{
+    if (!db::hasTable(database, QStringLiteral("RejectionFile")))
+        return;
+    SQLite::Transaction transaction(database);
+    createLoadedFileTable(database);
+    // The old records know a file by name and size only; kept for their dates, they match no file (sha256 is
+    // Null), so that a new file of an old name and size is loaded.
+    db::exec(database,
+             QStringLiteral("INSERT INTO LoadedFile (name, sha256, size, LoadDate, LoadTime) "
+                            "SELECT 'rejections/' || name, NULL, size, LoadDate, LoadTime FROM RejectionFile"));
+    db::exec(database, QStringLiteral("DROP TABLE RejectionFile"));
+    transaction.commit();
 }
 
 void fillConfigDefaults(SQLite::Database& database, const QString& programDir)

@@ -36,8 +36,11 @@ void countPriceChange(SQLite::Database& database);
 void createAnnouncementTable(SQLite::Database& database);
 // The rejections' table, created before each rejection load, not at start (IF NOT EXISTS).
 void createRejectionTable(SQLite::Database& database);
-// The rejection files loaded so far, by name and size, with the date and time of loading (IF NOT EXISTS).
-void createRejectionFileTable(SQLite::Database& database);
+// The server files loaded so far (rejections, announcements), each known by its server name and the SHA-256 of
+// its bytes, with its size and the date and time of loading (IF NOT EXISTS).
+void createLoadedFileTable(SQLite::Database& database);
+// The receipts of accepted orders whose removal on the server is still due, by order GUID (IF NOT EXISTS).
+void createLeftReceiptTable(SQLite::Database& database);
 
 // [DataBase] ModifyAnnouncement, then ModifyPrice; each written back as 0 after acting.
 void applyOneShotFlags(SQLite::Database& database, IniFile& config);
@@ -45,8 +48,18 @@ void applyOneShotFlags(SQLite::Database& database, IniFile& config);
 // 0 equal, 1 when s1 is later, -1 when earlier, -2 when the part counts differ.
 int CompareVersion(const QString& s1, const QString& s2);
 
-// Adds the columns older databases lack and records the reached dbversion.
+// Adds the columns older databases lack and records the reached dbversion; then the steps below.
 void applyUpgrades(SQLite::Database& database);
+// Adds `margin.producer` when missing and gives each `margin` row without a supplier that of its invoice: the
+// `producer` of the first `BillList` row of its number, else of the first `Bills` line of its number.
+void giveInvoiceRowsTheirSupplier(SQLite::Database& database);
+// Gives the current order's lines an id that is never handed out again (`id`, AUTOINCREMENT): an older table is
+// rebuilt with each line's rowid as its id, the ids going on after every line an unsettled sending names. One
+// transaction; a table that has the id is left as it is.
+void giveOrderLinesIds(SQLite::Database& database);
+// Moves the records of an older database's `RejectionFile` (name and size) into `LoadedFile`, where they match no
+// file, and drops that table. One transaction; nothing happens without `RejectionFile`.
+void keepLoadedFilesByContent(SQLite::Database& database);
 
 // Missing defaults of the `config` row (inserts the row into an empty table). `programDir` ends with "/".
 void fillConfigDefaults(SQLite::Database& database, const QString& programDir);

@@ -84,7 +84,8 @@ void parseLine(SQLite::Database& database, const QStringList& f)
         stage(database, f, b);
     } else if (b.contains(kTilde)) {
         bool matched = false;
-        for (const QString& ean : b.split(kTilde)) {
+        for (const QString& joined : b.split(kTilde)) {
+            const QString ean = joined.trimmed();
             if (count(database, "SELECT count(*) FROM price WHERE ean = :v", ean) > 0) {
                 stage(database, f, ean);
                 matched = true;
@@ -163,9 +164,15 @@ void parseLines(SQLite::Database& database, const QStringList& lines, const Prog
         for (int i = 0; i < lines.size(); ++i) {
             if (progress)
                 progress(i, int(lines.size()) - 1);
-            const QStringList f = configline::StringBreakOnPart(lines[i], QStringLiteral(";"));
+            // A blank line (an editor's last line break) names no product.
+            if (lines[i].trimmed().isEmpty())
+                continue;
+            QStringList f = configline::StringBreakOnPart(lines[i], QStringLiteral(";"));
             if (f.size() < 4)
                 throw std::runtime_error(QStringLiteral("List index out of bounds (%1)").arg(f.size()).toStdString());
+            // Fields are read without the blanks around them, as the direct imports read theirs.
+            for (QString& field : f)
+                field = field.trimmed();
             parseLine(database, f);
         }
     } catch (...) {

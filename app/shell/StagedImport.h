@@ -28,7 +28,8 @@ void ensureNoEanTable(SQLite::Database& database);
 
 using Progress = std::function<void(int position, int maximum)>;
 
-// Sorts the file's lines into the work tables. A file that cannot be read raises before anything is written;
+// Sorts the file's lines into the work tables, their fields (and each of several barcodes) read without the
+// blanks around them; blank lines are skipped. A file that cannot be read raises before anything is written;
 // a line of fewer than four fields raises, the lines before it stay sorted.
 void ParseImportFile(SQLite::Database& database, const QString& fileName, const Progress& progress = {});
 // The same for lines already read.

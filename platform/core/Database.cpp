@@ -1,5 +1,7 @@
 #include "platform/core/Database.h"
 
+#include "platform/core/DiskSpace.h"
+
 #include <QDate>
 #include <QFile>
 #include <QTime>
@@ -283,6 +285,19 @@ int compareRu(QStringView a, QStringView b)
 void exec(SQLite::Database& database, const QString& sql)
 {
     database.exec(sql.toUtf8().toStdString());
+}
+
+} // namespace db
+
+namespace db
+{
+
+QString errorText(const std::exception& error)
+{
+    if (const auto* sqlite = dynamic_cast<const SQLite::Exception*>(&error);
+        sqlite && (sqlite->getErrorCode() & 0xff) == SQLITE_FULL)
+        return diskspace::kFull;
+    return QString::fromUtf8(error.what());
 }
 
 } // namespace db

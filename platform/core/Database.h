@@ -18,6 +18,10 @@ inline constexpr const char* kCollation = "RU";
 // Raises NotSqliteError when the file exists and is not an SQLite database; it is never overwritten.
 std::unique_ptr<SQLite::Database> open(const QString& path);
 
+// The text of an error for the operator: a database (or disk) that is full is diskspace::kFull, never SQLite's
+// own English text; any other error its own text.
+QString errorText(const std::exception& error);
+
 class NotSqliteError : public std::runtime_error
 {
   public:

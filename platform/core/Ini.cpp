@@ -17,12 +17,31 @@
 namespace
 {
 
-QByteArray readBytes(const QString& path)
+// UTF-16 text without its byte-order mark, or nullopt with the reason when it is not whole UTF-16.
+std::optional<QString> fromUtf16(QByteArrayView bytes, bool bigEndian, QString* reason)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return f.readAll();
+    if (bytes.size() % 2 != 0) {
+        *reason = QStringLiteral("нечётное число байтов в тексте UTF-16");
+        return std::nullopt;
+    }
+    QString text(bytes.size() / 2, Qt::Uninitialized);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const auto hi = quint8(bytes[2 * i + (bigEndian ? 0 : 1)]);
+        const auto lo = quint8(bytes[2 * i + (bigEndian ? 1 : 0)]);
+        text[i] = QChar(char16_t(hi << 8 | lo));
+    }
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const bool pairStart = text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate();
+        if (pairStart) {
+            ++i;
+            continue;
+        }
+        if (text[i].isSurrogate()) {
+            *reason = QStringLiteral("непарный суррогат UTF-16 в символе %1").arg(i + 1);
+            return std::nullopt;
+        }
+    }
+    return text;
 }
 
 bool isUtf8(QByteArrayView bytes)
@@ -93,12 +112,20 @@ std::optional<QString> lookup(const QStringList& lines, const QString& section, 
         }
         QString k, v;
         if (inSection && keyOf(line, &k, &v) && same(k, key))
-            return v;
+            return v.trimmed();
     }
     return std::nullopt;
 }
 
 } // namespace
+
+IniFile::ReadError::ReadError(const QString& path, const QString& reason)
+    : std::runtime_error(QStringLiteral("Файл настроек %1 не удаётся прочитать: %2; файл не изменён.")
+                             .arg(QFileInfo(path).fileName(), reason)
+                             .toStdString()),
+      reason_(reason)
+{
+}
 
 IniFile::IniFile(QString path) : path_(std::move(path)) {}
 
@@ -132,34 +159,70 @@ const QStringList& IniFile::lines() const
             stampTaken_ - std::max(stamp.modified, stamp.changed) > timeResolution(stamp.modified, stamp.changed))
             return lines_;
         const std::int64_t taken = now();
-        const QByteArray bytes = readBytes(path_);
+        const QByteArray bytes = readBytes();
         if (bytes != bytes_)
             parse(bytes);
         stampTaken_ = taken;
         return lines_;
     }
     const std::int64_t taken = now();
-    parse(stamp.exists ? readBytes(path_) : QByteArray());
+    parse(stamp.exists ? readBytes() : QByteArray());
     stamp_ = stamp;
     stampTaken_ = taken;
     loaded_ = true;
     return lines_;
 }
 
+QByteArray IniFile::readBytes() const
+{
+    QFile f(path_);
+    if (!f.open(QIODevice::ReadOnly)) {
+        // Gone since its stamp was taken: as good as missing.
+        if (!QFileInfo::exists(path_))
+            return {};
+        throw ReadError(path_, f.error() == QFileDevice::PermissionsError
+                                   ? QStringLiteral("нет прав на чтение файла")
+                                   : QStringLiteral("файл не открывается (%1)").arg(f.errorString()));
+    }
+    QByteArray bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError)
+        throw ReadError(path_, QStringLiteral("ошибка чтения (%1)").arg(f.errorString()));
+    return bytes;
+}
+
 void IniFile::parse(const QByteArray& bytes) const
 {
+    QByteArrayView body = bytes;
+    Encoding encoding = Encoding::Utf8;
+    bool bom = false;
+    QString text;
+    QString reason;
+    if (body.startsWith("\xFF\xFE") || body.startsWith("\xFE\xFF")) {
+        encoding = body.startsWith("\xFF\xFE") ? Encoding::Utf16Le : Encoding::Utf16Be;
+        const auto decoded = fromUtf16(body.sliced(2), encoding == Encoding::Utf16Be, &reason);
+        if (!decoded)
+            throw ReadError(path_, reason);
+        text = *decoded;
+    } else {
+        bom = body.startsWith("\xEF\xBB\xBF");
+        if (bom)
+            body = body.sliced(3);
+        encoding = isUtf8(body) ? Encoding::Utf8 : Encoding::Cp1251;
+        text = encoding == Encoding::Cp1251 ? codepage::fromCp1251(body) : QString::fromUtf8(body);
+    }
+    // No text of ours holds a zero character: such bytes are a text in another encoding (UTF-16 without its
+    // byte-order mark, UTF-32), whose keys would all read as absent.
+    if (const qsizetype zero = text.indexOf(QChar(0)); zero >= 0)
+        throw ReadError(path_, QStringLiteral("нулевой символ в строке %1: текст в неизвестной кодировке")
+                                   .arg(text.left(zero).count(QLatin1Char('\n')) + 1));
     ++parses_;
     bytes_ = bytes;
-    QByteArrayView body = bytes;
-    bom_ = body.startsWith("\xEF\xBB\xBF");
-    if (bom_)
-        body = body.sliced(3);
-    cp1251_ = !isUtf8(body);
-    QString text = cp1251_ ? codepage::fromCp1251(body) : QString::fromUtf8(body);
-    if (bytes.contains("\r\n") || !bytes.contains('\n'))
-        lineBreak_ = "\r\n";
+    encoding_ = encoding;
+    bom_ = bom;
+    if (text.contains(QLatin1String("\r\n")) || !text.contains(QLatin1Char('\n')))
+        lineBreak_ = QStringLiteral("\r\n");
     else
-        lineBreak_ = "\n";
+        lineBreak_ = QStringLiteral("\n");
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     lines_ = text.split(QLatin1Char('\n'));
     if (!lines_.isEmpty() && lines_.last().isEmpty())
@@ -168,12 +231,28 @@ void IniFile::parse(const QByteArray& bytes) const
 
 void IniFile::store(const QStringList& lines)
 {
+    QString text;
+    for (const QString& line : lines)
+        text += line + lineBreak_;
     QByteArray data;
-    if (bom_)
-        data += "\xEF\xBB\xBF";
-    for (const QString& line : lines) {
-        data += cp1251_ ? codepage::toCp1251(line) : line.toUtf8();
-        data += lineBreak_;
+    switch (encoding_) {
+    case Encoding::Utf16Le:
+    case Encoding::Utf16Be: {
+        const bool big = encoding_ == Encoding::Utf16Be;
+        data = big ? QByteArray("\xFE\xFF") : QByteArray("\xFF\xFE");
+        data.reserve(2 + 2 * text.size());
+        for (const QChar c : std::as_const(text)) {
+            const char hi = char(c.unicode() >> 8), lo = char(c.unicode() & 0xFF);
+            data.append(big ? hi : lo).append(big ? lo : hi);
+        }
+        break;
+    }
+    case Encoding::Cp1251:
+        data = (bom_ ? QByteArray("\xEF\xBB\xBF") : QByteArray()) + codepage::toCp1251(text);
+        break;
+    case Encoding::Utf8:
+        data = (bom_ ? QByteArray("\xEF\xBB\xBF") : QByteArray()) + text.toUtf8();
+        break;
     }
     QSaveFile f(path_);
     if (!f.open(QIODevice::WriteOnly))
@@ -243,8 +322,8 @@ void IniFile::writeString(const QString& section, const QString& key, const QStr
             continue;
         QString k, v;
         if (keyOf(lines[i], &k, &v) && same(k, key)) {
-            if (v == clean)
-                return; // the file holds this value already
+            if (v.trimmed() == clean.trimmed())
+                return; // the file holds this value already, as a read gives it
             lines[i] = k + QLatin1Char('=') + clean;
             store(lines);
             return;

@@ -14,4 +14,10 @@ QString findIgnoringCase(const QString& dir, const QString& name);
 // False (with `error` set) when it cannot be started.
 bool startProgram(const QString& absolutePath, const QString& workDir, QString* error = nullptr);
 
+// Starts the program as startProgram() does and waits until it shows that it runs: it holds the single-instance
+// lock `lockName` (see SingleInstance), or it is still running after `patienceMs`. False (with `error` set) when
+// it cannot be started or ends before either.
+bool startProven(const QString& absolutePath, const QString& workDir, const QString& lockName, int patienceMs,
+                 QString* error = nullptr);
+
 } // namespace shell

@@ -199,6 +199,9 @@ class Reader
                      quint64 limit = ~quint64(0)) const
     {
         QByteArray out;
+        // Reserved up to what the chain can hold at most, never to a size that the file merely claims.
+        if (limit != ~quint64(0))
+            out.reserve(qsizetype(std::min<quint64>(limit + quint64(sector_), quint64(count) * quint64(sector_))));
         std::vector<bool> seen(std::min<std::size_t>(count, table.size()), false);
         for (quint32 s = start; s != kEndOfChain && quint64(out.size()) < limit; s = table[s]) {
             if (s >= seen.size())

@@ -1,13 +1,15 @@
 #include "platform/formats/XlsReader.h"
 
-#include "platform/core/CodePage.h"
-#include "platform/core/Numbers.h"
 #include "platform/formats/CompoundFile.h"
+#include "platform/formats/XlsFormats.h"
+#include "platform/formats/XlsRecords.h"
 
 #include <QFile>
 #include <QtEndian>
+#include <algorithm>
 #include <cstring>
 #include <map>
+#include <type_traits>
 
 namespace xls
 {
@@ -18,8 +20,10 @@ namespace
 // Record types.
 constexpr quint16 kBof = 0x0809;
 constexpr quint16 kEof = 0x000A;
-constexpr quint16 kContinue = 0x003C;
 constexpr quint16 kCodePage = 0x0042;
+constexpr quint16 kDateMode = 0x0022;
+constexpr quint16 kFormat = 0x041E;
+constexpr quint16 kXf = 0x00E0;
 constexpr quint16 kFilePass = 0x002F;
 constexpr quint16 kWindow1 = 0x003D;
 constexpr quint16 kBoundSheet = 0x0085;
@@ -42,149 +46,6 @@ constexpr quint16 kWorksheet = 0x0010;
 constexpr int kMaxRows = 65536;
 constexpr int kMaxColumns = 256;
 
-[[noreturn]] void fail(const QString& why)
-{
-    throw ReadError(why.toStdString());
-}
-
-[[noreturn]] void damaged()
-{
-    fail(QStringLiteral("книга повреждена (запись выходит за пределы файла)"));
-}
-
-// One record with the CONTINUE records that follow it: the pieces of its data, each within the stream.
-struct Record {
-    quint16 type = 0;
-    std::vector<QByteArrayView> pieces;
-    QByteArrayView data() const { return pieces.front(); }
-};
-
-// The records of a substream from `offset`, one at a time.
-class Records
-{
-  public:
-    Records(QByteArrayView stream, qsizetype offset) : stream_(stream), at_(offset)
-    {
-        if (offset < 0 || offset > stream.size())
-            damaged();
-    }
-
-    // False at the end of the stream.
-    bool next(Record& record)
-    {
-        if (at_ + 4 > stream_.size())
-            return false;
-        record.pieces.clear();
-        record.type = header(at_, record);
-        while (at_ + 4 <= stream_.size() && qFromLittleEndian<quint16>(stream_.data() + at_) == kContinue)
-            header(at_, record);
-        return true;
-    }
-
-  private:
-    quint16 header(qsizetype& at, Record& record)
-    {
-        const quint16 type = qFromLittleEndian<quint16>(stream_.data() + at);
-        const quint16 length = qFromLittleEndian<quint16>(stream_.data() + at + 2);
-        if (at + 4 + length > stream_.size())
-            damaged();
-        record.pieces.push_back(stream_.sliced(at + 4, length));
-        at += 4 + length;
-        return type;
-    }
-
-    QByteArrayView stream_;
-    qsizetype at_;
-};
-
-// Reads the data of a record across its CONTINUE pieces. A string's characters that run on into the next piece
-// start it with a new flags byte (compressed or UTF-16), as the format has it.
-class Cursor
-{
-  public:
-    explicit Cursor(const Record& record, int codePage) : pieces_(record.pieces), codePage_(codePage) {}
-
-    quint8 u8()
-    {
-        settle();
-        return quint8(pieces_[piece_][at_++]);
-    }
-    quint16 u16() { return quint16(u8() | (u8() << 8)); }
-    quint32 u32() { return quint32(u16()) | (quint32(u16()) << 16); }
-    void skip(quint64 bytes)
-    {
-        while (bytes > 0) {
-            settle();
-            const quint64 here = std::min<quint64>(bytes, quint64(pieces_[piece_].size() - at_));
-            at_ += qsizetype(here);
-            bytes -= here;
-        }
-    }
-    bool atEnd()
-    {
-        while (piece_ < pieces_.size() && at_ == pieces_[piece_].size()) {
-            ++piece_;
-            at_ = 0;
-        }
-        return piece_ >= pieces_.size();
-    }
-
-    // A Unicode string of the format: the character count (one or two bytes), flags, optional run and
-    // extension counts, the characters, then the runs and extension data (skipped).
-    QString string(bool shortCount)
-    {
-        const quint16 count = shortCount ? u8() : u16();
-        quint8 flags = u8();
-        const quint16 runs = (flags & 0x08) ? u16() : 0;
-        const quint32 extension = (flags & 0x04) ? u32() : 0;
-        QString text;
-        text.reserve(count);
-        QByteArray narrow;
-        for (quint16 i = 0; i < count; ++i) {
-            if (at_ == pieces_[piece_].size() && piece_ + 1 < pieces_.size()) {
-                // The characters go on in the next piece, which starts with its own flags byte.
-                text += decode(narrow);
-                narrow.clear();
-                ++piece_;
-                at_ = 0;
-                flags = u8();
-            }
-            if (flags & 0x01)
-                text += QChar(u16());
-            else
-                narrow.append(char(u8()));
-        }
-        text += decode(narrow);
-        skip(quint64(runs) * 4 + extension);
-        return text;
-    }
-
-  private:
-    void settle()
-    {
-        if (atEnd())
-            damaged();
-    }
-    QString decode(const QByteArray& bytes) const
-    {
-        // Compressed characters are the low bytes of UTF-16; writers other than Excel put the bytes of the
-        // workbook's code page there.
-        switch (codePage_) {
-        case 1251:
-            return codepage::fromCp1251(bytes);
-        case 866:
-            return codepage::fromCp866(bytes);
-        default:
-            return QString::fromLatin1(bytes);
-        }
-    }
-
-    const std::vector<QByteArrayView>& pieces_;
-    int codePage_;
-    std::size_t piece_ = 0;
-    qsizetype at_ = 0;
-};
-
 double rkValue(quint32 rk)
 {
     double value = 0;
@@ -205,11 +66,6 @@ double doubleAt(QByteArrayView data, qsizetype at)
     return value;
 }
 
-QString numberText(double value)
-{
-    return num::general(value);
-}
-
 struct SheetEntry {
     quint32 offset = 0;
     quint8 kind = 0; // 0 worksheet, 2 chart, 6 Visual Basic module
@@ -219,8 +75,16 @@ struct SheetEntry {
 struct Globals {
     int codePage = 1200;
     int activeTab = 0;
+    bool date1904 = false;
     std::vector<SheetEntry> sheets;
     std::vector<QString> strings;
+    std::vector<Shown> xfShown; // of each cell format (XF record), what its number format shows
+
+    // A number of a cell with the format `xf` as the cell shows it; a format the workbook lacks is general.
+    QString shown(double value, quint16 xf) const
+    {
+        return shownNumber(value, xf < xfShown.size() ? xfShown[xf] : Shown::Number, date1904);
+    }
 };
 
 void checkBof(const Record& record, quint16 kind)
@@ -237,6 +101,8 @@ void checkBof(const Record& record, quint16 kind)
 Globals readGlobals(QByteArrayView stream)
 {
     Globals globals;
+    std::map<int, Shown> formats; // the number formats the workbook writes out, by index
+    std::vector<quint16> xfFormats;
     Records records(stream, 0);
     Record record;
     if (!records.next(record))
@@ -254,6 +120,20 @@ Globals readGlobals(QByteArrayView stream)
         case kWindow1:
             if (data.size() >= 12)
                 globals.activeTab = qFromLittleEndian<quint16>(data.data() + 10);
+            break;
+        case kDateMode:
+            if (data.size() >= 2)
+                globals.date1904 = qFromLittleEndian<quint16>(data.data()) == 1;
+            break;
+        case kFormat: {
+            Cursor cursor(record, globals.codePage);
+            const int index = cursor.u16();
+            formats[index] = formatKind(cursor.string(false));
+            break;
+        }
+        case kXf:
+            if (data.size() >= 4)
+                xfFormats.push_back(qFromLittleEndian<quint16>(data.data() + 2));
             break;
         case kBoundSheet: {
             Cursor cursor(record, globals.codePage);
@@ -277,46 +157,91 @@ Globals readGlobals(QByteArrayView stream)
             break;
         }
     }
+    globals.xfShown.reserve(xfFormats.size());
+    for (const quint16 index : xfFormats) {
+        const auto written = formats.find(index);
+        globals.xfShown.push_back(written != formats.end() ? written->second : builtinFormatKind(index));
+    }
     return globals;
 }
 
+// The cells as the records give them, only those of the wanted columns; sorted once at the end.
 class SheetBuilder
 {
   public:
-    void set(int row, int column, QString text)
+    explicit SheetBuilder(const Columns& columns) : columns_(columns) {}
+
+    // The cell's text, or a function that makes it: called only for a column that is kept.
+    template <typename Text> void set(int row, int column, Text&& text)
     {
         if (row < 0 || row >= kMaxRows || column < 0 || column >= kMaxColumns)
             return;
         rows_ = std::max(rows_, row + 1);
-        columns_ = std::max(columns_, column + 1);
-        cells_[{row, column}] = std::move(text);
+        usedColumns_ = std::max(usedColumns_, column + 1);
+        if (!columns_.empty() && std::find(columns_.begin(), columns_.end(), column) == columns_.end())
+            return;
+        if constexpr (std::is_invocable_v<Text>)
+            cells_.push_back({row, column, text()});
+        else
+            cells_.push_back({row, column, QString(std::forward<Text>(text))});
     }
     Sheet take(QString name)
     {
         Sheet sheet;
         sheet.name = std::move(name);
         sheet.rows = rows_;
-        sheet.columns = columns_;
-        sheet.cells.reserve(cells_.size());
-        for (auto& [at, text] : cells_)
-            sheet.cells.push_back({at.first, at.second, std::move(text)});
+        sheet.columns = usedColumns_;
+        // Stable, so that of several records for one cell the last one comes last. Writers keep the order.
+        const auto before = [](const Cell& a, const Cell& b) {
+            return a.row != b.row ? a.row < b.row : a.column < b.column;
+        };
+        if (!std::is_sorted(cells_.begin(), cells_.end(), before))
+            std::stable_sort(cells_.begin(), cells_.end(), before);
+        for (std::size_t i = 0; i < cells_.size(); ++i) {
+            const bool replaced =
+                i + 1 < cells_.size() && cells_[i + 1].row == cells_[i].row && cells_[i + 1].column == cells_[i].column;
+            if (!replaced)
+                sheet.cells.push_back(std::move(cells_[i]));
+        }
         return sheet;
     }
 
   private:
-    std::map<std::pair<int, int>, QString> cells_;
+    const Columns& columns_;
+    std::vector<Cell> cells_;
     int rows_ = 0;
-    int columns_ = 0;
+    int usedColumns_ = 0;
 };
 
-Sheet readWorksheet(QByteArrayView stream, const Globals& globals, const SheetEntry& entry)
+// The records that hold a cell's value. A formula's text result stands in the STRING record after it, with
+// only records of other kinds between (those of a shared, array or table formula: SHRFMLA, ARRAY, TABLE).
+bool isCellRecord(quint16 type)
+{
+    switch (type) {
+    case kLabelSst:
+    case kLabel:
+    case kRString:
+    case kNumber:
+    case kRk:
+    case kMulRk:
+    case kBoolErr:
+    case kFormula:
+    case kBlank:
+    case kMulBlank:
+        return true;
+    default:
+        return false;
+    }
+}
+
+Sheet readWorksheet(QByteArrayView stream, const Globals& globals, const SheetEntry& entry, const Columns& columns)
 {
     Records records(stream, qsizetype(entry.offset));
     Record record;
     if (!records.next(record))
         damaged();
     checkBof(record, kWorksheet);
-    SheetBuilder sheet;
+    SheetBuilder sheet(columns);
     int depth = 0; // embedded charts bring substreams of their own
     bool stringPending = false;
     int pendingRow = 0;
@@ -336,11 +261,12 @@ Sheet readWorksheet(QByteArrayView stream, const Globals& globals, const SheetEn
         const QByteArrayView data = record.data();
         const auto row = [&] { return int(qFromLittleEndian<quint16>(data.data())); };
         const auto column = [&] { return int(qFromLittleEndian<quint16>(data.data() + 2)); };
+        const auto xf = [&] { return qFromLittleEndian<quint16>(data.data() + 4); };
         const auto need = [&](qsizetype size) {
             if (data.size() < size)
                 fail(QStringLiteral("книга повреждена (короткая запись ячейки)"));
         };
-        if (record.type != kString)
+        if (isCellRecord(record.type))
             stringPending = false;
         switch (record.type) {
         case kLabelSst: {
@@ -356,24 +282,29 @@ Sheet readWorksheet(QByteArrayView stream, const Globals& globals, const SheetEn
             need(6);
             Cursor cursor(record, globals.codePage);
             cursor.skip(6);
-            sheet.set(row(), column(), cursor.string(false));
+            sheet.set(row(), column(), [&] { return cursor.string(false); });
             break;
         }
         case kNumber:
             need(14);
-            sheet.set(row(), column(), numberText(doubleAt(data, 6)));
+            sheet.set(row(), column(), [&] { return globals.shown(doubleAt(data, 6), xf()); });
             break;
         case kRk:
             need(10);
-            sheet.set(row(), column(), numberText(rkValue(qFromLittleEndian<quint32>(data.data() + 6))));
+            sheet.set(row(), column(),
+                      [&] { return globals.shown(rkValue(qFromLittleEndian<quint32>(data.data() + 6)), xf()); });
             break;
         case kMulRk: {
             need(6);
             const int first = column();
             const qsizetype count = (data.size() - 6) / 6;
-            for (qsizetype i = 0; i < count; ++i)
-                sheet.set(row(), first + int(i),
-                          numberText(rkValue(qFromLittleEndian<quint32>(data.data() + 4 + 6 * i + 2))));
+            for (qsizetype i = 0; i < count; ++i) {
+                const char* item = data.data() + 4 + 6 * i;
+                sheet.set(row(), first + int(i), [&] {
+                    return globals.shown(rkValue(qFromLittleEndian<quint32>(item + 2)),
+                                         qFromLittleEndian<quint16>(item));
+                });
+            }
             break;
         }
         case kBoolErr:
@@ -383,7 +314,7 @@ Sheet readWorksheet(QByteArrayView stream, const Globals& globals, const SheetEn
         case kFormula: {
             need(20);
             if (qFromLittleEndian<quint16>(data.data() + 12) != 0xFFFF) {
-                sheet.set(row(), column(), numberText(doubleAt(data, 6)));
+                sheet.set(row(), column(), [&] { return globals.shown(doubleAt(data, 6), xf()); });
                 break;
             }
             switch (quint8(data[6])) {
@@ -405,7 +336,7 @@ Sheet readWorksheet(QByteArrayView stream, const Globals& globals, const SheetEn
         case kString:
             if (stringPending) {
                 Cursor cursor(record, globals.codePage);
-                sheet.set(pendingRow, pendingColumn, cursor.string(false));
+                sheet.set(pendingRow, pendingColumn, [&] { return cursor.string(false); });
                 stringPending = false;
             }
             break;
@@ -430,7 +361,16 @@ Sheet readWorksheet(QByteArrayView stream, const Globals& globals, const SheetEn
 
 } // namespace
 
-Sheet readActiveSheet(QByteArrayView file)
+QStringList Sheet::rowTexts(int row) const
+{
+    QStringList texts(columns);
+    auto cell = std::lower_bound(cells.begin(), cells.end(), row, [](const Cell& c, int r) { return c.row < r; });
+    for (; cell != cells.end() && cell->row == row; ++cell)
+        texts[cell->column] = cell->text;
+    return texts;
+}
+
+Sheet readActiveSheet(QByteArrayView file, const Columns& columns)
 {
     try {
         if (!ole2::isCompoundFile(file))
@@ -450,33 +390,26 @@ Sheet readActiveSheet(QByteArrayView file)
         const SheetEntry& entry = globals.sheets[active];
         if (entry.kind != 0)
             fail(QStringLiteral("активный лист «%1» не содержит ячеек (диаграмма или модуль)").arg(entry.name));
-        return readWorksheet(stream, globals, entry);
+        return readWorksheet(stream, globals, entry, columns);
     } catch (const ole2::FormatError&) {
         fail(QStringLiteral("файл повреждён или не является книгой Excel"));
     }
 }
 
-std::vector<QStringList> readSheet(const QString& path)
+Sheet readSheet(const QString& path, const Columns& columns)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw ReadError(
             QStringLiteral("Не удается открыть книгу Excel %1: %2").arg(path, file.errorString()).toStdString());
     const QByteArray bytes = file.readAll();
-    Sheet sheet;
     try {
-        sheet = readActiveSheet(bytes);
+        return readActiveSheet(bytes, columns);
     } catch (const ReadError& e) {
         throw ReadError(QStringLiteral("Не удается прочитать книгу Excel %1: %2")
                             .arg(path, QString::fromStdString(e.what()))
                             .toStdString());
     }
-    std::vector<QStringList> rows(std::size_t(sheet.rows));
-    for (QStringList& row : rows)
-        row.resize(sheet.columns);
-    for (Cell& cell : sheet.cells)
-        rows[std::size_t(cell.row)][cell.column] = std::move(cell.text);
-    return rows;
 }
 
 } // namespace xls

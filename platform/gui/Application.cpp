@@ -1,6 +1,8 @@
 #include "platform/gui/Application.h"
 
+#include "platform/core/Database.h"
 #include "platform/core/HeapReuse.h"
+#include "platform/gui/DesktopHabits.h"
 #include "platform/gui/GridAccessibility.h"
 
 #include <QFileDialog>
@@ -41,7 +43,7 @@ QString currentExceptionText()
     try {
         throw;
     } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
+        return db::errorText(e);
     } catch (...) {
         return QStringLiteral("Неизвестная ошибка");
     }
@@ -54,6 +56,8 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv)
     keepFreedHeapForReuse();
     installRussianTranslations();
     installGridAccessibility();
+    registerTahoma();
+    installEnterPressesButtons();
 }
 
 Application::~Application() = default;

@@ -196,6 +196,7 @@ void DataGridHeader::rebuildEditors(const GridModel& model)
         }
     }
     for (int c = 0; c < int(editors_.size()); ++c) {
+        editors_[c]->setAccessibleName(QStringLiteral("Фильтр: ") + model.title(c));
         const QString text = model.filterText(names[c]).value_or(QString());
         if (editors_[c]->text() != text) {
             const QSignalBlocker block(editors_[c]);
@@ -452,6 +453,8 @@ DataGrid::DataGrid(QWidget* parent)
     view_->setWordWrap(false);
     view_->setTextElideMode(Qt::ElideRight);
     view_->setTabKeyNavigation(false);
+    // Whoever gives the grid the keyboard gives it to the table, where the keys are handled.
+    setFocusProxy(view_);
     header_->setStretchLastSection(false);
     footer_->hide();
 
@@ -799,6 +802,12 @@ void DataGrid::setFooterColor(const QColor& color)
 QWidget* DataGrid::footer() const
 {
     return footer_;
+}
+
+void DataGrid::setTableName(const QString& name)
+{
+    setAccessibleName(name);
+    view_->setAccessibleName(name);
 }
 
 void DataGrid::setFilterRowVisible(bool on)

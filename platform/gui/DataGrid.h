@@ -27,7 +27,10 @@ class DataGrid : public QWidget
     ~DataGrid() override;
 
     GridModel* model() const { return model_; }
+    // The table, which takes the keyboard whenever the grid is given it (the grid's focus proxy).
     QTableView* view() const;
+    // What assistive tools call the grid and its table; its filter edits are called "Фильтр: " + the title.
+    void setTableName(const QString& name);
 
     // Column layout: named columns get a fraction of layoutWidth() (rounded, halves to even), a pixel width,
     // hidden, or shown at the default width; the others keep their state. The layout is remembered and, while

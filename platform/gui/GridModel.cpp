@@ -1136,7 +1136,7 @@ void GridModel::afterLoad()
     sortOrder_ = Qt::AscendingOrder;
     activeFilters_.clear();
     for (auto it = filters_.cbegin(); it != filters_.cend(); ++it) {
-        const auto c = columnIndex_.constFind(it.key());
+        const auto c = columnIndex_.constFind(it->column);
         if (c != columnIndex_.cend())
             activeFilters_.emplace_back(*c, *it);
     }
@@ -1441,13 +1441,30 @@ void GridModel::refilter(Refilter how)
     invalidateFooter();
 }
 
+QString GridModel::filterKey(const QString& owner, const QString& columnName)
+{
+    // A column name holds no NUL, so an owner's key never equals a plain one.
+    return owner.isEmpty() ? foldedName(columnName) : foldedName(columnName) + QChar(0) + owner;
+}
+
 void GridModel::setFilter(const QString& columnName, const QString& text, FilterMode mode)
 {
-    const QString key = foldedName(columnName);
+    setKeyedFilter(filterKey({}, columnName), columnName, text, mode);
+}
+
+void GridModel::setOwnFilter(const QString& owner, const QString& columnName, const QString& text, FilterMode mode)
+{
+    setKeyedFilter(filterKey(owner, columnName), columnName, text, mode);
+}
+
+void GridModel::setKeyedFilter(const QString& key, const QString& columnName, const QString& text, FilterMode mode)
+{
     Filter f;
     f.text = text;
     f.folded = db::foldKey(f.text);
     f.mode = mode;
+    f.key = key;
+    f.column = foldedName(columnName);
 
     std::optional<Refilter> change;
     const auto old = filters_.constFind(key);
@@ -1473,14 +1490,14 @@ void GridModel::setFilter(const QString& columnName, const QString& text, Filter
         return;
     bool found = false;
     for (auto& af : activeFilters_) {
-        if (af.first == c) {
+        if (af.second.key == key) {
             af.second = f;
             found = true;
         }
     }
     if (!found)
         activeFilters_.emplace_back(c, f);
-    // A filter on a column that had none only adds a condition.
+    // A filter that was not there only adds a condition.
     refilter(found ? change.value_or(Refilter::All) : Refilter::Narrow);
 }
 
@@ -1492,11 +1509,20 @@ void GridModel::setFilter(int column, const QString& text, FilterMode mode)
 
 void GridModel::clearFilter(const QString& columnName)
 {
-    if (filters_.remove(foldedName(columnName)) == 0)
+    clearKeyedFilter(filterKey({}, columnName));
+}
+
+void GridModel::clearOwnFilter(const QString& owner, const QString& columnName)
+{
+    clearKeyedFilter(filterKey(owner, columnName));
+}
+
+void GridModel::clearKeyedFilter(const QString& key)
+{
+    if (filters_.remove(key) == 0)
         return;
-    const int c = column(columnName);
     const auto before = activeFilters_.size();
-    std::erase_if(activeFilters_, [c](const auto& af) { return af.first == c; });
+    std::erase_if(activeFilters_, [&key](const auto& af) { return af.second.key == key; });
     if (activeFilters_.size() != before)
         refilter(Refilter::Widen);
 }
@@ -1514,7 +1540,12 @@ void GridModel::clearFilters()
 
 std::optional<QString> GridModel::filterText(const QString& columnName) const
 {
-    const auto it = filters_.constFind(foldedName(columnName));
+    return ownFilterText({}, columnName);
+}
+
+std::optional<QString> GridModel::ownFilterText(const QString& owner, const QString& columnName) const
+{
+    const auto it = filters_.constFind(filterKey(owner, columnName));
     return it == filters_.cend() ? std::nullopt : std::optional<QString>(it->text);
 }
 

@@ -127,6 +127,13 @@ class GridModel : public QAbstractTableModel
     void clearFilters();
     // The text of the column's filter, nullopt when it has none.
     std::optional<QString> filterText(const QString& columnName) const;
+    // A filter of `owner`'s own on the column, apart from the one above (a window's filter box beside the
+    // grid's filter row): both hold, each is set and cleared without touching the other, and it is kept across
+    // loads as the others are. clearFilters() removes these too.
+    void setOwnFilter(const QString& owner, const QString& columnName, const QString& text,
+                      FilterMode mode = FilterMode::Contains);
+    void clearOwnFilter(const QString& owner, const QString& columnName);
+    std::optional<QString> ownFilterText(const QString& owner, const QString& columnName) const;
 
     // Sorting, stable: rows of equal keys keep their order of load. A column's first sort after a load orders its
     // rows by radix passes over their keys, in time that grows about as their number; every later one, either way,
@@ -207,6 +214,8 @@ class GridModel : public QAbstractTableModel
         QString text;   // as given
         QString folded; // as compared
         FilterMode mode = FilterMode::Contains;
+        QString key;    // its key in filters_: the folded column name, and its owner's name for an own filter
+        QString column; // the folded column name
     };
 
     // One column's values, stored by what they hold (defined in GridModel.cpp).
@@ -256,6 +265,9 @@ class GridModel : public QAbstractTableModel
     template <class Buffer> static qsizetype appendFolded(Buffer& out, qsizetype at, QStringView text);
     // Per row: its key contains the needle.
     static largememory::Vector<char> containing(const FoldedKeys& keys, QStringView needle, int rows);
+    static QString filterKey(const QString& owner, const QString& columnName);
+    void setKeyedFilter(const QString& key, const QString& columnName, const QString& text, FilterMode mode);
+    void clearKeyedFilter(const QString& key);
     void applyFilters(Refilter how);
     void refilter(Refilter how);
     void invalidateFooter();
@@ -271,7 +283,7 @@ class GridModel : public QAbstractTableModel
     mutable std::vector<FoldedKeys> folded_;            // per column, built on first use, once per load
     mutable std::vector<SortKeys> sortKeys_;            // per column, once per load and sort kind
     QHash<QString, Preset> presets_;                    // folded column name -> kept settings
-    QHash<QString, Filter> filters_;                    // folded column name -> filter
+    QHash<QString, Filter> filters_;                    // Filter::key -> filter
     std::vector<std::pair<int, Filter>> activeFilters_; // resolved for the current columns
     int sortColumn_ = -1;
     Qt::SortOrder sortOrder_ = Qt::AscendingOrder;

@@ -3,7 +3,6 @@
 #include "platform/report/Report.h"
 
 #include <QFile>
-#include <QFontMetricsF>
 #include <QImage>
 #include <QPageLayout>
 #include <QPagedPaintDevice>
@@ -14,9 +13,6 @@
 
 namespace
 {
-
-// The PDF is written at a resolution fine enough that glyph positions are not rounded to 96-dpi pixels.
-constexpr int kPdfResolution = 1200;
 
 QPageLayout layoutFor(ReportOrientation orientation)
 {
@@ -44,59 +40,30 @@ class PageMapper
     double s_;
 };
 
-int textFlags(const ReportTextStyle& style)
-{
-    int flags = int(style.align);
-    if (style.wordWrap)
-        flags |= Qt::TextWordWrap;
-    return flags;
-}
-
-QFont fontAt(const ReportTextStyle& style, double size)
-{
-    QFont font(style.family);
-    // Points are sized by the device itself, which knows its resolution.
-    font.setPointSizeF(size);
-    font.setBold(style.bold);
-    font.setStyleStrategy(QFont::PreferOutline);
-    return font;
-}
-
-// The device texts are measured on when none is given: the PDF's resolution.
-const QPaintDevice& referenceDevice()
-{
-    static const QImage image = [] {
-        QImage i(1, 1, QImage::Format_Mono);
-        const int dotsPerMeter = int(std::lround(kPdfResolution / 0.0254));
-        i.setDotsPerMeterX(dotsPerMeter);
-        i.setDotsPerMeterY(dotsPerMeter);
-        return i;
-    }();
-    return image;
-}
-
-// Digits, signs and separators only: a value that must never lose a digit.
-bool isNumberText(const QString& text)
-{
-    if (text.isEmpty())
-        return false;
-    for (QChar c : text)
-        if (!c.isDigit() && c != u',' && c != u'.' && c != u'-' && c != u'+' && c != u' ')
-            return false;
-    return true;
-}
-
 void drawText(QPainter& p, const PageMapper& map, const ReportText& t)
 {
     const QRectF box = map.rect(t.x, t.y, t.w, t.h);
     const TextFit fit = fitText(t, p.device());
+    const bool number = isNumberText(t.text);
     p.save();
-    // A number is never cut: one that does not fit even at the smallest size runs over its box instead.
-    if (t.style.clip && (fit.fits || !isNumberText(t.text)))
+    // A number is never cut: it fits its box at some size and stretch, and is drawn whole even where it would not.
+    int flags = reportTextFlags(t.style) | (fit.wrapAnywhere ? int(Qt::TextWrapAnywhere) : 0);
+    if (number)
+        flags |= Qt::TextDontClip;
+    else if (t.style.clip)
         p.setClipRect(box, Qt::IntersectClip);
-    p.setFont(fontAt(t.style, fit.size));
+    // Laid out clear of the box's sides by the text's margin; a condensed text about the left of that room, in a room
+    // as much wider as its glyphs are narrower.
+    QRectF layout = box.adjusted(map(fit.margin), 0, -map(fit.margin), 0);
+    if (fit.stretch < 1) {
+        p.translate(layout.left(), 0);
+        p.scale(fit.stretch, 1);
+        p.translate(-layout.left(), 0);
+        layout.setWidth(layout.width() / fit.stretch);
+    }
+    p.setFont(reportFont(t.style, fit.size));
     p.setPen(Qt::black);
-    p.drawText(box, textFlags(t.style) | (fit.wrapAnywhere ? int(Qt::TextWrapAnywhere) : 0), t.text);
+    p.drawText(layout, flags, t.text);
     p.restore();
     if (t.style.frameWidth > 0) {
         p.setPen(map.pen(t.style.frameWidth));
@@ -126,43 +93,6 @@ void drawPicture(QPainter& p, const PageMapper& map, const ReportPicture& pic)
 QImage decodeReportImage(const ReportImage& image)
 {
     return QImage::fromData(image.encoded);
-}
-
-TextFit fitText(const ReportText& text, const QPaintDevice* device)
-{
-    const QPaintDevice& on = device ? *device : referenceDevice();
-    const PageMapper map(on.logicalDpiY());
-    const QRectF box = map.rect(0, 0, text.w, text.h);
-    // A quarter of a 96-dpi pixel: what the rounding of glyph positions may add.
-    const double slack = map(0.25);
-    const double wanted = text.style.size > 0 ? text.style.size : 10;
-    const double smallest = std::min(wanted, text.style.minSize > 0 ? text.style.minSize : kMinimumTextSize);
-    const auto measure = [&](double size, bool anywhere) {
-        int flags = textFlags(text.style);
-        if (anywhere)
-            flags |= Qt::TextWrapAnywhere;
-        const QFontMetricsF metrics(fontAt(text.style, size), const_cast<QPaintDevice*>(&on));
-        const QRectF needed = metrics.boundingRect(box, flags, text.text);
-        return TextFit{size, needed.width() <= box.width() + slack && needed.height() <= box.height() + slack,
-                       QSizeF(needed.width() / map(1), needed.height() / map(1)), anywhere};
-    };
-    TextFit fit;
-    for (double size = wanted;; size = std::max(smallest, size - kTextSizeStep)) {
-        fit = measure(size, false);
-        if (fit.fits || size <= smallest)
-            break;
-    }
-    // A word wider than its box even at the smallest size (a header such as "Наименование" in a narrow column)
-    // is broken inside the word rather than cut; a number never is.
-    if (fit.fits || !text.style.wordWrap || isNumberText(text.text))
-        return fit;
-    for (double size = wanted;; size = std::max(smallest, size - kTextSizeStep)) {
-        const TextFit broken = measure(size, true);
-        if (broken.fits)
-            return broken;
-        if (size <= smallest)
-            return fit;
-    }
 }
 
 void renderPage(const ReportPage& page, QPainter& painter, double dpi)

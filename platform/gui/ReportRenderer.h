@@ -1,33 +1,15 @@
 #pragma once
 
+#include "platform/gui/ReportTextFit.h"
+
 #include <QImage>
-#include <QSizeF>
 #include <QString>
 
 class QPagedPaintDevice;
-class QPaintDevice;
 class QPainter;
 class ReportDocument;
 class ReportPage;
 struct ReportImage;
-struct ReportText;
-
-// A text is drawn at its style's size when it fits its box there; else smaller, by steps, down to its style's
-// minSize (this size unless a document asks for less).
-inline constexpr double kMinimumTextSize = 6;
-inline constexpr double kTextSizeStep = 0.25;
-
-// The size a text box is drawn at, the room the text takes there (in 96-dpi pixels), and whether it fits its box.
-// Measured on `device` (the PDF's resolution when none is given). A text that does not fit even at the smallest
-// size is broken inside its words when that makes it fit; else it is clipped at its box, except a number, which
-// is drawn whole.
-struct TextFit {
-    double size = 0;
-    bool fits = false;
-    QSizeF needed;
-    bool wrapAnywhere = false; // broken inside its words: a word that fits no line even at the smallest size
-};
-TextFit fitText(const ReportText& text, const QPaintDevice* device = nullptr);
 
 // The picture a page holds, decoded from its bytes (the format read from the content); a null image when they are
 // not a picture.

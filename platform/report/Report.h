@@ -23,10 +23,12 @@ struct ReportTextStyle {
     bool clip = true;
     double frameWidth = 0; // 0: no frame
     double minSize = 6;    // the smallest size a text that does not fit is drawn at
+    bool condense = false; // drawn narrower where it does not fit at minSize, as a number always is
 };
 
 // Text printed literally (no markup), inside its box up to its edges. A text that does not fit its box at its size
-// is drawn smaller (ReportRenderer.h).
+// is drawn smaller; a number (and a text whose style asks for it) that does not fit even at the smallest size is
+// drawn narrower, never cut (ReportRenderer.h).
 struct ReportText {
     double x = 0, y = 0, w = 0, h = 0;
     QString text;

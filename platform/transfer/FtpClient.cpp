@@ -1,6 +1,7 @@
 #include "platform/transfer/FtpClient.h"
 
 #include "platform/core/CodePage.h"
+#include "platform/core/DiskSpace.h"
 
 #include <QFile>
 #include <QMutex>
@@ -307,7 +308,9 @@ struct FtpClient::Impl {
         if (d->running && d->running->sink) {
             if (d->running->sink->write(data, bytes) == bytes)
                 return size_t(bytes);
-            d->localError = d->running->sink->errorString();
+            const int error = errno;
+            const auto* file = qobject_cast<QFileDevice*>(d->running->sink);
+            d->localError = file ? diskspace::writeError(*file, error, QString()) : d->running->sink->errorString();
             return 0;
         }
         return size_t(bytes); // libcurl's own information lines of a request without a body
@@ -925,8 +928,10 @@ std::optional<qint64> FtpClient::size(const QString& remote)
     return std::nullopt;
 }
 
-bool FtpClient::get(const QString& remote, const QString& localPath)
+bool FtpClient::get(const QString& remote, const QString& localPath, qint64 expected, qint64* received)
 {
+    if (received)
+        *received = -1;
     Impl::Target t;
     if (!d->target(remote, t))
         return false;
@@ -944,8 +949,17 @@ bool FtpClient::get(const QString& remote, const QString& localPath)
         file.cancelWriting();
         return false;
     }
+    const qint64 got = file.size();
+    if (received)
+        *received = got;
+    if (expected >= 0 && got != expected) {
+        file.cancelWriting();
+        d->fail(QStringLiteral("Received %1 bytes of %2: %3").arg(got).arg(expected).arg(remote));
+        return false;
+    }
     if (!file.commit()) {
-        d->fail(QStringLiteral("Cannot write %1: %2").arg(localPath, file.errorString()));
+        const int error = errno;
+        d->fail(diskspace::writeError(file, error, QStringLiteral("Cannot write %1: ").arg(localPath)));
         return false;
     }
     return true;

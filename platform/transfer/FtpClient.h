@@ -70,8 +70,10 @@ class FtpClient
     // The size the server reports (SIZE, after TYPE as binary() says); nothing when it reports none.
     std::optional<qint64> size(const QString& remote);
     // RETR into localPath. The local file is replaced only when the whole file has arrived; after a failure
-    // it is as it was.
-    bool get(const QString& remote, const QString& localPath);
+    // it is as it was. With an `expected` size of 0 or more, a transfer that the server ends normally with another
+    // number of bytes fails too. `received`, when given, gets the bytes of a transfer the server ended normally,
+    // -1 when the transfer broke off or never began.
+    bool get(const QString& remote, const QString& localPath, qint64 expected = -1, qint64* received = nullptr);
     bool put(const QString& localPath, const QString& remote);    // STOR
     bool append(const QString& localPath, const QString& remote); // APPE
     bool remove(const QString& remote);                           // DELE

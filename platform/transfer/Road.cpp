@@ -5,6 +5,32 @@
 #include <QRegularExpression>
 #include <QTimeZone>
 
+namespace
+{
+
+QString sizeText(const QString& what, const QString& whatOf, qint64 received, qint64 expected)
+{
+    if (received < expected)
+        return QStringLiteral("%1 получен не полностью: %2 байт из %3").arg(what).arg(received).arg(expected);
+    return QStringLiteral("Размер %1 (%2 байт) не совпадает с размером на сервере (%3 байт)")
+        .arg(whatOf)
+        .arg(received)
+        .arg(expected);
+}
+
+} // namespace
+
+QString RoadSizeError::describeAs(const QString& what, const QString& whatOf) const
+{
+    return sizeText(what, whatOf, received_, expected_);
+}
+
+QString RoadSizeError::describe(const QString& path, qint64 received, qint64 expected)
+{
+    const QString name = path.section(QLatin1Char('/'), -1);
+    return sizeText(QStringLiteral("Файл ") + name, QStringLiteral("файла ") + name, received, expected);
+}
+
 namespace roadnames
 {
 

@@ -17,6 +17,31 @@ class RoadError : public std::runtime_error
     QString text() const { return QString::fromUtf8(what()); }
 };
 
+// A download that arrived with another number of bytes than the server's size of the file; nothing of it was
+// kept. text() says which way it went.
+class RoadSizeError : public RoadError
+{
+  public:
+    RoadSizeError(const QString& path, qint64 received, qint64 expected)
+        : RoadError(describe(path, received, expected)), path_(path), received_(received), expected_(expected)
+    {
+    }
+    QString path() const { return path_; }
+    qint64 received() const { return received_; }
+    qint64 expected() const { return expected_; }
+    bool isShort() const { return received_ < expected_; }
+    // "<what> получен не полностью: R байт из E" when fewer bytes came, otherwise "Размер <whatOf> (R байт) не
+    // совпадает с размером на сервере (E байт)"; `what` names the file in the nominative ("Файл X"), `whatOf` in
+    // the genitive ("файла X").
+    QString describeAs(const QString& what, const QString& whatOf) const;
+
+  private:
+    static QString describe(const QString& path, qint64 received, qint64 expected);
+    QString path_;
+    qint64 received_;
+    qint64 expected_;
+};
+
 // The request ended because the caller's stop flag was raised.
 class RoadStopped : public RoadError
 {
@@ -47,8 +72,11 @@ class Road
     virtual std::optional<qint64> probe(const QString& path) = 0;
     // The file's modification time (UTC); invalid when the server gives none. FTP asks FEAT, then MLST.
     virtual QDateTime modified(const QString& path) = 0;
-    // The local file is replaced only when the whole file has arrived.
-    virtual void download(const QString& path, const QString& localPath) = 0;
+    // Downloads the file whole: the server's size of it is asked first (FTP SIZE, SFTP stat of the open file) and
+    // compared with the bytes received. A file that arrives short or long raises RoadSizeError. The local file
+    // is replaced only when the whole file has arrived; after a failure it is as it was. Returns the server's
+    // size, or -1 when the server told none (the file was then taken as it came).
+    virtual qint64 download(const QString& path, const QString& localPath) = 0;
     virtual void upload(const QString& localPath, const QString& path, UploadMode mode = UploadMode::Replace) = 0;
     virtual void remove(const QString& path) = 0;
     // Ends the session: FTP QUIT, SFTP close. Never raises.
@@ -101,10 +129,16 @@ template <class Ftp> class FtpRoadOver : public Road
             throw RoadError(ftp_.errorText());
         return roadnames::mlstModified(ftp_.lastReply() + QLatin1Char('\n') + facts);
     }
-    void download(const QString& path, const QString& localPath) override
+    qint64 download(const QString& path, const QString& localPath) override
     {
-        if (!ftp_.get(absolute(path), localPath))
+        const qint64 expected = ftp_.size(absolute(path)).value_or(-1);
+        qint64 received = -1;
+        if (!ftp_.get(absolute(path), localPath, expected, &received)) {
+            if (expected >= 0 && received >= 0 && received != expected)
+                throw RoadSizeError(path, received, expected);
             throw RoadError(ftp_.errorText());
+        }
+        return expected;
     }
     void upload(const QString& localPath, const QString& path, UploadMode mode) override
     {
@@ -173,12 +207,13 @@ template <class Sftp> class SftpRoadOver : public Road
     {
         return guarded([&] { return sftp_.attributes(remote(path)).modified; });
     }
-    void download(const QString& path, const QString& localPath) override
+    qint64 download(const QString& path, const QString& localPath) override
     {
-        guarded([&] {
-            sftp_.download(remote(path), localPath);
-            return 0;
-        });
+        try {
+            return guarded([&] { return sftp_.download(remote(path), localPath); });
+        } catch (const SftpSizeError& e) {
+            throw RoadSizeError(path, e.received(), e.expected());
+        }
     }
     void upload(const QString& localPath, const QString& path, UploadMode mode) override
     {
@@ -212,6 +247,8 @@ template <class Sftp> class SftpRoadOver : public Road
             return work();
         } catch (const SftpStopped&) {
             throw RoadStopped();
+        } catch (const SftpSizeError&) {
+            throw;
         } catch (const SftpError& e) {
             throw RoadError(e.text());
         }

@@ -1,5 +1,7 @@
 #include "platform/transfer/SftpClient.h"
 
+#include "platform/core/DiskSpace.h"
+
 #include <QFile>
 #include <QSaveFile>
 #include <cerrno>
@@ -24,6 +26,13 @@ using Clock = std::chrono::steady_clock;
 SftpError::SftpError(const QString& text) : std::runtime_error(text.toStdString()) {}
 
 SftpStopped::SftpStopped() : SftpError(QStringLiteral("The operation was stopped")) {}
+
+SftpSizeError::SftpSizeError(const QString& remote, qint64 received, qint64 expected)
+    : SftpError(
+          QStringLiteral("\"%1\": %2 bytes received, the server gives %3").arg(remote).arg(received).arg(expected)),
+      received_(received), expected_(expected)
+{
+}
 
 namespace
 {
@@ -545,16 +554,17 @@ SftpAttributes SftpClient::attributes(const QString& path)
     return toAttributes(a.get());
 }
 
-void SftpClient::download(const QString& remote, const QString& localPath)
+qint64 SftpClient::download(const QString& remote, const QString& localPath)
 {
     d->requireOpen();
     Busy busy(d->watchdog.get(), d->timeoutMs);
     FilePtr file(sftp_open(d->sftp, remote.toUtf8().constData(), O_RDONLY, 0));
     if (!file)
         d->fail(QStringLiteral("Cannot open \"%1\"").arg(remote));
-    qint64 total = 0;
+    qint64 expected = -1;
     if (AttributesPtr a{sftp_fstat(file.get())}; a && (a->flags & SSH_FILEXFER_ATTR_SIZE))
-        total = static_cast<qint64>(a->size);
+        expected = static_cast<qint64>(a->size);
+    const qint64 total = std::max<qint64>(expected, 0);
 
     QSaveFile out(localPath);
     if (!out.open(QIODevice::WriteOnly))
@@ -571,15 +581,22 @@ void SftpClient::download(const QString& remote, const QString& localPath)
         if (n == 0)
             break;
         busy.touch();
-        if (out.write(buffer.constData(), n) != n)
-            throw SftpError(QStringLiteral("Cannot write \"%1\": %2").arg(localPath, out.errorString()));
+        if (out.write(buffer.constData(), n) != n) {
+            const int error = errno;
+            throw SftpError(diskspace::writeError(out, error, QStringLiteral("Cannot write \"%1\": ").arg(localPath)));
+        }
         done += n;
         if (d->progress)
             d->progress(done, total);
     }
     file.reset();
-    if (!out.commit())
-        throw SftpError(QStringLiteral("Cannot write \"%1\": %2").arg(localPath, out.errorString()));
+    if (expected >= 0 && done != expected)
+        throw SftpSizeError(remote, done, expected);
+    if (!out.commit()) {
+        const int error = errno;
+        throw SftpError(diskspace::writeError(out, error, QStringLiteral("Cannot write \"%1\": ").arg(localPath)));
+    }
+    return expected;
 }
 
 void SftpClient::upload(const QString& localPath, const QString& remote, UploadMode mode)

@@ -26,6 +26,19 @@ class SftpStopped : public SftpError
     SftpStopped();
 };
 
+// A download whose bytes differ in number from the size the server gave for the open file; nothing was kept.
+class SftpSizeError : public SftpError
+{
+  public:
+    SftpSizeError(const QString& remote, qint64 received, qint64 expected);
+    qint64 received() const { return received_; }
+    qint64 expected() const { return expected_; }
+
+  private:
+    qint64 received_;
+    qint64 expected_;
+};
+
 struct SftpAttributes {
     qint64 size = -1;   // -1 when the server gives none
     QDateTime modified; // UTC; invalid when the server gives none
@@ -77,8 +90,10 @@ class SftpClient
     // False when the server says there is no such file; other failures throw.
     bool exists(const QString& path);
     SftpAttributes attributes(const QString& path);
-    // The local file is replaced only when the whole remote file has arrived.
-    void download(const QString& remote, const QString& localPath);
+    // The local file is replaced only when the whole remote file has arrived: the bytes received are compared
+    // with the size the server gives for the open file, and another number raises SftpSizeError. Returns that
+    // size, -1 when the server gives none (the file is then taken as it came).
+    qint64 download(const QString& remote, const QString& localPath);
     void upload(const QString& localPath, const QString& remote, UploadMode mode = UploadMode::Overwrite);
     void remove(const QString& path);
 

@@ -63,7 +63,7 @@ void addLine(SQLite::Database& database, const QString& doc, const NoteLine& l)
                {"SumWithNDS10", l.sum10},
                {"nds18", l.nds18},
                {"SumWithNDS18", l.sum18}});
-    insertRow(database, "margin", {{"doc", doc}, {"code", l.code}});
+    insertRow(database, "margin", {{"doc", doc}, {"code", l.code}, {"producer", QStringLiteral("Поставщик")}});
 }
 
 void addContractor(SQLite::Database& database, int id, const QString& sname, const QString& tag)
@@ -97,8 +97,9 @@ class ConsignmentNoteTest : public ::testing::Test
     }
     ReportDocument note(int ownId = 0)
     {
-        return consignment::build(invoicedocs::readInvoice(*database, QStringLiteral("Н-1"), ownId),
-                                  {QStringLiteral("12345678"), QStringLiteral("ООО Опт, г. Город, тел. 1")});
+        return consignment::build(
+            invoicedocs::readInvoice(*database, {QStringLiteral("Н-1"), QStringLiteral("Поставщик")}, ownId),
+            {QStringLiteral("12345678"), QStringLiteral("ООО Опт, г. Город, тел. 1")});
     }
 
     TempDir dir;
@@ -286,7 +287,8 @@ TEST_F(ConsignmentNoteTest, HeadPrintsSupplierAndTheChosenOwnRecord)
 
 TEST_F(ConsignmentNoteTest, AnInvoiceWithoutHeaderIsRefused)
 {
-    EXPECT_THROW(invoicedocs::readInvoice(*database, QStringLiteral("нет"), 0), num::ConversionError);
+    EXPECT_THROW(invoicedocs::readInvoice(*database, {QStringLiteral("нет"), QStringLiteral("Поставщик")}, 0),
+                 num::ConversionError);
 }
 
 QString runProgram(const QString& program, const QStringList& args)

@@ -1,7 +1,9 @@
-// Every printed document, for a table of line counts and amounts up to 9 999 999,99: every object lies on the
-// paper, every text fits its box at the size it is drawn (measured with the font the PDF embeds), every line is
-// printed once, the printed totals are the sums of the database; and the consignment note drawn to PDF and read
-// back keeps every footer text and total whole.
+// Every printed document, for a table of line counts and amounts of up to 13 characters in every money column:
+// every object lies on the paper; the glyphs of every text, measured with the font the PDF embeds at the size and
+// stretch they are drawn at, lie inside their box and cross no rule of the page (so nothing is cut and nothing runs
+// into the next cell); only numbers and texts that ask for it are condensed; every line is printed once; the
+// printed totals are the sums of the database; and the consignment note drawn to PDF and read back keeps every
+// footer text and total whole, each number inside its cell.
 
 #include "app/documents/ConsignmentNote.h"
 #include "app/documents/OrderSheet.h"
@@ -17,9 +19,13 @@
 #include "support/Rows.h"
 #include "support/TempDir.h"
 
+#include <QFontMetricsF>
+#include <QImage>
 #include <QMap>
 #include <QProcess>
+#include <QRegularExpression>
 #include <SQLiteCpp/SQLiteCpp.h>
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace
@@ -28,6 +34,7 @@ namespace
 const int kLineCounts[] = {1, 4, 5, 25, 26, 27, 28, 29, 30, 47, 48, 49, 50, 51, 60};
 
 const QString kDoc = QStringLiteral("Н-1");
+const InvoiceKey kInvoice{kDoc, QStringLiteral("Поставщик")};
 
 QString lineName(int i)
 {
@@ -39,7 +46,8 @@ QString lineName(int i)
     return name;
 }
 
-// The first line carries the largest amounts; the others small ones, so that every total stays below 10^7.
+// The first line carries large amounts; every fourth from the third the largest, of 10 to 13 characters in each
+// money column; the others small ones.
 struct Amounts {
     int quantity;
     double priceProducer, price, summ, nds10, retail, profit, income;
@@ -48,7 +56,22 @@ Amounts amountsOf(int i)
 {
     if (i == 1)
         return {999, 9099.10, 10009.01, 9998900.99, 908990.09, 10009.01, 1819.82, 9998900.99};
+    if (i % 4 == 3) {
+        // 9999998,99 ... 9999999998,99: 10, 11, 12 or 13 characters, a little apart in each column.
+        const double top = std::pow(10.0, 7 + (i / 4) % 4);
+        const auto v = [&](int k) { return top - k - 0.01 * k; };
+        return {1, v(1), v(2), v(3), v(4), v(5), v(6), v(7)};
+    }
     return {1 + i % 3, 10.1 + i, 11.11 + i, (11.11 + i) * (1 + i % 3), 1.01, 13.33 + i, 2.22, 13.33 + i};
+}
+
+// Every fourth maker's name is long enough to fill the manufacturer box of the pricing sheet.
+QString makerName(int i)
+{
+    if (i % 4 == 0)
+        return QStringLiteral("Общество с ограниченной ответственностью «Фармацевтическая фабрика Северного "
+                              "региона» [Страна]");
+    return QStringLiteral("Фармацевтическая фабрика [Страна]");
 }
 
 void addInvoice(SQLite::Database& database, int count)
@@ -74,7 +97,7 @@ void addInvoice(SQLite::Database& database, int count)
                    {"code", code},
                    {"name", lineName(i)},
                    {"serial", QStringLiteral("SER-123456789")},
-                   {"manufacturer", QStringLiteral("Фармацевтическая фабрика [Страна]")},
+                   {"manufacturer", makerName(i)},
                    {"ExpirationDate", QStringLiteral("01.12.2027")},
                    {"country", QStringLiteral("Республика Северная Македония")},
                    {"jnvl", i % 2},
@@ -88,6 +111,7 @@ void addInvoice(SQLite::Database& database, int count)
                    {"cennik_counts", 1}});
         insertRow(database, "margin",
                   {{"doc", kDoc},
+                   {"producer", QStringLiteral("Поставщик")},
                    {"code", code},
                    {"percent", 20},
                    {"price", a.retail},
@@ -106,12 +130,70 @@ double sumOf(SQLite::Database& database, const char* expression)
     return q.getColumn(0).getDouble();
 }
 
-// Every object on the paper and every text fitting its box; the texts counted by their value.
+// The device the PDF is measured on.
+const QPaintDevice* pdfDevice()
+{
+    static QImage image = [] {
+        QImage i(1, 1, QImage::Format_Mono);
+        const int dotsPerMeter = int(std::lround(kPdfResolution / 0.0254));
+        i.setDotsPerMeterX(dotsPerMeter);
+        i.setDotsPerMeterY(dotsPerMeter);
+        return i;
+    }();
+    return &image;
+}
+
+// Where the glyphs of a text are drawn, in page pixels: laid out with the font at the size drawn, in the room of its
+// box less its margin, widened by the stretch, then narrowed by it about the room's left.
+QRectF glyphsOf(const ReportText& t, const TextFit& fit)
+{
+    const double s = kPdfResolution / 96.0;
+    const double margin = fit.margin;
+    const QFontMetricsF metrics(reportFont(t.style, fit.size), const_cast<QPaintDevice*>(pdfDevice()));
+    const int flags = reportTextFlags(t.style) | (fit.wrapAnywhere ? int(Qt::TextWrapAnywhere) : 0);
+    const QRectF laid =
+        metrics.boundingRect(QRectF(0, 0, (t.w - 2 * margin) * s / fit.stretch, t.h * s), flags, t.text);
+    return {t.x + margin + laid.left() * fit.stretch / s, t.y + laid.top() / s, laid.width() * fit.stretch / s,
+            laid.height() / s};
+}
+
+// The rules of a page: its lines and the sides of its rectangles.
+struct Rule {
+    bool vertical;
+    double at, from, to;
+};
+std::vector<Rule> rulesOf(const ReportPage& page)
+{
+    std::vector<Rule> rules;
+    for (const ReportVLine* v : page.itemsOf<ReportVLine>())
+        rules.push_back({true, v->x, v->y, v->y + v->height});
+    for (const ReportHLine* h : page.itemsOf<ReportHLine>())
+        rules.push_back({false, h->y, h->x, h->x + h->length});
+    for (const ReportRect* r : page.itemsOf<ReportRect>()) {
+        rules.push_back({true, r->x, r->y, r->y + r->h});
+        rules.push_back({true, r->x + r->w, r->y, r->y + r->h});
+        rules.push_back({false, r->y, r->x, r->x + r->w});
+        rules.push_back({false, r->y + r->h, r->x, r->x + r->w});
+    }
+    return rules;
+}
+
+// Digits, signs and separators only.
+bool isNumber(const QString& text)
+{
+    static const QRegularExpression number(QStringLiteral("^[-+]?[0-9][0-9 ]*([,.][0-9]+)?$"));
+    return number.match(text).hasMatch();
+}
+
+// Every object on the paper and every text drawn inside its box, across no rule; the texts counted by their value.
 QMap<QString, int> checkGeometry(const ReportDocument& document)
 {
+    // A quarter of a pixel: what the rounding of glyph positions may add.
+    constexpr double slack = 0.25;
     QMap<QString, int> printed;
     for (int p = 0; p < document.pageCount(); ++p) {
         const ReportPage& page = document.page(p);
+        const std::vector<Rule> rules = rulesOf(page);
         const double w = page.width(), h = page.height();
         const auto inside = [&](double x, double y, double right, double bottom, const char* what) {
             EXPECT_TRUE(x >= 0 && y >= 0 && right <= w && bottom <= h)
@@ -122,9 +204,27 @@ QMap<QString, int> checkGeometry(const ReportDocument& document)
                 inside(t->x, t->y, t->x + t->w, t->y + t->h, "text");
                 ++printed[t->text];
                 const TextFit fit = fitText(*t);
-                EXPECT_TRUE(fit.fits) << "\"" << t->text.toStdString() << "\" in " << t->w << " x " << t->h << " needs "
-                                      << fit.needed.width() << " x " << fit.needed.height() << " at " << fit.size
-                                      << " pt, page " << p + 1;
+                const QRectF g = glyphsOf(*t, fit);
+                const auto where = [&] {
+                    return "\"" + t->text.toStdString() + "\" at " + std::to_string(fit.size) + " pt, stretch " +
+                           std::to_string(fit.stretch) + ", glyphs " + std::to_string(g.left()) + ".." +
+                           std::to_string(g.right()) + " x " + std::to_string(g.top()) + ".." +
+                           std::to_string(g.bottom()) + " in the box " + std::to_string(t->x) + "," +
+                           std::to_string(t->y) + " " + std::to_string(t->w) + " x " + std::to_string(t->h) +
+                           ", page " + std::to_string(p + 1);
+                };
+                EXPECT_TRUE(g.left() >= t->x - slack && g.right() <= t->x + t->w + slack && g.top() >= t->y - slack &&
+                            g.bottom() <= t->y + t->h + slack)
+                    << where();
+                EXPECT_TRUE(fit.stretch == 1 || isNumber(t->text) || t->style.condense) << where();
+                for (const Rule& r : rules) {
+                    const bool crosses = r.vertical ? r.at > g.left() + slack && r.at < g.right() - slack &&
+                                                          r.from < g.bottom() - slack && r.to > g.top() + slack
+                                                    : r.at > g.top() + slack && r.at < g.bottom() - slack &&
+                                                          r.from < g.right() - slack && r.to > g.left() + slack;
+                    EXPECT_FALSE(crosses) << where() << " crosses the " << (r.vertical ? "vertical" : "horizontal")
+                                          << " rule at " << r.at;
+                }
             } else if (const auto* r = std::get_if<ReportRect>(&item)) {
                 inside(r->x, r->y, r->x + r->w, r->y + r->h, "rectangle");
             } else if (const auto* l = std::get_if<ReportHLine>(&item)) {
@@ -167,7 +267,7 @@ class DocumentGeometryTest : public ::testing::Test
                                            "'Банк', '30101810000000000001', '044525225', 'Иванов И. И.', "
                                            "'Петрова П. П.', 'Сидоров С. С.')"));
     }
-    invoicedocs::InvoiceData invoice() { return invoicedocs::readInvoice(*database, kDoc, 1); }
+    invoicedocs::InvoiceData invoice() { return invoicedocs::readInvoice(*database, kInvoice, 1); }
 
     TempDir dir;
     std::unique_ptr<SQLite::Database> database;
@@ -208,8 +308,9 @@ TEST_F(DocumentGeometryTest, PriceTags)
         SCOPED_TRACE(count);
         addInvoice(*database, count);
         ReportDocument tags;
-        pricetags::buildTags(tags, "Аптека «Здоровье» на Центральной площади, отдел №2",
-                             pricetags::invoiceText(kDoc, "05.03.2024"), pricetags::invoiceLines(*database, kDoc));
+        // A pharmacy's name of 69 characters.
+        pricetags::buildTags(tags, "Аптека «Здоровье» на Центральной площади, отдел №2, ул. Длинная, д. 1",
+                             pricetags::invoiceText(kDoc, "05.03.2024"), pricetags::invoiceLines(*database, kInvoice));
         expectEachLineOnce(checkGeometry(tags), count);
     }
 }
@@ -256,14 +357,64 @@ TEST_F(DocumentGeometryTest, OrderImportListsAndOrderPrintout)
     }
 }
 
+QString run(const QString& program, const QStringList& args)
+{
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(20000) || p.exitCode() != 0)
+        return QString();
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
 // pdftotext's text of the whole document, its lines joined by spaces.
 QString pdfText(const QString& pdf)
 {
-    QProcess p;
-    p.start("pdftotext", {"-layout", pdf, "-"});
-    if (!p.waitForFinished(20000) || p.exitCode() != 0)
-        return QString();
-    return QString::fromUtf8(p.readAllStandardOutput()).simplified();
+    return run("pdftotext", {"-layout", pdf, "-"}).simplified();
+}
+
+// pdftotext's words, each with its page and its box in points from the page's top-left corner.
+struct Word {
+    int page;
+    QString text;
+    QRectF box;
+};
+std::vector<Word> pdfWords(const QString& pdf)
+{
+    std::vector<Word> words;
+    int page = -1;
+    const QRegularExpression tag(
+        R"re(<page |<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re");
+    for (auto it = tag.globalMatch(run("pdftotext", {"-bbox", pdf, "-"})); it.hasNext();) {
+        const auto m = it.next();
+        if (m.captured(1).isEmpty())
+            ++page;
+        else
+            words.push_back({page, m.captured(5),
+                             QRectF(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()),
+                                    QPointF(m.captured(3).toDouble(), m.captured(4).toDouble()))});
+    }
+    return words;
+}
+
+// Every number of the document is in the PDF whole, as one word, between its box's sides: a number that was clipped
+// would still be read back whole, but past its box.
+void expectNumbersInsideTheirBoxes(const ReportDocument& document, const std::vector<Word>& words)
+{
+    constexpr double kPt = 72.0 / 96.0, tolerance = 0.3;
+    for (int p = 0; p < document.pageCount(); ++p)
+        for (const ReportText* t : document.page(p).texts()) {
+            if (!isNumber(t->text))
+                continue;
+            const QRectF box(t->x * kPt, t->y * kPt, t->w * kPt, t->h * kPt);
+            const auto word = std::find_if(words.begin(), words.end(), [&](const Word& w) {
+                return w.page == p && w.text == t->text && box.contains(w.box.center());
+            });
+            ASSERT_NE(word, words.end()) << t->text.toStdString() << " at " << t->x << "," << t->y << " on page "
+                                         << p + 1;
+            EXPECT_TRUE(word->box.left() >= box.left() - tolerance && word->box.right() <= box.right() + tolerance)
+                << t->text.toStdString() << " drawn " << word->box.left() / kPt << ".." << word->box.right() / kPt
+                << " in the box " << t->x << ".." << t->x + t->w << " on page " << p + 1;
+        }
 }
 
 TEST_F(DocumentGeometryTest, DrawnConsignmentNoteKeepsEveryFooterTextAndTotal)
@@ -272,7 +423,8 @@ TEST_F(DocumentGeometryTest, DrawnConsignmentNoteKeepsEveryFooterTextAndTotal)
         SCOPED_TRACE(count);
         addInvoice(*database, count);
         const QString pdf = dir.file(QStringLiteral("note%1.pdf").arg(count));
-        ASSERT_TRUE(renderToPdf(consignment::build(invoice(), {"12345678", "ООО Опт"}), pdf));
+        const ReportDocument note = consignment::build(invoice(), {"12345678", "ООО Опт"});
+        ASSERT_TRUE(renderToPdf(note, pdf));
         const QString text = pdfText(pdf);
         ASSERT_FALSE(text.isEmpty()) << "pdftotext (poppler-utils) must be installed";
         for (const char* footer :
@@ -288,6 +440,7 @@ TEST_F(DocumentGeometryTest, DrawnConsignmentNoteKeepsEveryFooterTextAndTotal)
         // The first line's VAT and amount, the largest on the note, whole.
         EXPECT_TRUE(text.contains(QStringLiteral(" 908990,09 "))) << text.toStdString();
         EXPECT_TRUE(text.contains(QStringLiteral(" 9998900,99 ")));
+        expectNumbersInsideTheirBoxes(note, pdfWords(pdf));
     }
 }
 

@@ -4,6 +4,7 @@
 #include "shell/ClientFixture.h"
 
 #include "app/documents/Exports.h"
+#include "app/documents/InvoiceKey.h"
 #include "app/documents/Progress.h"
 #include "app/shell/Schema.h"
 #include "platform/core/CodePage.h"
@@ -162,7 +163,9 @@ TEST_F(ExportTest, InvoiceTableHoldsTheLinesAsTexts)
     QList<int> steps;
     int total = -1;
     exports::Progress progress{[&](int n) { total = n; }, [&](int record) { steps << record; }};
-    EXPECT_EQ(exports::fillInvoiceExport(*database, QStringLiteral("Н-7"), false, progress), 2);
+    EXPECT_EQ(
+        exports::fillInvoiceExport(*database, {QStringLiteral("Н-7"), QStringLiteral("Поставщик")}, false, progress),
+        2);
     EXPECT_EQ(total, 2);
     EXPECT_EQ(steps, (QList<int>{1, 2}));
 
@@ -183,7 +186,7 @@ TEST_F(ExportTest, InvoiceTableHoldsTheLinesAsTexts)
     EXPECT_EQ(compact(rows), compact(QJsonDocument::fromJson(kInvoiceRecords).array()));
 
     // The DOS variant converts the texts marked for it, and leaves dates, codes and the vital mark.
-    exports::fillInvoiceExport(*database, QStringLiteral("Н-7"), true);
+    exports::fillInvoiceExport(*database, {QStringLiteral("Н-7"), QStringLiteral("Поставщик")}, true);
     SQLite::Statement dos(*database, "SELECT NAME, DATEDOC, CODEPST, GNVLS, DAG FROM export ORDER BY rowid LIMIT 1");
     ASSERT_TRUE(dos.executeStep());
     EXPECT_EQ(db::text(dos, 0), codepage::fromCp1251(codepage::toCp866(u"Аспирин «УПСА» шипучие №10")));
@@ -202,8 +205,8 @@ TEST_F(ExportTest, InvoiceFilesInEachEntry)
         const bool xls = entry == 2 || entry == 4;
         const bool dos = entry <= 2;
         // A typed extension stays, and the export's own follows it.
-        const QString path =
-            exports::exportInvoice(*database, QStringLiteral("Н-7"), entry, file(xls ? "invoice.xls" : "invoice.dbf"));
+        const QString path = exports::exportInvoice(*database, {QStringLiteral("Н-7"), QStringLiteral("Поставщик")},
+                                                    entry, file(xls ? "invoice.xls" : "invoice.dbf"));
         EXPECT_EQ(path, file(xls ? "invoice.xls.xls" : "invoice.dbf.dbf"));
         EXPECT_EQ(count(*database, "export"), 0);
         const QJsonObject back = readBack(path);
@@ -430,7 +433,8 @@ TEST_F(ExportWindowTest, InvoiceFromTheListThroughTheDialog)
     EXPECT_FALSE(QFileInfo::exists(dir.file("work/другая.dbf")));
 
     // From the open invoice the document is the one of its lines.
-    insertRows(*form->DataBase, "margin", {"doc", "code"}, {{"Н-7", "100"}, {"Н-7", "200"}});
+    insertRows(*form->DataBase, "margin", {"doc", "producer", "code"},
+               {{"Н-7", "Поставщик", "100"}, {"Н-7", "Поставщик", "200"}});
     form->NakladnyeTableEhDblClick();
     ASSERT_TRUE(form->BillOpened);
     answerSaveDialog(*form, [&](QFileDialog& dialog) {

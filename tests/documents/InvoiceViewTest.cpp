@@ -72,6 +72,7 @@ class InvoiceViewTest : public ClientFixture
 
     void addInvoice(const QString& producer, const QString& doc, const QString& date, int lines = 0)
     {
+        suppliers.insert(doc, producer);
         insertRow(*database, "BillList",
                   {{"producer", producer},
                    {"doc", doc},
@@ -88,10 +89,12 @@ class InvoiceViewTest : public ClientFixture
         bool vital = false;
         QVariant retail; // margin.price
     };
+    // A line of the invoice last added with its number, from that invoice's supplier.
     void addLine(const Line& line)
     {
+        const QString producer = suppliers.value(line.doc);
         insertRow(*database, "Bills",
-                  {{"producer", QStringLiteral("Поставщик")},
+                  {{"producer", producer},
                    {"doc", line.doc},
                    {"data", QStringLiteral("2024-03-05")},
                    {"code", line.code},
@@ -104,7 +107,8 @@ class InvoiceViewTest : public ClientFixture
                    {"PriceManufacturerNDS", line.price},
                    {"PriceProducer", line.price},
                    {"cennik_counts", 1}});
-        insertRow(*database, "margin", {{"doc", line.doc}, {"code", line.code}, {"price", line.retail}});
+        insertRow(*database, "margin",
+                  {{"doc", line.doc}, {"producer", producer}, {"code", line.code}, {"price", line.retail}});
     }
 
     int count(const char* sql)
@@ -135,6 +139,7 @@ class InvoiceViewTest : public ClientFixture
 
     std::unique_ptr<TMainForm> form;
     SQLite::Database* database = nullptr;
+    QHash<QString, QString> suppliers; // by number, as addInvoice added them
 };
 
 TEST_F(InvoiceViewTest, ListShowsThePeriodWithBothEndsAndOpensAndLeavesAnInvoiceByKeys)
@@ -210,7 +215,7 @@ TEST_F(InvoiceViewTest, ProductOnTwoLinesShowsEachLineOnceWithItsOwnPricing)
     form->NakladnyeTableEhDblClick();
     EXPECT_EQ(column("Колво"), QStringList({"2", "3"}));
     EXPECT_EQ(column("Розница"), QStringList({"24", "25"}));
-    EXPECT_EQ(invoiceview::certificateCodes(*database, "N-1"), QStringList({"100", "100"}));
+    EXPECT_EQ(invoiceview::certificateCodes(*database, {"N-1", "А-Фарм"}), QStringList({"100", "100"}));
 }
 
 TEST_F(InvoiceViewTest, BoldCellsFollowTheFormulaAndTheVitalMark)
@@ -288,14 +293,16 @@ TEST_F(InvoiceViewTest, RightButtonOnAnOpenInvoiceShowsTheProductsLinesOfEveryIn
         form->dialogs.Arhive->ArhiveGrid->isColumnHidden(form->dialogs.Arhive->ArhiveGrid->model()->column("Код")));
 }
 
-TEST_F(InvoiceViewTest, DeletingAskesFirstAndRemovesEveryInvoiceOfThatNumber)
+// Two suppliers' invoices of one number are two invoices: deleting one leaves the other whole.
+TEST_F(InvoiceViewTest, DeletingAsksFirstAndRemovesTheChosenInvoiceOnly)
 {
     addInvoice("А-Фарм", "N-1", "2024-03-01");
-    addInvoice("Б-Фарм", "N-1", "2024-03-02");
-    addInvoice("В-Фарм", "N-2", "2024-03-03");
     addLine({"N-1", "100", "Аспирин", 20, 1, false, {}});
+    addInvoice("Б-Фарм", "N-1", "2024-03-02");
+    addLine({"N-1", "200", "Бинт", 10, 1, false, 12.0});
+    addInvoice("В-Фарм", "N-2", "2024-03-03");
     addLine({"N-2", "300", "Вата", 5, 1, false, {}});
-    db::exec(*database, "INSERT INTO storage (doc, code) VALUES ('N-1', '100')");
+    db::exec(*database, "INSERT INTO storage (producer, doc, code) VALUES ('А-Фарм', 'N-1', '100')");
     showPeriod(QDate(2024, 3, 1), QDate(2024, 3, 31));
 
     form->NakladnyeTableEhDblClick();
@@ -315,6 +322,22 @@ TEST_F(InvoiceViewTest, DeletingAskesFirstAndRemovesEveryInvoiceOfThatNumber)
 
     answerBox(QMessageBox::Yes);
     form->billsTab.BitBtn2->click();
+    EXPECT_EQ(count("SELECT count(*) FROM BillList WHERE doc = 'N-1' AND producer = 'А-Фарм'"), 0);
+    EXPECT_EQ(count("SELECT count(*) FROM Bills WHERE doc = 'N-1' AND producer = 'А-Фарм'"), 0);
+    EXPECT_EQ(count("SELECT count(*) FROM margin WHERE doc = 'N-1' AND producer = 'А-Фарм'"), 0);
+    EXPECT_EQ(count("SELECT count(*) FROM storage WHERE doc = 'N-1'"), 1);
+    EXPECT_EQ(count("SELECT count(*) FROM Bills WHERE doc = 'N-2'"), 1);
+    EXPECT_EQ(column("Документ"), QStringList({"N-1", "N-2"}));
+    EXPECT_EQ(column("Поставщик"), QStringList({"Б-Фарм", "В-Фарм"}));
+    grid()->setCurrentRow(0);
+    form->NakladnyeTableEhDblClick();
+    EXPECT_EQ(column("Наименование"), QStringList({"Бинт"}));
+    EXPECT_EQ(column("Розница"), QStringList({"12"}));
+
+    form->billsTab.BillBackButton->click();
+    grid()->setCurrentRow(0);
+    answerBox(QMessageBox::Yes);
+    form->billsTab.BitBtn2->click();
     EXPECT_EQ(count("SELECT count(*) FROM BillList WHERE doc = 'N-1'"), 0);
     EXPECT_EQ(count("SELECT count(*) FROM Bills WHERE doc = 'N-1'"), 0);
     EXPECT_EQ(count("SELECT count(*) FROM margin WHERE doc = 'N-1'"), 0);
@@ -329,7 +352,7 @@ TEST_F(InvoiceViewTest, DeletingIsAllOrNothing)
     addLine({"N-1", "100", "Аспирин", 20, 1, false, {}});
     // A trigger makes the last of the three statements fail.
     db::exec(*database, "CREATE TRIGGER keep BEFORE DELETE ON margin BEGIN SELECT RAISE(ABORT, 'kept'); END");
-    EXPECT_THROW(invoiceview::deleteInvoice(*database, "N-1"), SQLite::Exception);
+    EXPECT_THROW(invoiceview::deleteInvoice(*database, {"N-1", "А-Фарм"}), SQLite::Exception);
     EXPECT_EQ(count("SELECT count(*) FROM BillList"), 1);
     EXPECT_EQ(count("SELECT count(*) FROM Bills"), 1);
 }

@@ -71,7 +71,10 @@ class MainPricingTest : public ClientFixture
                        {"quantity", line.quantity},
                        {"jnvl", line.vital},
                        {"cennik_counts", 3}});
-            insertRow(database, "margin", {{"doc", QStringLiteral("Н-1")}, {"code", QString::fromUtf8(line.code)}});
+            insertRow(database, "margin",
+                      {{"doc", QStringLiteral("Н-1")},
+                       {"producer", QStringLiteral("Поставщик")},
+                       {"code", QString::fromUtf8(line.code)}});
         }
         form.frame.PageControl1->setCurrentIndex(2);
         form.billsTab.NakladnyeTableEh->setCurrentRow(0);

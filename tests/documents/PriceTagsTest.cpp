@@ -7,6 +7,7 @@
 #include "platform/core/Database.h"
 #include "platform/gui/DataGrid.h"
 #include "platform/gui/ReportPreview.h"
+#include "platform/gui/ReportRenderer.h"
 #include "platform/report/Report.h"
 #include "support/Rows.h"
 
@@ -54,7 +55,7 @@ TEST(PriceTagsTest, OneTagHasItsFrameLinesAndTextsAtTheirPlaces)
     // The name's box ends where the price's begins.
     const std::vector<Expected> expected = {
         {0, 10, 6, false, "Аптека №1"},           {13, 27, 6, true, "Аспирин 0,5"},
-        {40, 19, 13, true, "99,5 Руб."},          {60, 30, 6, false, "Фирма (Страна) (x)"},
+        {40, 20, 13, true, "99,5 Руб."},          {60, 30, 6, false, "Фирма (Страна) (x)"},
         {94, 10, 6, false, "Страна: Германия"},   {104, 10, 6, false, "годен до: 01.2026"},
         {114, 10, 6, false, "Н-1 от 05.03.2024"},
     };
@@ -71,7 +72,13 @@ TEST(PriceTagsTest, OneTagHasItsFrameLinesAndTextsAtTheirPlaces)
         EXPECT_EQ(texts[i]->style.bold, expected[i].bold);
         EXPECT_EQ(texts[i]->style.family, "Arial");
         EXPECT_TRUE(texts[i]->style.align & Qt::AlignHCenter);
+        // Every text of this tag is drawn at its own size, the price at its 13 points too.
+        EXPECT_EQ(fitText(*texts[i]).size, expected[i].size);
     }
+    // Only the pharmacy's name is condensed where it does not fit at the smallest size.
+    EXPECT_TRUE(texts[0]->style.condense);
+    for (size_t i = 1; i < texts.size(); ++i)
+        EXPECT_FALSE(texts[i]->style.condense);
 }
 
 TEST(PriceTagsTest, AMissingPriceLeavesTheCurrencyAlone)
@@ -144,7 +151,10 @@ class PriceTagsWindowTest : public ClientFixture
                        {"country", QStringLiteral("Россия")},
                        {"cennik_counts", line.count}});
             insertRow(database, "margin",
-                      {{"doc", QStringLiteral("Н-7")}, {"code", QString::fromUtf8(line.code)}, {"price", line.price}});
+                      {{"doc", QStringLiteral("Н-7")},
+                       {"producer", QStringLiteral("П")},
+                       {"code", QString::fromUtf8(line.code)},
+                       {"price", line.price}});
         }
         form->billsTab.BillDateTimeStart->setDate(QDate(2024, 3, 1));
         form->billsTab.BillDateTimeEnd->setDate(QDate(2024, 3, 31));

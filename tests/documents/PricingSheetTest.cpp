@@ -48,6 +48,7 @@ void addInvoice(SQLite::Database& database, const QString& doc, const QString& d
                    {"PriceProducer", 1}});
         insertRow(database, "margin",
                   {{"doc", doc},
+                   {"producer", QStringLiteral("Поставщик")},
                    {"code", l.code},
                    {"percent", l.percent},
                    {"price", l.retail},
@@ -74,7 +75,8 @@ class PricingSheetTest : public ::testing::Test
     }
     ReportDocument sheet(int ownId = 0)
     {
-        return pricingsheet::build(invoicedocs::readInvoice(*database, QStringLiteral("Н-1"), ownId));
+        return pricingsheet::build(
+            invoicedocs::readInvoice(*database, {QStringLiteral("Н-1"), QStringLiteral("Поставщик")}, ownId));
     }
 
     TempDir dir;
@@ -141,6 +143,14 @@ TEST_F(PricingSheetTest, RowValuesTotalsAndTheReceiver)
     EXPECT_FALSE(page.textAt(885, 460)->style.bold);
     EXPECT_TRUE(page.textAt(355, 460)->style.align & Qt::AlignLeft);
     EXPECT_TRUE(page.textAt(645, 460)->style.align & Qt::AlignHCenter);
+    // No box of a column runs into the next: the manufacturer's ends where the series column begins.
+    const int lefts[] = {15, 45, 355, 645, 705, 755, 785, 825, 885, 945, 1005, 1055, 1105};
+    for (int top : {385 + 30, 385 + 60, 460})
+        for (int i = 0; i < 12; ++i)
+            if (const ReportText* box = page.textAt(lefts[i], top)) {
+                EXPECT_LE(box->x + box->w, lefts[i + 1]) << box->text.toStdString();
+            }
+    EXPECT_EQ(page.textAt(355, 460)->w, 290);
 
     const int f = 520;
     EXPECT_EQ(page.textAt(1005, f)->text, "15,56");

@@ -1,5 +1,9 @@
 #include "app/documents/PricingStore.h"
 
+#include "app/documents/ConsignmentNote.h"
+#include "app/documents/InvoiceKey.h"
+#include "app/documents/PricingSheet.h"
+
 #include "app/shell/Schema.h"
 #include "platform/core/Database.h"
 #include "platform/core/Ini.h"
@@ -50,7 +54,8 @@ class PricingStoreTest : public ::testing::Test
                    {"cennik_counts", 1}});
         if (!withMargin)
             return;
-        insertRow(*database, "margin", {{"doc", row.doc}, {"code", row.code}});
+        insertRow(*database, "margin",
+                  {{"doc", row.doc}, {"producer", QStringLiteral("Поставщик")}, {"code", row.code}});
     }
 
     // percent, margin, price, profit, income of a line; null values as "-".
@@ -77,9 +82,12 @@ class PricingStoreTest : public ::testing::Test
         return q.getColumn(0).getInt();
     }
 
+    // The lines' invoice: `doc` from the one supplier of the fixture.
+    static InvoiceKey invoice(const QString& doc) { return {doc, QStringLiteral("Поставщик")}; }
+
     InvoiceLine lineOf(const QString& doc, const QString& code)
     {
-        for (const InvoiceLine& line : readInvoiceLines(*database, doc))
+        for (const InvoiceLine& line : readInvoiceLines(*database, invoice(doc)))
             if (line.code == code)
                 return line;
         ADD_FAILURE() << "no line " << code.toStdString();
@@ -114,7 +122,7 @@ TEST_F(PricingStoreTest, PricesEveryLineAndKeepsOneStorageRowEach)
     addLine({"D2", "1", "Анальгин", 1, 1, 1, 50, 1, 0});
     addLine({"D1", "3", "Вата", 1, 1, 1, 5, 1, 0}, false); // no margin row: not part of the invoice view
 
-    ASSERT_EQ(priceInvoice(*database, "D1", settings()), Outcome::Done);
+    ASSERT_EQ(priceInvoice(*database, invoice("D1"), settings()), Outcome::Done);
     EXPECT_EQ(marginOf("D1", "1"), QStringList({"20", "24,69", "148,14", "49,38", "296,28"}));
     EXPECT_EQ(marginOf("D1", "2"), QStringList({"20", "2,01", "12,04", "2,01", "12,04"}));
     EXPECT_EQ(marginOf("D2", "1"), kUnpriced);
@@ -133,7 +141,7 @@ TEST_F(PricingStoreTest, PricesEveryLineAndKeepsOneStorageRowEach)
 
     Settings again = settings();
     again.percent = 30;
-    ASSERT_EQ(priceInvoice(*database, "D1", again), Outcome::Done);
+    ASSERT_EQ(priceInvoice(*database, invoice("D1"), again), Outcome::Done);
     EXPECT_EQ(marginOf("D1", "1"), QStringList({"30", "37,04", "160,49", "74,07", "320,98"}));
     EXPECT_EQ(count("SELECT count(*) FROM storage"), 2);
 }
@@ -159,7 +167,7 @@ TEST_F(PricingStoreTest, EachLineOfARepeatedProductIsPricedOnItsOwn)
         addLine(line.row);
     Settings s = settings();
     s.capTexts = {"25", "10", "15"};
-    ASSERT_EQ(priceInvoice(*database, "D1", s), Outcome::Done);
+    ASSERT_EQ(priceInvoice(*database, invoice("D1"), s), Outcome::Done);
 
     const auto stored = [&] {
         SQLite::Statement q(*database, "SELECT percent, margin, price, profit, income FROM margin ORDER BY rowid");
@@ -179,7 +187,7 @@ TEST_F(PricingStoreTest, EachLineOfARepeatedProductIsPricedOnItsOwn)
     EXPECT_EQ(count("SELECT count(*) FROM storage"), 2);
 
     // The grid's lines: each once, with its own percent.
-    const std::vector<InvoiceLine> read = readInvoiceLines(*database, "D1");
+    const std::vector<InvoiceLine> read = readInvoiceLines(*database, invoice("D1"));
     ASSERT_EQ(read.size(), 5u);
     QStringList percents;
     for (const InvoiceLine& line : read)
@@ -204,6 +212,57 @@ TEST_F(PricingStoreTest, EachLineOfARepeatedProductIsPricedOnItsOwn)
     EXPECT_EQ(db::text(tags, 0), "1|1|4|1|1");
 }
 
+// Lines from a million to a billion priced as the invoice's button does: every stored value is the exact decimal
+// result, and, at 0 %, the pricing sheet's total of incomes equals the consignment note's total with VAT to the
+// kopeck.
+TEST_F(PricingStoreTest, LargeAmountsAreStoredExactlyAndBothDocumentsAgree)
+{
+    struct Line {
+        BillRow row;
+        double summ;
+        QStringList priced;
+    };
+    const Line lines[] = {
+        {{"D1", "1", "Анальгин", 1, 1, 1, 1481.47, 1001, 0}, 1482951.47, {"0", "0", "1481,47", "0", "1482951,47"}},
+        {{"D1", "2", "Бинт", 1, 1, 1, 1999.99, 999, 0}, 1997990.01, {"0", "0", "1999,99", "0", "1997990,01"}},
+        {{"D1", "3", "Вата", 1, 1, 1, 123456789.12, 7, 0},
+         864197523.84,
+         {"0", "0", "123456789,12", "0", "864197523,84"}},
+        {{"D1", "4", "Грелка", 1, 1, 1, 999999999.99, 1, 1},
+         999999999.99,
+         {"0", "0", "999999999,99", "0", "999999999,99"}},
+    };
+    insertRow(*database, "BillList",
+              {{"producer", QStringLiteral("Поставщик")}, {"doc", "D1"}, {"data", "2024-03-05"}, {"quantity", 4}});
+    for (const Line& line : lines) {
+        addLine(line.row);
+        SQLite::Statement vat(*database, "UPDATE Bills SET summ = :summ, nds = 10, nds10 = 0, SumWithNDS10 = :summ "
+                                         "WHERE code = :code");
+        db::bind(vat, ":summ", line.summ);
+        db::bind(vat, ":code", line.row.code);
+        vat.exec();
+    }
+    Settings s = settings();
+    s.percent = 0;
+    ASSERT_EQ(priceInvoice(*database, invoice("D1"), s), Outcome::Done);
+    for (const Line& line : lines)
+        EXPECT_EQ(marginOf("D1", line.row.code).join(' ').toStdString(), line.priced.join(' ').toStdString());
+
+    // The totals row is the last to print in the column of the amounts with VAT and of the incomes.
+    const auto lastAt = [](const ReportDocument& document, double x) {
+        QString text;
+        for (const ReportPage& page : document.pages())
+            for (const ReportText* t : page.texts())
+                if (t->x == x)
+                    text = t->text;
+        return text;
+    };
+    const invoicedocs::InvoiceData data = invoicedocs::readInvoice(*database, invoice("D1"), 0);
+    const QString note = lastAt(consignment::build(data, {}), 1025);
+    EXPECT_EQ(note.toStdString(), "1867678465,31");
+    EXPECT_EQ(lastAt(pricingsheet::build(data), 1055).toStdString(), note.toStdString());
+}
+
 TEST_F(PricingStoreTest, OneFailingValueLeavesTheWholeInvoiceAsItWas)
 {
     addLine({"D1", "1", "Анальгин", 1, 1, 1, 40, 1, 0});
@@ -211,13 +270,13 @@ TEST_F(PricingStoreTest, OneFailingValueLeavesTheWholeInvoiceAsItWas)
     addLine({"D1", "3", "Вата", 1, 1, 1, 4000, 1, 0});
     Settings s = settings();
     s.bands = true;
-    ASSERT_EQ(priceInvoice(*database, "D1", s), Outcome::Done);
+    ASSERT_EQ(priceInvoice(*database, invoice("D1"), s), Outcome::Done);
     const QStringList first = marginOf("D1", "1");
     EXPECT_EQ(first, QStringList({"10", "4", "44", "4", "44"}));
 
     // The band of 3000 to 7000 is needed by the last line in name order only.
     s.bandTexts = {"11", "21", "31", "41", "", "61"};
-    EXPECT_THROW(priceInvoice(*database, "D1", s), num::ConversionError);
+    EXPECT_THROW(priceInvoice(*database, invoice("D1"), s), num::ConversionError);
     EXPECT_EQ(marginOf("D1", "1"), first);
     EXPECT_EQ(marginOf("D1", "2"), QStringList({"20", "80", "480", "80", "480"}));
     EXPECT_EQ(count("SELECT count(*) FROM storage"), 3);
@@ -225,7 +284,7 @@ TEST_F(PricingStoreTest, OneFailingValueLeavesTheWholeInvoiceAsItWas)
     // An empty edit that no line needs blocks nothing.
     s.bandTexts[4] = "51";
     s.bandTexts[5] = "";
-    ASSERT_EQ(priceInvoice(*database, "D1", s), Outcome::Done);
+    ASSERT_EQ(priceInvoice(*database, invoice("D1"), s), Outcome::Done);
     EXPECT_EQ(marginOf("D1", "3"), QStringList({"51", "2040", "6040", "2040", "6040"}));
 }
 
@@ -235,7 +294,7 @@ TEST_F(PricingStoreTest, NothingIsStoredWhenAFirstPricingFails)
     addLine({"D1", "2", "Бинт", 1, 1, QVariant(), 40, 1, 1}); // vital; its cap price column is empty
     Settings s = settings();
     s.capColumn = SupplierNoVat;
-    EXPECT_THROW(priceInvoice(*database, "D1", s), num::ConversionError);
+    EXPECT_THROW(priceInvoice(*database, invoice("D1"), s), num::ConversionError);
     EXPECT_EQ(marginOf("D1", "1"), kUnpriced);
     EXPECT_EQ(count("SELECT count(*) FROM storage"), 0);
 }
@@ -244,7 +303,7 @@ TEST_F(PricingStoreTest, ALineWithoutTheVitalDrugMarkIsNotTouched)
 {
     addLine({"D1", "1", "Анальгин", 1, 1, 1, 40, 1, 0});
     addLine({"D1", "2", "Бинт", QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant()});
-    ASSERT_EQ(priceInvoice(*database, "D1", settings()), Outcome::Done);
+    ASSERT_EQ(priceInvoice(*database, invoice("D1"), settings()), Outcome::Done);
     EXPECT_EQ(marginOf("D1", "1"), QStringList({"20", "8", "48", "8", "48"}));
     EXPECT_EQ(marginOf("D1", "2"), kUnpriced);
     EXPECT_EQ(count("SELECT count(*) FROM storage WHERE code = '2'"), 0);
@@ -256,13 +315,13 @@ TEST_F(PricingStoreTest, WithoutRoundingOrFormulaNothingIsStored)
     addLine({"D1", "1", "Анальгин", 1, 1, 1, 40, 1, 0});
     Settings s = settings();
     s.formula = -1;
-    EXPECT_EQ(priceInvoice(*database, "D1", s), Outcome::ChoiceMissing);
+    EXPECT_EQ(priceInvoice(*database, invoice("D1"), s), Outcome::ChoiceMissing);
     s = settings();
     s.rounding = -1;
-    EXPECT_EQ(priceInvoice(*database, "D1", s), Outcome::ChoiceMissing);
+    EXPECT_EQ(priceInvoice(*database, invoice("D1"), s), Outcome::ChoiceMissing);
     EXPECT_EQ(marginOf("D1", "1"), kUnpriced);
     EXPECT_EQ(count("SELECT count(*) FROM storage"), 0);
-    EXPECT_EQ(priceInvoice(*database, "EMPTY", settings()), Outcome::Done);
+    EXPECT_EQ(priceInvoice(*database, invoice("EMPTY"), settings()), Outcome::Done);
 }
 
 TEST_F(PricingStoreTest, CapsOfTheConfigRow)

@@ -61,7 +61,7 @@ TEST(RoundExTest, RefusesAPrecisionThatIsNoDecimalStep)
     EXPECT_THROW(RoundEx(1.5, 0, false), std::invalid_argument);
 }
 
-TEST(PricingTextTest, AmountsHaveTwoDecimalsAndEightDigits)
+TEST(PricingTextTest, AmountsHaveTwoDecimalsAtAnySize)
 {
     const std::pair<double, const char*> cases[] = {
         {0, "0,00"},
@@ -74,10 +74,14 @@ TEST(PricingTextTest, AmountsHaveTwoDecimalsAndEightDigits)
         {-0.001, "0,00"},
         {296.28, "296,28"},
         {123456.78, "123456,78"},
-        {1234567.891, "1234567,90"},
-        {12345678.9, "12345679,00"},
-        {99999999.5, "100000000,00"},
-        {123456789, "123456790,00"},
+        {1234567.891, "1234567,89"},
+        {12345678.9, "12345678,90"},
+        {12345678.91, "12345678,91"},
+        {99999999.5, "99999999,50"},
+        {123456789, "123456789,00"},
+        {999999999.99, "999999999,99"},
+        {999999999.995, "1000000000,00"},
+        {-999999999.995, "-1000000000,00"},
         {1e12, "1000000000000,00"},
     };
     for (const auto& [value, text] : cases)
@@ -197,20 +201,20 @@ TEST(PricingLineTest, InvoiceLinesGetTheirFiveValues)
          makeLine(1, 1, 1, 10.05, 0, false),
          makeSettings(4, 10),
          {"10", "1,01", "11,06", "0,00", "0,00"}},
-        {"eight digits",
+        {"a million and more",
          makeLine(1, 1, 1, 1234567.891, 10, false),
          makeSettings(4, 0),
-         {"0", "0,00", "1234567,90", "0,00", "12345679,00"}},
+         {"0", "0,00", "1234567,89", "0,00", "12345678,90"}},
         // Profit and income from the 9-decimal markup and price times the quantity: exact at any size
         // (8401,05 x 999 is 8392648,95, which a binary product gives as 8392648,9499...).
         {"large income exact",
          makeLine(1, 1, 1, 8401.05, 999, false),
          makeSettings(4, 0),
-         {"0", "0,00", "8401,05", "0,00", "8392649,00"}},
+         {"0", "0,00", "8401,05", "0,00", "8392648,95"}},
         {"large profit exact",
          makeLine(1, 1, 1, 8401.05, 999, false),
          makeSettings(4, 10),
-         {"10", "840,11", "9241,16", "839264,90", "9231918,80"}},
+         {"10", "840,11", "9241,16", "839264,90", "9231918,84"}},
         {"negative spin percent",
          makeLine(1, 1, 1, 100, 1, false),
          makeSettings(4, -10),
@@ -436,10 +440,11 @@ TEST(PricingSingleLineTest, TypedRetailPriceIsWorkedBackToAPercent)
                 priceLineAtRetail(makeLine(1, 1, 1, 100, 2, false), f4, "90"));
     expectTexts({"percent in general form", {}, {}, {"20", "0,60", "3,60", "0,60", "3,60"}},
                 priceLineAtRetail(makeLine(1, 1, 1, 3, 1, false), f4, "3,6"));
-    // The percent a typed price means, to 9 decimals: no binary noise (-9,99999999999999).
+    // The percent a typed price means, worked out in decimals: no binary noise (-9,99999999999999)...
     expectTexts({"worked back exactly", {}, {}, {"-10", "-5,05", "45,45", "-5,05", "45,45"}},
                 priceLineAtRetail(makeLine(1, 1, 1, 50.5, 1, false), f4, "45,45"));
-    expectTexts({"worked back to 9 decimals", {}, {}, {"4,163629", "5,14", "128,59", "10,28", "257,18"}},
+    // ...and kept to 15 significant digits.
+    expectTexts({"worked back to 15 digits", {}, {}, {"4,16362899959498", "5,14", "128,59", "10,28", "257,18"}},
                 priceLineAtRetail(makeLine(1, 1, 1, 123.45, 2, false), f4, "128,59"));
     // No rounding setting applies to a typed price...
     Settings roubles = f4;
@@ -473,6 +478,139 @@ TEST(PricingSingleLineTest, TypedPercentIsCappedAndAVitalDrugAlwaysCut)
     EXPECT_EQ(priceLineAtPercent(makeLine(1, 1, 1, 10.03, 1, false), s, "20,")->stored().percent, 20);
     EXPECT_THROW(priceLineAtPercent(makeLine(1, 1, 1, 10.03, 1, false), s, ","), num::ConversionError);
     EXPECT_THROW(priceLineAtPercent(makeLine(1, 1, 1, 10.03, 1, false), s, "2,5,"), num::ConversionError);
+}
+
+// Lines from a million to a billion against their exact decimal results, worked out apart to the kopeck: the
+// whole invoice, a typed percent and a typed retail price. Every amount keeps its two decimals at any size.
+TEST(PricingLargeAmountsTest, EveryAmountIsTheExactDecimalResult)
+{
+    const auto capsOf25 = [](Settings& s) {
+        s.autoCaps = true;
+        s.configCaps = {25, 25, 25};
+    };
+    const auto noCap = [](Settings& s) { s.capColumn = 4; };
+    const LineCase invoice[] = {
+        {"1481,47 x 1001 at 0 %",
+         makeLine(1, 1, 1, 1481.47, 1001, false),
+         makeSettings(4, 0),
+         {"0", "0,00", "1481,47", "0,00", "1482951,47"}},
+        {"1999,99 x 999 at 0 %",
+         makeLine(1, 1, 1, 1999.99, 999, false),
+         makeSettings(4, 0),
+         {"0", "0,00", "1999,99", "0,00", "1997990,01"}},
+        {"a million at 20 %",
+         makeLine(1, 1, 1, 1000000, 1, false),
+         makeSettings(4, 20),
+         {"20", "200000,00", "1200000,00", "200000,00", "1200000,00"}},
+        {"vital, formula 3, 20 % below its cap",
+         makeLine(9259257.65, 1, 1, 12345678.90, 1, true),
+         with(makeSettings(3, 20), capsOf25),
+         {"20", "1851851,53", "14197530,43", "1851851,53", "14197530,43"}},
+        {"band of 12,3 x 7",
+         makeLine(1, 1, 1, 123456789.12, 7, false),
+         with(makeSettings(4, 0), [](Settings& s) { s.bands = true, s.bandTexts[5] = "12,3"; }),
+         {"12,3", "15185185,06", "138641974,18", "106296295,43", "970493819,26"}},
+        {"tenths",
+         makeLine(1, 1, 1, 87654321.05, 1, false),
+         with(makeSettings(4, 15), [](Settings& s) { s.rounding = 1; }),
+         {"15", "13148148,16", "100802469,20", "13148148,16", "100802469,20"}},
+        {"roubles",
+         makeLine(1, 1, 1, 87654321.05, 1, false),
+         with(makeSettings(4, 15), [](Settings& s) { s.rounding = 2; }),
+         {"15", "13148148,16", "100802469,00", "13148148,16", "100802469,00"}},
+        {"half a kopeck rounds up",
+         makeLine(1, 1, 1, 987654321.10, 2, false),
+         makeSettings(4, 15),
+         {"15", "148148148,17", "1135802469,27", "296296296,33", "2271604938,54"}},
+        {"half a kopeck cut on a vital drug",
+         makeLine(1, 1, 1, 987654321.10, 2, true),
+         with(makeSettings(4, 15), noCap),
+         {"15", "148148148,17", "1135802469,26", "296296296,33", "2271604938,52"}},
+        {"999999999,99 at 0 %",
+         makeLine(1, 1, 1, 999999999.99, 1, false),
+         makeSettings(4, 0),
+         {"0", "0,00", "999999999,99", "0,00", "999999999,99"}},
+        {"999999999,99 at 10 %",
+         makeLine(1, 1, 1, 999999999.99, 1, false),
+         makeSettings(4, 10),
+         {"10", "100000000,00", "1099999999,99", "100000000,00", "1099999999,99"}},
+    };
+    for (const LineCase& c : invoice)
+        expectTexts(c, priceLine(c.line, c.settings));
+
+    struct TypedCase {
+        const char* name;
+        InvoiceLine line;
+        Settings settings;
+        QString typed;
+        std::array<const char*, 5> expected;
+    };
+    const TypedCase percents[] = {
+        {"15 % of 12345678,90 x 3",
+         makeLine(1, 1, 1, 12345678.90, 3, false),
+         makeSettings(4, 0),
+         "15",
+         {"15", "1851851,84", "14197530,74", "5555555,51", "42592592,22"}},
+        {"vital below its cap, cut",
+         makeLine(1, 1, 1, 987654321.00, 1, true),
+         makeSettings(4, 0),
+         "12,5",
+         {"12,5", "123456790,13", "1111111111,12", "123456790,13", "1111111111,12"}},
+        {"a percent of 15 digits",
+         makeLine(1, 1, 1, 999999999.99, 1, false),
+         makeSettings(4, 0),
+         "4,16362899959498",
+         {"4,16362899959498", "41636290,00", "1041636289,99", "41636290,00", "1041636289,99"}},
+        {"205 % x 4",
+         makeLine(1, 1, 1, 5000000.10, 4, false),
+         makeSettings(4, 0),
+         "205",
+         {"205", "10250000,21", "15250000,31", "41000000,82", "61000001,24"}},
+    };
+    for (const TypedCase& c : percents)
+        expectTexts({c.name, {}, {}, c.expected}, priceLineAtPercent(c.line, c.settings, c.typed));
+
+    const TypedCase retail[] = {
+        {"12345678,91 typed",
+         makeLine(1, 1, 1, 10000000, 2, false),
+         makeSettings(4, 0),
+         "12345678,91",
+         {"23,4567891", "2345678,91", "12345678,91", "4691357,82", "24691357,82"}},
+        {"999999999,99 typed",
+         makeLine(1, 1, 1, 876543210.12, 3, false),
+         makeSettings(4, 0),
+         "999999999,99",
+         {"14,0845070094261", "123456789,87", "999999999,99", "370370369,61", "2999999999,97"}},
+        {"vital over its cap",
+         makeLine(1, 1, 1, 100000000, 1, true),
+         makeSettings(4, 0),
+         "130000000",
+         {"15", "15000000,00", "115000000,00", "15000000,00", "115000000,00"}},
+        {"a tenth of a kopeck rounds",
+         makeLine(1, 1, 1, 1000000, 1, false),
+         makeSettings(4, 0),
+         "1234567,895",
+         {"23,4567895", "234567,90", "1234567,90", "234567,90", "1234567,90"}},
+        {"a tenth of a kopeck cut on a vital drug",
+         makeLine(1, 1, 1, 1000000, 1, true),
+         with(makeSettings(4, 0), noCap),
+         "1234567,895",
+         {"23,4567895", "234567,90", "1234567,89", "234567,90", "1234567,89"}},
+        {"a kopeck on a million x 1000",
+         makeLine(1, 1, 1, 999999.99, 1000, false),
+         makeSettings(4, 0),
+         "1000000,01",
+         {"2,00000002E-6", "0,02", "1000000,01", "20,00", "1000000010,00"}},
+    };
+    for (const TypedCase& c : retail)
+        expectTexts({c.name, {}, {}, c.expected}, priceLineAtRetail(c.line, c.settings, c.typed));
+}
+
+TEST(PricingLargeAmountsTest, ANumberTooLargeToPriceIsAnError)
+{
+    EXPECT_THROW(priceLine(makeLine(1, 1, 1, 1e19, 1, false), makeSettings(4, 20)), PricingError);
+    EXPECT_THROW(priceLine(makeLine(1, 1, 1, 10, 1e30, false), makeSettings(4, 20)), PricingError);
+    EXPECT_THROW(priceLineAtRetail(makeLine(1, 1, 1, 10, 1, false), makeSettings(4, 0), "1E20"), PricingError);
 }
 
 TEST(PricingKeysTest, DigitsDecimalAndClearingKeys)

@@ -122,20 +122,64 @@ TEST_F(LoadAnnouncementTest, AFileFetchedAgainIsNotStoredTwice)
     EXPECT_EQ(rows().size(), 3u);
     EXPECT_EQ(announcements::unreadCount(*database), 2);
 
-    // A message read meanwhile stays read; a record that differs in its date, time or text is a new one.
+    // A message read meanwhile stays read. Another file is new, every record of it stored, also one equal to a
+    // record stored before and two equal to each other: the guard against doubling is the file, not the record.
     db::exec(*database, QStringLiteral("UPDATE announcement SET Status = 5 WHERE id = 0"));
     const QString next = QStringLiteral("Скидки;01.03.2024;10:15:00;Акция;Петров;1\r\n"
                                         "Скидки;01.03.2024;10:15:01;Акция;Петров;1\r\n"
                                         "Скидки;02.03.2024;10:15:00;Акция;Петров;1\r\n"
+                                        "Скидки!;01.03.2024;10:15:00;Акция;Петров;1\r\n"
                                         "Скидки!;01.03.2024;10:15:00;Акция;Петров;1\r\n");
-    EXPECT_EQ(load(next), 3);
+    EXPECT_EQ(load(next), 5);
     const std::vector<Row> r = rows();
-    ASSERT_EQ(r.size(), 6u);
+    ASSERT_EQ(r.size(), 8u);
     EXPECT_EQ(r[0].status, QVariant(qlonglong(5)));
     EXPECT_EQ(r[3].id, 3);
-    EXPECT_EQ(r[5].id, 5);
-    EXPECT_EQ(r[5].message, QStringLiteral("Скидки!\r\n"));
-    EXPECT_EQ(announcements::unreadCount(*database), 4);
+    EXPECT_EQ(r[3].message, QStringLiteral("Скидки\r\n"));
+    EXPECT_EQ(r[7].id, 7);
+    EXPECT_EQ(r[6].message, QStringLiteral("Скидки!\r\n"));
+    EXPECT_EQ(r[7].message, QStringLiteral("Скидки!\r\n"));
+    EXPECT_EQ(announcements::unreadCount(*database), 6);
+    EXPECT_EQ(load(next), 0) << "that file again";
+}
+
+// Records of one new file that share their text, date and time but not their subject or manager are each a
+// message; the same name with other bytes of the same size is a new file, the same bytes the file loaded before.
+TEST_F(LoadAnnouncementTest, AServerFileIsKnownByItsNameAndBytes)
+{
+    const QString name = QStringLiteral("announcement/12345");
+    const auto loadAs = [&](const QString& text, const QString& serverName) {
+        dir.write(QString::fromUtf16(announcements::kLocalFile), codepage::toCp1251(text));
+        return announcements::LoadAnnouncement(*database, path(), {}, serverName);
+    };
+    const QString twins = QStringLiteral("Скидки;01.03.2024;10:15:00;Акция;Петров;1\r\n"
+                                         "Скидки;01.03.2024;10:15:00;Новинки;Петров;1\r\n"
+                                         "Скидки;01.03.2024;10:15:00;Акция;Иванов;1\r\n");
+    const QString sameSize = QString(twins).replace(QStringLiteral("Иванов"), QStringLiteral("Ивагов"));
+    const struct {
+        const char* what;
+        QString text;
+        QString serverName;
+        int stored;
+    } cases[] = {
+        {"three records equal in text, date and time", twins, name, 3},
+        {"the same bytes again", twins, name, 0},
+        {"other bytes of the same size", sameSize, name, 3},
+        {"those again", sameSize, name, 0},
+        {"the first bytes under another name", twins, QStringLiteral("announcement/12345_2"), 3},
+    };
+    int total = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(loadAs(c.text, c.serverName), c.stored);
+        total += c.stored;
+        EXPECT_EQ(rows().size(), size_t(total));
+        EXPECT_FALSE(QFile::exists(path()));
+    }
+    const std::vector<Row> r = rows();
+    EXPECT_EQ(r[1].topic, QStringLiteral("Новинки"));
+    EXPECT_EQ(r[2].manager, QStringLiteral("Иванов"));
+    EXPECT_EQ(r[5].manager, QStringLiteral("Ивагов"));
 }
 
 TEST(AnnouncementCaption, UnreadSuffix)

@@ -101,7 +101,8 @@ TEST_P(ConfigSequence, AnAnnouncementThatCannotBeLoadedStaysOnTheServerByteForBy
 }
 
 // A file whose removal the server refuses comes again at the next connection: its messages are stored once and
-// the unread count stays as it was. Over SFTP the refusal reaches the operation that made the connection.
+// the unread count stays as it was. (Over SFTP the refusal once reached the operation that made the connection;
+// it is now named in the message, as over FTP.)
 TEST_P(ConfigSequence, AnAnnouncementFileWhoseRemovalIsRefusedIsStoredOnce)
 {
     FtpPeer::Options ftp;
@@ -123,6 +124,72 @@ TEST_P(ConfigSequence, AnAnnouncementFileWhoseRemovalIsRefusedIsStoredOnce)
         EXPECT_EQ(count("announcement"), 2);
         EXPECT_EQ(scalar("SELECT count(*) FROM announcement WHERE Status = 4").toInt(), 1);
     }
+}
+
+// An announcement file is known by its name and bytes: every record of a new file is stored, also two equal
+// ones; the same name with other bytes of the same size is a new file; a removal the server refuses is named in
+// the message, and the next connection only removes the file.
+TEST_P(ConfigSequence, AnAnnouncementFileIsKnownByItsNameAndBytes)
+{
+    const QString twins = QStringLiteral("Скидки;12.09.2022;10:15:30;Акция;Иван;1\r\n"
+                                         "Скидки;12.09.2022;10:15:30;Новинки;Мария;1\r\n"
+                                         "Скидки;12.09.2022;10:15:30;Новинки;Мария;1\r\n");
+    const QString sameSize = QString(twins).replace(QStringLiteral("Мария;1\r\n"), QStringLiteral("Марья;1\r\n"));
+    FtpPeer::Options ftp;
+    ftp.refuseDele = QStringLiteral("12345");
+    SshPeer::Options ssh;
+    ssh.refuseRemoveMask = QStringLiteral("12345");
+    const QString refused = " Файл 12345 не удалось удалить с сервера, он будет проверен при следующем обмене.";
+    const struct {
+        const char* what;
+        bool refusing;
+        QString text;
+        int rowsAfter;
+        bool stays;
+    } cases[] = {
+        {"three records, two of them equal, its removal refused", true, twins, 3, true},
+        {"the same bytes again: only removed", false, twins, 3, false},
+        {"the same name and size, other bytes", false, sameSize, 6, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        messages.clear();
+        TestServer server(GetParam(), c.refusing ? ftp : FtpPeer::Options{}, c.refusing ? ssh : SshPeer::Options{});
+        server.write("Contractors.abf", "");
+        server.write("12345.ini", "line");
+        server.write("announcement/12345", ansi(c.text));
+        EXPECT_TRUE(refresh(server.connect()));
+        EXPECT_EQ(count("announcement"), c.rowsAfter);
+        EXPECT_EQ(server.exists("announcement/12345"), c.stays);
+        if (c.refusing) {
+            ASSERT_EQ(messages.size(), 1);
+            EXPECT_TRUE(messages[0].startsWith("Ошибка ")) << messages[0].toStdString();
+            EXPECT_TRUE(messages[0].endsWith(refused)) << messages[0].toStdString();
+        } else {
+            EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+        }
+    }
+    EXPECT_EQ(scalar("SELECT count(*) FROM announcement WHERE Manager = 'Марья'").toInt(), 2);
+}
+
+// A database that is full is told in the operator's words after the operation's own text, not in SQLite's; the file
+// stays on the server.
+TEST_P(ConfigSequence, AFullDatabaseIsToldInTheOperatorsWords)
+{
+    TestServer server(GetParam());
+    server.write("Contractors.abf", "");
+    server.write("12345.ini", "line");
+    QString records;
+    for (int i = 0; i < 200; ++i)
+        records +=
+            QStringLiteral("Сообщение номер %1 о поставке товара;12.09.2022;10:15:30;Поставка;Иван;1\r\n").arg(i);
+    server.write("announcement/12345", ansi(records));
+    const qint64 pages = scalar("PRAGMA page_count").toLongLong();
+    scalar("PRAGMA max_page_count = " + std::to_string(pages));
+    EXPECT_TRUE(refresh(server.connect()));
+    EXPECT_EQ(messages, QStringList{"Ошибка загрузки объявлений: Недостаточно места на диске"});
+    EXPECT_EQ(count("announcement"), 0);
+    EXPECT_EQ(server.read("announcement/12345"), ansi(records));
 }
 
 ON_BOTH_TRANSPORTS(ConfigSequence);

@@ -5,9 +5,17 @@
 #include "app/exchange/Questions.h"
 #include "platform/core/CodePage.h"
 
+#include "platform/gui/DataGrid.h"
+#include "platform/gui/GridModel.h"
+
+#include <QApplication>
+#include <QDateEdit>
 #include <QDir>
 #include <QFile>
 #include <QProgressBar>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
 
 namespace
 {
@@ -145,6 +153,65 @@ TEST_F(InvoiceDownloadTest, SftpBranchLoadsItsOwnAndKeepsAFileThatFails)
     form->priceTab.GetBillButton->click();
     EXPECT_EQ(asked, QStringList({"На сервере нет готовых накладных"}));
     EXPECT_EQ(messages.last(), "Обмен завершен");
+}
+
+// Two suppliers' invoices of one number arrive by "Получить накладные" and stay two invoices: the list shows both,
+// each opens with its own lines, and deleting one leaves the other whole.
+TEST_F(InvoiceDownloadTest, OneNumberFromTwoSuppliersArrivesAsTwoInvoices)
+{
+    const auto from = [](const QString& doc, const QString& code, const QString& supplier) {
+        QStringList f = line(doc, code).split(u'\t');
+        f[28] = supplier;
+        return f.join(u'\t');
+    };
+    FtpPeer direct;
+    direct.write("Contractors.abf", "");
+    direct.write("123.ini", "");
+    direct.write("A.123", invoice({from("Д-7", "10", "ООО Фармопт"), from("Д-7", "11", "ООО Фармопт")}));
+    direct.write("B.123", invoice({from("Д-7", "20", "АО Протек")}));
+    useDirectFtp(direct);
+    auto form = startOn(false);
+    setClientCodes(*form, "123", QVariant());
+
+    form->priceTab.GetBillButton->click();
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    EXPECT_EQ(messages, QStringList({"Обмен завершен"}));
+    EXPECT_FALSE(direct.exists("A.123"));
+    EXPECT_FALSE(direct.exists("B.123"));
+
+    DataGrid* grid = form->billsTab.NakladnyeTableEh;
+    const auto column = [grid](const QString& name) {
+        QStringList values;
+        for (int row = 0; row < grid->rowCount(); ++row)
+            values << grid->model()->text(row, name);
+        return values;
+    };
+    form->billsTab.BillDateTimeStart->setDate(QDate(2024, 3, 1));
+    form->billsTab.BillDateTimeEnd->setDate(QDate(2024, 3, 31));
+    form->setActiveTab(2);
+    EXPECT_EQ(column("Документ"), QStringList({"Д-7", "Д-7"}));
+    EXPECT_EQ(column("Поставщик"), QStringList({"ООО Фармопт", "АО Протек"}));
+    EXPECT_EQ(column("Колво"), QStringList({"2", "1"}));
+
+    const QStringList codes[] = {{"10", "11"}, {"20"}};
+    for (int row = 0; row < 2; ++row) {
+        SCOPED_TRACE(row);
+        grid->setCurrentRow(row);
+        grid->view()->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        ASSERT_TRUE(form->BillOpened);
+        EXPECT_EQ(column("Код"), codes[row]);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        ASSERT_FALSE(form->BillOpened);
+    }
+
+    grid->setCurrentRow(0);
+    form->billsTab.BitBtn2->click(); // the question is answered Yes
+    EXPECT_EQ(asked, QStringList({"Текущая накладная будет безвозвратно удалена! Продолжить?"}));
+    EXPECT_EQ(column("Поставщик"), QStringList({"АО Протек"}));
+    grid->setCurrentRow(0);
+    form->NakladnyeTableEhDblClick();
+    EXPECT_EQ(column("Код"), QStringList({"20"}));
 }
 
 TEST_F(InvoiceDownloadTest, NoClientCodeNoExchange)

@@ -57,7 +57,9 @@ TEST(InvoiceValueForms, NumbersAndDatesInEveryAcceptedFormAndTheRefusedOnes)
         {"-3,25", " 05.03.2024 ", "-3.25", "2024-03-05"},
         {"+4", "05.03.2024", "4.0", "2024-03-05"},
         {"1e3", "05.03.2024", "1000.0", "2024-03-05"},
-        {"", "", nullptr, nullptr},
+        {"", "05.03.2024", nullptr, nullptr},
+        {"12,5", "", nullptr, nullptr},
+        {"12,5", " ", nullptr, nullptr},
         {"1.2,3", "05.03.2024", nullptr, nullptr},
         {"12 5", "05.03.2024", nullptr, nullptr},
         {"-", "05.03.2024", nullptr, nullptr},
@@ -71,12 +73,12 @@ TEST(InvoiceValueForms, NumbersAndDatesInEveryAcceptedFormAndTheRefusedOnes)
         db::exec(*database, QStringLiteral("DELETE FROM Bills; DELETE FROM BillList; DELETE FROM margin"));
         const QByteArray file = lineWith(QString::fromUtf8(c.price), QString::fromUtf8(c.date));
         if (!c.storedPrice && QByteArray(c.price).isEmpty()) {
-            // A blank price is none, a blank date too.
+            // A blank price is none. (A blank date refuses the invoice: it would never be listed.)
             load(file);
-            SQLite::Statement q(*database, "SELECT price IS NULL, data IS NULL FROM Bills");
+            SQLite::Statement q(*database, "SELECT price IS NULL, data FROM Bills");
             ASSERT_TRUE(q.executeStep());
             EXPECT_EQ(q.getColumn(0).getInt(), 1);
-            EXPECT_EQ(q.getColumn(1).getInt(), 1);
+            EXPECT_EQ(q.getColumn(1).getString(), "2024-03-05");
             continue;
         }
         if (!c.storedPrice) {

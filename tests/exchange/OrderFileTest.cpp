@@ -166,9 +166,9 @@ TEST(OrderFile, CommentKeepsTheNineFields)
         const char* typed;
         const char* sent;
     } cases[] = {
-        {"", ""},           {"до 12", "до 12"}, {"a\r\nb", "a b"},
-        {"a\rb", "a b"},    {"a\nb", "a b"},    {"a\r\n\r\nb", "a  b"},
-        {"a\n\rb", "a  b"}, {"1;2;", "1 2 "},   {"\r\n", " "},
+        {"", ""},        {"до 12", "до 12"},     {"a\r\nb", "a b"},  {"a\rb", "a b"},
+        {"a\nb", "a b"}, {"a\r\n\r\nb", "a  b"}, {"a\n\rb", "a  b"}, {"1;2;", "1 2 "},
+        {"\r\n", " "},   {"a\tb", "a b"},        {"\t\t;", "   "},   {"до\t12\r\n", "до 12 "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -178,10 +178,11 @@ TEST(OrderFile, CommentKeepsTheNineFields)
     OrderDb db;
     db.product("A1", "Аспирин", "95,00", 100);
     db.line("A1", 2, 190.0);
-    const auto order = orderfile::buildOrderFile(*db.database, db.dir.path(), "12345", "x;y\r\nz", kMoment, kGuid);
+    const auto order = orderfile::buildOrderFile(*db.database, db.dir.path(), "12345", "x;y\r\nz\tw", kMoment, kGuid);
     const QByteArray bytes = db.dir.read(order.fileName);
     EXPECT_EQ(bytes.count(';'), 9);
     EXPECT_EQ(bytes.count('\n'), 1);
+    EXPECT_EQ(bytes.count('\t'), 0);
     EXPECT_TRUE(bytes.endsWith(";\r\n"));
 }
 

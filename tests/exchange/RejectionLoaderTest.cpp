@@ -6,7 +6,9 @@
 #include "platform/core/Numbers.h"
 #include "support/TempDir.h"
 
+#include <QCryptographicHash>
 #include <QDate>
+#include <QFile>
 #include <QFileInfo>
 #include <QStringList>
 #include <QTime>
@@ -110,27 +112,33 @@ TEST_F(LoadRejectionTest, AppendsRowsWithTheirSumsAndCreatesTheTable)
     EXPECT_FALSE(q.executeStep());
 }
 
-TEST_F(LoadRejectionTest, AFileIsKnownByItsNameAndSizeNotByItsLines)
+TEST_F(LoadRejectionTest, AFileIsKnownByItsNameAndItsBytesNotByItsLines)
 {
     load({kFirst, kSecond});
-    ASSERT_EQ(count("RejectionFile"), 1);
+    ASSERT_EQ(count("LoadedFile"), 1);
     {
-        SQLite::Statement q(*database, "SELECT name, size, LoadDate, LoadTime FROM RejectionFile");
+        SQLite::Statement q(*database, "SELECT name, sha256, size, LoadDate, LoadTime FROM LoadedFile");
         ASSERT_TRUE(q.executeStep());
-        EXPECT_EQ(db::text(q, 0), QStringLiteral("OT_1.123"));
-        EXPECT_EQ(q.getColumn(1).getInt64(), QFileInfo(dir.file(QStringLiteral("OT_1.123"))).size());
-        EXPECT_TRUE(QDate::fromString(db::text(q, 2), Qt::ISODate).isValid());
-        EXPECT_TRUE(QTime::fromString(db::text(q, 3), QStringLiteral("HH:mm:ss")).isValid());
+        const QString path = dir.file(QStringLiteral("OT_1.123"));
+        EXPECT_EQ(db::text(q, 0), QStringLiteral("rejections/OT_1.123"));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(db::text(q, 1),
+                  QString::fromLatin1(QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex()));
+        EXPECT_EQ(q.getColumn(2).getInt64(), QFileInfo(path).size());
+        EXPECT_TRUE(QDate::fromString(db::text(q, 3), Qt::ISODate).isValid());
+        EXPECT_TRUE(QTime::fromString(db::text(q, 4), QStringLiteral("HH:mm:ss")).isValid());
     }
 
     // The same file again (its removal on the server failed, or the other road fetched it too).
-    const rejections::RejectionLoad again = load({kSecond, kFirst});
+    const rejections::RejectionLoad again = load({kFirst, kSecond});
     EXPECT_EQ(again.status, rejections::RejectionStatus::AlreadyLoaded);
     EXPECT_EQ(again.rows, 0);
     EXPECT_EQ(rows(), 2);
-    EXPECT_EQ(count("RejectionFile"), 1);
+    EXPECT_EQ(count("LoadedFile"), 1);
 
-    // Another file that carries the same lines, and the same name with another size, are other files.
+    // Another file that carries the same lines, and the same name with other bytes (of the same size or not),
+    // are other files.
     struct Case {
         const char* what;
         QStringList lines;
@@ -139,16 +147,20 @@ TEST_F(LoadRejectionTest, AFileIsKnownByItsNameAndSizeNotByItsLines)
         int rowsAfter;
     };
     const QString changed = QString(kSecond).replace(QStringLiteral("\t3\t4"), QStringLiteral("\t3\t45"));
+    const QString sameSize = QString(kSecond).replace(QStringLiteral("\t3\t4"), QStringLiteral("\t3\t5"));
     using S = rejections::RejectionStatus;
     const Case cases[] = {
-        {"other name, same lines", {kFirst, kSecond}, QStringLiteral("OT_2.123"), S::Loaded, 4},
-        {"other name, one shared line", {kFirst}, QStringLiteral("OT_3.123"), S::Loaded, 5},
-        {"same name, another size", {kFirst, changed}, QStringLiteral("OT_1.123"), S::Loaded, 7},
-        {"that one again", {kFirst, changed}, QStringLiteral("OT_1.123"), S::AlreadyLoaded, 7},
-        {"the first again", {kFirst, kSecond}, QStringLiteral("OT_1.123"), S::AlreadyLoaded, 7},
-        {"a repeated line", {kFirst, kFirst}, QStringLiteral("OT_4.123"), S::Loaded, 9},
-        {"an empty file", {}, QStringLiteral("OT_5.123"), S::Loaded, 9},
-        {"an empty file again", {}, QStringLiteral("OT_5.123"), S::AlreadyLoaded, 9},
+        {"same name, same size, lines swapped", {kSecond, kFirst}, QStringLiteral("OT_1.123"), S::Loaded, 4},
+        {"same name, same size, one digit other", {kFirst, sameSize}, QStringLiteral("OT_1.123"), S::Loaded, 6},
+        {"other name, same lines", {kFirst, kSecond}, QStringLiteral("OT_2.123"), S::Loaded, 8},
+        {"other name, one shared line", {kFirst}, QStringLiteral("OT_3.123"), S::Loaded, 9},
+        {"same name, another size", {kFirst, changed}, QStringLiteral("OT_1.123"), S::Loaded, 11},
+        {"that one again", {kFirst, changed}, QStringLiteral("OT_1.123"), S::AlreadyLoaded, 11},
+        {"the first again", {kFirst, kSecond}, QStringLiteral("OT_1.123"), S::AlreadyLoaded, 11},
+        {"the swapped one again", {kSecond, kFirst}, QStringLiteral("OT_1.123"), S::AlreadyLoaded, 11},
+        {"a repeated line", {kFirst, kFirst}, QStringLiteral("OT_4.123"), S::Loaded, 13},
+        {"an empty file", {}, QStringLiteral("OT_5.123"), S::Loaded, 13},
+        {"an empty file again", {}, QStringLiteral("OT_5.123"), S::AlreadyLoaded, 13},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -157,13 +169,13 @@ TEST_F(LoadRejectionTest, AFileIsKnownByItsNameAndSizeNotByItsLines)
         EXPECT_EQ(result.rows, c.status == S::Loaded ? int(c.lines.size()) : 0);
         EXPECT_EQ(rows(), c.rowsAfter);
     }
-    EXPECT_EQ(count("RejectionFile"), 6);
+    EXPECT_EQ(count("LoadedFile"), 8);
 }
 
 TEST_F(LoadRejectionTest, AFileThatFailsIsNotRecordedAsLoaded)
 {
     EXPECT_THROW(load({kFirst, QStringLiteral("З-16\t1003")}), servernames::FileError);
-    EXPECT_EQ(count("RejectionFile"), 0);
+    EXPECT_EQ(count("LoadedFile"), 0);
     // Mended on the server under the same name, it loads.
     EXPECT_EQ(load({kFirst, kSecond}).status, rejections::RejectionStatus::Loaded);
     EXPECT_EQ(rows(), 2);

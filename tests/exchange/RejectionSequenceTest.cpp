@@ -6,8 +6,11 @@
 #include "platform/core/Secrets.h"
 #include "support/Rows.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QTest>
+#include <sched.h>
+#include <sys/mount.h>
 
 namespace
 {
@@ -127,6 +130,116 @@ TEST_P(RejectionSequence, TwoFilesWithOneLineBothLoadAndARefusedRemovalLoadsNoth
     take();
     EXPECT_EQ(rejectionRows(), 2) << "the file that came again was loaded before";
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+}
+
+// A server file is known by its name and bytes: a new file with the name and size of one loaded before is loaded,
+// and one whose removal the server refused is named once in the final message and only removed again later.
+TEST_P(RejectionSequence, AFileIsKnownByItsNameAndBytesAndARefusedRemovalIsNamed)
+{
+    const QString notice = " Файл OT_1.12345 не удалось удалить с сервера, он будет проверен при следующем обмене.";
+    const servernames::ClientCodes client{"12345", ""};
+    const QByteArray first = rejectionFile("D1", 2);
+    QByteArray second = first;
+    second.replace("D1\t1\t", "D2\t1\t"); // the same size, other bytes
+    ASSERT_EQ(second.size(), first.size());
+    FtpPeer::Options ftp;
+    ftp.refuseDele = QStringLiteral("OT_1.*");
+    SshPeer::Options ssh;
+    ssh.refuseRemoveMask = QStringLiteral("OT_1.*");
+    const struct {
+        const char* what;
+        bool refusing;
+        QByteArray bytes;
+        int rowsAfter;
+        QString message;
+        bool stays;
+    } cases[] = {
+        {"a new file, its removal refused", true, first, 2, "Обмен завершен" + notice, true},
+        {"the same bytes again: only removed", false, first, 2, "Обмен завершен", false},
+        {"the same name and size, other bytes: a new file", false, second, 4, "Обмен завершен", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        messages.clear();
+        logged.clear();
+        TestServer server(GetParam(), c.refusing ? ftp : FtpPeer::Options{}, c.refusing ? ssh : SshPeer::Options{});
+        server.write("rejections/OT_1.12345", c.bytes);
+        rejectiondownload::GetRejections(server.connect(), client, workDir, callbacks,
+                                         [this](const QString& local) { return load(local); });
+        EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+        EXPECT_EQ(rejectionRows(), c.rowsAfter);
+        EXPECT_EQ(server.exists("rejections/OT_1.12345"), c.stays);
+        EXPECT_EQ(messages, QStringList{c.message});
+        EXPECT_EQ(logged, QStringList{"Получение отказов;Получено успешно 1 отказов"});
+    }
+    EXPECT_EQ(scalar("SELECT count(*) FROM Rejection WHERE doc = 'D2'").toInt(), 1);
+}
+
+// A download into a disk that fills up is told in the operator's words after the operation's own text; the file stays
+// on the server. The full disk is a small file system of this test's own, in a mount namespace of its own.
+TEST_P(RejectionSequence, ADownloadIntoAFullDiskIsToldInTheOperatorsWords)
+{
+    TestServer server(GetParam());
+    server.write("rejections/OT_1.12345", rejectionFile("D1", 2000));
+    const QString full = dir.file("full");
+    ASSERT_TRUE(QDir().mkpath(full));
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("tmpfs", QFile::encodeName(full).constData(), "tmpfs", 0, "size=16k") != 0)
+        GTEST_SKIP() << "no mount namespace of our own here";
+    rejectiondownload::GetRejections(server.connect(), servernames::ClientCodes{"12345", ""}, full, callbacks,
+                                     [this](const QString& local) { return load(local); });
+    EXPECT_EQ(messages, QStringList{"Ошибка полчучения файла отказов Недостаточно места на диске"});
+    EXPECT_EQ(rejectionRows(), 0);
+    EXPECT_EQ(server.read("rejections/OT_1.12345"), rejectionFile("D1", 2000));
+    ::umount(QFile::encodeName(full).constData());
+}
+
+// A server that tells no size of a rejection file: the file is taken as it came, and the event log notes it.
+TEST_P(RejectionSequence, AFileWhoseSizeTheServerDoesNotTellIsTakenAndNoted)
+{
+    if (GetParam() == Transport::Sftp)
+        GTEST_SKIP() << "the SFTP server always tells the size";
+    FtpPeer::Options ftp;
+    ftp.refuseSize = QStringLiteral("OT_1.*");
+    TestServer server(GetParam(), ftp);
+    server.write("rejections/OT_1.12345", rejectionFile("D1", 2));
+    rejectiondownload::GetRejections(server.connect(), servernames::ClientCodes{"12345", ""}, workDir, callbacks,
+                                     [this](const QString& local) { return load(local); });
+    EXPECT_EQ(rejectionRows(), 2);
+    EXPECT_EQ(messages, QStringList{"Обмен завершен"});
+    EXPECT_EQ(logged, (QStringList{"Получение отказов;Сервер не сообщил размер файла OT_1.12345; файл принят без "
+                                   "проверки размера",
+                                   "Получение отказов;Получено успешно 1 отказов"}));
+}
+
+// A receipt whose removal the server refused stays due: a later pass removes it, without marking its order
+// again (here re-sent meanwhile).
+TEST_P(RejectionSequence, AReceiptWhoseRemovalFailedIsRemovedAtALaterPass)
+{
+    secrets::setKeyFile(dir.file("key"));
+    insertRows(*database, "orderlist", {"id", "status", "guid"},
+               {{1, "Отправлено!", kGuid1}, {2, "Отправлено!", kGuid2}});
+    {
+        FtpPeer::Options ftp;
+        ftp.refuseDele = "*.otk";
+        SshPeer::Options ssh;
+        ssh.refuseRemoveMask = "*.otk";
+        TestServer refusing(GetParam(), ftp, ssh);
+        refusing.write(kGuid1 + ".otk", "");
+        ASSERT_TRUE(runPass(refusing, {}));
+        EXPECT_TRUE(refusing.exists(kGuid1 + ".otk"));
+        EXPECT_EQ(scalar("SELECT status FROM orderlist WHERE id = 1").toString(), "Принят!");
+    }
+    db::exec(*database, QStringLiteral("UPDATE orderlist SET status = 'Повтор!2026.03.02.10.15.30' WHERE id = 1"));
+    TestServer server(GetParam());
+    server.write(kGuid1 + ".otk", "");
+    ASSERT_TRUE(runPass(server, {}));
+    EXPECT_FALSE(server.exists(kGuid1 + ".otk")) << "removed at the later pass";
+    EXPECT_EQ(scalar("SELECT status FROM orderlist WHERE id = 1").toString(), "Повтор!2026.03.02.10.15.30")
+        << "not marked twice";
+    EXPECT_EQ(scalar("SELECT status FROM orderlist WHERE id = 2").toString(), "Отправлено!");
+    EXPECT_EQ(count("LeftReceipt"), 0);
+    secrets::setKeyFile({});
 }
 
 // The background pass over its own road: receipts, the version and the rejections (Cyrillic mask) without a

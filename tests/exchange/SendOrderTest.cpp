@@ -2,6 +2,7 @@
 #include "SequenceFixture.h"
 
 #include "app/exchange/Connection.h"
+#include "app/exchange/OrderSending.h"
 #include "platform/core/Numbers.h"
 #include "platform/gui/DataGrid.h"
 #include "platform/gui/GridModel.h"
@@ -300,6 +301,44 @@ TEST_F(SendOrderTest, FtpResendCarriesTheArchivedOrderWithTodaysBasePriceAndMark
                                             stamp.toString("HH.mm.ss"), "Повтор!" + status.mid(7), guid));
     EXPECT_TRUE(zakFiles(paths.workDir).isEmpty());
     EXPECT_EQ(form->ordersTab.ZakazyTableEh->model()->text(0, "Статус"), status) << "the list is shown anew";
+}
+
+} // namespace
+
+namespace
+{
+
+// The reply to the upload is lost: the press after it settles the order, and both the local log and the server's
+// log of the client then hold the lines of a confirmed sending.
+TEST_F(SendOrderTest, AnOrderSettledAtTheNextPressIsLoggedAsAConfirmedSending)
+{
+    FtpPeer::Options options;
+    options.dropAfterStor = "*.zak";
+    FtpPeer peer(options);
+    layOutServer(peer);
+    useDirectFtp(peer);
+    auto form = startClient(false);
+    form->FtpClientWWW->client().setTimeout(3000);
+    fillOrder(*form);
+
+    answers = {true};
+    form->priceTab.SendOrderButton->click();
+    EXPECT_EQ(messages, QStringList{ordersending::kUnconfirmed});
+    EXPECT_FALSE(dir.read("work/Log.txt").contains(ansi("Отправка не удалась")));
+    ASSERT_EQ(zakFiles(peer.root()).size(), 1);
+
+    messages.clear();
+    answers = {true};
+    form->priceTab.SendOrderButton->click();
+    EXPECT_EQ(messages, (QStringList{ordersending::kSettled, "Нет позиций для отправки!!!"}));
+    EXPECT_EQ(rows(*form, "SELECT Code, quantity FROM orders ORDER BY Code"), (QStringList{"101|3", "102|2"}));
+    const QByteArray sent = ansi(";Отправка заказа;отправлено успешно;\r\n");
+    const QByteArray archived = ansi(";Отправка заказа;Добавление заказа в БД успешно;\r\n");
+    for (const QByteArray& log : {dir.read("work/Log.txt"), peer.read("log/12345")}) {
+        EXPECT_TRUE(log.contains(sent)) << log.toStdString();
+        EXPECT_TRUE(log.contains(archived)) << log.toStdString();
+        EXPECT_LT(log.indexOf(sent), log.indexOf(archived));
+    }
 }
 
 } // namespace

@@ -18,14 +18,17 @@ FtpPeer::FtpPeer(Options options) : options_(std::move(options))
                           QStringLiteral("--command-log"), dir_.filePath(QStringLiteral("commands.log"))};
     for (auto it = options_.shortRetr.cbegin(); it != options_.shortRetr.cend(); ++it)
         arguments << QStringLiteral("--short-retr") << it.key() + QLatin1Char(':') + QString::number(it.value());
+    for (auto it = options_.cutRetr.cbegin(); it != options_.cutRetr.cend(); ++it)
+        arguments << QStringLiteral("--cut-retr") << it.key() + QLatin1Char(':') + QString::number(it.value());
     for (auto it = options_.sizeOffset.cbegin(); it != options_.sizeOffset.cend(); ++it)
         arguments << QStringLiteral("--size-offset") << it.key() + QLatin1Char(':') + QString::number(it.value());
     for (const QString& name : options_.stallRetr)
         arguments << QStringLiteral("--stall-retr") << name;
     for (const auto& [option, mask] :
          {std::pair{"--drop-after-stor", options_.dropAfterStor},
-          std::pair{"--stall-after-stor", options_.stallAfterStor}, std::pair{"--refuse-dele", options_.refuseDele},
-          std::pair{"--refuse-name", options_.refuseName}})
+          std::pair{"--stall-after-stor", options_.stallAfterStor},
+          std::pair{"--error-after-stor", options_.errorAfterStor}, std::pair{"--refuse-dele", options_.refuseDele},
+          std::pair{"--refuse-name", options_.refuseName}, std::pair{"--refuse-size", options_.refuseSize}})
         if (!mask.isEmpty())
             arguments << QLatin1String(option) << mask;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();

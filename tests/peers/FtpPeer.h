@@ -24,7 +24,9 @@ class FtpPeer
         // Faults, by file name (the last part of the path): RETR sends that many bytes and then breaks the
         // data connection (reply 426) ...
         QMap<QString, qint64> shortRetr;
-        // ... SIZE reports the stored size plus this ...
+        // ... RETR sends that many bytes and ends the transfer as complete (226) ...
+        QMap<QString, qint64> cutRetr;
+        // ... SIZE reports the stored size plus this (negative: less) ...
         QMap<QString, qint64> sizeOffset;
         // ... RETR never gets an answer.
         QStringList stallRetr;
@@ -33,10 +35,14 @@ class FtpPeer
         QString dropAfterStor;
         // ... or stays open and the final reply never comes ...
         QString stallAfterStor;
+        // ... or the final reply is an error (451) and the session goes on ...
+        QString errorAfterStor;
         // ... DELE is refused ...
         QString refuseDele;
-        // ... every request naming the file is refused with "550 File name too long".
+        // ... every request naming the file is refused with "550 File name too long" ...
         QString refuseName;
+        // ... SIZE gets no size (502).
+        QString refuseSize;
     };
 
     FtpPeer();

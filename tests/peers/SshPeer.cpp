@@ -137,10 +137,15 @@ void SshPeer::start()
         arguments << QStringLiteral("--short-upload") << options_.shortUploadMask;
     if (!options_.stallMask.isEmpty())
         arguments << QStringLiteral("--stall") << options_.stallMask;
+    for (auto it = options_.cutRead.cbegin(); it != options_.cutRead.cend(); ++it)
+        arguments << QStringLiteral("--cut-read") << it.key() + QLatin1Char(':') + QString::number(it.value());
+    for (auto it = options_.sizeOffset.cbegin(); it != options_.sizeOffset.cend(); ++it)
+        arguments << QStringLiteral("--size-offset") << it.key() + QLatin1Char(':') + QString::number(it.value());
     for (const auto& [option, mask] :
          {std::pair{"--drop-after-upload", options_.dropAfterUploadMask},
           std::pair{"--stall-after-upload", options_.stallAfterUploadMask},
-          std::pair{"--refuse-remove", options_.refuseRemoveMask}, std::pair{"--refuse-name", options_.refuseNameMask}})
+          std::pair{"--close-error", options_.closeErrorMask}, std::pair{"--refuse-remove", options_.refuseRemoveMask},
+          std::pair{"--refuse-name", options_.refuseNameMask}})
         if (!mask.isEmpty())
             arguments << QLatin1String(option) << mask;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -26,8 +27,14 @@ class SshPeer
         QString stallMask;       // reads of files whose name matches never get an answer
         // Uploads whose file name matches are stored whole, then the connection drops ...
         QString dropAfterUploadMask;
-        // ... or the closing of the file is never answered.
+        // ... or the closing of the file is never answered ...
         QString stallAfterUploadMask;
+        // ... or the closing of the file is answered with an error.
+        QString closeErrorMask;
+        // Reads of the file of this name end (as at its end) at that many bytes ...
+        QMap<QString, qint64> cutRead;
+        // ... and its attributes report its size plus this (negative: less).
+        QMap<QString, qint64> sizeOffset;
         QString refuseRemoveMask; // removals of matching files are refused
         QString refuseNameMask;   // every request naming a matching file fails with "File name too long"
     };

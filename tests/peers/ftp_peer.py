@@ -4,13 +4,16 @@
 The wholesaler's server takes file names as Windows-1251 bytes and expands masks in NLST; pyftpdlib does neither
 by itself, so both are added here. Faults the tests need are made on request:
   --short-retr NAME:BYTES   RETR of NAME sends BYTES bytes, then drops the data connection (426)
+  --cut-retr NAME:BYTES     RETR of NAME sends BYTES bytes and ends the transfer as complete (226)
   --size-offset NAME:N      SIZE of NAME reports the real size plus N
   --stall-retr NAME         RETR of NAME never gets an answer
   --drop-after-stor MASK    STOR of a name matching MASK stores the whole file, then the control connection
                             closes without the final reply
   --stall-after-stor MASK   the same, but the connection stays and the final reply never comes
+  --error-after-stor MASK   the same, but the final reply is an error (451) and the session goes on
   --refuse-dele MASK        DELE of a matching name is refused (550)
   --refuse-name MASK        every request naming a matching file is refused with "550 File name too long"
+  --refuse-size MASK        SIZE of a matching name is not answered with a size (502)
 The account's password comes in the environment (ZELVANO_FTP_PASSWORD), so that it shows in no process list.
 Prints "PORT <n>" on stdout once it listens and ends when its standard input closes. Every command received
 goes to --command-log (PASS masked).
@@ -73,12 +76,15 @@ class CutProducer(object):
 class PeerHandler(FTPHandler):
     encoding = ENCODING
     short_retr = {}
+    cut_retr = {}
     size_offset = {}
     stall_retr = set()
     drop_after_stor = ""
     stall_after_stor = ""
+    error_after_stor = ""
     refuse_dele = ""
     refuse_name = ""
+    refuse_size = ""
     command_log = None
     _after_stor = None
 
@@ -100,6 +106,9 @@ class PeerHandler(FTPHandler):
         if cmd in ("RETR", "SIZE", "STOR", "APPE", "DELE", "MLST", "MDTM") and self._matches(self.refuse_name, arg):
             self.respond("550 File name too long")
             return None
+        if cmd == "SIZE" and self._matches(self.refuse_size, arg):
+            self.respond("502 SIZE not implemented.")
+            return None
         if cmd == "DELE" and self._matches(self.refuse_dele, arg):
             self.respond("550 Delete refused.")
             return None
@@ -107,6 +116,8 @@ class PeerHandler(FTPHandler):
             self._after_stor = "drop"
         elif cmd == "STOR" and self._matches(self.stall_after_stor, arg):
             self._after_stor = "stall"
+        elif cmd == "STOR" and self._matches(self.error_after_stor, arg):
+            self._after_stor = "error"
         return FTPHandler.pre_process_command(self, line, cmd, arg)
 
     def respond(self, resp, *args, **kwargs):
@@ -115,6 +126,8 @@ class PeerHandler(FTPHandler):
             fault, self._after_stor = self._after_stor, None
             if fault == "drop":
                 self.close()
+            elif fault == "error":
+                return FTPHandler.respond(self, "451 Requested action aborted: local error in processing.")
             return None
         return FTPHandler.respond(self, resp, *args, **kwargs)
 
@@ -184,6 +197,16 @@ class PeerHandler(FTPHandler):
     def ftp_RETR(self, file):
         if os.path.basename(file) in self.stall_retr:
             return None
+        cut = self.cut_retr.get(os.path.basename(file))
+        if cut is not None:
+            try:
+                with self.run_as_current_user(self.fs.open, file, "rb") as fd:
+                    data = fd.read(cut)
+            except (EnvironmentError, FilesystemError) as err:
+                self.respond("550 %s." % _strerror(err))
+                return None
+            self.push_dtp_data(data, cmd="RETR")
+            return file
         limit = self.short_retr.get(os.path.basename(file))
         if limit is None:
             return FTPHandler.ftp_RETR(self, file)
@@ -210,12 +233,15 @@ def main():
     parser.add_argument("--port", type=int, default=0)
     parser.add_argument("--command-log")
     parser.add_argument("--short-retr", action="append")
+    parser.add_argument("--cut-retr", action="append")
     parser.add_argument("--size-offset", action="append")
     parser.add_argument("--stall-retr", action="append")
     parser.add_argument("--drop-after-stor", default="")
     parser.add_argument("--stall-after-stor", default="")
+    parser.add_argument("--error-after-stor", default="")
     parser.add_argument("--refuse-dele", default="")
     parser.add_argument("--refuse-name", default="")
+    parser.add_argument("--refuse-size", default="")
     args = parser.parse_args()
 
     authorizer = DummyAuthorizer()
@@ -226,12 +252,15 @@ def main():
     handler.abstracted_fs = Cp1251FS
     handler.banner = "Test server ready."
     handler.short_retr = parse_pairs(args.short_retr)
+    handler.cut_retr = parse_pairs(args.cut_retr)
     handler.size_offset = parse_pairs(args.size_offset)
     handler.stall_retr = set(args.stall_retr or [])
     handler.drop_after_stor = args.drop_after_stor
     handler.stall_after_stor = args.stall_after_stor
+    handler.error_after_stor = args.error_after_stor
     handler.refuse_dele = args.refuse_dele
     handler.refuse_name = args.refuse_name
+    handler.refuse_size = args.refuse_size
     handler.command_log = args.command_log
     handler.timeout = 120
     handler.auth_failed_timeout = 0.1  # pyftpdlib waits 3 s before a refusal; the tests need no such delay

@@ -4,8 +4,10 @@
 One account, password and/or keyboard-interactive login, a host key kept in a file (made when missing), the
 account's tree mapped onto a directory of the test. Faults on request: uploads matching a mask keep only half
 their bytes; reads of files matching a mask never answer; an upload matching a mask is stored whole and then
-the connection drops (--drop-after-upload) or the close is never answered (--stall-after-upload); removals of
-matching files are refused; every request naming a matching file fails with "File name too long". Prints "PORT <n>" once listening; exits when its
+the connection drops (--drop-after-upload), the close is never answered (--stall-after-upload) or the close
+answers with an error (--close-error); removals of matching files are refused; every request naming a matching
+file fails with "File name too long"; reads of a named file end early at a given byte (--cut-read NAME:BYTES);
+the attributes of a named file report its size plus a given number (--size-offset NAME:N). Prints "PORT <n>" once listening; exits when its
 standard input closes, so that a crashed test leaves no server behind.
 """
 
@@ -37,12 +39,25 @@ def parse_args():
     p.add_argument("--stall", default="")
     p.add_argument("--drop-after-upload", default="")
     p.add_argument("--stall-after-upload", default="")
+    p.add_argument("--close-error", default="")
+    p.add_argument("--cut-read", action="append", default=[])
+    p.add_argument("--size-offset", action="append", default=[])
     p.add_argument("--refuse-remove", default="")
     p.add_argument("--refuse-name", default="")
     return p.parse_args()
 
 
+def parse_pairs(items):
+    result = {}
+    for item in items:
+        name, _, value = item.rpartition(":")
+        result[name] = int(value)
+    return result
+
+
 ARGS = parse_args()
+CUT_READ = parse_pairs(ARGS.cut_read)
+SIZE_OFFSET = parse_pairs(ARGS.size_offset)
 PASSWORD = os.environ.get("ZELVANO_SFTP_PASSWORD", "")
 METHODS = set(filter(None, ARGS.auth.split(",")))
 LOG_LOCK = threading.Lock()
@@ -110,11 +125,28 @@ class FileServer(asyncssh.SFTPServer):
             self._after[id(f)] = "drop"
         elif pflags & asyncssh.FXF_WRITE and matches(ARGS.stall_after_upload, path):
             self._after[id(f)] = "stall"
+        elif pflags & asyncssh.FXF_WRITE and matches(ARGS.close_error, path):
+            self._after[id(f)] = "error"
         return f
+
+    @staticmethod
+    def _offset(path, attrs):
+        offset = SIZE_OFFSET.get(os.path.basename(os.fsdecode(path)))
+        if offset is None:
+            return attrs
+        attrs = asyncssh.SFTPAttrs.from_local(attrs)
+        attrs.size += offset
+        return attrs
 
     def stat(self, path):
         self._refuse(path)
-        return super().stat(path)
+        return self._offset(path, super().stat(path))
+
+    def lstat(self, path):
+        return self._offset(path, super().lstat(path))
+
+    def fstat(self, file_obj):
+        return self._offset(getattr(file_obj, "name", b""), super().fstat(file_obj))
 
     def remove(self, path):
         self._refuse(path)
@@ -123,8 +155,14 @@ class FileServer(asyncssh.SFTPServer):
         return super().remove(path)
 
     async def read(self, file_obj, offset, size):
-        if matches(ARGS.stall, getattr(file_obj, "name", b"")):
+        name = getattr(file_obj, "name", b"")
+        if matches(ARGS.stall, name):
             await asyncio.sleep(3600)
+        cut = CUT_READ.get(os.path.basename(os.fsdecode(name)))
+        if cut is not None:
+            size = max(0, min(size, cut - offset))
+            if size == 0:
+                return b""
         return super().read(file_obj, offset, size)
 
     async def close(self, file_obj):
@@ -137,6 +175,8 @@ class FileServer(asyncssh.SFTPServer):
             self._chan.get_extra_info("connection").abort()
         elif fault == "stall":
             await asyncio.sleep(3600)
+        elif fault == "error":
+            raise asyncssh.SFTPFailure("Close failed")
 
 
 def watch_stdin(loop, stop):

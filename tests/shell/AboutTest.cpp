@@ -9,6 +9,7 @@
 #include <QDesktopServices>
 #include <QFile>
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 #include <QThread>
@@ -61,6 +62,32 @@ TEST(AboutBox, TextsFromTheVersionAndTheInstallation)
     box.Label2->clear();
     box.show();
     EXPECT_EQ(box.Label2->text(), "Версия 1.9.82");
+}
+
+// The demonstration installation (scripts/demo) writes its settings with the installed settings tool; its About
+// box names a developer and shows both telephones and the e-mail address.
+TEST(AboutBox, TheDemoInstallationFillsEveryLine)
+{
+    TempDir dir;
+    QProcess settings;
+    settings.start(
+        QStringLiteral(ZELVANO_PEERS_DIR "/../../scripts/demo-data/install-settings"),
+        {QStringLiteral(ZELVANO_BINARY_DIR "/tools/zelvano-settings"), dir.path(), "127.0.0.1:2121", "demo"});
+    ASSERT_TRUE(settings.waitForStarted());
+    settings.write("secret\n");
+    settings.closeWriteChannel();
+    ASSERT_TRUE(settings.waitForFinished(60000));
+    ASSERT_EQ(settings.exitCode(), 0) << settings.readAllStandardError().toStdString();
+    EXPECT_EQ(InstallSettings(dir.path()).value("DirectServerPassword"), "secret");
+    EXPECT_EQ(InstallSettings(dir.path()).value("DirectFtpHost"), "127.0.0.1:2121");
+
+    TInformationForm box(nullptr, dir.path());
+    box.show();
+    EXPECT_GT(box.Label3->text().size(), QStringLiteral("Разработчик ").size()) << box.Label3->text().toStdString();
+    EXPECT_GT(box.Label5->text().size(), QStringLiteral("тел. ,").size()) << box.Label5->text().toStdString();
+    EXPECT_FALSE(box.Label6->text().isEmpty());
+    EXPECT_TRUE(box.Label7->text().startsWith("e-mail:") && box.Label7->text().contains('@'))
+        << box.Label7->text().toStdString();
 }
 
 // What "Помощь" starts, decided from the check box, the files present and the installation's repeater.

@@ -5,15 +5,26 @@
 #include "platform/core/Ini.h"
 #include "platform/core/Secrets.h"
 #include "platform/gui/Application.h"
+#include "platform/gui/DesktopHabits.h"
 #include "support/TempDir.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QStringList>
+#include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
 
+// Waits until `window` is the application's active window, as it is by the time the operator types into it.
+inline bool becomesActive(QWidget* window)
+{
+    window->activateWindow();
+    return QTest::qWaitFor([window] { return QApplication::activeWindow() == window; });
+}
+
 // An installation in a temporary directory: the program folder "exe" (Config.ini) and the working folder
-// "work" (base.abs). Error boxes and messages are collected instead of shown.
+// "work" (base.abs). Error boxes and messages are collected instead of shown. The windows get the font and the
+// Enter key that the client's application object gives them.
 class ClientFixture : public ::testing::Test
 {
   protected:
@@ -26,6 +37,8 @@ class ClientFixture : public ::testing::Test
         secrets::setKeyFile(dir.file("secret.key"));
         setErrorBoxSink([this](const QString& text) { errors << text; });
         setMessageSink([this](const QString& text) { messages << text; });
+        registerTahoma();
+        installEnterPressesButtons();
     }
     ~ClientFixture() override
     {

@@ -31,7 +31,8 @@ class CurrentOrderTest : public OrderingFixture
     void erase(qint64 rowId) { typing.erase(*database, line(rowId)); }
 };
 
-TEST_F(CurrentOrderTest, ShowsEveryLineAlsoWithoutAProductAndNarrowsByGroups)
+// A line whose product has left the price list is neither shown nor counted, and stays in `ordernow`.
+TEST_F(CurrentOrderTest, ShowsTheLinesOfListedProductsAndNarrowsByGroups)
 {
     addPrice({"1", "Бинт", "5,00", 0, " ", "5"});
     addPrice({"2", "Аспирин", "10,00", 0, " ", "1"});
@@ -46,19 +47,23 @@ TEST_F(CurrentOrderTest, ShowsEveryLineAlsoWithoutAProductAndNarrowsByGroups)
     QStringList shown;
     for (int r = 0; r < model.rowCount(); ++r)
         shown << model.text(r, "Код") + '/' + model.text(r, "Наименование");
-    EXPECT_EQ(shown, QStringList({"gone/", "2/Аспирин", "2/Аспирин", "1/Бинт"}));
+    EXPECT_EQ(shown, QStringList({"2/Аспирин", "2/Аспирин", "1/Бинт"}));
     EXPECT_EQ(model.columnName(model.columnCount() - 1), currentorder::kRowId);
+    // The window's footer counts the lines it shows, as the printout does.
+    EXPECT_EQ(model.columnSum(model.column("Колво")), 7);
+    EXPECT_EQ(model.columnSum(model.column("Сумма")), 70);
 
     show(price::SqlCondition({false, false, false, false, true}));
     shown.clear();
     for (int r = 0; r < model.rowCount(); ++r)
         shown << model.text(r, "Код");
-    EXPECT_EQ(shown, QStringList({"gone", "1"}));
+    EXPECT_EQ(shown, QStringList({"1"}));
 
     const auto printed = currentorder::printLines(*database);
     ASSERT_EQ(printed.size(), 3u);
     EXPECT_EQ(printed[0].name, "Аспирин");
     EXPECT_EQ(printed[2].name, "Бинт");
+    EXPECT_EQ(orderRows().last(), "gone:2:8.0");
 
     currentorder::clear(*database);
     EXPECT_TRUE(orderRows().isEmpty());

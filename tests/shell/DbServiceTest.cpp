@@ -3,11 +3,14 @@
 #include "app/shell/DbService.h"
 #include "app/shell/Schema.h"
 #include "platform/core/Database.h"
+#include "support/SmallDisk.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProgressBar>
 #include <QPushButton>
+#include <sqlite3.h>
 
 namespace
 {
@@ -135,6 +138,122 @@ TEST_F(DbServiceTest, RepairRebuildsABrokenIndexAndCompactGivesBackFreePages)
     EXPECT_LT(QFileInfo(dir.file("base.abs")).size(), before / 4);
 }
 
+// A price list of many pages, and a damaged one among them: start-up reads the schema and finds nothing.
+void damageThePriceList(const QString& path)
+{
+    qint64 page = 0;
+    {
+        auto database = db::open(path);
+        SQLite::Transaction transaction(*database);
+        SQLite::Statement insert(*database, "INSERT INTO price (code, name) VALUES (:c, :n)");
+        for (int i = 0; i < 2000; ++i) {
+            insert.reset();
+            db::bind(insert, ":c", QString::number(100000 + i));
+            db::bind(insert, ":n", QStringLiteral("Товар %1").arg(i).repeated(4));
+            insert.exec();
+        }
+        transaction.commit();
+        page = database
+                   ->execAndGet("SELECT pageno FROM dbstat WHERE name = 'price' AND pagetype = 'leaf' "
+                                "ORDER BY pageno LIMIT 1 OFFSET 5")
+                   .getInt64();
+    }
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    file.seek((page - 1) * 4096 + 8);
+    file.write(QByteArray(400, '\x5A'));
+}
+
+TEST_F(DbServiceTest, ADamagedDatabaseIsNeitherCopiedNorCompacted)
+{
+    const QString copy = dir.file(dbservice::backupName(QDate::currentDate()));
+    dbservice::backup(*database, copy, {});
+    const QByteArray goodCopy = dir.read(dbservice::backupName(QDate::currentDate()));
+    database.reset();
+    damageThePriceList(dir.file("base.abs"));
+    const QByteArray damaged = dir.read("base.abs");
+    database = db::open(dir.file("base.abs"));
+    for (const auto& [what, operation] : std::initializer_list<std::pair<const char*, std::function<void()>>>{
+             {"backup", [&] { dbservice::backup(*database, copy, {}); }},
+             {"compaction", [&] { dbservice::compact(*database, {}); }}}) {
+        try {
+            operation();
+            ADD_FAILURE() << what << ": done";
+        } catch (const dbservice::DamagedError& e) {
+            EXPECT_EQ(QString::fromUtf8(e.what()), dbservice::damagedText(dir.file("base.abs"))) << what;
+        }
+        EXPECT_EQ(dir.read(dbservice::backupName(QDate::currentDate())), goodCopy) << what;
+        EXPECT_EQ(dir.read("base.abs"), damaged) << what;
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files, QDir::Name),
+                  (QStringList{"base.abs", dbservice::backupName(QDate::currentDate())}))
+            << what;
+    }
+}
+
+TEST_F(DbServiceTest, AFullDiskIsSaidInRussianAndLeavesNoPartOrJournal)
+{
+    SmallDisk disk(4 << 20);
+    if (!disk.mounted())
+        GTEST_SKIP() << "no right to mount a file system of the test's own";
+    database.reset();
+    ASSERT_TRUE(QFile::copy(dir.file("base.abs"), disk.file("base.abs")));
+    database = db::open(disk.file("base.abs"));
+    addOrders(*database, 3000);
+    database->exec("DELETE FROM ordernow WHERE rowid % 3 = 0");
+    const qint64 size = QFileInfo(disk.file("base.abs")).size();
+    const QString copy = disk.file(dbservice::backupName(QDate::currentDate()));
+    dbservice::backup(*database, dir.file("big"), {});
+    addOrders(*db::open(dir.file("big")), 1500); // a copy larger than the free space
+    // Room for a part of a copy, and none at all.
+    for (const qint64 leave : {size / 3, qint64(0)}) {
+        disk.fill(leave);
+        for (const auto& [what, operation] : std::initializer_list<std::pair<const char*, std::function<void()>>>{
+                 {"backup", [&] { dbservice::backup(*database, copy, {}); }},
+                 {"compaction", [&] { dbservice::compact(*database, {}); }},
+                 {"restore", [&] { dbservice::restore(*database, dir.file("big"), {}); }}}) {
+            try {
+                operation();
+                ADD_FAILURE() << what << ": done";
+            } catch (const std::exception& e) {
+                EXPECT_EQ(dbservice::operatorText(e, disk.file("base.abs")), "Недостаточно места на диске")
+                    << what << " with " << leave << " bytes free: " << e.what();
+            }
+            EXPECT_EQ(QDir(disk.file(".")).entryList(QDir::Files, QDir::Name), (QStringList{"base.abs", "filler"}))
+                << what << " with " << leave << " bytes free";
+            EXPECT_EQ(database->execAndGet("PRAGMA quick_check").getString(), "ok") << what;
+            EXPECT_EQ(count(*database, "ordernow"), 2000) << what;
+        }
+    }
+}
+
+TEST_F(DbServiceTest, TheEnginesErrorsAreToldInRussian)
+{
+    // Errors the engine really gives: a database that may grow no further, one another connection holds.
+    database->exec("CREATE TABLE t (x)");
+    const auto errorOf = [](const std::function<void()>& work) -> std::string {
+        try {
+            work();
+        } catch (const std::exception& e) {
+            return dbservice::operatorText(e, "base.abs").toStdString();
+        }
+        return "no error";
+    };
+    EXPECT_EQ(errorOf([&] {
+                  database->exec("PRAGMA max_page_count = " +
+                                 std::to_string(database->execAndGet("PRAGMA page_count").getInt()));
+                  database->exec("INSERT INTO t SELECT zeroblob(100000)");
+              }),
+              "Недостаточно места на диске");
+    database->exec("PRAGMA max_page_count = 1073741823");
+    auto other = db::open(dir.file("base.abs"));
+    other->exec("PRAGMA busy_timeout = 0");
+    database->exec("BEGIN IMMEDIATE");
+    EXPECT_EQ(errorOf([&] { other->exec("INSERT INTO t VALUES (1)"); }),
+              "База данных занята другой программой; повторите позже.");
+    database->exec("ROLLBACK");
+    EXPECT_EQ(errorOf([] { throw std::runtime_error("Своё сообщение"); }), "Своё сообщение");
+}
+
 using DbServiceWindowTest = ClientFixture;
 
 TEST_F(DbServiceWindowTest, TheFourButtons)
@@ -184,6 +303,46 @@ TEST_F(DbServiceWindowTest, TheFourButtons)
         EXPECT_TRUE(messages.isEmpty());
         EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
     }
+    form->close();
+}
+
+TEST_F(DbServiceWindowTest, ADamagedDatabaseKeepsTheDaysGoodCopyAndPointsToIt)
+{
+    const QString copy = dir.file("work/" + dbservice::backupName(QDate::currentDate()));
+    {
+        auto form = start();
+        form->createDialogs();
+        form->dialogs.DbServiceForm->Button1->click();
+        form->close();
+    }
+    const QByteArray goodCopy = dir.read("work/" + dbservice::backupName(QDate::currentDate()));
+    damageThePriceList(dir.file("work/base.abs"));
+    const QByteArray damaged = dir.read("work/base.abs");
+    messages.clear();
+
+    auto form = start();
+    ASSERT_TRUE(form->startupCompleted()); // the damage lies in pages the start does not read
+    form->createDialogs();
+    TDbServiceForm& service = *form->dialogs.DbServiceForm;
+    messages.clear(); // the start's own
+    for (QPushButton* button : {service.Button1, service.Button4}) {
+        errors.clear();
+        button->click();
+        EXPECT_EQ(errors, QStringList{dbservice::damagedText(dir.file("work/base.abs"))})
+            << button->text().toStdString();
+        EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+        EXPECT_EQ(dir.read("work/" + dbservice::backupName(QDate::currentDate())), goodCopy);
+        EXPECT_EQ(dir.read("work/base.abs"), damaged);
+        EXPECT_EQ(service.ProgressBar1->value(), 0);
+    }
+
+    // The way the message points to.
+    errors.clear();
+    service.chooseRestoreFile = [&] { return copy; };
+    service.Button3->click();
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    EXPECT_EQ(messages, QStringList{"Восстановлена копиия из " + copy});
+    EXPECT_EQ(form->DataBase->execAndGet("PRAGMA quick_check").getString(), "ok");
     form->close();
 }
 

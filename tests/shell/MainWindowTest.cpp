@@ -1,24 +1,32 @@
 #include "ClientFixture.h"
 
+#include "app/ClientSetup.h"
 #include "app/MainPanels.h"
+#include "app/shell/Order.h"
 #include "platform/core/Database.h"
 #include "platform/gui/DataGrid.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDateEdit>
 #include <QDir>
+#include <QFontInfo>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLocale>
+#include <QMap>
 #include <QRegularExpression>
 #include <QSlider>
 #include <QTabWidget>
+#include <QTableView>
+#include <QTest>
 #include <QTimer>
 #include <QTranslator>
 
@@ -322,6 +330,130 @@ TEST_F(MainWindowTest, PriceGridLayoutFollowsThePharmacyMargin)
     EXPECT_TRUE(form->priceTab.PriceTableEh->isColumnHidden(0));
     EXPECT_TRUE(form->priceTab.PriceTableEh->isColumnHidden(3));
     EXPECT_NEAR(form->priceTab.PriceTableEh->columnWidth(1), 0.40 * form->priceTab.PriceTableEh->layoutWidth(), 1.0);
+}
+
+// Every control of every tab, at the window's default size in the window's Tahoma 8, shows its whole text; the
+// goods groups, unfolded, show every group whole.
+TEST_F(MainWindowTest, EveryControlShowsItsWholeCaptionAtTheDefaultSize)
+{
+    auto form = start();
+    EXPECT_EQ(QFontInfo(form->font()).family(), "Tahoma");
+    EXPECT_EQ(form->font().pointSize(), 8);
+    for (int tab = 0; tab < form->frame.PageControl1->count(); ++tab) {
+        form->setActiveTab(tab);
+        QCoreApplication::processEvents();
+        for (QWidget* w : form->frame.PageControl1->widget(tab)->findChildren<QWidget*>()) {
+            const bool captioned = qobject_cast<QAbstractButton*>(w) || qobject_cast<QLabel*>(w) ||
+                                   qobject_cast<QAbstractSpinBox*>(w) || qobject_cast<QComboBox*>(w);
+            if (!captioned || !w->isVisible())
+                continue;
+            const auto* label = qobject_cast<QLabel*>(w);
+            const auto* button = qobject_cast<QAbstractButton*>(w);
+            const QString text = label ? label->text() : button ? button->text() : w->objectName();
+            EXPECT_GE(w->width(), w->sizeHint().width()) << tab << " " << text.toStdString();
+            EXPECT_GE(w->height(), w->minimumSizeHint().height()) << tab << " " << text.toStdString();
+        }
+    }
+
+    form->setActiveTab(0);
+    form->priceTab.TypeGoodsPanel->expand();
+    QCoreApplication::processEvents();
+    QListWidget* groups = form->priceTab.TypeOfGoodsList;
+    const QRect last = groups->visualItemRect(groups->item(groups->count() - 1));
+    EXPECT_LE(last.bottom(), groups->viewport()->rect().bottom()) << "every group is in sight";
+    EXPECT_LE(groups->sizeHintForColumn(0), groups->viewport()->width()) << "the longest group is whole";
+}
+
+// What assistive tools call each control: a name on every one, and no two controls of a tab called alike.
+TEST_F(MainWindowTest, EveryControlHasANameOfItsOwn)
+{
+    auto form = start();
+    form->createDialogs();
+    const auto inner = [](QWidget* w) {
+        for (QWidget* p = w->parentWidget(); p; p = p->parentWidget())
+            if (qobject_cast<QAbstractSpinBox*>(p) || qobject_cast<QComboBox*>(p))
+                return true;
+        return false;
+    };
+    for (int tab = 0; tab < form->frame.PageControl1->count(); ++tab) {
+        form->setActiveTab(tab);
+        QCoreApplication::processEvents();
+        QMap<QString, QString> named; // name -> control
+        for (QWidget* w : form->frame.PageControl1->widget(tab)->findChildren<QWidget*>()) {
+            if (!w->isVisible() || w->focusPolicy() == Qt::NoFocus || w->focusProxy() || inner(w))
+                continue;
+            const QString control = w->objectName() + " (" + w->metaObject()->className() + ")";
+            const QString name = QAccessible::queryAccessibleInterface(w)->text(QAccessible::Name);
+            EXPECT_FALSE(name.isEmpty()) << tab << " " << control.toStdString();
+            EXPECT_FALSE(named.contains(name)) << tab << " " << control.toStdString() << " and "
+                                               << named.value(name).toStdString() << ": " << name.toStdString();
+            named.insert(name, control);
+        }
+    }
+    EXPECT_EQ(
+        QAccessible::queryAccessibleInterface(form->dialogs.OrderForm->ZakazNowEh->view())->text(QAccessible::Name),
+        "Текущий заказ");
+}
+
+// Digits typed into a period picker after a click on its day set the day, on every tab.
+TEST_F(MainWindowTest, PeriodPickersTakeTheDayTypedAfterAClick)
+{
+    auto form = start();
+    ASSERT_TRUE(becomesActive(form.get()));
+    const std::pair<int, QDateEdit*> pickers[] = {{1, form->ordersTab.OrdersDateTimeStart},
+                                                  {1, form->ordersTab.OrdersDateTimeEnd},
+                                                  {2, form->billsTab.BillDateTimeStart},
+                                                  {2, form->billsTab.BillDateTimeEnd},
+                                                  {3, form->rejectionsTab.RejectDateTimeStart},
+                                                  {3, form->rejectionsTab.RejectDateTimeEnd},
+                                                  {4, form->announcementsTab.AnnouncementDateStart},
+                                                  {4, form->announcementsTab.AnnouncementDateEnd}};
+    for (const auto& [tab, picker] : pickers) {
+        SCOPED_TRACE(picker->objectName().toStdString());
+        form->setActiveTab(tab);
+        picker->setDate(QDate(2026, 3, 1));
+        auto* edit = picker->findChild<QLineEdit*>();
+        ASSERT_NE(edit, nullptr);
+        QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(edit->contentsMargins().left() + 4, edit->height() / 2));
+        ASSERT_EQ(QApplication::focusWidget(), picker);
+        QTest::keyClicks(QApplication::focusWidget(), "15");
+        EXPECT_EQ(picker->date(), QDate(2026, 3, 15)) << picker->text().toStdString();
+    }
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+}
+
+// The quick-search edit shows under the price grid, at its left edge, not over the left column.
+TEST_F(MainWindowTest, QuickSearchShowsBelowThePriceGrid)
+{
+    auto form = start();
+    ASSERT_TRUE(becomesActive(form.get()));
+    form->priceTab.PriceTableEh->model()->setRows({"Код", "Наименование"}, {{QVariant("1"), QVariant("Аспирин")}});
+    ASSERT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(form->priceTab.PriceTableEh->view()));
+    QTest::keyClicks(QApplication::focusWidget(), "a");
+    ASSERT_TRUE(form->frame.FiltrTuneEdit->isVisible());
+    const auto inWindow = [&](QWidget* w) { return QRect(w->mapTo(form.get(), QPoint(0, 0)), w->size()); };
+    const QRect edit = form->frame.FiltrTuneEdit->geometry();
+    const QRect grid = inWindow(form->priceTab.PriceTableEh);
+    EXPECT_GE(edit.top(), grid.bottom()) << "below the grid";
+    EXPECT_GE(edit.left(), grid.left());
+    EXPECT_LE(edit.right(), grid.right());
+    EXPECT_FALSE(edit.intersects(inWindow(form->priceTab.CategoryPanelGroup1)));
+    EXPECT_LE(edit.bottom(), inWindow(form->frame.StatusBar).top());
+}
+
+// The entry names the application (message boxes carry the name as their title) but gives it no display name,
+// which the window system would append to every window's caption.
+TEST(ClientSetupTest, WindowCaptionsGetNoDisplayName)
+{
+    const QString name = QCoreApplication::applicationName();
+    const QLocale locale;
+    setUpClientApplication();
+    EXPECT_EQ(QCoreApplication::applicationName(), "Зельвано");
+    EXPECT_EQ(QLocale().language(), QLocale::Russian);
+    QCoreApplication::setApplicationName("другое имя");
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), "другое имя") << "a display name of its own was set";
+    QCoreApplication::setApplicationName(name);
+    QLocale::setDefault(locale);
 }
 
 TEST(ApplicationTest, StandardButtonsSpeakRussian)

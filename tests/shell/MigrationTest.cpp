@@ -1,9 +1,11 @@
 #include "ClientFixture.h"
 
+#include "app/shell/DbMaintenance.h"
 #include "app/shell/Migration.h"
 #include "app/shell/Schema.h"
 #include "platform/core/Database.h"
 
+#include <QDir>
 #include <QFile>
 #include <map>
 #include <vector>
@@ -316,6 +318,87 @@ TEST_F(MigrationStartupTest, AForeignOldFileIsSetAsideOnceAndTheStartGoesOn)
     EXPECT_EQ(dir.read("work/b.vt.unconverted"), foreign);
     EXPECT_EQ(dir.read("work/b.vt.unconverted.2"), QByteArray("another"));
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+}
+
+} // namespace
+
+namespace
+{
+
+// An old file that cannot be read is set aside as a foreign one is, with its message, and the start goes on.
+TEST_F(MigrationStartupTest, ADamagedOldFileIsSetAsideAndTheStartGoesOn)
+{
+    writeOldDatabase(dir.file("whole.vt"), oldTables());
+    const QByteArray whole = dir.read("whole.vt");
+    ASSERT_GT(whole.size(), 3 * 4096);
+    QByteArray scrambled = whole;
+    for (qsizetype i = 4096; i < scrambled.size(); ++i)
+        scrambled[i] = char(i * 13);
+    const struct {
+        const char* what;
+        QByteArray bytes;
+    } cases[] = {
+        {"empty", QByteArray()},
+        {"cut short", whole.left(whole.size() - 4096)},
+        {"cut inside its first page", whole.left(60)},
+        {"damaged pages", scrambled},
+    };
+    for (const auto& c : cases) {
+        TempDir install;
+        QDir().mkpath(install.file("exe"));
+        QDir().mkpath(install.file("work"));
+        paths.exeDir = install.file("exe");
+        paths.workDir = install.file("work");
+        messages.clear();
+        errors.clear();
+        install.write("work/b.vt", c.bytes);
+        {
+            auto form = start();
+            EXPECT_TRUE(form->startupCompleted()) << c.what;
+            EXPECT_TRUE(errors.isEmpty()) << c.what << ": " << errors.join('\n').toStdString();
+            EXPECT_EQ(messages,
+                      QStringList{QStringLiteral("Файл %1 не является базой данных программы; данные из него не "
+                                                 "перенесены. Файл перемещён без изменений в %2.")
+                                      .arg(install.file("work/b.vt"), install.file("work/b.vt.unconverted"))})
+                << c.what;
+            EXPECT_EQ(form->DataBase->execAndGet("SELECT count(*) FROM config").getInt(), 1) << c.what;
+            form->close();
+        }
+        EXPECT_FALSE(QFile::exists(install.file("work/b.vt"))) << c.what;
+        EXPECT_EQ(install.read("work/b.vt.unconverted"), c.bytes) << c.what;
+    }
+}
+
+// The restore takes a copy of this client's database only: an old installation's file has its `Config`,
+// which the engine's names match, but not the columns of `config`.
+TEST_F(MigrationTest, AnOldFileIsNoCopyToRestore)
+{
+    writeOldDatabase(dir.file("b.vt"), oldTables());
+    database->exec("INSERT INTO ordernow (code, quantity, summ) VALUES ('C', 1, 2.5)");
+    try {
+        dbservice::restore(*database, dir.file("b.vt"), {});
+        ADD_FAILURE() << "restored";
+    } catch (const std::exception& e) {
+        EXPECT_EQ(QString::fromUtf8(e.what()),
+                  QStringLiteral("Копия %1 повреждена (в таблице config нет столбца RegistrationCode); база данных "
+                                 "не изменена.")
+                      .arg(dir.file("b.vt")));
+    }
+    EXPECT_EQ(rowCount("ordernow"), 1);
+    EXPECT_TRUE(db::hasColumn(*database, "config", "RegistrationCode"));
+
+    // A copy of this client from before the upgrades that added columns to `config` is restored.
+    {
+        auto older = db::open(dir.file("older.abs"));
+        schema::createStartupTables(*older);
+        older->exec("ALTER TABLE config DROP COLUMN Maneger");
+        older->exec("ALTER TABLE config DROP COLUMN dbversion");
+        older->exec("ALTER TABLE config DROP COLUMN Pharmacy_margin");
+        older->exec("INSERT INTO config (RegistrationCode) VALUES ('K7')");
+    }
+    dbservice::restore(*database, dir.file("older.abs"), {});
+    EXPECT_EQ(database->execAndGet("SELECT RegistrationCode FROM config").getString(), "K7");
+    EXPECT_EQ(rowCount("ordernow"), 0);
 }
 
 } // namespace

@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -220,9 +221,9 @@ TEST_F(OrderImportTest, SheetRowsAreFoundByDagTheFirstProductWinning)
     const QString file = dir.file("order.xls");
     makeXls(file, QJsonArray{QJsonArray{"Код", "Наименование", "Количество"}, QJsonArray{"D-2", "Бинт", 3},
                              QJsonArray{"нет", "Нет", 1}, QJsonArray{"D-100", QJsonValue(), "2"}});
-    const std::vector<QStringList> rows = xls::readSheet(file);
-    ASSERT_EQ(rows.size(), 4u);
-    EXPECT_EQ(rows[1], (QStringList{"D-2", "Бинт", "3"}));
+    const xls::Sheet rows = xls::readSheet(file);
+    ASSERT_EQ(rows.rows, 4);
+    EXPECT_EQ(rows.rowTexts(1), (QStringList{"D-2", "Бинт", "3"}));
 
     std::vector<int> progress;
     EXPECT_EQ(orderimport::addSheetRows(*database, rows, [&](int r) { progress.push_back(r); }), 2);
@@ -243,6 +244,84 @@ TEST_F(OrderImportTest, ASheetOfOnlyItsHeadingAddsNothingAndAFractionStops)
 
     dir.write("not.xls", "просто текст");
     EXPECT_THROW(xls::readSheet(dir.file("not.xls")), xls::ReadError);
+}
+
+QJsonObject formatted(double number, const char* format)
+{
+    return QJsonObject{{"number", number}, {"format", format}};
+}
+
+TEST_F(OrderImportTest, AnExcelQuantityIsReadAsTheSheetShowsIt)
+{
+    const struct {
+        const char* what;
+        QJsonValue quantity;
+        QStringList rows; // ordernow afterwards; empty when the quantity stops the import
+    } cases[] = {
+        {"a whole number", 3, {"100:3:37,5"}},
+        {"a whole number typed as text, with blanks", " 4 ", {"100:4:50"}},
+        {"a whole number shown with two decimals", formatted(7, "0.00"), {"100:7:87,5"}},
+        {"a fraction", 2.5, {}},
+        {"\"1.5\" typed in a Russian sheet: a date", formatted(45413, "DD.MM.YYYY"), {}},
+        {"a time", formatted(0.5208333333333334, "hh:mm:ss"), {}},
+        {"a percentage of a whole number", formatted(1, "0%"), {}},
+        {"0", 0, {}},
+        {"below 0", -2, {}},
+    };
+    for (const auto& c : cases) {
+        db::exec(*database, "DELETE FROM ordernow");
+        const QString file = dir.file("order.xls");
+        makeXls(file, QJsonArray{QJsonArray{"Код", "", "Кол"}, QJsonArray{"D-100", "", c.quantity}});
+        const xls::Sheet sheet = xls::readSheet(file, orderimport::kSheetColumns);
+        if (c.rows.isEmpty())
+            EXPECT_THROW(orderimport::addSheetRows(*database, sheet), num::ConversionError) << c.what;
+        else
+            EXPECT_EQ(orderimport::addSheetRows(*database, sheet), 1) << c.what;
+        EXPECT_EQ(orderRows(), c.rows) << c.what;
+    }
+}
+
+TEST_F(OrderImportTest, ExcelCodesAreReadWithoutBlanksAndRowsWithoutACodeAreSkipped)
+{
+    // A product whose `dag` is empty: a row that names none is no order for it.
+    insertProduct(*database, "300", "", "1,00");
+    const QString file = dir.file("order.xls");
+    makeXls(file, QJsonArray{QJsonArray{"Код", "", "Кол"}, QJsonArray{" D-100", "", 1}, QJsonArray{"D-2 ", "", 2},
+                             QJsonArray{"", "Итого", 3}, QJsonArray{}, QJsonArray{"  ", "", 4},
+                             QJsonArray{"\tD-100\t", "", 5}});
+    EXPECT_EQ(orderimport::addSheetRows(*database, xls::readSheet(file, orderimport::kSheetColumns)), 3);
+    EXPECT_EQ(orderRows(), (QStringList{"100:1:12,5", "200:2:6", "100:5:62,5"}));
+}
+
+TEST_F(OrderImportTest, AnExcelImportLooksUpAllItsCodesInOneStatement)
+{
+    // The statements the connection runs for a sheet of a few rows and for one of many are the same ones: a
+    // lookup per row costs a pass over the price list per row.
+    std::vector<std::string> statements;
+    sqlite3_trace_v2(
+        database->getHandle(), SQLITE_TRACE_STMT,
+        [](unsigned, void* context, void* statement, void*) {
+            char* sql = sqlite3_expanded_sql(static_cast<sqlite3_stmt*>(statement));
+            static_cast<std::vector<std::string>*>(context)->push_back(sql ? sql : "");
+            sqlite3_free(sql);
+            return 0;
+        },
+        &statements);
+    const auto run = [&](int lines) {
+        QJsonArray rows{QJsonArray{"Код", "", "Кол"}};
+        for (int i = 0; i < lines; ++i)
+            rows.append(QJsonArray{i % 2 ? "D-100" : "нет", "", 1 + i % 3});
+        makeXls(dir.file("order.xls"), rows);
+        const xls::Sheet sheet = xls::readSheet(dir.file("order.xls"), orderimport::kSheetColumns);
+        statements.clear();
+        orderimport::addSheetRows(*database, sheet);
+        return statements.size();
+    };
+    const std::size_t few = run(3);
+    EXPECT_EQ(run(300), few);
+    EXPECT_LE(few, 6u);
+    sqlite3_trace_v2(database->getHandle(), 0, nullptr, nullptr);
+    EXPECT_EQ(orderRows().size(), 1 + 150);
 }
 
 TEST_F(OrderImportTest, TheStampIsKeptInTheConfigRow)
@@ -344,6 +423,40 @@ TEST_F(OrderImportWindowTest, AnExcelOrderNotesTheImportInTheDescriptionAndABadO
     EXPECT_TRUE(messages.isEmpty());
     EXPECT_TRUE(QFile::exists(file));
     EXPECT_EQ(orderRows(*form), (QStringList{"200:3:9"}));
+}
+
+TEST_F(OrderImportWindowTest, AnOrderSavedByLibreOfficeStopsAtTheFirstQuantityThatIsNoWholeNumber)
+{
+    // Its rows: "D-100" 3, " 12345" 2,5, "00123 " a date, ... (platform/formats/fixtures/make_workbooks.py).
+    const QString file = dir.file("заказ.xls");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(ZELVANO_PEERS_DIR "/../platform/formats/fixtures/lo_order.xls"), file));
+    {
+        auto database = db::open(dir.file("work/base.abs"));
+        insertProduct(*database, "12345", "12345", "2,00");
+        insertProduct(*database, "123", "00123", "1,00");
+    }
+    auto form = startWithDialogs();
+    form->serviceTab.ImportType->setCurrentIndex(2);
+    form->chooseImportFile = [file] { return file; };
+    const ModalDialogs none; // the order window of an import that ran through fails the test
+    form->ordersTab.ImportOrderButton->click();
+    EXPECT_EQ(orderRows(*form), (QStringList{"100:3:37,5"}));
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].contains("2,5")) << errors[0].toStdString();
+    EXPECT_FALSE(messages.contains(QStringLiteral("Заявка импортированна!!!")));
+    EXPECT_TRUE(QFile::exists(file));
+
+    // Without the second row's product, the date of the third row stops it.
+    {
+        auto database = db::open(dir.file("work/base.abs"));
+        db::exec(*database, "DELETE FROM price WHERE dag = '12345'");
+    }
+    errors.clear();
+    form->ordersTab.ImportOrderButton->click();
+    EXPECT_EQ(orderRows(*form), (QStringList{"100:3:37,5", "100:3:37,5"}));
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].contains("01.05.2024")) << errors[0].toStdString();
+    EXPECT_TRUE(QFile::exists(file));
 }
 
 TEST_F(OrderImportWindowTest, AFileThatGivesNoLineStaysWhereItWas)
@@ -462,10 +575,10 @@ TEST_F(OrderImportWindowTest, StagedImportFromFileThroughChoiceToTheCurrentOrder
     form->dialogs.LoadOrderForm->chooseExportFile = [exported] { return exported; };
     form->dialogs.LoadOrderForm->ExportRejectBtn->click();
     ASSERT_TRUE(QFile::exists(exported + ".xls"));
-    const std::vector<QStringList> sheet = xls::readSheet(exported + ".xls");
-    ASSERT_EQ(sheet.size(), 2u);
-    EXPECT_EQ(sheet[0], (QStringList{"Наименование", "ШтрихКод", "Количество"}));
-    EXPECT_EQ(sheet[1], (QStringList{"Нет в прайсе", "4699999999999", "1"}));
+    const xls::Sheet sheet = xls::readSheet(exported + ".xls");
+    ASSERT_EQ(sheet.rows, 2);
+    EXPECT_EQ(sheet.rowTexts(0), (QStringList{"Наименование", "ШтрихКод", "Количество"}));
+    EXPECT_EQ(sheet.rowTexts(1), (QStringList{"Нет в прайсе", "4699999999999", "1"}));
     form->dialogs.LoadOrderForm->chooseExportFile = [] { return QString(); };
     form->dialogs.LoadOrderForm->BitBtn5->click();
     EXPECT_EQ(QDir(dir.path()).entryList({"*.xls"}).size(), 1);

@@ -7,6 +7,7 @@
 #include "platform/core/Database.h"
 #include "platform/gui/DataGrid.h"
 #include "platform/gui/ReportPreview.h"
+#include "support/ModalDialogs.h"
 #include "support/Rows.h"
 
 #include <QAbstractButton>
@@ -341,14 +342,12 @@ TEST_F(OrderingWindowTest, PuttingAProductInOpensTheOrderWhereDigitsAreTyped)
     form->PriceTableEhDblClick();
     EXPECT_EQ(orderRows(*form->DataBase), QStringList({"7:12"}));
 
-    // A line whose product left the price list is still listed, and can be removed.
+    // A line whose product left the price list is not listed; "Очистить все" removes it with the others.
     insertRow(*form->DataBase, "ordernow", {{"code", "gone"}, {"quantity", 0}});
     onNextModal([&](QWidget*) {
         DataGrid* order = form->dialogs.OrderForm->ZakazNowEh;
-        EXPECT_EQ(column(order, "Код"), QStringList({"gone", "7"}));
-        order->setCurrentRow(0);
-        QTest::keyClick(order->view(), Qt::Key_Delete);
         EXPECT_EQ(column(order, "Код"), QStringList({"7"}));
+        EXPECT_EQ(orderRows(*form->DataBase), QStringList({"7:12", "gone:0"}));
         answer(QMessageBox::No);
         form->dialogs.OrderForm->Button1Click();
         EXPECT_EQ(order->rowCount(), 1);
@@ -362,6 +361,181 @@ TEST_F(OrderingWindowTest, PuttingAProductInOpensTheOrderWhereDigitsAreTyped)
     EXPECT_TRUE(orderRows(*form->DataBase).isEmpty());
     EXPECT_EQ(form->frame.PageControl1->currentIndex(), 0);
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+}
+
+// The order window takes the keyboard as it opens, whichever way it is opened: digits typed at once set the
+// current line's quantity, and the arrows move between the lines.
+TEST_F(OrderingWindowTest, TheOrderWindowTakesTheKeyboardAsItOpens)
+{
+    const struct {
+        const char* what;
+        std::function<void(TMainForm&)> open;
+        QString current;    // the line current as the window opens
+        Qt::Key arrow;      // then pressed
+        QString afterArrow; // the line current after it
+        bool asksFirst = false;
+    } ways[] = {
+        {"Enter on a price row",
+         [](TMainForm& form) {
+             DataGrid* grid = form.priceTab.PriceTableEh;
+             grid->setCurrentRow(grid->model()->findText(0, "7"));
+             ASSERT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(grid->view()));
+             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+         },
+         "7", Qt::Key_Up, "12"},
+        {"Enter on \"Текущий заказ\"",
+         [](TMainForm& form) {
+             form.priceTab.OrderNowButton->setFocus();
+             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+         },
+         "12", Qt::Key_Down, "9"},
+        {"\"Редактировать\" in the archive",
+         [](TMainForm& form) {
+             insertRow(*form.DataBase, "orderlist",
+                       {{"id", 1}, {"OrderDate", QDate::currentDate()}, {"quantity", 3}, {"summ", 9.0}});
+             insertRow(*form.DataBase, "orders",
+                       {{"id", 1}, {"Code", "8"}, {"Name", "Вата"}, {"Price", "3,00"}, {"quantity", 3}, {"summ", 9.0}});
+             form.frame.PageControl1->setCurrentIndex(1);
+             form.ordersTab.ChangeOrderButton->setFocus();
+             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+         },
+         "12", Qt::Key_Down, "8", true},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.what);
+        auto form = open();
+        ASSERT_TRUE(becomesActive(form.get()));
+        // Each way starts from the same order (the database outlives the window).
+        for (const char* table : {"ordernow", "orders", "orderlist"})
+            db::exec(*form->DataBase, QStringLiteral("DELETE FROM ") + table);
+        insertRows(*form->DataBase, "ordernow", {"code", "quantity", "summ"}, {{"12", 1, 10.0}, {"9", 1, 7.25}});
+        bool typed = false;
+        const auto inOrderWindow = [&](QWidget* w) {
+            DataGrid* order = form->dialogs.OrderForm->ZakazNowEh;
+            EXPECT_EQ(w, form->dialogs.OrderForm);
+            // The operator types once the window is there.
+            EXPECT_TRUE(becomesActive(w));
+            EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(order->view()))
+                << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none")
+                << " " << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "");
+            EXPECT_EQ(current(order, "Код"), way.current);
+            if (QApplication::focusWidget()) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_1);
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_2);
+                EXPECT_EQ(current(order, "Колво"), "12");
+                QTest::keyClick(QApplication::focusWidget(), way.arrow);
+                EXPECT_EQ(current(order, "Код"), way.afterArrow);
+                typed = true;
+            }
+            w->close();
+        };
+        ModalDialogs dialogs;
+        if (way.asksFirst)
+            dialogs.then([](QWidget* w) {
+                if (auto* box = qobject_cast<QMessageBox*>(w))
+                    box->button(QMessageBox::Yes)->click();
+            });
+        dialogs.then(inOrderWindow);
+        way.open(*form);
+        EXPECT_TRUE(typed);
+        EXPECT_FALSE(form->dialogs.OrderForm->isVisible());
+        EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    }
+}
+
+// Tab goes through every control of the price tab and out of the order comment again, which stays as typed;
+// Enter still breaks its lines.
+TEST_F(OrderingWindowTest, TabThroughThePriceTabLeavesTheCommentEmpty)
+{
+    auto form = open();
+    ASSERT_TRUE(becomesActive(form.get()));
+    QPlainTextEdit* comment = form->priceTab.MoreInfoMemo;
+    form->priceTab.PriceUpdateButton->setFocus();
+    QList<QWidget*> visited;
+    for (int i = 0; i < 100 && QApplication::focusWidget(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        visited << QApplication::focusWidget();
+        if (QApplication::focusWidget() == form->priceTab.PriceUpdateButton)
+            break;
+    }
+    EXPECT_EQ(visited.last(), form->priceTab.PriceUpdateButton) << "Tab came round again";
+    EXPECT_TRUE(visited.contains(comment));
+    EXPECT_TRUE(visited.contains(form->priceTab.OrderNowButton));
+    EXPECT_TRUE(visited.contains(form->priceTab.FiltrEdit));
+    EXPECT_EQ(comment->toPlainText(), "");
+
+    comment->setFocus();
+    QTest::keyClicks(QApplication::focusWidget(), "a");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTest::keyClicks(QApplication::focusWidget(), "b");
+    EXPECT_EQ(comment->toPlainText(), "a\nb");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(comment->toPlainText(), "a\nb");
+    EXPECT_NE(QApplication::focusWidget(), comment);
+}
+
+// The box "Фильтр прайса" and the grid's own filter row are two filters, both in force: the row's name cell
+// narrows within the box's filter, and clearing either leaves the other.
+TEST_F(OrderingWindowTest, TheFilterBoxAndTheFilterRowBothApply)
+{
+    auto form = open();
+    ASSERT_TRUE(becomesActive(form.get()));
+    DataGrid* grid = form->priceTab.PriceTableEh;
+    QLineEdit* cell = grid->filterEdit(grid->model()->column("Наименование"));
+    ASSERT_NE(cell, nullptr);
+    const auto typeInto = [](QWidget* edit, const QString& text) {
+        edit->setFocus();
+        for (QChar c : text)
+            QTest::sendKeyEvent(QTest::Click, QApplication::focusWidget(), Qt::Key_unknown, QString(c), Qt::NoModifier);
+    };
+    const auto erase = [](QLineEdit* edit) {
+        edit->setFocus();
+        while (!edit->text().isEmpty())
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+    };
+
+    typeInto(form->priceTab.FiltrEdit, "ас");
+    EXPECT_EQ(column(grid, "Код"), QStringList({"12", "123"}));
+    EXPECT_EQ(cell->text(), "") << "the row's cell is not the box";
+    typeInto(cell, "кор");
+    EXPECT_EQ(column(grid, "Код"), QStringList({"123"}));
+    EXPECT_EQ(form->priceTab.FiltrEdit->text(), "ас");
+    erase(cell);
+    EXPECT_EQ(column(grid, "Код"), QStringList({"12", "123"})) << "the box's filter stays in force";
+
+    typeInto(cell, "н");
+    EXPECT_EQ(column(grid, "Код"), QStringList({"12", "123"}));
+    erase(form->priceTab.FiltrEdit);
+    EXPECT_EQ(column(grid, "Код"), QStringList({"12", "123", "7", "9"})) << "the row's filter stays in force";
+    // Both survive the rebuild of a goods-group change.
+    typeInto(form->priceTab.FiltrEdit, "б");
+    EXPECT_EQ(column(grid, "Код"), QStringList({"123", "7", "9"}));
+    form->priceTab.TypeOfGoodsList->item(4)->setCheckState(Qt::Checked);
+    EXPECT_EQ(column(grid, "Код"), QStringList({"7"}));
+    EXPECT_EQ(cell->text(), "н");
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+}
+
+// The footer counts the lines the window shows, which are the lines printed and sent: a line whose product has
+// left the price list is in none of them.
+TEST_F(OrderingWindowTest, TheOrderWindowCountsWhatItShowsAndPrints)
+{
+    auto form = open();
+    insertRows(*form->DataBase, "ordernow", {"code", "quantity", "summ"},
+               {{"7", 2, 40.0}, {"gone", 4, 100.0}, {"12", 1, 10.0}});
+    form->Order("0");
+    GridModel* model = form->dialogs.OrderForm->ZakazNowEh->model();
+    EXPECT_EQ(column(form->dialogs.OrderForm->ZakazNowEh, "Код"), QStringList({"12", "7"}));
+    EXPECT_EQ(model->footerText(model->column("Колво")), "3");
+    EXPECT_EQ(model->footerText(model->column("Сумма")), "50");
+    std::vector<ReportDocument> shown;
+    ReportPreview::setInterceptor([&](const ReportDocument& d) { shown.push_back(d); });
+    form->dialogs.OrderForm->OrderNowPrintButtonClick();
+    ReportPreview::setInterceptor({});
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].page(0).textAt(660, 310)->text, "3");
+    EXPECT_EQ(shown[0].page(0).textAt(720, 310)->text, "50");
+    EXPECT_EQ(orderRows(*form->DataBase), QStringList({"7:2", "gone:4", "12:1"}));
 }
 
 TEST_F(OrderingWindowTest, PrintoutListsThePricedLines)
@@ -450,6 +624,27 @@ TEST_F(OrderingWindowTest, WarningDialogReportsTheOperatorsChoice)
     dialog->exec();
     EXPECT_EQ(dialog->Accepted, 0);
     EXPECT_EQ(dialog->Label1->textFormat(), Qt::PlainText);
+}
+
+// Enter presses the warning dialog's focused button, as Space does.
+TEST_F(OrderingWindowTest, WarningDialogButtonsTakeEnter)
+{
+    auto form = open();
+    TAttentionForm* dialog = form->dialogs.AttentionForm;
+    for (QPushButton* chosen : {dialog->Button1, dialog->Button2, dialog->Button1}) {
+        SCOPED_TRACE(chosen->text().toStdString());
+        dialog->Accepted = chosen == dialog->Button1 ? 0 : 1;
+        // A dialog that Enter leaves open fails the test and is closed.
+        ModalDialogs dialogs{[&](QWidget* w) {
+            EXPECT_TRUE(becomesActive(w));
+            for (int i = 0; i < 5 && QApplication::focusWidget() != chosen; ++i)
+                QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : w, Qt::Key_Tab);
+            ASSERT_EQ(QApplication::focusWidget(), chosen);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        }};
+        dialog->exec();
+        EXPECT_EQ(dialog->Accepted, chosen == dialog->Button1 ? 1 : 0);
+    }
 }
 
 } // namespace

@@ -168,6 +168,42 @@ TEST_F(SchemaTest, OldDatabaseEndsWithEveryColumn)
     EXPECT_EQ(firstConfigValue(*database, "dbversion").toString(), QStringLiteral("1.9.78"));
 }
 
+// The pricing rows of an earlier version knew their invoice by number alone; the upgrade gives each its invoice's
+// supplier, so that every invoice still opens with its pricing.
+TEST_F(SchemaTest, PricingRowsOfAnEarlierVersionGetTheirInvoicesSupplier)
+{
+    db::exec(*database, QStringLiteral("CREATE TABLE margin (doc TEXT, code TEXT, margin REAL, percent REAL, "
+                                       "price REAL, profit REAL, income REAL)"));
+    schema::createStartupTables(*database);
+    insertRows(*database, "BillList", {"doc", "producer"}, {{"Д-1", "ООО Фармопт"}, {"Д-2", QVariant()}});
+    insertRows(*database, "Bills", {"doc", "producer", "code"},
+               {{"Д-1", "ООО Фармопт", "1"},
+                {"Д-1", "ООО Фармопт", "2"},
+                {"Д-2", QVariant(), "1"},
+                {"Д-3", "АО Протек", "1"}});
+    insertRows(*database, "margin", {"doc", "code", "percent"},
+               {{"Д-1", "1", 20}, {"Д-1", "2", 25}, {"Д-2", "1", 30}, {"Д-3", "1", 35}, {"Д-9", "1", 40}});
+    const auto pricing = [&] {
+        QStringList out;
+        SQLite::Statement query(*database, "SELECT doc, code, ifnull(producer, '-') FROM margin ORDER BY rowid");
+        while (query.executeStep())
+            out << db::text(query, 0) + u'|' + db::text(query, 1) + u'|' + db::text(query, 2);
+        return out;
+    };
+
+    schema::applyUpgrades(*database);
+    const QStringList upgraded = {"Д-1|1|ООО Фармопт", "Д-1|2|ООО Фармопт", "Д-2|1|", "Д-3|1|АО Протек", "Д-9|1|-"};
+    EXPECT_EQ(pricing(), upgraded);
+    // A row moved over without its supplier later gets it at the next start; the others stay as they are.
+    insertRow(*database, "margin", {{"doc", "Д-3"}, {"code", "2"}});
+    db::exec(*database, QStringLiteral("UPDATE Bills SET producer = 'другой' WHERE doc = 'Д-1'"));
+    schema::applyUpgrades(*database);
+    QStringList again = upgraded;
+    again << "Д-3|2|АО Протек";
+    EXPECT_EQ(pricing(), again);
+    EXPECT_EQ(columnsOf(*database, "margin").count("producer"), 1);
+}
+
 TEST_F(SchemaTest, RecordedVersionIsNeverLowered)
 {
     // A newer program's database that lacks columns only a later step adds (the versions said nothing).
@@ -312,6 +348,62 @@ TEST_F(SchemaTest, RejectionTableOnDemand)
     schema::createRejectionTable(*database);
     schema::createRejectionTable(*database);
     EXPECT_EQ(columnsOf(*database, "Rejection").size(), 12);
+}
+
+} // namespace
+
+namespace
+{
+
+QStringList queryRowsOf(SQLite::Database& database, const std::string& sql)
+{
+    SQLite::Statement query(database, sql);
+    QStringList out;
+    while (query.executeStep()) {
+        QStringList fields;
+        for (int i = 0; i < query.getColumnCount(); ++i)
+            fields << db::text(query, i);
+        out << fields.join(u'|');
+    }
+    return out;
+}
+
+// A database of an earlier version: the current order without line ids and an outbox record naming lines by
+// rowid, and the rejection files known by name and size.
+TEST_F(SchemaTest, TheUpgradeGivesOrderLinesIdsNeverHandedOutAgainAndKeepsLoadedFilesByContent)
+{
+    db::exec(*database, QStringLiteral("CREATE TABLE ordernow (code TEXT, quantity INTEGER, summ REAL)"));
+    db::exec(*database, QStringLiteral("CREATE TABLE RejectionFile (name TEXT, size INTEGER, LoadDate TEXT, "
+                                       "LoadTime TEXT)"));
+    insertRows(*database, "ordernow", {"code", "quantity"}, {{"101", 3}, {"102", 2}, {"103", 1}});
+    db::exec(*database, QStringLiteral("DELETE FROM ordernow WHERE code = '103'"));
+    insertRow(*database, "RejectionFile",
+              {{"name", "OT_1.12345"}, {"size", 120}, {"LoadDate", "2024-03-05"}, {"LoadTime", "10:00:00"}});
+    schema::createStartupTables(*database);
+    insertRow(*database, "outbox",
+              {{"transport", "ftp"}, {"lines", R"({"total":1,"lines":[{"rowId":7,"code":"104","quantity":1}]})"}});
+
+    schema::applyUpgrades(*database);
+    schema::applyUpgrades(*database); // every start runs it again
+    EXPECT_EQ(queryRowsOf(*database, "SELECT id, code, quantity FROM ordernow ORDER BY id"),
+              (QStringList{"1|101|3", "2|102|2"}));
+    // The next line comes after every id an unsettled sending names; emptied and refilled, none comes again.
+    insertRow(*database, "ordernow", {{"code", "105"}, {"quantity", 1}});
+    db::exec(*database, QStringLiteral("DELETE FROM ordernow"));
+    insertRow(*database, "ordernow", {{"code", "106"}, {"quantity", 1}});
+    EXPECT_EQ(queryRowsOf(*database, "SELECT id, code FROM ordernow"), QStringList{"9|106"});
+    EXPECT_EQ(indexesOf(*database, "ordernow"), QStringList{"ordernow_code"});
+
+    EXPECT_FALSE(db::hasTable(*database, QStringLiteral("RejectionFile")));
+    EXPECT_EQ(queryRowsOf(*database, "SELECT name, sha256, size, LoadDate FROM LoadedFile"),
+              QStringList{"rejections/OT_1.12345||120|2024-03-05"});
+
+    // A fresh database has the ids from the start.
+    TempDir other;
+    const auto fresh = db::open(other.file("base.abs"));
+    schema::createStartupTables(*fresh);
+    schema::applyUpgrades(*fresh);
+    EXPECT_EQ(columnsOf(*fresh, "ordernow"), (QStringList{"id", "code", "quantity", "summ"}));
 }
 
 } // namespace

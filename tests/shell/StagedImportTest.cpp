@@ -104,6 +104,35 @@ TEST_F(StagedImportTest, ALineOfFewerThanFourFieldsStopsTheLoadKeepingWhatCameBe
     EXPECT_EQ(toChoose().size(), 1);
 }
 
+TEST_F(StagedImportTest, FieldsAreReadWithoutTheirBlanksAndBlankLinesAreSkipped)
+{
+    product("100", "Аспирин", "4600000000017");
+    product("200", "Бинт", "4600000000024");
+    product("300", "Вата", "");
+    const struct {
+        const char* what;
+        QStringList lines;
+        QStringList settled;
+    } cases[] = {
+        {"a known code and its barcode", {" 100 ;Аспирин;4600000000017 ; 3 "}, {"100|3"}},
+        {"an unknown code, the barcode of one product", {"X1;Что-то;\t4600000000017;4"}, {"100|4"}},
+        {"joined barcodes", {"X2;Что-то;4699999999999 ~ 4600000000017 ;5"}, {"100|5"}},
+        {"no barcode, the name of one product", {"X3; Вата ;;7"}, {"300|7"}},
+        {"blank lines between and at the end",
+         {"100;Аспирин;4600000000017;1", "   ", "200;Бинт;4600000000024;2", ""},
+         {"100|1", "200|2"}},
+    };
+    for (const auto& c : cases) {
+        stagedimport::recreateWorkTables(*database);
+        db::exec(*database, "DELETE FROM ordernow");
+        load(c.lines);
+        EXPECT_EQ(settled(), c.settled) << c.what;
+        EXPECT_TRUE(rejects().isEmpty() && noEan().isEmpty() && toChoose().isEmpty()) << c.what;
+        EXPECT_FALSE(stagedimport::hasUnsettled(*database)) << c.what;
+        EXPECT_EQ(stagedimport::moveToCurrentOrder(*database, false), c.settled.size()) << c.what;
+    }
+}
+
 TEST_F(StagedImportTest, ANonWholeQuantityStopsTheSettling)
 {
     product("100", "Аспирин", "4600000000017");

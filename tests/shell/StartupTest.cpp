@@ -5,6 +5,7 @@
 
 #include "platform/core/Database.h"
 #include "support/Rows.h"
+#include "support/Utf16.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -217,6 +218,85 @@ TEST_F(StartupTest, AnOldWindows1251SettingsFileIsReadAndLeftAsItWas)
     }
     EXPECT_EQ(configBytes(), old);
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+}
+
+qint64 priceRows(const QString& base)
+{
+    auto database = db::open(base);
+    SQLite::Statement count(*database, "SELECT count(*) FROM price");
+    count.executeStep();
+    return count.getColumn(0).getInt64();
+}
+
+TEST_F(StartupTest, AUnicodeSettingsFileIsReadAndStaysUnicode)
+{
+    run();
+    run(); // the file as start and close leave it
+    {
+        auto database = db::open(dir.file("work/base.abs"));
+        insertRow(*database, "price", {{"code", "1"}, {"name", "Аспирин"}});
+    }
+    QString text = QString::fromUtf8(configBytes());
+    for (const auto& [from, to] : {std::pair{"\r\nFontSize=8\r\n", "\r\nFontSize=11\r\n"},
+                                   {"\r\nf500to1000=20\r\n", "\r\nf500to1000=17\r\n"},
+                                   {"\r\nserver=\r\n", "\r\nserver = прокси.аптека.рф\r\n"}}) {
+        ASSERT_TRUE(text.contains(QString::fromUtf8(from))) << from;
+        text.replace(QString::fromUtf8(from), QString::fromUtf8(to));
+    }
+    for (const bool bigEndian : {false, true}) {
+        const QByteArray saved = utf16WithBom(text, bigEndian);
+        writeConfig(saved);
+        {
+            auto form = start();
+            EXPECT_TRUE(form->startupCompleted());
+            EXPECT_EQ(form->serviceTab.FontSize->value(), 11);
+            EXPECT_EQ(form->serviceTab.MarginOver500Before1000Edit->text(), "17");
+            EXPECT_EQ(form->serviceTab.ProxyServerEdit->text(), QStringLiteral("прокси.аптека.рф"));
+            form->close();
+        }
+        EXPECT_EQ(priceRows(dir.file("work/base.abs")), 1) << "big endian " << bigEndian;
+        EXPECT_EQ(configBytes(), saved) << "big endian " << bigEndian;
+    }
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+}
+
+TEST_F(StartupTest, ASettingsFileThatCannotBeReadStopsTheStartAndStaysAsItWas)
+{
+    run();
+    {
+        auto database = db::open(dir.file("work/base.abs"));
+        insertRow(*database, "price", {{"code", "1"}, {"name", "Аспирин"}});
+    }
+    const QByteArray unicode = utf16WithBom(QString::fromUtf8(configBytes()), false);
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        const char* reason;
+    } cases[] = {
+        {"UTF-16 cut in a character", unicode.left(unicode.size() - 1), "нечётное число байтов в тексте UTF-16"},
+        {"UTF-16 without its byte-order mark", unicode.mid(2),
+         "нулевой символ в строке 1: текст в неизвестной кодировке"},
+    };
+    for (const auto& c : cases) {
+        errors.clear();
+        writeConfig(c.bytes);
+        const QByteArray base = dir.read("work/base.abs");
+        {
+            auto form = start();
+            EXPECT_TRUE(form->settingsUnreadable()) << c.what;
+            EXPECT_FALSE(form->startupCompleted()) << c.what;
+            EXPECT_EQ(form->ConfigFile, nullptr) << c.what;
+            EXPECT_EQ(form->DataBase, nullptr) << c.what;
+            form->close();
+        }
+        EXPECT_EQ(errors, QStringList{QStringLiteral("Файл настроек Config.ini не удаётся прочитать: %1. Программа "
+                                                     "закрывается, файл не изменён.")
+                                          .arg(QString::fromUtf8(c.reason))})
+            << c.what;
+        EXPECT_EQ(configBytes(), c.bytes) << c.what;
+        EXPECT_EQ(dir.read("work/base.abs"), base) << c.what;
+    }
+    EXPECT_EQ(priceRows(dir.file("work/base.abs")), 1);
 }
 
 TEST_F(StartupTest, SettingsMigrationRunsOnce)

@@ -4,6 +4,7 @@
 #include "peers/FtpPeer.h"
 #include "platform/core/Secrets.h"
 #include "platform/gui/Application.h"
+#include "support/ClosedPort.h"
 #include "support/TempDir.h"
 #include "updater/Unit2.h"
 
@@ -18,7 +19,10 @@ namespace
 // Not a program the system can run, though it is marked executable once downloaded.
 const QByteArray kBrokenClient = "\x7f"
                                  "ELF\x02\x01\x01 not a program";
-const QByteArray kGoodClient = "#!/bin/sh\necho new >> started.txt\n";
+// A stand-in for a client that works: it records in its working directory that it ran, then holds the
+// client's single-instance lock for a moment, as a running client does.
+const QByteArray kGoodClient = "#!/bin/sh\necho new >> started.txt\n"
+                               "exec flock \"$XDG_RUNTIME_DIR/zelvano_mutex\" sleep 1\n";
 
 class ClientSwapTest : public ::testing::Test
 {
@@ -26,6 +30,8 @@ class ClientSwapTest : public ::testing::Test
     void SetUp() override
     {
         secrets::setKeyFile(keys.file("secret.key"));
+        // The clients started here take their lock in a directory of this test alone.
+        qputenv("XDG_RUNTIME_DIR", keys.path().toLocal8Bit());
         setMessageSink([this](const QString& text) { messages << text; });
         install.write(update::kClientName, "working client");
         install.write(update::kOldClientName, "client before it");
@@ -90,6 +96,47 @@ TEST_F(ClientSwapTest, ANewClientThatCannotStartIsRemovedAndTheInstalledOnePutBa
     EXPECT_TRUE(waitStarted());
     EXPECT_EQ(install.read(update::kClientName), kGoodClient);
     EXPECT_EQ(install.read(update::kOldClientName), "working client");
+    EXPECT_FALSE(QFile::exists(install.file(update::kPreviousClientName)));
+}
+
+// A cut build of the right size starts and dies at once: it never showed that it runs, so it is a failed start,
+// however often the operator presses, and the working client and its old one stay as they were.
+TEST_F(ClientSwapTest, ANewClientThatDiesAtOnceIsAFailedStartAtEachPress)
+{
+    FtpPeer server;
+    server.write("Client.exe", "#!/bin/sh\nexit 1\n");
+    for (int press = 1; press <= 2; ++press) {
+        SCOPED_TRACE(press);
+        messages.clear();
+        EXPECT_FALSE(this->press(server));
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_EQ(messages[0], QStringLiteral("Не удалось запустить ") + install.file(update::kClientName) +
+                                   QStringLiteral(": программа завершилась сразу после запуска. Новая версия удалена, "
+                                                  "прежняя версия программы восстановлена."));
+        EXPECT_EQ(install.read(update::kClientName), "working client");
+        EXPECT_EQ(install.read(update::kOldClientName), "client before it");
+        EXPECT_FALSE(QFile::exists(install.file(update::kPreviousClientName)));
+        EXPECT_FALSE(QFile::exists(install.file(update::kDownloadName)));
+    }
+}
+
+// Killed between its two renames, an update left the installed client aside and no client in place: the next
+// start of the updater puts it back before anything else, also when the server cannot be reached then.
+TEST_F(ClientSwapTest, AClientLeftAsideBetweenTheRenamesIsPutBackAtTheNextStartWhateverTheServer)
+{
+    QFile::remove(install.file(update::kClientName));
+    install.write(update::kPreviousClientName, "working client");
+    install.write(update::kDownloadName, "the new one, never started");
+    const ClosedPort unreachable;
+    TForm2 form(install.path());
+    EXPECT_EQ(install.read(update::kClientName), "working client") << "put back at the start";
+    form.findChild<QLineEdit*>("Edit1")->setText(QStringLiteral("127.0.0.1:%1").arg(unreachable.port()));
+    form.findChild<QLineEdit*>("Edit2")->setText("pharmacy");
+    form.Button1Click();
+    EXPECT_FALSE(form.finished());
+    EXPECT_EQ(messages.size(), 1);
+    EXPECT_EQ(install.read(update::kClientName), "working client");
+    EXPECT_EQ(install.read(update::kOldClientName), "client before it");
     EXPECT_FALSE(QFile::exists(install.file(update::kPreviousClientName)));
 }
 

@@ -14,12 +14,16 @@
 #include <QTcpSocket>
 #include <QThread>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace
 {
 
 // A stand-in for the new client: records in its working directory that it ran.
-const QByteArray kNewClient = "#!/bin/sh\necho new >> started.txt\n";
+// A stand-in for a client that works: it records in its working directory that it ran, then holds the
+// client's single-instance lock for a moment, as a running client does.
+const QByteArray kNewClient = "#!/bin/sh\necho new >> started.txt\n"
+                              "exec flock \"$XDG_RUNTIME_DIR/zelvano_mutex\" sleep 1\n";
 
 class UpdaterTest : public ::testing::Test
 {
@@ -27,6 +31,8 @@ class UpdaterTest : public ::testing::Test
     void SetUp() override
     {
         secrets::setKeyFile(keys.file("secret.key"));
+        // The clients started here take their lock in a directory of this test alone.
+        qputenv("XDG_RUNTIME_DIR", keys.path().toLocal8Bit());
         setMessageSink([this](const QString& text) { messages << text; });
         setErrorBoxSink([this](const QString& text) { errors << text; });
     }
@@ -108,6 +114,69 @@ TEST_F(UpdaterTest, ABrokenOrMismatchedDownloadLeavesTheInstalledClient)
         EXPECT_FALSE(QFile::exists(install.file(update::kOldClientName)));
         EXPECT_FALSE(QFile::exists(install.file(update::kPartialName)));
         EXPECT_FALSE(waitStarted(300));
+    }
+}
+
+// The client program is measured on both roads: a file that arrives short or long is not taken, and the message
+// says which way it went.
+TEST_F(UpdaterTest, AClientThatArrivesShortOrLongIsNotTakenOnEitherRoad)
+{
+    const QByteArray whole = kNewClient + "# a build of the right size\n";
+    const struct {
+        const char* what;
+        bool sftp;
+        qint64 cut;    // > 0: the transfer ends (as complete) after this many bytes
+        qint64 offset; // the server's size of the file is this much off
+        QString message;
+    } cases[] = {
+        {"FTP, short", false, 20, 0,
+         QStringLiteral("Файл Client.exe получен не полностью (20 из %1 байт). Программа не обновлена.")
+             .arg(whole.size())},
+        {"SFTP, short", true, 20, 0,
+         QStringLiteral("Файл Client.exe получен не полностью (20 из %1 байт). Программа не обновлена.")
+             .arg(whole.size())},
+        {"FTP, long", false, 0, -4,
+         QStringLiteral("Размер файла Client.exe (%1 байт) не совпадает с размером на сервере (%2 байт). Программа не "
+                        "обновлена.")
+             .arg(whole.size())
+             .arg(whole.size() - 4)},
+        {"SFTP, long", true, 0, -4,
+         QStringLiteral("Размер файла Client.exe (%1 байт) не совпадает с размером на сервере (%2 байт). Программа не "
+                        "обновлена.")
+             .arg(whole.size())
+             .arg(whole.size() - 4)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FtpPeer::Options ftp;
+        SshPeer::Options ssh;
+        if (c.cut > 0) {
+            ftp.cutRetr.insert("Client.exe", c.cut);
+            ssh.cutRead.insert("Client.exe", c.cut);
+        } else {
+            ftp.sizeOffset.insert("Client.exe", c.offset);
+            ssh.sizeOffset.insert("Client.exe", c.offset);
+        }
+        std::unique_ptr<FtpPeer> ftpServer;
+        std::unique_ptr<SshPeer> sshServer;
+        c.sftp ? void(sshServer = std::make_unique<SshPeer>(ssh)) : void(ftpServer = std::make_unique<FtpPeer>(ftp));
+        c.sftp ? sshServer->write("Client.exe", whole) : ftpServer->write("Client.exe", whole);
+        installOldClient();
+        TForm2 form(install.path());
+        form.findChild<QCheckBox*>("SFtpCheckBox")->setChecked(c.sftp);
+        edit(form, "Edit1")
+            ->setText(c.sftp ? QStringLiteral("127.0.0.1") : QStringLiteral("127.0.0.1:%1").arg(ftpServer->port()));
+        edit(form, "Edit2")->setText(c.sftp ? sshServer->user() : ftpServer->user());
+        edit(form, "Edit3")->setText(c.sftp ? QString::number(sshServer->port()) : QStringLiteral("21"));
+        edit(form, "Edit4")->setText(c.sftp ? sshServer->password() : ftpServer->password());
+        messages.clear();
+        form.Button1Click();
+        EXPECT_FALSE(form.finished());
+        EXPECT_EQ(messages, QStringList{c.message});
+        EXPECT_EQ(install.read(update::kClientName), "old client");
+        EXPECT_FALSE(QFile::exists(install.file(update::kOldClientName)));
+        EXPECT_FALSE(QFile::exists(install.file(update::kPartialName)));
+        EXPECT_FALSE(QFile::exists(install.file(update::kDownloadName)));
     }
 }
 

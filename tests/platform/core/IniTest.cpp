@@ -2,8 +2,10 @@
 #include "platform/core/CodePage.h"
 #include "platform/core/Secrets.h"
 #include "support/TempDir.h"
+#include "support/Utf16.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -117,4 +119,93 @@ TEST(IniFile, AnOldWindows1251FileIsReadAndWrittenAsItWas)
     IniFile utf8(dir.file("utf8.ini"));
     utf8.writeString("Proxy", "server", QStringLiteral("х"));
     EXPECT_EQ(dir.read("utf8.ini"), QStringLiteral("[Proxy]\r\nlogin=Аптекарь\r\nserver=х\r\n").toUtf8());
+}
+
+TEST(IniFile, AUnicodeFileIsReadAndWrittenBackInItsOwnEncoding)
+{
+    const struct {
+        const char* what;
+        bool bigEndian;
+        const char16_t* before;
+        const char16_t* after; // once [Proxy] login and [Font] FontSize were written
+    } cases[] = {
+        {"UTF-16 LE, CR LF (Notepad's Unicode)", false,
+         u"[DataBase]\r\nModifyPrice=0\r\n[Proxy]\r\nserver=прокси.аптека.рф\r\nlogin=Аптекарь\r\n",
+         u"[DataBase]\r\nModifyPrice=0\r\n[Proxy]\r\nserver=прокси.аптека.рф\r\nlogin=Провизор 𝄞\r\n\r\n"
+         u"[Font]\r\nFontSize=9\r\n"},
+        {"UTF-16 BE, LF", true, u"[DataBase]\nModifyPrice=0\n[Proxy]\nserver=прокси.аптека.рф\nlogin=Аптекарь\n",
+         u"[DataBase]\nModifyPrice=0\n[Proxy]\nserver=прокси.аптека.рф\nlogin=Провизор 𝄞\n\n[Font]\nFontSize=9\n"},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        dir.write("Config.ini", utf16WithBom(QString::fromUtf16(c.before), c.bigEndian));
+        IniFile ini(dir.file("Config.ini"));
+        EXPECT_EQ(ini.readInteger("DataBase", "ModifyPrice", 1), 0) << c.what;
+        EXPECT_EQ(ini.readString("proxy", "SERVER", ""), QStringLiteral("прокси.аптека.рф")) << c.what;
+        ini.writeString("Proxy", "login", QStringLiteral("Провизор 𝄞"));
+        ini.writeInteger("Font", "FontSize", 9);
+        EXPECT_EQ(dir.read("Config.ini"), utf16WithBom(QString::fromUtf16(c.after), c.bigEndian)) << c.what;
+        EXPECT_EQ(IniFile(dir.file("Config.ini")).readString("Proxy", "login", ""), QStringLiteral("Провизор 𝄞"))
+            << c.what;
+    }
+}
+
+TEST(IniFile, AFileThatCannotBeDecodedIsNeverTakenAsEmpty)
+{
+    const QByteArray good = utf16WithBom(QStringLiteral("[DataBase]\r\nModifyPrice=0\r\n"), false);
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        const char* reason;
+    } cases[] = {
+        {"UTF-16 cut in a character", good.left(good.size() - 1), "нечётное число байтов"},
+        {"UTF-16 with a lone surrogate", good + QByteArray("\x00\xD8\x41\x00", 4), "непарный суррогат"},
+        {"UTF-16 without its byte-order mark", good.mid(2), "нулевой символ в строке 1"},
+        {"a zero byte in a Windows-1251 file", QByteArray("[Font]\r\nFontSize=8\r\nx\0y\r\n", 24),
+         "нулевой символ в строке 3"},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        dir.write("Config.ini", c.bytes);
+        IniFile ini(dir.file("Config.ini"));
+        try {
+            ini.readInteger("DataBase", "ModifyPrice", 1);
+            ADD_FAILURE() << c.what << ": read";
+        } catch (const IniFile::ReadError& e) {
+            EXPECT_TRUE(e.reason().contains(QString::fromUtf8(c.reason))) << c.what << ": " << e.what();
+            EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith("Файл настроек Config.ini не удаётся прочитать: "))
+                << e.what();
+        }
+        EXPECT_THROW(ini.writeInteger("DataBase", "ModifyPrice", 0), IniFile::ReadError) << c.what;
+        EXPECT_THROW(ini.hasKey("DataBase", "ModifyPrice"), IniFile::ReadError) << c.what;
+        EXPECT_EQ(dir.read("Config.ini"), c.bytes) << c.what;
+        // Once the file is mended, the same object reads it.
+        dir.write("Config.ini", good);
+        EXPECT_EQ(ini.readInteger("DataBase", "ModifyPrice", 1), 0) << c.what;
+    }
+
+    // A settings file that exists but cannot be opened.
+    TempDir dir;
+    QDir(dir.path()).mkdir("Config.ini");
+    EXPECT_THROW(IniFile(dir.file("Config.ini")).readString("Proxy", "server", ""), IniFile::ReadError);
+}
+
+TEST(IniFile, ValuesAreReadWithoutTheBlanksAroundTheirSign)
+{
+    TempDir dir;
+    dir.write("Config.ini", QStringLiteral("[Proxy]\r\nserver = прокси.аптека.рф\r\n port\t=  3128 \r\nlogin =\r\n"
+                                           "[Calculate]\r\nrascen = 1\r\n")
+                                .toUtf8());
+    IniFile ini(dir.file("Config.ini"));
+    EXPECT_EQ(ini.readString("Proxy", "server", "?"), QStringLiteral("прокси.аптека.рф"));
+    EXPECT_EQ(ini.readString("Proxy", "port", "?"), "3128");
+    EXPECT_EQ(ini.readInteger("Proxy", "port", 0), 3128);
+    EXPECT_EQ(ini.readString("Proxy", "login", "?"), "");
+    EXPECT_TRUE(ini.readBool("Calculate", "rascen", false));
+    // Writing back the value a read gives leaves the line as the operator typed it.
+    const QByteArray before = dir.read("Config.ini");
+    ini.writeString("Proxy", "server", QStringLiteral("прокси.аптека.рф"));
+    EXPECT_EQ(dir.read("Config.ini"), before);
+    ini.writeString("Proxy", "port", "8080");
+    EXPECT_EQ(ini.readString("Proxy", "port", "?"), "8080");
 }

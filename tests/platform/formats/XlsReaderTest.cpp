@@ -4,6 +4,10 @@
 #include "platform/formats/XlsWriter.h"
 #include "support/TempDir.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
 #include <QtEndian>
 #include <cstring>
 #include <functional>
@@ -124,6 +128,15 @@ std::map<std::pair<int, int>, QString> cellsOf(const xls::Sheet& sheet)
     return cells;
 }
 
+// Every row of a sheet's used range with as many texts as it has columns.
+std::vector<QStringList> grid(const xls::Sheet& sheet)
+{
+    std::vector<QStringList> rows;
+    for (int r = 0; r < sheet.rows; ++r)
+        rows.push_back(sheet.rowTexts(r));
+    return rows;
+}
+
 // A compound file whose small stream lives in the mini stream, as Excel keeps workbooks under 4096 bytes.
 QByteArray miniStreamFile(const QString& name, const QByteArray& stream)
 {
@@ -238,13 +251,13 @@ TEST(XlsReader, RowsOfTheUsedRangeFromAFileOfOurWriterAndFromTheMiniStream)
     writer.save(dir.file("ours.xls"));
     const std::vector<QStringList> expected = {
         {"Код", "Наименование", "Кол"}, {"D-1", "Бинт «Ёж»", "3"}, {"", "", "2,5"}, {"D-3", "1", "0"}};
-    EXPECT_EQ(xls::readSheet(dir.file("ours.xls")), expected);
+    EXPECT_EQ(grid(xls::readSheet(dir.file("ours.xls"))), expected);
 
     Book small;
     small.sheets.push_back(
         {"Лист1", record(0x0204, cellHead(0, 0) + utf16String("мини")) + record(0x027E, cellHead(1, 1) + rkInt(42))});
     dir.write("mini.xls", miniStreamFile("Workbook", workbookStream(small)));
-    EXPECT_EQ(xls::readSheet(dir.file("mini.xls")), (std::vector<QStringList>{{"мини", ""}, {"", "42"}}));
+    EXPECT_EQ(grid(xls::readSheet(dir.file("mini.xls"))), (std::vector<QStringList>{{"мини", ""}, {"", "42"}}));
 }
 
 TEST(XlsReader, WorkbooksItCannotReadAreRefusedWithTheReason)
@@ -306,5 +319,218 @@ TEST(XlsReader, WorkbooksItCannotReadAreRefusedWithTheReason)
         ADD_FAILURE() << "read";
     } catch (const xls::ReadError& e) {
         EXPECT_TRUE(QString::fromUtf8(e.what()).contains(dir.file("bad.xls"))) << e.what();
+    }
+}
+
+namespace
+{
+
+QByteArray formulaWithText(int row, int column)
+{
+    return record(0x0006, cellHead(row, column) + char(0) + char(0) + QByteArray(4, '\0') + u16(0xFFFF) + u16(0) +
+                              u32(0) + u16(0));
+}
+
+// The body of a SHRFMLA, ARRAY or TABLE record over the cells of rows first..last of one column.
+QByteArray rangeHead(int first, int last, int column)
+{
+    return u16(quint16(first)) + u16(quint16(last)) + char(column) + char(column);
+}
+
+} // namespace
+
+TEST(XlsReader, AFormulasTextIsReadWhateverRecordsStandBeforeIt)
+{
+    const QByteArray shared = record(0x04BC, rangeHead(1, 3, 1) + char(0) + char(3) + u16(3) + QByteArray(3, '\0'));
+    const QByteArray array = record(0x0221, rangeHead(1, 3, 1) + u16(0) + u32(0) + u16(3) + QByteArray(3, '\0'));
+    const QByteArray table = record(0x0236, rangeHead(1, 3, 1) + u16(0) + u16(0) + u16(0) + u16(0) + u16(0));
+    const struct {
+        const char* what;
+        QByteArray cells;
+        std::map<std::pair<int, int>, QString> expected;
+    } cases[] = {
+        {"right after it", formulaWithText(1, 1) + record(0x0207, utf16String("D-100")), {{{1, 1}, "D-100"}}},
+        {"a shared formula (filled down)",
+         formulaWithText(1, 1) + shared + record(0x0207, utf16String("D-100")),
+         {{{1, 1}, "D-100"}}},
+        {"an array formula",
+         formulaWithText(1, 1) + array + record(0x0207, utf16String("Аспирин!")),
+         {{{1, 1}, "Аспирин!"}}},
+        {"a table of what-if results",
+         formulaWithText(1, 1) + table + record(0x0207, utf16String("итог")),
+         {{{1, 1}, "итог"}}},
+        {"a cell before the text: the text is no longer the formula's",
+         formulaWithText(1, 1) + record(0x0204, cellHead(2, 1) + utf16String("другая")) +
+             record(0x0207, utf16String("чужой")),
+         {{{1, 1}, ""}, {{2, 1}, "другая"}}},
+        {"a number formula's shared record and the next text formula",
+         record(0x0006, cellHead(1, 0) + f64(6) + u16(0) + u32(0) + u16(0)) + shared + formulaWithText(2, 0) + shared +
+             record(0x0207, utf16String("семь")),
+         {{{1, 0}, "6"}, {{2, 0}, "семь"}}},
+    };
+    for (const auto& c : cases) {
+        Book book;
+        book.sheets.push_back({"Заказ", c.cells});
+        EXPECT_EQ(cellsOf(xls::readActiveSheet(workbookFile(book))), c.expected) << c.what;
+    }
+}
+
+TEST(XlsReader, NumbersAreShownAsTheirCellFormatShowsThem)
+{
+    // Cell formats: 15 plain ones, then one per number format below (built-in or written out).
+    const struct {
+        const char* what;
+        int format;       // the XF's number format index
+        const char* code; // written out as a FORMAT record, or nullptr for a built-in one
+        double value;
+        const char* shown;
+    } cases[] = {
+        {"general", 0, nullptr, 2.5, "2,5"},
+        {"two decimals", 2, nullptr, 7, "7"},
+        {"built-in date", 14, nullptr, 45413, "01.05.2024"},
+        {"built-in percent", 9, nullptr, 0.5, "50%"},
+        {"built-in time", 20, nullptr, 0.5208333333333334, "12:30:00"},
+        {"built-in date and time", 22, nullptr, 45413.427083333336, "01.05.2024 10:15:00"},
+        {"elapsed time", 46, nullptr, 1.5, "12:00:00"},
+        {"a Russian date", 164, "DD.MM.YYYY", 45413.9, "01.05.2024"},
+        {"months only", 165, "MMMM\\ YYYY", 45413, "01.05.2024"},
+        {"minutes and seconds", 166, "mm:ss", 0.001, "00:01:26"},
+        {"elapsed hours", 167, "[h]:mm", 2.25, "06:00:00"},
+        {"percent with decimals", 168, "0.00%", 0.125, "12,5%"},
+        {"a currency in brackets", 169, "#,##0.00\\ [$руб.-419];[RED]\\-#,##0.00\\ [$руб.-419]", 12, "12"},
+        {"quoted letters", 170, "0\\ \"дней, шт. %\"", 3, "3"},
+        {"scientific", 171, "0.00E+00", 1234, "1234"},
+        {"a date before 1 March 1900", 14, nullptr, 59, "28.02.1900"},
+        {"the day that never was", 14, nullptr, 60, "29.02.1900"},
+        {"a negative date", 14, nullptr, -1, "########"},
+    };
+    QByteArray formats, xfs;
+    const QByteArray plainXf = record(0x00E0, u16(0) + u16(0) + QByteArray(16, '\0'));
+    for (int i = 0; i < 15; ++i)
+        xfs += plainXf;
+    QByteArray cells;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        if (cases[i].code)
+            formats += record(0x041E, u16(quint16(cases[i].format)) + utf16String(QString::fromUtf8(cases[i].code)));
+        xfs += record(0x00E0, u16(0) + u16(quint16(cases[i].format)) + QByteArray(16, '\0'));
+        const auto head = [&](int column) { return u16(quint16(i)) + u16(quint16(column)) + u16(quint16(15 + i)); };
+        // Each value four ways: NUMBER, RK (where it fits), in a MULRK, and as a formula's cached number.
+        cells += record(0x0203, head(0) + f64(cases[i].value));
+        cells += record(0x00BD, u16(quint16(i)) + u16(1) + u16(quint16(15 + i)) + rkInt(0) + u16(1));
+        cells += record(0x0006, head(2) + f64(cases[i].value) + u16(0) + u32(0) + u16(0));
+    }
+    Book book;
+    book.extraGlobals = formats + xfs;
+    book.sheets.push_back({"Заказ", cells});
+    const xls::Sheet sheet = xls::readActiveSheet(workbookFile(book));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const QStringList row = sheet.rowTexts(int(i));
+        EXPECT_EQ(row.value(0), QString::fromUtf8(cases[i].shown)) << cases[i].what;
+        EXPECT_EQ(row.value(2), QString::fromUtf8(cases[i].shown)) << cases[i].what << " (formula)";
+    }
+    EXPECT_EQ(sheet.rowTexts(2).value(1), "00.01.1900"); // 0 under the date format, from the MULRK
+
+    // The 1904 date system counts from 1 January 1904.
+    book.extraGlobals = record(0x0022, u16(1)) + formats + xfs;
+    EXPECT_EQ(xls::readActiveSheet(workbookFile(book)).rowTexts(2).value(0), "02.05.2028");
+}
+
+TEST(XlsReader, OnlyTheCellsTheFileHoldsAreKept)
+{
+    // One cell at the last row and column of a sheet, and two records for one cell: the later one counts.
+    Book book;
+    book.sheets.push_back({"Заказ", record(0x0204, cellHead(65535, 255) + utf16String("край")) +
+                                        record(0x0204, cellHead(1, 2) + utf16String("первая")) +
+                                        record(0x027E, cellHead(1, 0) + rkInt(5)) +
+                                        record(0x027E, cellHead(1, 2) + rkInt(3))});
+    const QByteArray file = workbookFile(book);
+    const xls::Sheet sheet = xls::readActiveSheet(file);
+    EXPECT_EQ(sheet.rows, 65536);
+    EXPECT_EQ(sheet.columns, 256);
+    EXPECT_EQ(cellsOf(sheet),
+              (std::map<std::pair<int, int>, QString>{{{1, 0}, "5"}, {{1, 2}, "3"}, {{65535, 255}, "край"}}));
+    EXPECT_EQ(sheet.rowTexts(65535).size(), 256);
+    EXPECT_EQ(sheet.rowTexts(65535).last(), "край");
+    EXPECT_EQ(sheet.rowTexts(7), QStringList(256));
+
+    // The columns asked for, and the used range of every column.
+    TempDir dir;
+    dir.write("edge.xls", file);
+    const xls::Sheet two = xls::readSheet(dir.file("edge.xls"), {0, 2});
+    EXPECT_EQ(two.rows, 65536);
+    EXPECT_EQ(two.columns, 256);
+    EXPECT_EQ(cellsOf(two), (std::map<std::pair<int, int>, QString>{{{1, 0}, "5"}, {{1, 2}, "3"}}));
+}
+
+namespace
+{
+
+const QString kFixtures = QStringLiteral(ZELVANO_PEERS_DIR "/../platform/formats/fixtures/");
+
+// The sheet `name` of a workbook as xlrd reads it (fixtures/xlrd_cells.py).
+xls::Sheet readByXlrd(const QString& path, const QString& name)
+{
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"), {kFixtures + "xlrd_cells.py", path});
+    if (!python.waitForFinished(60000) || python.exitCode() != 0)
+        throw std::runtime_error("xlrd: " + python.readAllStandardError().toStdString());
+    for (const QJsonValue& value : QJsonDocument::fromJson(python.readAllStandardOutput()).array()) {
+        const QJsonObject object = value.toObject();
+        if (object["name"].toString() != name)
+            continue;
+        xls::Sheet sheet;
+        sheet.name = name;
+        sheet.rows = object["rows"].toInt();
+        sheet.columns = object["columns"].toInt();
+        for (const QJsonValue& cell : object["cells"].toArray())
+            sheet.cells.push_back({cell[0].toInt(), cell[1].toInt(), cell[2].toString()});
+        return sheet;
+    }
+    throw std::runtime_error("xlrd finds no sheet " + name.toStdString());
+}
+
+} // namespace
+
+// Workbooks written by LibreOffice, gnumeric and xlwt (fixtures/make_workbooks.py): filled-down (shared) and
+// array formulas with text results, numbers formatted as dates, times and percentages, hidden and active
+// sheets, shared strings over CONTINUE records.
+TEST(XlsReader, WorkbooksOfOtherProgramsReadAsAnIndependentReaderReadsThem)
+{
+    const struct {
+        const char* file;
+        const char* active;
+        std::map<std::pair<int, int>, QString> notable; // cells that show what the case is about
+    } cases[] = {
+        {"lo_order.xls",
+         "Заказ",
+         {{{1, 3}, "D-100"},
+          {{2, 3}, " 12345"},
+          {{3, 2}, "01.05.2024"},
+          {{4, 2}, "50%"},
+          {{5, 2}, "12:30:00"},
+          {{6, 2}, "01.05.2024 10:15:00"},
+          {{7, 2}, "7"},
+          {{1, 6}, ""}}},
+        {"gnumeric_order.xls",
+         "Заказ",
+         {{{1, 3}, "D-100"}, {{1, 4}, "Аспирин!"}, {{2, 4}, "Бинт «Ёж»!"}, {{3, 2}, "01.05.2024"}, {{4, 2}, "50%"}}},
+        {"xlwt_order.xls", "Заказ", {{{3, 2}, "01.05.2024"}, {{4, 2}, "50%"}, {{5, 2}, "12:30:00"}, {{8, 2}, "12"}}},
+        {"lo_strings.xls", "Товары", {{{399, 0}, "Товар 0399 «г»"}}},
+        {"gnumeric_strings.xls", "Товары", {{{399, 0}, "Товар 0399 «г»"}}},
+    };
+    for (const auto& c : cases) {
+        const QString path = kFixtures + c.file;
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << c.file;
+        const xls::Sheet ours = xls::readActiveSheet(file.readAll());
+        const xls::Sheet theirs = readByXlrd(path, QString::fromUtf8(c.active));
+        EXPECT_EQ(ours.name, theirs.name) << c.file;
+        EXPECT_EQ(ours.rows, theirs.rows) << c.file;
+        EXPECT_EQ(ours.columns, theirs.columns) << c.file;
+        const auto cells = cellsOf(ours);
+        EXPECT_EQ(cells, cellsOf(theirs)) << c.file;
+        for (const auto& [at, text] : c.notable)
+            EXPECT_EQ(cells.count(at) ? cells.at(at) : QStringLiteral("(no cell)"), text)
+                << c.file << " row " << at.first << " column " << at.second;
     }
 }

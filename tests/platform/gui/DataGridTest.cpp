@@ -1,5 +1,7 @@
 #include "platform/gui/DataGrid.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QDialog>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -159,6 +161,31 @@ TEST_F(DataGridTest, KeysReachTheirSignalsAndStayInTheGrid)
     EXPECT_GE(released.count(), 9);
     EXPECT_EQ(inDialog->currentRow(), 1) << "arrow keys still move";
     EXPECT_TRUE(dialog.isVisible()) << "Esc and Enter belong to the grid's handlers, not to the dialog";
+}
+
+// The grid as a window's control: given the keyboard (as a window gives it on show), its table takes the keys,
+// and assistive tools read the names the window gave it.
+TEST_F(DataGridTest, TheKeyboardAndTheNameGivenToTheGridReachItsTable)
+{
+    grid.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&grid));
+    grid.setCurrentRow(0);
+    grid.setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), grid.view());
+    EXPECT_TRUE(grid.hasFocus());
+    QSignalSpy digits(&grid, &DataGrid::digitPressed);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_4);
+    EXPECT_EQ(grid.currentRow(), 1);
+    ASSERT_EQ(digits.count(), 1);
+    EXPECT_EQ(digits.at(0).at(0).toInt(), 4);
+
+    grid.setTableName("Прайс");
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(grid.view())->text(QAccessible::Name), "Прайс");
+    grid.setFilterRowVisible(true);
+    grid.model()->setTitle(2, "Цена, руб.");
+    EXPECT_EQ(grid.filterEdit(1)->accessibleName(), "Фильтр: Наименование");
+    EXPECT_EQ(grid.filterEdit(2)->accessibleName(), "Фильтр: Цена, руб.");
 }
 
 TEST_F(DataGridTest, TitleClicksAndMarkers)

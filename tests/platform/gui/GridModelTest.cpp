@@ -532,6 +532,50 @@ TEST(GridModel, FiltersAndFormattersStayWithTheColumnNameAcrossLoads)
     EXPECT_FALSE(m.filterText("id").has_value());
 }
 
+// A window's own filter on a column and the column's filter (the grid's filter row) are two conditions: each is
+// set, replaced and cleared without touching the other, and a row must pass both.
+TEST(GridModel, AnOwnFilterAndTheColumnFilterBothHold)
+{
+    GridModel m;
+    fillNames(m, {"Аспирин", "Аскорбинка", "Бинт", "Аспирин Кардио"});
+    m.setOwnFilter("box", "Наименование", "асп");
+    EXPECT_EQ(column(m, 1), QStringList({"Аспирин", "Аспирин Кардио"}));
+    EXPECT_FALSE(m.filterText("Наименование").has_value()) << "the column's own filter is not the box's";
+    EXPECT_EQ(m.ownFilterText("box", "наименование"), QString("асп"));
+
+    const struct {
+        const char* columnFilter; // nullptr: cleared
+        QStringList shown;
+    } steps[] = {
+        {"кард", {"Аспирин Кардио"}},        // narrows within the box's filter
+        {"бин", {}},                         // replaces the column filter, the box's still holds
+        {"", {"Аспирин", "Аспирин Кардио"}}, // an empty column filter leaves out only names that are null
+        {nullptr, {"Аспирин", "Аспирин Кардио"}},
+        {"ин", {"Аспирин", "Аспирин Кардио"}},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.columnFilter ? step.columnFilter : "(cleared)");
+        if (step.columnFilter)
+            m.setFilter("Наименование", QString::fromUtf8(step.columnFilter));
+        else
+            m.clearFilter("Наименование");
+        EXPECT_EQ(column(m, 1), step.shown);
+        EXPECT_EQ(m.ownFilterText("box", "Наименование"), QString("асп"));
+    }
+
+    // The box changes: the column filter stays; both are kept across a load.
+    m.setOwnFilter("box", "Наименование", "а");
+    EXPECT_EQ(column(m, 1), QStringList({"Аспирин", "Аскорбинка", "Аспирин Кардио"}));
+    m.setRows({"id", "Наименование"}, {{1, "Бинт"}, {2, "Ватин"}, {3, "Вата"}});
+    EXPECT_EQ(column(m, 1), QStringList({"Ватин"}));
+    m.clearOwnFilter("box", "Наименование");
+    EXPECT_EQ(column(m, 1), QStringList({"Бинт", "Ватин"}));
+    m.setOwnFilter("box", "Наименование", "т");
+    m.clearFilters();
+    EXPECT_EQ(m.rowCount(), 3);
+    EXPECT_FALSE(m.ownFilterText("box", "Наименование").has_value());
+}
+
 TEST(GridModel, SortsEachKindByValueWithUnparsableTextsLast)
 {
     struct Case {

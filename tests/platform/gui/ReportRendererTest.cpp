@@ -115,6 +115,77 @@ TEST(ReportRenderer, PdfPlacesTextsWhereThePageModelSaysOnA4Pages)
     EXPECT_TRUE(fonts.contains("LiberationSans")) << fonts.toStdString();
 }
 
+// A number that does not fit its box even at the smallest size is drawn narrower, whole and inside its box: the
+// PDF holds every digit where the box is, clear of the rules on its sides (a clipped number would still be read
+// back whole, but run past the box).
+TEST(ReportRenderer, ANumberTooWideForItsBoxIsCondensedNeverCut)
+{
+    const struct {
+        double x, w;
+        const char* text;
+        Qt::Alignment align;
+    } numbers[] = {
+        {100, 40, "1234567,89", Qt::AlignRight},   {200, 40, "1000000,01", Qt::AlignRight},
+        {300, 50, "999999999,99", Qt::AlignRight}, {400, 50, "1234567890,12", Qt::AlignHCenter},
+        {500, 50, "-987654321,98", Qt::AlignLeft}, {600, 30, "123456789012345", Qt::AlignRight},
+    };
+    TempDir dir;
+    ReportDocument doc;
+    ReportPage& page = doc.newPage(ReportOrientation::Landscape);
+    for (const auto& n : numbers) {
+        page.addText(n.x, 100, n.w, 30, n.text, {.size = 8, .align = n.align | Qt::AlignVCenter});
+        page.addVLine(n.x, 100, 30);
+        page.addVLine(n.x + n.w, 100, 30);
+    }
+    const QString pdf = dir.file("numbers.pdf");
+    ASSERT_TRUE(renderToPdf(doc, pdf));
+    const PdfText back = readBack(pdf);
+    ASSERT_EQ(back.pages.size(), 1u) << "pdftotext (poppler-utils) must be installed";
+    for (const auto& n : numbers) {
+        SCOPED_TRACE(n.text);
+        const ReportText& box = *page.findText(n.text);
+        const TextFit fit = fitText(box);
+        EXPECT_TRUE(fit.fits);
+        EXPECT_EQ(fit.size, kMinimumTextSize);
+        EXPECT_LT(fit.stretch, 1);
+        EXPECT_LE(fit.needed.width(), n.w);
+        const Word* word = back.find(n.text);
+        ASSERT_NE(word, nullptr) << "the whole number in one word";
+        // Clear of the rules on the box's sides.
+        EXPECT_GE(word->xMin, (n.x + kNumberMargin) * kPt - 0.1);
+        EXPECT_LE(word->xMax, (n.x + n.w - kNumberMargin) * kPt + 0.1);
+        EXPECT_GT(word->xMax - word->xMin, n.w * kPt * 0.9) << "as wide as its box, not smaller";
+    }
+}
+
+// Texts other than numbers keep their rule: smaller down to the smallest size, then clipped; a text whose style
+// asks for it is condensed like a number.
+TEST(ReportRenderer, OnlyNumbersAndTextsThatAskForItAreCondensed)
+{
+    ReportText name{0,
+                    0,
+                    130,
+                    10,
+                    "Аптека «Здоровье» на Центральной площади, отдел №2, ул. Длинная, д. 101",
+                    {.size = 6, .minSize = 3.5}};
+    EXPECT_FALSE(fitText(name).fits);
+    EXPECT_EQ(fitText(name).stretch, 1);
+    name.style.condense = true;
+    const TextFit condensed = fitText(name);
+    EXPECT_TRUE(condensed.fits);
+    EXPECT_EQ(condensed.size, 3.5);
+    EXPECT_LT(condensed.stretch, 1);
+    EXPECT_GT(condensed.stretch, 0.5);
+    EXPECT_LE(condensed.needed.width(), 130);
+    EXPECT_LE(condensed.needed.height(), 10.25);
+
+    // A number that fits at a smaller size is drawn smaller, not narrower.
+    const TextFit smaller = fitText({0, 0, 50, 15, "1234567,89", {.size = 8}});
+    EXPECT_TRUE(smaller.fits);
+    EXPECT_LT(smaller.size, 8);
+    EXPECT_EQ(smaller.stretch, 1);
+}
+
 TEST(ReportRenderer, ReportsAFileThatCannotBeWritten)
 {
     ReportDocument doc;
