@@ -90,7 +90,10 @@ class BareLoad
         inflateEnd(&z);
         std::fclose(in);
         sqlite3_finalize(insert_);
-        sqlite3_exec(db_, "CREATE INDEX price_code ON price(code, price); COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_exec(db_,
+                     "CREATE INDEX price_code ON price(code, price); "
+                     "CREATE INDEX price_dag ON price(dag, price, code); COMMIT",
+                     nullptr, nullptr, nullptr);
         return lines;
     }
 

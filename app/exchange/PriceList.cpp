@@ -432,7 +432,7 @@ class ProgressSteps
     qint64 next_ = 0;
 };
 
-// One load of `price`: the drop, the creation, one insert per line and the index on `code`, all in one
+// One load of `price`: the drop, the creation, one insert per line and the indexes, all in one
 // transaction that rolls back unless committed.
 class PriceLoader
 {
@@ -492,14 +492,14 @@ class PriceLoader
 
     qint64 lines() const { return lines_; }
 
-    // The joins of the current order and the order sending look prices up by code; an index built once over
-    // the whole list costs less than keeping it up to date line by line.
+    // The joins of the current order and the order sending look prices up by code, the Excel import by `dag`;
+    // an index built once over the whole list costs less than keeping it up to date line by line.
     void commit()
     {
         if (lines_ == 0)
             fail(QStringLiteral("Файл прайс-листа пуст"));
         insert_.reset();
-        schema::createPriceIndex(database_);
+        schema::createPriceIndexes(database_);
         schema::createPriceStamp(database_);
         schema::countPriceChange(database_);
         transaction_.commit();

@@ -107,10 +107,10 @@ struct PriceLoadResult {
 // Replaces `price` with the lines of the text file (Windows-1251 or the encoding a byte-order mark names; at
 // least 20 fields a line split at ";", further ones ignored). The file is read in pieces, so that memory does not
 // grow with its size: once when `lines` gives its number of lines (UnpackStream's count), else twice, once to
-// count them and once to load them. The drop, the creation, every
-// insert and the index on `code` run in one transaction: on any error (an unreadable or empty file, a file
-// above 512 MiB, a line above 16 MiB, a short line, a value its column rejects) it rolls back whole, the old
-// list stays and PriceError tells which line failed. The text file is deleted after the attempt. `progress`
+// count them and once to load them. The drop, the creation, every insert and the indexes (by `code`, by `dag`)
+// run in one transaction: on any error (an unreadable or empty file, a file above 512 MiB, a line above 16 MiB,
+// a short line, a value its column rejects) it rolls back whole, the old list stays and PriceError tells which
+// line failed. The text file is deleted after the attempt. `progress`
 // gets the line index and the last index, about a hundred times per load, and (0, last index) at the end.
 PriceLoadResult LoadPrice(SQLite::Database& database, const QString& priceTxtPath, double discount,
                           double pharmacyMargin, const servernames::Progress& progress = {}, qint64 lines = -1);

@@ -650,7 +650,7 @@ TEST(PriceLoad, TheProgressMovesAboutAHundredTimes)
     EXPECT_EQ(db.count(), 5000);
 }
 
-TEST(PriceLoad, TheListIsIndexedByCodeAfterTheLoad)
+TEST(PriceLoad, TheListIsIndexedByCodeAndByDagAfterTheLoad)
 {
     PriceDb db;
     const auto indexes = [&] {
@@ -661,18 +661,24 @@ TEST(PriceLoad, TheListIsIndexedByCodeAfterTheLoad)
             names << db::text(q, 0);
         return names;
     };
+    const QStringList both{QStringLiteral("price_code"), QStringLiteral("price_dag")};
     db.load({priceFields("A", "1"), priceFields("B", "2")}, 0, -1);
-    EXPECT_EQ(indexes(), QStringList{QStringLiteral("price_code")});
+    EXPECT_EQ(indexes(), both);
     SQLite::Statement plan(*db.database, "EXPLAIN QUERY PLAN SELECT name FROM price WHERE code = 'B'");
     ASSERT_TRUE(plan.executeStep());
     EXPECT_TRUE(db::text(plan, 3).contains(QStringLiteral("price_code"))) << db::text(plan, 3).toStdString();
+    // What the Excel import reads of a row found by its dag comes from the index alone.
+    SQLite::Statement byDag(*db.database, "EXPLAIN QUERY PLAN SELECT rowid, price, code FROM price WHERE dag = 'x'");
+    ASSERT_TRUE(byDag.executeStep());
+    EXPECT_TRUE(db::text(byDag, 3).contains(QStringLiteral("COVERING INDEX price_dag")))
+        << db::text(byDag, 3).toStdString();
 
     // A load that fails rolls back to the old list with its index.
     QStringList bad = priceFields("C", "3");
     bad.removeLast();
     EXPECT_THROW(db.load({priceFields("C", "1"), bad}, 0, -1), PriceError);
     EXPECT_EQ(db.codes(), (QStringList{"A", "B"}));
-    EXPECT_EQ(indexes(), QStringList{QStringLiteral("price_code")});
+    EXPECT_EQ(indexes(), both);
 }
 
 TEST(PriceLoad, ALineWithoutEndIsRefusedAtItsLimit)
