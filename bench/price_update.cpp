@@ -4,8 +4,8 @@
 // order, the stamp, the grid, the log). The reference, in the same run, makes the same server commands bare (the
 // commands the server logged for a press, replayed on one connection, bench/BareFtp.h), and between them does the
 // local work bare: the downloaded stream inflated in blocks, its lines split, converted and inserted with one
-// prepared statement in one transaction, the index by code and price built, and the grid's rows read into plain
-// arrays (bench/BareRows.h).
+// prepared statement in one transaction, the indexes by code and by dag built, and the grid's rows read into
+// plain arrays (bench/BareRows.h).
 // Memory: the peak of every later press against the first's, in one running window (a process of its own that
 // presses ten times); and the peak of the update's load alone (UnpackStream, LoadPrice, as the handler calls
 // them) against the bare load's, each in a fresh process.
@@ -37,7 +37,7 @@ namespace
 {
 
 // The bare load: the stream inflated in blocks, each line split at ";", its texts turned from Windows-1251 into
-// UTF-8 by a table, its prices computed, one prepared insert per line and the index by code and price, in one
+// UTF-8 by a table, its prices computed, one prepared insert per line and the indexes by code and by dag, in one
 // transaction.
 class BareLoad
 {
