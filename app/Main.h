@@ -66,10 +66,11 @@ class PercentTyping;
 // server's "version" file.
 using configline::ProgramVersion;
 
-// The main window. The public part holds the construction, the state the areas share, the controls grouped by
-// tab, the dialogs, and area by area the handlers (named after their control and event) and the operations other
-// code calls; the private part holds how the window is built and connected and each area's own helpers. A member
-// function is defined in the file of the area it belongs to.
+// The main window. It composes the tabs (each a class that owns its controls and handlers), the menu, the status
+// bar and the timers, and holds as its MainContext base the state the tabs share, which it hands to every tab. The
+// price and service tabs are not classes of their own yet: their controls are still grouped here, with the
+// handlers of their controls, area by area, and the operations other code calls. A member function is defined in
+// the file of the area it belongs to.
 class TMainForm : public QMainWindow, public MainContext
 {
     Q_OBJECT
@@ -122,17 +123,6 @@ class TMainForm : public QMainWindow, public MainContext
     void N4Click(); // "Справка": the About box (app/shell/MainService.cpp)
 
     // --- Controls, one group per tab; every control keeps its objectName ---
-    // The window itself: menu, tabs, status bar, timers.
-    struct Frame {
-        QAction* N2 = nullptr; // "Файл" -> "Выход"
-        QAction* N4 = nullptr; // "О программе" -> "Справка"
-        QTabWidget* PageControl1 = nullptr;
-        MainStatusBar* StatusBar = nullptr;
-        QTimer* Timer1 = nullptr;           // clock, 1000 ms
-        QTimer* Timer2 = nullptr;           // background pass, 300000 ms
-        QTimer* Timer3 = nullptr;           // end of the quick search, 2000 ms, stopped
-        QLineEdit* FiltrTuneEdit = nullptr; // hidden quick-search edit on the window itself
-    };
     // Tab 0 "Прайс".
     struct PriceTab {
         QWidget* TabSheet1 = nullptr;
@@ -207,7 +197,6 @@ class TMainForm : public QMainWindow, public MainContext
         QCheckBox* MarginControl = nullptr; // "Включить"
         QComboBox* KindOfPrice = nullptr;
     };
-    Frame frame;
     PriceTab priceTab;
     ServiceTab serviceTab;
 
@@ -402,6 +391,18 @@ class TMainForm : public QMainWindow, public MainContext
     void readServicePricing(pricing::Settings& settings) const override;
     void clearAnnouncementNotice() override;
 
+    // The window itself: menu, tabs, status bar, timers.
+    struct Frame {
+        QAction* N2 = nullptr; // "Файл" -> "Выход"
+        QAction* N4 = nullptr; // "О программе" -> "Справка"
+        QTabWidget* PageControl1 = nullptr;
+        MainStatusBar* StatusBar = nullptr;
+        QTimer* Timer1 = nullptr;           // clock, 1000 ms
+        QTimer* Timer2 = nullptr;           // background pass, 300000 ms
+        QTimer* Timer3 = nullptr;           // end of the quick search, 2000 ms, stopped
+        QLineEdit* FiltrTuneEdit = nullptr; // hidden quick-search edit on the window itself
+    };
+    Frame frame;
     std::unique_ptr<OrdersTab> orders_;
     std::unique_ptr<InvoicesTab> invoices_;
     std::unique_ptr<RejectionsTab> rejections_;

@@ -36,7 +36,7 @@ class AnnouncementViewTest : public ClientFixture
         control<QDateEdit>(*form, "AnnouncementDateStart")->setDate(QDate(2024, 3, 1));
         control<QDateEdit>(*form, "AnnouncementDateEnd")->setDate(QDate(2024, 3, 31));
         form->priceTab.Label7->setText(QStringLiteral("У Вас есть новое сообщение"));
-        form->frame.PageControl1->setCurrentIndex(4);
+        control<QTabWidget>(*form, "PageControl1")->setCurrentIndex(4);
     }
     int status(int id) const
     {
@@ -68,8 +68,8 @@ TEST_F(AnnouncementViewTest, ShowingTheTabListsThePeriodAndCountsEveryUnreadMess
     EXPECT_FALSE(model->cellStyle(rowOf(3), 1).bold);
 
     db::exec(*form->DataBase, "UPDATE announcement SET Status = 5");
-    form->frame.PageControl1->setCurrentIndex(0);
-    form->frame.PageControl1->setCurrentIndex(4);
+    control<QTabWidget>(*form, "PageControl1")->setCurrentIndex(0);
+    control<QTabWidget>(*form, "PageControl1")->setCurrentIndex(4);
     EXPECT_EQ(form->windowTitle(), "Аптека");
 }
 

@@ -349,7 +349,7 @@ TEST_F(ConsignmentPrintTest, PrintsTheChosenInvoiceFromTheListOrTheOpenOne)
 
     std::vector<ReportDocument> shown;
     ReportPreview::setInterceptor([&](const ReportDocument& d) { shown.push_back(d); });
-    form->frame.PageControl1->setCurrentIndex(2);
+    control<QTabWidget>(*form, "PageControl1")->setCurrentIndex(2);
     ASSERT_EQ(control<DataGrid>(*form, "NakladnyeTableEh")->rowCount(), 1);
     control<DataGrid>(*form, "NakladnyeTableEh")->setCurrentRow(0);
     control<QPushButton>(*form, "BillPrintButton")->click();
@@ -377,7 +377,7 @@ TEST_F(ConsignmentPrintTest, AListRowWithoutHeaderShowsTheErrorAndNoPreview)
     auto form = start();
     int previews = 0;
     ReportPreview::setInterceptor([&](const ReportDocument&) { ++previews; });
-    form->frame.PageControl1->setCurrentIndex(2);
+    control<QTabWidget>(*form, "PageControl1")->setCurrentIndex(2);
     // A list row whose header was removed behind the grid's back.
     SQLite::Database& database = *form->DataBase;
     addHeader(database, QStringLiteral("Н-2"), 1, QStringLiteral("Поставщик"));

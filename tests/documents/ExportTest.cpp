@@ -396,7 +396,7 @@ TEST_F(ExportWindowTest, InvoiceFromTheListThroughTheDialog)
     auto form = start();
     fillFixture(*form->DataBase);
     listInvoiceOfToday(*form->DataBase);
-    form->frame.PageControl1->setCurrentIndex(2);
+    control<QTabWidget>(*form, "PageControl1")->setCurrentIndex(2);
     ASSERT_EQ(control<DataGrid>(*form, "NakladnyeTableEh")->rowCount(), 1);
     control<DataGrid>(*form, "NakladnyeTableEh")->setCurrentRow(0);
 
@@ -483,7 +483,7 @@ TEST_F(ExportWindowTest, PriceListKeepsTheDialogChoiceInTheSettings)
 
     // The invoice export shows its own four entries again and starts at the entry chosen last.
     listInvoiceOfToday(*form->DataBase);
-    form->frame.PageControl1->setCurrentIndex(2);
+    control<QTabWidget>(*form, "PageControl1")->setCurrentIndex(2);
     control<DataGrid>(*form, "NakladnyeTableEh")->setCurrentRow(0);
     QStringList filters;
     answerSaveDialog(*form, [&](QFileDialog& dialog) {
@@ -540,7 +540,7 @@ TEST_F(ExportWindowTest, EachDialogStartsAtTheEntryLeftLastAndWritesItsType)
 
     // The invoice export starts at the entry chosen in it last, and writes that entry's type.
     listInvoiceOfToday(*form->DataBase);
-    form->frame.PageControl1->setCurrentIndex(2);
+    control<QTabWidget>(*form, "PageControl1")->setCurrentIndex(2);
     control<DataGrid>(*form, "NakladnyeTableEh")->setCurrentRow(0);
     const QString name = QStringLiteral("Аспирин «УПСА» шипучие №10");
     for (int entry = 1; entry <= 4; ++entry) {

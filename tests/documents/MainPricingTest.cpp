@@ -77,7 +77,7 @@ class MainPricingTest : public ClientFixture
                        {"producer", QStringLiteral("Поставщик")},
                        {"code", QString::fromUtf8(line.code)}});
         }
-        form.frame.PageControl1->setCurrentIndex(2);
+        control<QTabWidget>(form, "PageControl1")->setCurrentIndex(2);
         control<DataGrid>(form, "NakladnyeTableEh")->setCurrentRow(0);
         form.invoicesTab().NakladnyeTableEhDblClick();
         ASSERT_TRUE(form.BillOpened);

@@ -139,7 +139,7 @@ class OrderSheetWindowTest : public ClientFixture
                    {{7, "1", "Бинт", "12,50", 2, 25}, {7, "2", "Анальгин", "3", 1, 3}, {8, "3", "Чужой", "1", 1, 1}});
         control<QDateEdit>(*form, "OrdersDateTimeStart")->setDate(QDate(2024, 3, 1));
         control<QDateEdit>(*form, "OrdersDateTimeEnd")->setDate(QDate(2024, 3, 31));
-        form->frame.PageControl1->setCurrentIndex(1);
+        control<QTabWidget>(*form, "PageControl1")->setCurrentIndex(1);
         ASSERT_EQ(control<DataGrid>(*form, "ZakazyTableEh")->rowCount(), 2);
         control<DataGrid>(*form, "ZakazyTableEh")->setCurrentRow(0);
     }

@@ -159,7 +159,7 @@ class PriceTagsWindowTest : public ClientFixture
         }
         control<QDateEdit>(*form, "BillDateTimeStart")->setDate(QDate(2024, 3, 1));
         control<QDateEdit>(*form, "BillDateTimeEnd")->setDate(QDate(2024, 3, 31));
-        form->frame.PageControl1->setCurrentIndex(2);
+        control<QTabWidget>(*form, "PageControl1")->setCurrentIndex(2);
         ASSERT_EQ(control<DataGrid>(*form, "NakladnyeTableEh")->rowCount(), 1);
     }
     void TearDown() override { ReportPreview::setInterceptor({}); }

@@ -178,7 +178,7 @@ TEST_F(PricingSheetPrintTest, PrintingFromTheListOpensTheInvoice)
     addInvoice(*form->DataBase, QStringLiteral("Н-1"), num::isoDate(QDate::currentDate()), numberedLines(2));
     std::vector<ReportDocument> shown;
     ReportPreview::setInterceptor([&](const ReportDocument& d) { shown.push_back(d); });
-    form->frame.PageControl1->setCurrentIndex(2);
+    control<QTabWidget>(*form, "PageControl1")->setCurrentIndex(2);
     control<DataGrid>(*form, "NakladnyeTableEh")->setCurrentRow(0);
     control<QPushButton>(*form, "MarginPrintButton")->click();
     ReportPreview::setInterceptor({});

@@ -46,7 +46,7 @@ class RejectionViewTest : public ClientFixture
     {
         control<QDateEdit>(*form, "RejectDateTimeStart")->setDate(start);
         control<QDateEdit>(*form, "RejectDateTimeEnd")->setDate(end);
-        form->frame.PageControl1->setCurrentIndex(3);
+        control<QTabWidget>(*form, "PageControl1")->setCurrentIndex(3);
     }
     QStringList column(const QString& name) const
     {
@@ -114,8 +114,8 @@ TEST_F(RejectionViewTest, OpeningADocumentShowsItsLinesUntilBack)
     // A second double click, leaving the tab and a changed picker keep the document open.
     control<DataGrid>(*form, "RejectionTableEh")->setCurrentRow(1);
     form->rejectionsTab().RejectionTableEhDblClick();
-    form->frame.PageControl1->setCurrentIndex(0);
-    form->frame.PageControl1->setCurrentIndex(3);
+    control<QTabWidget>(*form, "PageControl1")->setCurrentIndex(0);
+    control<QTabWidget>(*form, "PageControl1")->setCurrentIndex(3);
     control<QDateEdit>(*form, "RejectDateTimeStart")->setDate(QDate(2024, 1, 1));
     EXPECT_EQ(column("Наименование товара"), (QStringList{"Аспирин", "Бинт"}));
 

@@ -182,15 +182,15 @@ TEST_F(OrderingWindowTest, TitleClicksGroupsFilterAndQuickSearch)
     form->PriceTableEhKeyPress(QChar(u'а'));
     form->PriceTableEhKeyPress(QChar(u'С'));
     EXPECT_EQ(current(grid, "Код"), "12");
-    EXPECT_TRUE(form->frame.FiltrTuneEdit->isVisible());
-    EXPECT_TRUE(form->frame.Timer3->isActive());
+    EXPECT_TRUE(control<QLineEdit>(*form, "FiltrTuneEdit")->isVisible());
+    EXPECT_TRUE(control<QTimer>(*form, "Timer3")->isActive());
     form->PriceTableEhKeyPress(QChar(u' '));
-    EXPECT_EQ(form->frame.FiltrTuneEdit->text(), "аС");
+    EXPECT_EQ(control<QLineEdit>(*form, "FiltrTuneEdit")->text(), "аС");
     form->PriceTableEhKeyPress(QChar(8));
-    EXPECT_EQ(form->frame.FiltrTuneEdit->text(), "а");
+    EXPECT_EQ(control<QLineEdit>(*form, "FiltrTuneEdit")->text(), "а");
     form->Timer3Timer();
-    EXPECT_FALSE(form->frame.FiltrTuneEdit->isVisible());
-    EXPECT_EQ(form->frame.FiltrTuneEdit->text(), "");
+    EXPECT_FALSE(control<QLineEdit>(*form, "FiltrTuneEdit")->isVisible());
+    EXPECT_EQ(control<QLineEdit>(*form, "FiltrTuneEdit")->text(), "");
 
     grid->setCurrentRow(grid->model()->findText(0, "8"));
     form->PriceTableEhKeyUp();
@@ -360,7 +360,7 @@ TEST_F(OrderingWindowTest, PuttingAProductInOpensTheOrderWhereDigitsAreTyped)
     form->setActiveTab(1);
     form->OrderNowButtonClick();
     EXPECT_TRUE(orderRows(*form->DataBase).isEmpty());
-    EXPECT_EQ(form->frame.PageControl1->currentIndex(), 0);
+    EXPECT_EQ(control<QTabWidget>(*form, "PageControl1")->currentIndex(), 0);
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 }
 
@@ -396,7 +396,7 @@ TEST_F(OrderingWindowTest, TheOrderWindowTakesTheKeyboardAsItOpens)
                        {{"id", 1}, {"OrderDate", QDate::currentDate()}, {"quantity", 3}, {"summ", 9.0}});
              insertRow(*form.DataBase, "orders",
                        {{"id", 1}, {"Code", "8"}, {"Name", "Вата"}, {"Price", "3,00"}, {"quantity", 3}, {"summ", 9.0}});
-             form.frame.PageControl1->setCurrentIndex(1);
+             control<QTabWidget>(form, "PageControl1")->setCurrentIndex(1);
              control<QPushButton>(form, "ChangeOrderButton")->setFocus();
              QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
          },
@@ -598,7 +598,7 @@ TEST_F(OrderingWindowTest, ArchiveListsOpensDeletesAndMovesOrders)
     SQLite::Statement sums(database, "SELECT group_concat(summ, ';') FROM ordernow");
     sums.executeStep();
     EXPECT_EQ(db::text(sums, 0), "40.0;3.0");
-    EXPECT_EQ(form->frame.PageControl1->currentIndex(), 0);
+    EXPECT_EQ(control<QTabWidget>(*form, "PageControl1")->currentIndex(), 0);
     form->setActiveTab(1);
     EXPECT_EQ(grid->rowCount(), 0);
 

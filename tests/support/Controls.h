@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QMenu>
 #include <QObject>
 #include <QString>
 #include <QWidget>
@@ -8,13 +9,14 @@
 #include <stdexcept>
 
 // The control of `window` named `name` (its objectName), as the operator sees it there: a control of a dialog that
-// lives beside the window (a child window of its own) does not count. The test fails when there is none.
+// lives beside the window (a child window of its own, other than a menu) does not count. The test fails when there is
+// none.
 template <typename T> T* control(const QWidget& window, const char* name)
 {
     const auto inWindow = [&window](const QObject* object) {
         for (const QObject* parent = object->parent(); parent && parent != &window; parent = parent->parent()) {
             const auto* widget = qobject_cast<const QWidget*>(parent);
-            if (widget && widget->isWindow())
+            if (widget && widget->isWindow() && !qobject_cast<const QMenu*>(widget))
                 return false;
         }
         return true;
