@@ -69,7 +69,7 @@ HostPort splitHostPort(const QString& text, int defaultPort)
     const QString t = text.trimmed();
     HostPort hp{t, defaultPort};
     if (t.startsWith(QLatin1Char('['))) {
-        const int close = t.indexOf(QLatin1Char(']'));
+        const qsizetype close = t.indexOf(QLatin1Char(']'));
         if (close > 0) {
             hp.host = t.mid(1, close - 1);
             if (t.mid(close + 1).startsWith(QLatin1Char(':'))) {
@@ -81,7 +81,7 @@ HostPort splitHostPort(const QString& text, int defaultPort)
         }
         return hp;
     }
-    const int colon = t.lastIndexOf(QLatin1Char(':'));
+    const qsizetype colon = t.lastIndexOf(QLatin1Char(':'));
     if (colon > 0 && t.indexOf(QLatin1Char(':')) == colon) {
         bool ok = false;
         const int port = t.mid(colon + 1).toInt(&ok);
