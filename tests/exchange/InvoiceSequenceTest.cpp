@@ -75,8 +75,9 @@ TEST_P(InvoiceSequence, ANameTheServerRefusesFailsAloneBetweenTwoGoodOnes)
     ASSERT_EQ(messages.size(), 1) << messages.join('\n').toStdString();
     EXPECT_TRUE(messages[0].startsWith("Ошибка полчучения файла Накладных " + longName + ": "))
         << messages[0].toStdString();
-    if (!server.isSftp())
+    if (!server.isSftp()) {
         EXPECT_TRUE(messages[0].contains("550 File name too long")) << messages[0].toStdString();
+    }
     EXPECT_EQ(transferFailures, 1);
     EXPECT_FALSE(server.exists("A.123"));
     EXPECT_FALSE(server.exists("C.123"));
