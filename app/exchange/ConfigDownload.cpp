@@ -2,6 +2,7 @@
 
 #include "app/exchange/AnnouncementLoader.h"
 #include "app/exchange/LoadedFiles.h"
+#include "app/exchange/RoadWays.h"
 #include "app/exchange/ServerNames.h"
 #include "app/exchange/Suppliers.h"
 #include "app/shell/ConfigLine.h"
@@ -72,16 +73,16 @@ void ConfigDownload::setPosition(int position) const
 bool ConfigDownload::GetConfiguration(Road& road)
 {
     const QDir dir(workDir_);
-    const bool sftp = road.isSftp();
-    if (sftp && window_.status)
-        window_.status(QStringLiteral("Получаем настройки..."));
+    const exchange::RoadWays& ways = exchange::waysOf(road);
+    if (!ways.settingsStatus.isEmpty() && window_.status)
+        window_.status(ways.settingsStatus);
     const QString contractors = dir.filePath(kContractorsFile);
     bool fetched = false;
     try {
         fetch(road, kContractorsFile, contractors, kSettingsEvent);
         fetched = true;
     } catch (const RoadError& e) {
-        say((sftp ? QStringLiteral("Ошибка полчучения файла Contractor.abf ") : QStringLiteral("Ошибка ")) + e.text());
+        say(ways.contractorsFailed + e.text());
     }
     if (fetched)
         Contractors(contractors);
@@ -90,20 +91,20 @@ bool ConfigDownload::GetConfiguration(Road& road)
         window_.status(QStringLiteral("Получаем данные..."));
     if (const auto id = clientFileId(database_)) {
         const QString remote = *id + QStringLiteral(".ini");
-        if (!sftp && window_.progressMaximum)
+        if (ways.progressInBytes && window_.progressMaximum)
             if (const qint64 size = road.size(remote); size >= 0)
                 window_.progressMaximum(int(size));
         try {
             fetch(road, remote, dir.filePath(kConfigFile), kSettingsEvent);
         } catch (const RoadError& e) {
-            say((sftp ? QStringLiteral("Ошибка полчучения файла настроек ") : QStringLiteral("Ошибка ")) + e.text());
+            say(ways.settingsFailed + e.text());
             return false;
         }
         if (window_.configuration)
             window_.configuration();
         GetAnnouncement(&road);
     }
-    if (!sftp)
+    if (ways.progressInBytes)
         setPosition(0);
     return true;
 }
@@ -137,9 +138,9 @@ void ConfigDownload::GetAnnouncement(Road* road)
         } catch (const RoadError&) {
             present = false; // a directory that cannot be entered holds no file for this client
         }
-        // Over SFTP a failed download reaches the operation that made the connection.
+        // Where the road says so, a failed download reaches the operation that made the connection.
         bool fetched = false;
-        if (present && !road->isSftp()) {
+        if (present && !exchange::waysOf(*road).announcementFailureRaised) {
             try {
                 fetch(*road, remote, local, kAnnouncementEvent);
                 fetched = true;
