@@ -613,8 +613,9 @@ class TMainForm : public QMainWindow
     quint64 priceFailures = 0;            // failed loads of the price grid
     QString priceLoadStamp;               // what the last load of the price grid saw (price::loadStamp)
     bool priceUpdateAfterFailure = false; // a failed price query has started the price update
-    bool orderLinesShown = false;         // the orders grid shows the lines of openedOrder
-    QString openedOrder;                  // № of the sent order whose lines are shown
+    // № of the sent order whose lines the orders grid shows; none while it shows the list. What the grid holds,
+    // not OrderOpened, which follows the operator's clicks and keys.
+    std::optional<QString> openedOrder;
 
     // --- Exchange ---
     // The main window's side of every exchange sequence: status panel, progress bar, questions, messages,
@@ -623,6 +624,7 @@ class TMainForm : public QMainWindow
     void launchUpdater();
     void checkSftpPort() const;
     bool exchangeRunning_ = false;
+    bool certificatesLoading_ = false; // LoadPrintSert runs; its HTTP client serves one request at a time
     bool announcementFailureReported_ = false;
     QString captionBeforeVersionNotice_;
     QString captionWithVersionNotice_;

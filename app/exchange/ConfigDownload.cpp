@@ -54,28 +54,26 @@ ConfigDownload::ConfigDownload(SQLite::Database& database, QString workDir, Wind
 
 void ConfigDownload::say(const QString& text) const
 {
-    if (window_.message)
-        window_.message(text);
+    window_.say(text);
 }
 
 void ConfigDownload::fetch(Road& road, const QString& remote, const QString& local, const QString& event) const
 {
-    if (road.download(remote, local) < 0 && window_.log)
-        window_.log(event, loadedfiles::unmeasuredNote(remote));
+    if (road.download(remote, local) < 0)
+        window_.logLine(event, loadedfiles::unmeasuredNote(remote));
 }
 
 void ConfigDownload::setPosition(int position) const
 {
-    if (window_.progress)
-        window_.progress(position);
+    window_.setProgress(position);
 }
 
 bool ConfigDownload::GetConfiguration(Road& road)
 {
     const QDir dir(workDir_);
     const exchange::RoadWays& ways = exchange::waysOf(road);
-    if (!ways.settingsStatus.isEmpty() && window_.status)
-        window_.status(ways.settingsStatus);
+    if (!ways.settingsStatus.isEmpty())
+        window_.setStatus(ways.settingsStatus);
     const QString contractors = dir.filePath(kContractorsFile);
     bool fetched = false;
     try {
@@ -87,13 +85,13 @@ bool ConfigDownload::GetConfiguration(Road& road)
     if (fetched)
         Contractors(contractors);
 
-    if (window_.status)
-        window_.status(QStringLiteral("Получаем данные..."));
+    window_.setStatus(QStringLiteral("Получаем данные..."));
     if (const auto id = clientFileId(database_)) {
         const QString remote = *id + QStringLiteral(".ini");
-        if (ways.progressInBytes && window_.progressMaximum)
+        // The bar stands at 0 here: every FTP request ends there.
+        if (ways.progressInBytes && window_.progress)
             if (const qint64 size = road.size(remote); size >= 0)
-                window_.progressMaximum(int(size));
+                window_.setProgress(0, int(size));
         try {
             fetch(road, remote, dir.filePath(kConfigFile), kSettingsEvent);
         } catch (const RoadError& e) {
@@ -172,8 +170,8 @@ void ConfigDownload::Contractors(const QString& FileName)
 
 bool adoptInstalledClientCodes(SQLite::Database& database, const InstallSettings& install)
 {
-    const QString code = install.value(QStringLiteral("RegistrationCode")).trimmed();
-    const QString branch = install.value(QStringLiteral("CodFilial")).trimmed();
+    const QString code = install.value(installini::kRegistrationCode).trimmed();
+    const QString branch = install.value(installini::kCodFilial).trimmed();
     if (code.isEmpty())
         return false;
     // The same rules as for the server's configuration line: the codes become parts of file names.

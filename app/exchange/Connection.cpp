@@ -16,16 +16,16 @@ namespace exchange
 ServerSettings ServerSettings::read(const InstallSettings& install)
 {
     ServerSettings s;
-    s.directFtpHost = install.value(QStringLiteral("DirectFtpHost"));
-    s.directSftpAddress = install.value(QStringLiteral("DirectSftpAddress"));
-    s.directUser = install.value(QStringLiteral("DirectServerUser"));
-    s.directPassword = install.value(QStringLiteral("DirectServerPassword"));
-    s.hostingFtpHost = install.value(QStringLiteral("HostingFtpHost"));
-    s.hostingFtpUser = install.value(QStringLiteral("HostingFtpUser"));
-    s.hostingFtpPassword = install.value(QStringLiteral("HostingFtpPassword"));
-    s.hostingSftpHost = install.value(QStringLiteral("HostingSftpHost"));
-    s.hostingSftpUser = install.value(QStringLiteral("HostingSftpUser"));
-    s.hostingSftpPassword = install.value(QStringLiteral("HostingSftpPassword"));
+    s.directFtpHost = install.value(installini::kDirectFtpHost);
+    s.directSftpAddress = install.value(installini::kDirectSftpAddress);
+    s.directUser = install.value(installini::kDirectServerUser);
+    s.directPassword = install.value(installini::kDirectServerPassword);
+    s.hostingFtpHost = install.value(installini::kHostingFtpHost);
+    s.hostingFtpUser = install.value(installini::kHostingFtpUser);
+    s.hostingFtpPassword = install.value(installini::kHostingFtpPassword);
+    s.hostingSftpHost = install.value(installini::kHostingSftpHost);
+    s.hostingSftpUser = install.value(installini::kHostingSftpUser);
+    s.hostingSftpPassword = install.value(installini::kHostingSftpPassword);
     return s;
 }
 

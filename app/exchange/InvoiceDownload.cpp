@@ -90,7 +90,7 @@ Outcome GetBill(SQLite::Database& database, const QStringList& FileList, const s
     }
     if (!failures.isEmpty()) {
         call(window.message, kDownloadFailed + failures.join(QLatin1Char('\n')));
-        call(window.downloadFailed);
+        window.failedTransfer();
         outcome.failed = failures.size();
     }
     return outcome;

@@ -355,8 +355,11 @@ configdownload::Window downloadWindow(TMainForm& form)
     configdownload::Window w;
     w.status = [&form](const QString& text) { form.setStatusText(text); };
     w.message = [](const QString& text) { showMessage(text); };
-    w.progressMaximum = [&form](int maximum) { form.priceTab.OperationProgress->setMaximum(maximum); };
-    w.progress = [&form](int position) { form.priceTab.OperationProgress->setValue(position); };
+    w.progress = [&form](int position, int maximum) {
+        if (maximum >= 0)
+            form.priceTab.OperationProgress->setMaximum(maximum);
+        form.priceTab.OperationProgress->setValue(position);
+    };
     w.configuration = [&form] { form.Configuration(); };
     w.counted = [&form](int unread) {
         form.setWindowTitle(announcements::unreadCaption(form.MainCaption, unread));

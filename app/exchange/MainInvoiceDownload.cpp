@@ -94,7 +94,7 @@ void TMainForm::GetBill(const QStringList& FileList, FtpSession* ftp)
         Order(QStringLiteral("0"));
         QCoreApplication::processEvents();
     };
-    window.downloadFailed = [this] { enableExchangeButtons(); };
+    window.transferFailed = [this] { enableExchangeButtons(); };
 
     std::unique_ptr<Road> road;
     if (ftp)
