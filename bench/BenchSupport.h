@@ -15,6 +15,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -57,17 +58,20 @@ struct Timing {
 };
 
 // The road and its reference in turn, `runs` times each, so that both see the same state of the machine; the
-// medians of their wall-clock times. `prepare` runs untimed before each of them.
+// medians of their wall-clock times. `prepare` runs untimed before each of them, or `prepareReference` before
+// the reference when it is given (an empty function: nothing).
 inline Timing alternate(int runs, const std::function<void()>& project, const std::function<void()>& reference,
-                        const std::function<void()>& prepare = {})
+                        const std::function<void()>& prepare = {},
+                        const std::optional<std::function<void()>>& prepareReference = std::nullopt)
 {
     std::vector<double> p, r;
+    const std::function<void()>& beforeReference = prepareReference ? *prepareReference : prepare;
     for (int i = 0; i < runs; ++i) {
         if (prepare)
             prepare();
         p.push_back(milliseconds(project));
-        if (prepare)
-            prepare();
+        if (beforeReference)
+            beforeReference();
         r.push_back(milliseconds(reference));
     }
     return {median(p), median(r)};

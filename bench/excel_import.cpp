@@ -6,7 +6,6 @@
 //     RESULT Excel order import, 65535 rows <tab> project ms <tab> reference ms <tab> ratio <tab> 2.00
 // and, for judging that ratio, the parts of the road:
 //     INFO Excel order import, reading the workbook <tab> ms
-//     INFO Excel order import, one bare pass over the price list's dag <tab> ms
 // Options: --rows N (price list rows, 100000, as for every benchmark), --lines N (order rows, 65535), --runs N
 // (5; the medians count).
 #include "app/shell/OrderImport.h"
@@ -134,15 +133,9 @@ int main(int argc, char** argv)
     }
     bench::result(QStringLiteral("Excel order import, %1 rows").arg(orderRows), t, 2.0);
 
-    std::vector<double> reading, pass;
-    for (int run = 0; run < runs; ++run) {
+    std::vector<double> reading;
+    for (int run = 0; run < runs; ++run)
         reading.push_back(bench::milliseconds([&] { (void)xls::readSheet(file, orderimport::kSheetColumns); }));
-        pass.push_back(bench::milliseconds([&] {
-            SQLite::Statement scan(*database, "SELECT count(*) FROM price WHERE dag = 'Q'");
-            scan.executeStep();
-        }));
-    }
     std::printf("INFO Excel order import, reading the workbook\t%.1f\n", bench::median(reading));
-    std::printf("INFO Excel order import, one bare pass over the price list's dag\t%.1f\n", bench::median(pass));
     return 0;
 }

@@ -1,12 +1,14 @@
 // Loading a 2,000-line invoice as the download runs it for each file (invoices::LoadBill: read, decode, check and
 // convert every field, replace the document's earlier rows keeping their pricing, insert `Bills`, `margin` and
 // the header in one transaction), against a bare reference doing the same work in the same run: the file read
-// and decoded, split by hand, the earlier rows deleted and every row inserted through prepared statements in one
-// transaction. Both load the same new document into a database holding a price list of `--rows` rows and
-// earlier invoices.
+// and decoded by a table, split by hand, the earlier rows deleted and every row inserted through prepared statements in
+// one transaction. Both load the same new document into a database holding a price list of `--rows` rows and earlier
+// invoices.
 #include "app/exchange/InvoiceLoader.h"
 #include "bench/InvoiceBench.h"
 
+#include <array>
+#include <string>
 #include <string_view>
 
 namespace
@@ -15,6 +17,18 @@ namespace
 using namespace invoicebench;
 
 int gRows = 100000;
+
+// The UTF-8 of each Windows-1251 byte.
+const std::array<std::string, 256>& cp1251Utf8()
+{
+    static const std::array<std::string, 256> table = [] {
+        std::array<std::string, 256> t;
+        for (int b = 0; b < 256; ++b)
+            t[size_t(b)] = codepage::fromCp1251(QByteArray(1, char(b))).toUtf8().toStdString();
+        return t;
+    }();
+    return table;
+}
 
 struct Fixture {
     invoicebench::Database base{gRows};
@@ -35,7 +49,12 @@ struct Fixture {
     {
         QFile file(path);
         file.open(QIODevice::ReadOnly);
-        const QByteArray text = codepage::fromCp1251(file.readAll()).toUtf8();
+        const QByteArray bytes = file.readAll();
+        // Decoded as a table does it: each byte's UTF-8, looked up.
+        std::string text;
+        text.reserve(size_t(bytes.size()) * 2);
+        for (const char c : bytes)
+            text += cp1251Utf8()[uchar(c)];
         sqlite3* handle = base.database->getHandle();
         sqlite3_exec(handle, "BEGIN", nullptr, nullptr, nullptr);
         sqlite3_stmt* bill = nullptr;
@@ -59,7 +78,7 @@ struct Fixture {
         std::vector<std::string_view> last;
         double total = 0;
         int count = 0;
-        std::string_view rest(text.constData(), size_t(text.size()));
+        std::string_view rest(text);
         while (!rest.empty()) {
             const size_t end = rest.find("\r\n");
             const std::string_view line = rest.substr(0, end);

@@ -1,9 +1,15 @@
 // The price grid as the operator uses it on a full price list, each action through the window's own handler on
-// a shown main window: a title click (by name, by price), and a keystroke of the name filter. References in the
-// same run: the in-memory stable sort of the same keys (the RU-folded names, the prices as numbers), and one
-// scan of the same folded names for the same needle. The handler is timed up to its return, which includes
-// what the grid does synchronously on the model's reset; the repaint that follows in the event loop is printed
-// apart (INFO), since the references draw nothing.
+// a shown main window, timed where the operator waits for it:
+// - a title click, by name and by price: a later click on a column (clicks on one title alternate ascending and
+//   descending), the first click on the column after a load (the list loaded anew by GeneratePrice, untimed,
+//   before each), and a click after a product was put into the current order (by a double click, its order
+//   window closed at once);
+// - a keystroke of the name filter from the whole list: a later one, and the first one after a load.
+// References in the same run: the in-memory stable sort of the same rows by their keys, the keys made before the
+// clock for a later click and by the reference itself, from the stored texts, for the first click (the names
+// folded, the prices read as numbers); one scan of the same folded names for the same needle. The handler is
+// timed up to its return, which includes what the grid does synchronously on the model's reset; the repaint that
+// follows in the event loop is printed apart (INFO), since the references draw nothing.
 #include "bench/BenchSupport.h"
 #include "bench/ClientSetup.h"
 #include "bench/PriceData.h"
@@ -13,8 +19,11 @@
 #include "platform/core/Numbers.h"
 #include "platform/gui/DataGrid.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QTableView>
+#include <QTimer>
+#include <charconv>
 #include <numeric>
 
 namespace
@@ -28,6 +37,31 @@ template <class Key> void bareSort(std::vector<int>& order, const std::vector<Ke
         std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return keys[a] < keys[b]; });
     else
         std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return keys[b] < keys[a]; });
+}
+
+// The keys the reference makes for a first click: the stored names folded, the stored prices ("95,00") read.
+std::vector<QString> foldedNames(const std::vector<std::string>& names)
+{
+    std::vector<QString> keys;
+    keys.reserve(names.size());
+    for (const std::string& n : names)
+        keys.push_back(db::foldKey(QString::fromUtf8(n.data(), qsizetype(n.size()))));
+    return keys;
+}
+
+std::vector<double> readPrices(const std::vector<std::string>& prices)
+{
+    std::vector<double> keys;
+    keys.reserve(prices.size());
+    std::string text;
+    for (const std::string& p : prices) {
+        text = p;
+        std::replace(text.begin(), text.end(), ',', '.');
+        double v = 0;
+        std::from_chars(text.data(), text.data() + text.size(), v);
+        keys.push_back(v);
+    }
+    return keys;
 }
 
 int bareScan(const std::vector<QString>& folded, const QString& needle)
@@ -60,16 +94,28 @@ int main(int argc, char** argv)
     }
     const int name = model->column(QStringLiteral("Наименование"));
     const int price = model->column(QStringLiteral("Цена"));
+    const int code = model->column(QStringLiteral("Код"));
 
-    // The same keys as the grid compares, made before the clock runs.
-    std::vector<QString> names;
-    std::vector<double> prices;
+    // The stored texts, and the keys the grid compares, taken before the clock runs.
+    std::vector<std::string> storedNames, storedPrices;
     for (int r = 0; r < rows; ++r) {
-        names.push_back(db::foldKey(model->text(r, name)));
-        prices.push_back(num::parse(model->text(r, price)).value_or(0));
+        storedNames.push_back(model->text(r, name).toStdString());
+        storedPrices.push_back(model->text(r, price).toStdString());
     }
+    const std::vector<QString> names = foldedNames(storedNames);
+    const std::vector<double> prices = readPrices(storedPrices);
     std::vector<int> order(static_cast<size_t>(rows));
 
+    // The grid's order after a click is the reference's (rows by their codes, 100000 + the row of load).
+    const auto agree = [&](const char* label) {
+        for (int r = 0; r < rows; r += std::max(1, rows / 1000))
+            if (model->text(r, code).toInt() - 100000 != order[size_t(r)]) {
+                std::fprintf(stderr, "%s: the grid and the reference disagree at row %d: %s %s / %d %s\n", label, r,
+                             qUtf8Printable(model->text(r, code)), qUtf8Printable(model->text(r, name)),
+                             order[size_t(r)], storedNames[size_t(order[size_t(r)])].c_str());
+                return;
+            }
+    };
     const auto repaint = [&](const char* label) {
         std::vector<double> times;
         for (int i = 0; i < 5; ++i) {
@@ -78,43 +124,97 @@ int main(int argc, char** argv)
         }
         std::printf("INFO repaint after %s: %.1f ms\n", label, bench::median(times));
     };
-    const auto titleClick = [&](int column, auto& keys, const char* label) {
-        // Clicks on one title alternate ascending and descending; the reference sorts the same way each time.
-        // The first click on a column after the load also makes its sort keys: it is printed apart.
-        bool ascending = true;
-        double first = -1;
-        const bench::Timing t = bench::alternate(
-            8,
-            [&] {
-                const double ms = bench::milliseconds([&] { form->PriceTableEhTitleClick(column); });
-                if (first < 0)
-                    first = ms;
-            },
+    const auto reload = [&] {
+        form->GeneratePrice(QString());
+        QCoreApplication::processEvents();
+    };
+    // A product put into the current order as the operator does it: a double click, its window closed at once.
+    int added = 0;
+    const auto addProduct = [&] {
+        grid->setCurrentRow((added++ * 7919) % rows);
+        QTimer::singleShot(0, [] {
+            if (QWidget* window = QApplication::activeModalWidget())
+                window->close();
+        });
+        form->PriceTableEhDblClick();
+        QCoreApplication::processEvents();
+    };
+
+    const auto titleClicks = [&](int column, const auto& keys, const auto& makeKeys, const char* label) {
+        const QString what = QString::fromUtf8(label);
+        // Later clicks: the column is sorted once before, so that each click only turns its direction.
+        reload();
+        form->PriceTableEhTitleClick(column);
+        bool ascending = false;
+        const bench::Timing later = bench::alternate(
+            8, [&] { form->PriceTableEhTitleClick(column); },
             [&] {
                 bareSort(order, keys, ascending);
                 ascending = !ascending;
             },
-            [] { QCoreApplication::processEvents(); });
-        bench::result(QString::fromUtf8(label), t, 2.0);
-        std::printf("INFO first %s, keys made: %.1f ms\n", label, first);
+            [] { QCoreApplication::processEvents(); }, std::function<void()>());
+        agree(label);
+        bench::result(what, later, 1.2);
         repaint(label);
+
+        // The first click after a load: the grid makes its keys for the column (unless the load made them), the
+        // reference makes its own.
+        const bench::Timing first = bench::alternate(
+            5, [&] { form->PriceTableEhTitleClick(column); }, [&] { bareSort(order, makeKeys(), true); }, reload,
+            std::function<void()>());
+        agree(label);
+        bench::result(QStringLiteral("first %1 after a load").arg(what), first, 1.2);
+
+        // After a product was put into the order: nothing in the price list changed.
+        reload();
+        form->PriceTableEhTitleClick(column);
+        ascending = false;
+        const quint64 loads = form->priceLoads;
+        const bench::Timing afterOrder = bench::alternate(
+            5, [&] { form->PriceTableEhTitleClick(column); },
+            [&] {
+                bareSort(order, keys, ascending);
+                ascending = !ascending;
+            },
+            addProduct, std::function<void()>());
+        if (form->priceLoads != loads)
+            std::fprintf(stderr, "%s after an order change loaded the list %llu times\n", label,
+                         static_cast<unsigned long long>(form->priceLoads - loads));
+        agree(label);
+        bench::result(QStringLiteral("%1 after adding a product").arg(what), afterOrder, 1.2);
     };
-    titleClick(name, names, "title click by name");
-    titleClick(price, prices, "title click by price");
+    titleClicks(
+        name, names, [&] { return foldedNames(storedNames); }, "title click by name");
+    titleClicks(
+        price, prices, [&] { return readPrices(storedPrices); }, "title click by price");
 
     // One keystroke from the whole list: the grid tests every row, as the reference does.
+    reload();
     const QString needle = QStringLiteral("рин");
     const QString folded = db::foldKey(needle);
     int hits = 0;
-    const bench::Timing filter = bench::alternate(
-        10, [&] { form->priceTab.FiltrEdit->setText(needle); }, [&] { hits = bareScan(names, folded); },
-        [&] {
-            form->priceTab.FiltrEdit->setText(QString());
-            QCoreApplication::processEvents();
-        });
-    if (hits != grid->rowCount() && !form->priceTab.FiltrEdit->text().isEmpty())
-        std::fprintf(stderr, "filter and scan disagree: %d / %d\n", grid->rowCount(), hits);
-    bench::result(QStringLiteral("filter keystroke"), filter, 1.2);
+    const auto clearFilter = [&] {
+        form->priceTab.FiltrEdit->setText(QString());
+        QCoreApplication::processEvents();
+    };
+    const auto keystroke = [&] { form->priceTab.FiltrEdit->setText(needle); };
+    const auto scan = [&] { hits = bareScan(names, folded); };
+    const auto checkHits = [&] {
+        if (hits != grid->rowCount())
+            std::fprintf(stderr, "filter and scan disagree: %d / %d\n", grid->rowCount(), hits);
+    };
+    const bench::Timing later = bench::alternate(10, keystroke, scan, clearFilter, std::function<void()>());
+    checkHits();
+    bench::result(QStringLiteral("filter keystroke"), later, 1.2);
     repaint("filter keystroke");
+    const bench::Timing first = bench::alternate(
+        5, keystroke, scan,
+        [&] {
+            clearFilter();
+            reload();
+        },
+        std::function<void()>());
+    checkHits();
+    bench::result(QStringLiteral("first filter keystroke after a load"), first, 1.2);
     return 0;
 }

@@ -1,10 +1,16 @@
 // "Обновить прайс" over a real FTP server on loopback, as the operator runs it: the press of the button on a
 // shown main window that holds the previous price list, up to the refreshed grid and the end of the handler
-// (connection, configuration, freshness, download, UnpackStream -> "Price.txt" -> LoadPrice, the current order,
-// the stamp, the grid, the log). The reference, in the same run: the same file fetched by libcurl from the same
-// server, then loaded bare (inflated, split, converted, inserted with one prepared statement in one
-// transaction). Also the peak memory of the update's load (UnpackStream, LoadPrice, as the handler calls them)
-// against the bare load's.
+// (connection and configuration, freshness, download, UnpackStream -> "Price.txt" -> LoadPrice, the current
+// order, the stamp, the grid, the log). The reference, in the same run, makes the same server commands bare (the
+// commands the server logged for a press, replayed on one connection, bench/BareFtp.h), and between them does the
+// local work bare: the downloaded stream inflated in blocks, its lines split, converted and inserted with one
+// prepared statement in one transaction, the indexes by code and by dag built, and the grid's rows read into
+// plain arrays (bench/BareRows.h).
+// Memory: the peak of every later press against the first's, in one running window (a process of its own that
+// presses ten times); and the peak of the update's load alone (UnpackStream, LoadPrice, as the handler calls
+// them) against the bare load's, each in a fresh process.
+#include "bench/BareFtp.h"
+#include "bench/BareRows.h"
 #include "bench/BenchSupport.h"
 #include "bench/ClientSetup.h"
 #include "bench/PriceData.h"
@@ -24,34 +30,15 @@
 #include <QPushButton>
 #include <array>
 #include <cmath>
-#include <curl/curl.h>
 #include <sqlite3.h>
 #include <zlib.h>
 
 namespace
 {
 
-// libcurl's own download of one file into a local file.
-bool curlDownload(const FtpPeer& peer, const QString& name, const QString& target)
-{
-    FILE* out = std::fopen(target.toLocal8Bit().constData(), "wb");
-    if (!out)
-        return false;
-    CURL* curl = curl_easy_init();
-    const QByteArray url = QStringLiteral("ftp://%1:%2/%3").arg(peer.host()).arg(peer.port()).arg(name).toUtf8();
-    curl_easy_setopt(curl, CURLOPT_URL, url.constData());
-    curl_easy_setopt(curl, CURLOPT_USERNAME, peer.user().toUtf8().constData());
-    curl_easy_setopt(curl, CURLOPT_PASSWORD, peer.password().toUtf8().constData());
-    curl_easy_setopt(curl, CURLOPT_PROXY, "");
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, out);
-    const CURLcode code = curl_easy_perform(curl);
-    curl_easy_cleanup(curl);
-    std::fclose(out);
-    return code == CURLE_OK;
-}
-
 // The bare load: the stream inflated in blocks, each line split at ";", its texts turned from Windows-1251 into
-// UTF-8 by a table, its prices computed, and one prepared insert per line in one transaction.
+// UTF-8 by a table, its prices computed, one prepared insert per line and the indexes by code and by dag, in one
+// transaction.
 class BareLoad
 {
   public:
@@ -103,9 +90,14 @@ class BareLoad
         inflateEnd(&z);
         std::fclose(in);
         sqlite3_finalize(insert_);
-        sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_exec(db_,
+                     "CREATE INDEX price_code ON price(code, price); "
+                     "CREATE INDEX price_dag ON price(dag, price, code); COMMIT",
+                     nullptr, nullptr, nullptr);
         return lines;
     }
+
+    sqlite3* handle() const { return db_; }
 
   private:
     void line(std::string_view text)
@@ -162,9 +154,9 @@ int loadInChild(const char* kind, const QString& database, const QString& stream
         QFile::copy(stream, streamFile);
         mb = bench::peakGrowthMb([&] {
             ms = bench::milliseconds([&] {
-                pricelist::UnpackStream(streamFile, textFile);
+                const qint64 lines = pricelist::UnpackStream(streamFile, textFile);
                 QFile::remove(streamFile);
-                pricelist::LoadPrice(*db, textFile, settings.discount, settings.pharmacyMargin);
+                pricelist::LoadPrice(*db, textFile, settings.discount, settings.pharmacyMargin, {}, lines);
             });
         });
     } else {
@@ -189,25 +181,49 @@ std::pair<double, double> childLoad(const QStringList& arguments)
     return {-1, -1};
 }
 
-// Opens the grid's own statement on its own connection and reads every value of every row as text: the
-// database's part of the grid's rebuild.
-double rawGridRead(const QString& database, const std::string& sql)
+// The client's window as the operator sets it for the update: FTP, the link check on, no version check.
+void setUpForTheUpdate(TMainForm& form)
 {
-    auto db = db::open(database);
-    return bench::milliseconds([&] {
-        sqlite3_stmt* statement = nullptr;
-        sqlite3_prepare_v2(db->getHandle(), sql.c_str(), -1, &statement, nullptr);
-        const int columns = sqlite3_column_count(statement);
-        size_t bytes = 0;
-        while (sqlite3_step(statement) == SQLITE_ROW)
-            for (int c = 0; c < columns; ++c) {
-                sqlite3_column_text(statement, c);
-                bytes += size_t(sqlite3_column_bytes(statement, c));
-            }
-        sqlite3_finalize(statement);
-        if (bytes == 0)
-            std::fprintf(stderr, "the grid's statement read nothing\n");
-    });
+    form.serviceTab.SFTPCheckBox->setChecked(false);
+    form.serviceTab.CheckBox1->setChecked(true);
+    form.serviceTab.UpdateCheck->setChecked(false);
+}
+
+// `presses` updates in one running window, started on the installation as the operator starts the client: the
+// peak resident size of each press ("PEAK <n> <MB>"), the kernel's peak reset to the resident size before it.
+int pressInChild(int argc, char** argv, int presses, const AppPaths& paths)
+{
+    Application app(argc, argv);
+    secrets::setKeyFile(paths.exeDir + QStringLiteral("/../secret.key"));
+    setErrorBoxSink([](const QString& text) { std::fprintf(stderr, "error box: %s\n", qUtf8Printable(text)); });
+    setMessageSink([](const QString&) {});
+    questions::setQuestionSink([](const QString&) { return false; });
+    QDir::setCurrent(paths.workDir);
+    auto form = bench::startClient(paths);
+    setUpForTheUpdate(*form);
+    for (int i = 1; i <= presses; ++i) {
+        const double before = bench::residentMb();
+        const double growth = bench::peakGrowthMb([&] { form->priceTab.PriceUpdateButton->click(); });
+        std::printf("PEAK %d %.1f\n", i, before + growth);
+        std::fflush(stdout);
+    }
+    return 0;
+}
+
+// The peaks of the presses of one child, in order.
+std::vector<double> childPeaks(int presses, const AppPaths& paths)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--presses"), QString::number(presses), paths.exeDir, paths.workDir});
+    std::vector<double> peaks;
+    if (!child.waitForFinished(1800000))
+        return peaks;
+    for (const QByteArray& line : child.readAllStandardOutput().split('\n'))
+        if (line.startsWith("PEAK "))
+            peaks.push_back(line.split(' ').value(2).toDouble());
+    return peaks;
 }
 
 } // namespace
@@ -218,6 +234,11 @@ int main(int argc, char** argv)
         QCoreApplication app(argc, argv);
         return loadInChild(argv[2], QString::fromLocal8Bit(argv[3]), QString::fromLocal8Bit(argv[4]),
                            QString::fromLocal8Bit(argv[5]));
+    }
+    if (argc == 5 && std::strcmp(argv[1], "--presses") == 0) {
+        bench::useOffscreenPlatform();
+        return pressInChild(argc, argv, std::atoi(argv[2]),
+                            AppPaths{QString::fromLocal8Bit(argv[3]), QString::fromLocal8Bit(argv[4])});
     }
     bench::useOffscreenPlatform();
     Application app(argc, argv);
@@ -249,38 +270,64 @@ int main(int argc, char** argv)
     }
     QDir::setCurrent(installation.paths.workDir); // where the client runs
     auto form = bench::startClient(installation.paths);
-    form->serviceTab.SFTPCheckBox->setChecked(false);
-    form->serviceTab.CheckBox1->setChecked(true);
-    form->serviceTab.UpdateCheck->setChecked(false);
+    setUpForTheUpdate(*form);
+
+    // One press before the clock: what the server then logs is the list of commands of a press.
+    const qsizetype logged = peer.commands().size();
+    form->priceTab.PriceUpdateButton->click();
+    const QStringList commands = peer.commands().mid(logged);
+    if (bench::flag(argc, argv, "--commands")) {
+        for (const QString& c : commands)
+            std::printf("CMD %s\n", qUtf8Printable(c));
+        return 0;
+    }
 
     const QString download = installation.dir.filePath(QStringLiteral("download.abf"));
-    BareLoad bare(installation.dir.filePath(QStringLiteral("bare.db")));
+    const QString bareBase = installation.dir.filePath(QStringLiteral("bare.db"));
+    BareLoad bare(bareBase);
+    const std::string gridSql = price::priceSelect(true, {}).toStdString();
     int bareLines = 0;
+    int bareRows = 0;
+    bool replayed = true;
+    const auto reference = [&] {
+        bench::BareFtp ftp;
+        bench::BareFtp::Transfers transfers;
+        transfers.retrieveInto = [&](const QString& name) {
+            return name == u"PriceOb.abf" ? download : installation.dir.filePath(QStringLiteral("other.tmp"));
+        };
+        transfers.retrieved = [&](const QString& name) {
+            if (name == u"PriceOb.abf")
+                bareLines = bare.load(download);
+        };
+        replayed = ftp.replay(peer.host(), peer.port(), commands, peer.password(), transfers) && replayed;
+        bench::BareRows grid;
+        bareRows = grid.read(bare.handle(), gridSql.c_str());
+    };
     // Nine presses against nine references: a whole press spans disk, network and the window, and five of each
     // left the medians apart by a tenth of the ratio from one run to the next.
     const bench::Timing update = bench::alternate(
-        9, [&] { form->priceTab.PriceUpdateButton->click(); },
-        [&] {
-            curlDownload(peer, QStringLiteral("PriceOb.abf"), download);
-            bareLines = bare.load(download);
-        });
-    if (form->priceTab.PriceTableEh->rowCount() != rows || bareLines != rows)
-        std::fprintf(stderr, "the update shows %d rows, the bare load took %d lines, of %d\n",
-                     form->priceTab.PriceTableEh->rowCount(), bareLines, rows);
-    bench::result(QStringLiteral("Обновить прайс"), update, 1.5);
+        9, [&] { form->priceTab.PriceUpdateButton->click(); }, reference);
+    if (form->priceTab.PriceTableEh->rowCount() != rows || bareLines != rows || bareRows != rows || !replayed)
+        std::fprintf(stderr, "the update shows %d rows, the bare load took %d lines and read %d, of %d%s\n",
+                     form->priceTab.PriceTableEh->rowCount(), bareLines, bareRows, rows,
+                     replayed ? "" : "; the replay of the commands failed");
+    bench::result(QStringLiteral("Обновить прайс"), update, 1.2);
+    std::printf("INFO server commands of a press: %lld\n", static_cast<long long>(commands.size()));
+    std::printf("INFO resident memory of the window after the updates (grid included): %.1f MB\n", bench::residentMb());
+    form.reset();
 
-    // Where the press's time goes beside the reference's work: the grid's rebuild as the handler runs it, against
-    // the database's part of it.
-    std::vector<double> gridMs, rawMs;
-    const std::string gridSql =
-        price::priceSelect(price::hasPharmacyPrice(*form->DataBase), form->SqlCondition()).toStdString();
-    for (int i = 0; i < 3; ++i) {
-        gridMs.push_back(bench::milliseconds([&] { form->GeneratePrice(QString()); }));
-        rawMs.push_back(rawGridRead(installation.database(), gridSql));
+    // Memory in one running window: every later press against the first.
+    const std::vector<double> peaks = childPeaks(10, installation.paths);
+    if (peaks.size() == 10) {
+        bench::result(QStringLiteral("peak memory of a later update (MB)"),
+                      *std::max_element(peaks.begin() + 1, peaks.end()), peaks.front(), 1.25);
+        QString all;
+        for (double mb : peaks)
+            all += QString::number(mb, 'f', 1) + u' ';
+        std::printf("INFO peaks of ten presses in one window (MB): %s\n", qUtf8Printable(all));
+    } else {
+        std::fprintf(stderr, "the window of ten presses gave %zu peaks\n", peaks.size());
     }
-    std::printf(
-        "INFO grid rebuild after the load (GeneratePrice): %.1f ms; raw read of its statement's rows: %.1f ms\n",
-        bench::median(gridMs), bench::median(rawMs));
 
     // Peak memory: the update's load as the handler runs it on the downloaded file, against the bare load's, each
     // in a process of its own.
@@ -288,18 +335,16 @@ int main(int argc, char** argv)
     for (int i = 0; i < 3; ++i) {
         const auto project =
             childLoad({QStringLiteral("project"), installation.database(), download, installation.paths.workDir});
-        const auto reference =
-            childLoad({QStringLiteral("reference"), installation.dir.filePath(QStringLiteral("bare.db")), download,
-                       installation.paths.workDir});
+        const auto referenceLoad =
+            childLoad({QStringLiteral("reference"), bareBase, download, installation.paths.workDir});
         projectMb.push_back(project.first);
         projectMs.push_back(project.second);
-        referenceMb.push_back(reference.first);
-        referenceMs.push_back(reference.second);
+        referenceMb.push_back(referenceLoad.first);
+        referenceMs.push_back(referenceLoad.second);
     }
     bench::result(QStringLiteral("peak memory of the price load (MB)"), bench::median(projectMb),
                   bench::median(referenceMb), 1.5);
     std::printf("INFO the load alone in a fresh process (UnpackStream, LoadPrice / bare load): %.1f / %.1f ms\n",
                 bench::median(projectMs), bench::median(referenceMs));
-    std::printf("INFO resident memory of the window after the update (grid included): %.1f MB\n", bench::residentMb());
     return 0;
 }

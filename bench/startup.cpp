@@ -1,8 +1,11 @@
 // Start-up to the shown main window on a database that holds the price list, as the client's entry runs it:
 // the application object, the main window (whose creation runs the start-up steps), its dialogs, show (which
 // loads the price grid), and the events that showing posts. The reference, in the same run: a bare Qt window
-// shown the same way plus a raw select of the same rows, every column of every row read. Each start is a fresh
-// process, timed from the start of main to the shown window; starts of both kinds alternate.
+// shown the same way plus a select of the same rows whose every cell is read as SQLite stores it and kept in plain
+// arrays, as a grid holds its rows (bench/BareRows.h). Each start is a fresh process, timed from the start of main
+// to the shown window; starts of both kinds alternate. Printed apart (INFO): the same bare start that reads the
+// rows without keeping them.
+#include "bench/BareRows.h"
 #include "bench/BenchSupport.h"
 #include "bench/ClientSetup.h"
 #include "bench/PriceData.h"
@@ -37,7 +40,8 @@ int projectStart(int argc, char** argv, const AppPaths& paths, std::chrono::stea
     return 0;
 }
 
-int referenceStart(int argc, char** argv, const QString& database, std::chrono::steady_clock::time_point start)
+int referenceStart(int argc, char** argv, const QString& database, bool keep,
+                   std::chrono::steady_clock::time_point start)
 {
     QApplication app(argc, argv);
     QWidget window;
@@ -46,22 +50,33 @@ int referenceStart(int argc, char** argv, const QString& database, std::chrono::
     QCoreApplication::processEvents();
     sqlite3* db = nullptr;
     sqlite3_open_v2(database.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-    sqlite3_stmt* stmt = nullptr;
-    sqlite3_prepare_v2(db, price::priceSelect(true, {}).toUtf8().constData(), -1, &stmt, nullptr);
+    const QByteArray sql = price::priceSelect(true, {}).toUtf8();
     int rows = 0;
-    size_t bytes = 0;
-    const int columns = sqlite3_column_count(stmt);
-    while (sqlite3_step(stmt) == SQLITE_ROW) {
-        for (int c = 0; c < columns; ++c) {
-            const unsigned char* text = sqlite3_column_text(stmt, c);
-            bytes += text ? size_t(sqlite3_column_bytes(stmt, c)) : 0;
+    bench::BareRows kept;
+    if (keep) {
+        rows = kept.read(db, sql.constData());
+    } else {
+        sqlite3_stmt* stmt = nullptr;
+        sqlite3_prepare_v2(db, sql.constData(), -1, &stmt, nullptr);
+        const int columns = sqlite3_column_count(stmt);
+        size_t sum = 0;
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            for (int c = 0; c < columns; ++c) {
+                sqlite3_value* value = sqlite3_column_value(stmt, c);
+                if (sqlite3_value_type(value) == SQLITE_TEXT)
+                    sum += size_t(sqlite3_value_bytes(value)) + *sqlite3_value_text(value);
+                else
+                    sum += size_t(sqlite3_value_int64(value));
+            }
+            ++rows;
         }
-        ++rows;
+        sqlite3_finalize(stmt);
+        if (sum == 0)
+            std::fprintf(stderr, "read nothing\n");
     }
-    sqlite3_finalize(stmt);
     sqlite3_close(db);
     const double ms = sinceStart(start);
-    std::printf("MS %.3f %d %zu\n", ms, rows, bytes);
+    std::printf("MS %.3f %d\n", ms, rows);
     return 0;
 }
 
@@ -83,7 +98,8 @@ int main(int argc, char** argv)
         if (std::strcmp(argv[i + 1], "project") == 0 && i + 3 < argc)
             return projectStart(
                 argc, argv, AppPaths{QString::fromLocal8Bit(argv[i + 2]), QString::fromLocal8Bit(argv[i + 3])}, start);
-        return referenceStart(argc, argv, QString::fromLocal8Bit(argv[i + 2]), start);
+        return referenceStart(argc, argv, QString::fromLocal8Bit(argv[i + 2]), std::strcmp(argv[i + 1], "read") != 0,
+                              start);
     }
 
     QCoreApplication app(argc, argv);
@@ -97,13 +113,15 @@ int main(int argc, char** argv)
     QDir::setCurrent(installation.paths.workDir);
     // The first start writes Config.ini; every timed start finds it, as on the pharmacy's machine.
     startOnce(QStringLiteral("project"), {installation.paths.exeDir, installation.paths.workDir});
-    std::vector<double> project, reference;
+    std::vector<double> project, reference, readOnly;
     for (int i = 0; i < 5; ++i) {
         project.push_back(
             startOnce(QStringLiteral("project"), {installation.paths.exeDir, installation.paths.workDir}));
         reference.push_back(startOnce(QStringLiteral("reference"), {installation.database()}));
+        readOnly.push_back(startOnce(QStringLiteral("read"), {installation.database()}));
     }
     bench::result(QStringLiteral("start-up to the shown window"), bench::median(project), bench::median(reference),
                   1.3);
+    std::printf("INFO a bare start that reads the rows without keeping them: %.1f ms\n", bench::median(readOnly));
     return 0;
 }

@@ -14,10 +14,11 @@ namespace leftovers
 namespace
 {
 
-// Files no clean-up may take, whatever a client code makes their names look like.
+// Files no clean-up may take, whatever a client code makes their names look like: the database and an older
+// installation's one not yet converted, the settings, the event log and the transfer logs.
 bool isKept(const QString& name)
 {
-    static const QRegularExpression kept(QStringLiteral("^(base\\.abs.*|.*\\.(ini|log|db|abs))$"),
+    static const QRegularExpression kept(QStringLiteral("^(base\\.abs.*|b\\.vt|log\\.txt|.*\\.(ini|log|db|abs))$"),
                                          QRegularExpression::CaseInsensitiveOption);
     return kept.match(name).hasMatch();
 }

@@ -432,7 +432,7 @@ class ProgressSteps
     qint64 next_ = 0;
 };
 
-// One load of `price`: the drop, the creation, one insert per line and the index on `code`, all in one
+// One load of `price`: the drop, the creation, one insert per line and the indexes, all in one
 // transaction that rolls back unless committed.
 class PriceLoader
 {
@@ -492,14 +492,16 @@ class PriceLoader
 
     qint64 lines() const { return lines_; }
 
-    // The joins of the current order and the order sending look prices up by code; an index built once over
-    // the whole list costs less than keeping it up to date line by line.
+    // The joins of the current order and the order sending look prices up by code, the Excel import by `dag`;
+    // an index built once over the whole list costs less than keeping it up to date line by line.
     void commit()
     {
         if (lines_ == 0)
             fail(QStringLiteral("Файл прайс-листа пуст"));
         insert_.reset();
-        schema::createPriceIndex(database_);
+        schema::createPriceIndexes(database_);
+        schema::createPriceStamp(database_);
+        schema::countPriceChange(database_);
         transaction_.commit();
     }
 
@@ -565,33 +567,83 @@ qint64 readAll(const text::Read& read, const std::function<void(const char*, qin
     }
 }
 
-// The lines of the text, counted in its bytes where its line ends are plain bytes, else in its decoded text.
+// The lines of a text fed in pieces, as the load cuts them (at CR LF, LF or a lone CR; a closing line end adds no
+// empty line), counted in its bytes where its line ends are plain bytes, else in its decoded text. Nothing of
+// the text is kept, however long its lines.
+class LineCount
+{
+  public:
+    void feed(const char* data, qint64 size)
+    {
+        if (!first_) {
+            count(data, size_t(size));
+            return;
+        }
+        // The first two bytes tell whether the line ends are plain bytes.
+        head_.append(data, size_t(size));
+        if (head_.size() >= 2)
+            start();
+    }
+    qint64 finish()
+    {
+        if (first_)
+            start();
+        decoded_.clear();
+        decoder_.finish(decoded_);
+        countEnds(decoded_);
+        return lines_ + (open_ || pendingCr_ ? 1 : 0);
+    }
+
+  private:
+    void start()
+    {
+        first_ = false;
+        inBytes_ = text::lineEndsInBytes(head_);
+        const std::string head = std::move(head_);
+        count(head.data(), head.size());
+    }
+    void count(const char* data, size_t size)
+    {
+        if (inBytes_) {
+            countEnds(std::string_view(data, size));
+        } else {
+            decoded_.clear();
+            decoder_.feed(data, size, decoded_);
+            countEnds(decoded_);
+        }
+    }
+    void countEnds(std::string_view text)
+    {
+        if (text.empty())
+            return;
+        const char* const end = text.data() + text.size();
+        // Every LF ends a line, and so does every CR that no LF follows.
+        for (const char* p = text.data(); (p = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)))); ++p)
+            ++lines_;
+        if (pendingCr_ && text.front() != '\n')
+            ++lines_;
+        for (const char* p = text.data(); (p = static_cast<const char*>(std::memchr(p, '\r', size_t(end - p)))); ++p)
+            if (p + 1 < end && p[1] != '\n')
+                ++lines_;
+        pendingCr_ = text.back() == '\r';
+        open_ = text.back() != '\r' && text.back() != '\n';
+    }
+
+    text::Decoder decoder_;
+    std::string decoded_;
+    std::string head_;
+    qint64 lines_ = 0;
+    bool first_ = true;
+    bool inBytes_ = true;
+    bool pendingCr_ = false; // the text so far ends with a CR: its line ends there, whatever follows
+    bool open_ = false;      // the text so far ends inside a line
+};
+
 qint64 countLines(const text::Read& read)
 {
-    text::Decoder decoder;
-    text::LineSplitter splitter;
-    std::string decoded;
-    qint64 lines = 0;
-    bool first = true;
-    bool inBytes = true;
-    const text::LineSplitter::Line count = [&](std::string_view) { ++lines; };
-    readAll(read, [&](const char* data, qint64 size) {
-        if (first)
-            inBytes = text::lineEndsInBytes(std::string_view(data, size_t(size)));
-        first = false;
-        if (inBytes) {
-            splitter.feed(std::string_view(data, size_t(size)), count);
-        } else {
-            decoded.clear();
-            decoder.feed(data, size_t(size), decoded);
-            splitter.feed(decoded, count);
-        }
-    });
-    decoded.clear();
-    decoder.finish(decoded);
-    splitter.feed(decoded, count);
-    splitter.finish(count);
-    return lines;
+    LineCount count;
+    readAll(read, [&](const char* data, qint64 size) { count.feed(data, size); });
+    return count.finish();
 }
 
 // Decodes, splits and loads the bytes handed to it; `stepByLine`: the progress follows the lines loaded.
@@ -630,14 +682,17 @@ class TextLoad
     std::string decoded_;
 };
 
-// The whole text from `read` (read twice: once to count its lines for the progress, once to load them).
+// The whole text from `read`: read twice (once to count its lines for the progress, once to load them) unless
+// its number of lines is known.
 PriceLoadResult loadText(SQLite::Database& database, const text::Read& read, const std::function<void()>& rewind,
-                         double discount, double pharmacyMargin, const servernames::Progress& progress)
+                         double discount, double pharmacyMargin, const servernames::Progress& progress,
+                         qint64 knownLines = -1)
 {
-    const qint64 lines = countLines(read);
+    const qint64 lines = knownLines >= 0 ? knownLines : countLines(read);
     if (lines == 0)
         fail(QStringLiteral("Файл прайс-листа пуст"));
-    rewind();
+    if (knownLines < 0)
+        rewind();
     return guarded([&] {
         ProgressSteps steps(progress, lines - 1);
         PriceLoader loader(database, discountValue(discount), pharmacyMargin);
@@ -779,7 +834,7 @@ bool offersUpdate(const std::optional<QString>& versionLine, const QString& prog
 
 // ---------------------------------------------------------------- inflating
 
-void UnpackStream(const QString& Price, const QString& Destin)
+qint64 UnpackStream(const QString& Price, const QString& Destin)
 {
     QFile in(Price);
     if (!in.open(QIODevice::ReadOnly))
@@ -787,9 +842,16 @@ void UnpackStream(const QString& Price, const QString& Destin)
     QFile out(Destin);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
         fail(QStringLiteral("Не удается создать файл %1: %2").arg(Destin, out.errorString()));
+    // The lines are counted as they pass, so that the load reads the file once.
+    LineCount count;
     try {
         text::inflateBlocks([&](char* buf, qint64 n) { return in.read(buf, n); },
-                            [&](const char* buf, qint64 n) { return out.write(buf, n) == n; });
+                            [&](const char* buf, qint64 n) {
+                                if (out.write(buf, n) != n)
+                                    return false;
+                                count.feed(buf, n);
+                                return true;
+                            });
         if (!out.flush())
             fail(QStringLiteral("Не удается записать распакованный прайс-лист"));
     } catch (...) {
@@ -797,6 +859,7 @@ void UnpackStream(const QString& Price, const QString& Destin)
         out.remove();
         throw;
     }
+    return count.finish();
 }
 
 QByteArray inflate(QByteArrayView stream)
@@ -856,7 +919,7 @@ QString fixedPrice(double value, int precision)
 }
 
 PriceLoadResult LoadPrice(SQLite::Database& database, const QString& priceTxtPath, double discount,
-                          double pharmacyMargin, const servernames::Progress& progress)
+                          double pharmacyMargin, const servernames::Progress& progress, qint64 lines)
 {
     const auto removeText = removeAtEnd(priceTxtPath);
     QFile file(priceTxtPath);
@@ -869,7 +932,7 @@ PriceLoadResult LoadPrice(SQLite::Database& database, const QString& priceTxtPat
                 fail(QStringLiteral("Не удается прочитать файл прайс-листа %1: %2")
                          .arg(priceTxtPath, file.errorString()));
         },
-        discount, pharmacyMargin, progress);
+        discount, pharmacyMargin, progress, lines);
 }
 
 PriceLoadResult loadPriceText(SQLite::Database& database, const QByteArray& text, double discount,

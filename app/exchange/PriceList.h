@@ -74,8 +74,9 @@ bool offersUpdate(const std::optional<QString>& versionLine, const QString& prog
 
 // Inflates the zlib stream (RFC 1950) of the file `Price` into the file `Destin`, reading 1024 bytes at a
 // time. A stream that ends early, does not decode or inflates beyond 512 MiB (a decompression bomb) raises
-// PriceError as soon as that shows; `Destin` is then removed.
-void UnpackStream(const QString& Price, const QString& Destin);
+// PriceError as soon as that shows; `Destin` is then removed. Returns the number of lines of the text as LoadPrice
+// cuts them, for LoadPrice to take instead of reading the file once more.
+qint64 UnpackStream(const QString& Price, const QString& Destin);
 // The same in memory, with the same limit.
 QByteArray inflate(QByteArrayView stream);
 
@@ -104,14 +105,15 @@ struct PriceLoadResult {
 };
 
 // Replaces `price` with the lines of the text file (Windows-1251 or the encoding a byte-order mark names; at
-// least 20 fields a line split at ";", further ones ignored). The file is read twice in pieces, once to count
-// its lines and once to load them, so that memory does not grow with its size. The drop, the creation, every
-// insert and the index on `code` run in one transaction: on any error (an unreadable or empty file, a file
-// above 512 MiB, a line above 16 MiB, a short line, a value its column rejects) it rolls back whole, the old
-// list stays and PriceError tells which line failed. The text file is deleted after the attempt. `progress`
+// least 20 fields a line split at ";", further ones ignored). The file is read in pieces, so that memory does not
+// grow with its size: once when `lines` gives its number of lines (UnpackStream's count), else twice, once to
+// count them and once to load them. The drop, the creation, every insert and the indexes (by `code`, by `dag`)
+// run in one transaction: on any error (an unreadable or empty file, a file above 512 MiB, a line above 16 MiB,
+// a short line, a value its column rejects) it rolls back whole, the old list stays and PriceError tells which
+// line failed. The text file is deleted after the attempt. `progress`
 // gets the line index and the last index, about a hundred times per load, and (0, last index) at the end.
 PriceLoadResult LoadPrice(SQLite::Database& database, const QString& priceTxtPath, double discount,
-                          double pharmacyMargin, const servernames::Progress& progress = {});
+                          double pharmacyMargin, const servernames::Progress& progress = {}, qint64 lines = -1);
 
 // The same for a text already in memory.
 PriceLoadResult loadPriceText(SQLite::Database& database, const QByteArray& text, double discount,

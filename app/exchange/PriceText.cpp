@@ -175,11 +175,16 @@ bool lineEndsInBytes(std::string_view firstBytes)
 
 void LineSplitter::keep(std::string_view part)
 {
-    if (pending_.size() + part.size() > kMaxLine)
+    refuseBeyondLimit(pending_.size() + part.size());
+    pending_.append(part);
+}
+
+void LineSplitter::refuseBeyondLimit(size_t length) const
+{
+    if (length > kMaxLine)
         fail(QStringLiteral("Ошибка загрузки прайс-листа в строке %1: строка длиннее %2 МБ")
                  .arg(lines_ + 1)
                  .arg(kMaxLine / (1024 * 1024)));
-    pending_.append(part);
 }
 
 void LineSplitter::feed(std::string_view text, const Line& line)
@@ -198,6 +203,8 @@ void LineSplitter::feed(std::string_view text, const Line& line)
     for (const char* at = findLineEnd(start, end, cr, lf); at != end; at = findLineEnd(start, end, cr, lf)) {
         const std::string_view piece(start, size_t(at - start));
         if (pending_.empty()) {
+            // A line found whole in one piece is held to the same limit, however large the pieces fed.
+            refuseBeyondLimit(piece.size());
             ++lines_;
             line(piece);
         } else {

@@ -59,6 +59,8 @@ class LineSplitter
 
   private:
     void keep(std::string_view part);
+    // Raises PriceError for the line being cut when `length` is above kMaxLine.
+    void refuseBeyondLimit(size_t length) const;
 
     std::string pending_;
     bool afterCr_ = false;

@@ -138,10 +138,11 @@ Result PriceUpdate(Road& road, SQLite::Database& database, const Settings& setti
         } catch (const RoadError& e) {
             return transferFailed(ways.priceFetchFailed + e.text());
         }
+        qint64 lines = -1;
         try {
             pricelist::requireCompleteDownload(stream, serverSize);
             callbacks.setStatus(QStringLiteral("Обрабатываем прайс-листы..."));
-            pricelist::UnpackStream(stream, dir.filePath(kPriceText));
+            lines = pricelist::UnpackStream(stream, dir.filePath(kPriceText));
         } catch (const pricelist::PriceError&) {
             QFile::remove(stream);
             throw;
@@ -149,7 +150,7 @@ Result PriceUpdate(Road& road, SQLite::Database& database, const Settings& setti
         QFile::remove(stream);
         const auto atEnd = qScopeGuard([&callbacks] { callbacks.setProgress(0); });
         pricelist::LoadPrice(database, dir.filePath(kPriceText), price.discount, price.pharmacyMargin,
-                             callbacks.progress);
+                             callbacks.progress, lines);
         if (hooks.priceLoaded)
             hooks.priceLoaded();
     } catch (const pricelist::PriceError& e) {

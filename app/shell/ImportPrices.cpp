@@ -5,7 +5,6 @@
 
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <algorithm>
-#include <functional>
 #include <sqlite3.h>
 #include <string_view>
 
@@ -39,47 +38,6 @@ struct CodeKey {
     }
 };
 
-// The distinct codes by their hash, in an open-addressing table of at least twice their count: a code that
-// is not among them is mostly told by one look into memory.
-class CodeIndex
-{
-  public:
-    explicit CodeIndex(const LineRows& codes) : codes_(codes)
-    {
-        size_t capacity = 16;
-        while (capacity < 2 * codes.size())
-            capacity *= 2;
-        slots_.assign(capacity, Slot{});
-        mask_ = capacity - 1;
-        for (size_t k = 0; k < codes.size(); ++k) {
-            const size_t hash = std::hash<std::string_view>{}(codes[k].code);
-            size_t at = hash & mask_;
-            while (slots_[at].index != kEmpty)
-                at = (at + 1) & mask_;
-            slots_[at] = {uint32_t(hash >> 32), uint32_t(k)};
-        }
-    }
-    std::optional<size_t> find(std::string_view code) const
-    {
-        const size_t hash = std::hash<std::string_view>{}(code);
-        for (size_t at = hash & mask_; slots_[at].index != kEmpty; at = (at + 1) & mask_)
-            if (slots_[at].tag == uint32_t(hash >> 32) && codes_[slots_[at].index].code == code)
-                return slots_[at].index;
-        return std::nullopt;
-    }
-
-  private:
-    static constexpr uint32_t kEmpty = ~uint32_t(0);
-    // Eight bytes, so that the table of a sheet's codes stays in the processor's cache.
-    struct Slot {
-        uint32_t tag = 0; // the hash's high half; the low one chose the slot
-        uint32_t index = kEmpty;
-    };
-    const LineRows& codes_;
-    std::vector<Slot> slots_;
-    size_t mask_ = 0;
-};
-
 // Takes a price row (its rowid, price and code as the statement's columns 1 to 3) for the distinct code
 // `code`, unless that code has a row of a lower rowid already.
 void takePriceRow(sqlite3_stmt* row, CodePrice& price, sqlite3_int64& firstRow, bool& seen)
@@ -101,9 +59,9 @@ void takePriceRow(sqlite3_stmt* row, CodePrice& price, sqlite3_int64& firstRow, 
 
 } // namespace
 
-// One statement over the distinct codes: by code, a join in the order of the code index (a lookup per line
-// in file order reads the list's pages in random order, one read per line); by `dag`, which has no index,
-// one pass over the price list that looks each row's `dag` up among the lines' codes.
+// One statement over the distinct codes, a join in the order of the index of its column (a lookup per line in
+// file order reads the list's pages in random order, one read per line); both indexes hold the price and the
+// code, so that the price rows themselves are never read.
 Prices pricesOf(SQLite::Database& database, const std::vector<ImportLine>& lines, Key key)
 {
     std::vector<CodeKey> keys;
@@ -123,31 +81,15 @@ Prices pricesOf(SQLite::Database& database, const std::vector<ImportLine>& lines
     prices.byCode.resize(codes.size());
     std::vector<sqlite3_int64> firstRow(codes.size(), 0);
     std::vector<char> seen(codes.size(), 0);
-    if (key == Key::Code) {
-        RowsStatement lookup(database, "SELECT l.rowid, p.rowid, p.price, p.code FROM orderimport_lines(?1) AS l "
-                                       "JOIN price AS p ON p.code = l.code");
-        lookup.bindRows(codes);
-        while (lookup.step()) {
-            const size_t code = size_t(sqlite3_column_int64(lookup.get(), 0));
-            bool first = seen.at(code);
-            takePriceRow(lookup.get(), prices.byCode[code], firstRow[code], first);
-            seen[code] = first;
-        }
-        return prices;
-    }
-    // SQLite's own plan for the lines' set (an index built of them, probed per price row) costs several
-    // times this pass, a node-based hash map here twice, and a function that tells the rows apart inside the
-    // statement more than handing them all out.
-    const CodeIndex codeAt(codes);
-    RowsStatement lookup(database, "SELECT dag, rowid, price, code FROM price");
+    RowsStatement lookup(database, key == Key::Code
+                                       ? "SELECT l.rowid, p.rowid, p.price, p.code FROM orderimport_lines(?1) AS l "
+                                         "JOIN price AS p ON p.code = l.code"
+                                       : "SELECT l.rowid, p.rowid, p.price, p.code FROM orderimport_lines(?1) AS l "
+                                         "JOIN price AS p ON p.dag = l.code");
+    lookup.bindRows(codes);
     while (lookup.step()) {
-        const std::string_view dag(reinterpret_cast<const char*>(sqlite3_column_text(lookup.get(), 0)),
-                                   size_t(sqlite3_column_bytes(lookup.get(), 0)));
-        const std::optional<size_t> at = codeAt.find(dag);
-        if (!at)
-            continue;
-        const size_t code = *at;
-        bool first = seen[code];
+        const size_t code = size_t(sqlite3_column_int64(lookup.get(), 0));
+        bool first = seen.at(code);
         takePriceRow(lookup.get(), prices.byCode[code], firstRow[code], first);
         seen[code] = first;
     }

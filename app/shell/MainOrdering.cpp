@@ -46,6 +46,8 @@ void TMainForm::connectShellHandlers()
 {
     GridModel* price = priceTab.PriceTableEh->model();
     price::configureSortKinds(*price);
+    // The operator filters by name: its keys come with each load, not with the first keystroke after it.
+    price->setKeysAtLoad(kName);
     priceTab.PriceTableEh->setFilterRowVisible(true);
     priceTab.PriceTableEh->setEllipsisTips(true);
     priceTab.PriceTableEh->setFooterVisible(true);
@@ -171,9 +173,10 @@ void TMainForm::GeneratePrice(const QString& FiledName)
     const QString sql = price::priceSelect(pharmacyPrice, SqlCondition());
     GridModel* model = priceTab.PriceTableEh->model();
     // A title click on rows that cannot have changed since they were loaded sorts them where they are: the
-    // statement would give the same rows in the same order, and the sort starts from that order either way.
-    const bool sortOnly =
-        !FiledName.isEmpty() && !priceLoadStamp.isEmpty() && priceLoadStamp == price::loadStamp(*DataBase, sql);
+    // statement would give the same rows in the same order, and the sort starts from that order either way. The
+    // stamp is read before a load, so that a write while it runs makes the next click load again.
+    const QString stamp = price::loadStamp(*DataBase, sql);
+    const bool sortOnly = !FiledName.isEmpty() && !stamp.isEmpty() && priceLoadStamp == stamp;
     if (!sortOnly) {
         priceLoadStamp.clear();
         try {
@@ -197,7 +200,7 @@ void TMainForm::GeneratePrice(const QString& FiledName)
             }
             throw;
         }
-        priceLoadStamp = price::loadStamp(*DataBase, sql);
+        priceLoadStamp = stamp;
         ++priceLoads;
     }
 

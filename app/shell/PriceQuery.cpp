@@ -94,15 +94,22 @@ QString priceSelect(bool pharmacyPrice, const QString& condition)
 
 QString loadStamp(SQLite::Database& database, const QString& sql)
 {
-    const auto pragma = [&](const char* name) {
-        SQLite::Statement query(database, std::string("PRAGMA ") + name);
-        return query.executeStep() ? query.getColumn(0).getInt64() : -1;
-    };
-    return QStringLiteral("%1|%2|%3|")
-               .arg(sqlite3_total_changes64(database.getHandle()))
-               .arg(pragma("data_version"))
-               .arg(pragma("schema_version")) +
-           sql;
+    // Without its count and all three of its triggers a list cannot tell its writes: no stamp.
+    sqlite3_stmt* query = nullptr;
+    if (sqlite3_prepare_v2(database.getHandle(),
+                           "SELECT (SELECT n FROM price_changes), (SELECT count(*) FROM sqlite_schema WHERE "
+                           "type = 'trigger' AND tbl_name = 'price' AND name IN ('price_insert', 'price_update', "
+                           "'price_delete')), schema_version FROM pragma_schema_version",
+                           -1, &query, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(query);
+        return {};
+    }
+    QString stamp;
+    if (sqlite3_step(query) == SQLITE_ROW && sqlite3_column_type(query, 0) == SQLITE_INTEGER &&
+        sqlite3_column_int(query, 1) == 3)
+        stamp = QStringLiteral("%1|%2|").arg(sqlite3_column_int64(query, 0)).arg(sqlite3_column_int64(query, 2)) + sql;
+    sqlite3_finalize(query);
+    return stamp;
 }
 
 SortKind sortKindOf(const QString& alias)

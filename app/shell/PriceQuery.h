@@ -41,9 +41,11 @@ bool hasPharmacyPrice(SQLite::Database& database);
 // Sorting is not part of it: the grid sorts its rows in memory.
 QString priceSelect(bool pharmacyPrice, const QString& condition);
 
-// What a load of the grid by `sql` saw: the statement and the database's change counters (this connection's
-// changes, other connections' commits, the schema). Two equal stamps mean the statement gives the same rows
-// in the same order, so a sort can reuse the rows in memory; any write in between makes them differ.
+// What a load of the grid by `sql` saw: the statement, the count of writes to `price` (schema::createPriceStamp)
+// and the schema's version. Two equal stamps mean the statement gives the same rows in the same order, so a sort
+// can reuse the rows in memory; a write to `price` by any connection, or a change of the schema, makes them
+// differ, while writes to other tables (the order, the archive, the settings) do not. Empty when the database
+// keeps no such count: such a load never matches.
 QString loadStamp(SQLite::Database& database, const QString& sql);
 
 // How each price column compares when sorted: names by the RU collation, prices and stock by value,

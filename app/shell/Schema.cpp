@@ -93,11 +93,14 @@ void createPriceTable(SQLite::Database& database)
     db::exec(database, createIfMissing("price", QLatin1String(kPriceColumns)));
 }
 
-void createPriceIndex(SQLite::Database& database)
+namespace
 {
-    // CREATE INDEX sorts its keys in memory up to the connection's cache size before it writes sorted runs to a
-    // temporary file, and the page cache fills beside it: with the default cache that doubles the memory of a
-    // price load. A mebibyte is about the least the sorter keeps in memory anyway (250 pages of 4 KiB).
+
+// CREATE INDEX sorts its keys in memory up to the connection's cache size before it writes sorted runs to a
+// temporary file, and the page cache fills beside it: with the default cache that doubles the memory of a price
+// load. A mebibyte is about the least the sorter keeps in memory anyway (250 pages of 4 KiB).
+template <class Build> void withSmallSort(SQLite::Database& database, Build build)
+{
     constexpr qint64 kSortKib = 1024;
     const qint64 pageSize = database.execAndGet("PRAGMA page_size").getInt64();
     const qint64 cacheSize = database.execAndGet("PRAGMA cache_size").getInt64();
@@ -110,14 +113,57 @@ void createPriceIndex(SQLite::Database& database)
             sqlite3_exec(database.getHandle(), ("PRAGMA cache_size = " + std::to_string(cacheSize)).c_str(), nullptr,
                          nullptr, nullptr);
     });
-    // The index also holds the price, so that the order import learns a code's price from the index alone; one
-    // of an earlier version by code only is made anew. A list of an earlier version may lack the price until its
-    // columns are added; its index then goes by code.
-    const bool withPrice = db::hasColumn(database, QStringLiteral("price"), QStringLiteral("price"));
-    if (withPrice && database.execAndGet("SELECT count(*) FROM pragma_index_info('price_code')").getInt() == 1)
-        db::exec(database, QStringLiteral("DROP INDEX price_code"));
-    db::exec(database, withPrice ? QStringLiteral("CREATE INDEX IF NOT EXISTS price_code ON price(code, price)")
-                                 : QStringLiteral("CREATE INDEX IF NOT EXISTS price_code ON price(code)"));
+    build();
+}
+
+} // namespace
+
+void createPriceIndex(SQLite::Database& database)
+{
+    withSmallSort(database, [&] {
+        // The index also holds the price, so that the order import learns a code's price from the index alone;
+        // one of an earlier version by code only is made anew. A list of an earlier version may lack the price
+        // until its columns are added; its index then goes by code.
+        const bool withPrice = db::hasColumn(database, QStringLiteral("price"), QStringLiteral("price"));
+        if (withPrice && database.execAndGet("SELECT count(*) FROM pragma_index_info('price_code')").getInt() == 1)
+            db::exec(database, QStringLiteral("DROP INDEX price_code"));
+        db::exec(database, withPrice ? QStringLiteral("CREATE INDEX IF NOT EXISTS price_code ON price(code, price)")
+                                     : QStringLiteral("CREATE INDEX IF NOT EXISTS price_code ON price(code)"));
+    });
+}
+
+void createPriceDagIndex(SQLite::Database& database)
+{
+    // A list of an earlier version may lack these columns until they are added; the next load makes the index.
+    for (const char* column : {"dag", "price", "code"})
+        if (!db::hasColumn(database, QStringLiteral("price"), QLatin1String(column)))
+            return;
+    // The Excel import looks up a sheet's rows by `dag` and reads each one's price and code from the index alone.
+    withSmallSort(database, [&] {
+        db::exec(database, QStringLiteral("CREATE INDEX IF NOT EXISTS price_dag ON price(dag, price, code)"));
+    });
+}
+
+void createPriceIndexes(SQLite::Database& database)
+{
+    createPriceIndex(database);
+    createPriceDagIndex(database);
+}
+
+void createPriceStamp(SQLite::Database& database)
+{
+    db::exec(database, QStringLiteral("CREATE TABLE IF NOT EXISTS price_changes (n INTEGER NOT NULL)"));
+    db::exec(database, QStringLiteral("INSERT INTO price_changes (n) SELECT 0 WHERE NOT EXISTS "
+                                      "(SELECT 1 FROM price_changes)"));
+    for (const char* event : {"INSERT", "UPDATE", "DELETE"})
+        db::exec(database, QStringLiteral("CREATE TRIGGER IF NOT EXISTS price_%1 AFTER %2 ON price "
+                                          "BEGIN UPDATE price_changes SET n = n + 1; END")
+                               .arg(QString::fromLatin1(event).toLower(), QLatin1String(event)));
+}
+
+void countPriceChange(SQLite::Database& database)
+{
+    db::exec(database, QStringLiteral("UPDATE price_changes SET n = n + 1"));
 }
 
 void createAnnouncementTable(SQLite::Database& database)
@@ -151,7 +197,7 @@ void createLookupIndexes(SQLite::Database& database)
 {
     // Every join of the current order with the price list goes by code; without these SQLite builds a
     // temporary index over the whole list for each such query.
-    createPriceIndex(database);
+    createPriceIndexes(database);
     db::exec(database, QStringLiteral("CREATE INDEX IF NOT EXISTS ordernow_code ON ordernow(code)"));
     // An invoice's lines and pricing rows are read by document and code; without these every invoice line
     // scanned the whole tables.
@@ -217,6 +263,7 @@ void createStartupTables(SQLite::Database& database)
     createLoadedFileTable(database);
     createLeftReceiptTable(database);
     createLookupIndexes(database);
+    createPriceStamp(database);
 }
 
 void applyOneShotFlags(SQLite::Database& database, IniFile& config)
@@ -230,6 +277,7 @@ void applyOneShotFlags(SQLite::Database& database, IniFile& config)
         db::exec(database, QStringLiteral("DROP TABLE IF EXISTS price"));
         createPriceTable(database);
         createLookupIndexes(database);
+        createPriceStamp(database);
         config.writeInteger(configini::kDataBase, configini::database::kModifyPrice, 0);
     }
 }

@@ -15,8 +15,8 @@ namespace schema
 
 // Every start-up table, each by CREATE TABLE IF NOT EXISTS, in their order.
 void createStartupTables(SQLite::Database& database);
-// The lookup indexes, IF NOT EXISTS: `price` by code and price (price_code; one by code alone is made anew),
-// `ordernow` by code (ordernow_code), `Bills`, `margin` and `storage` by document and code; part of
+// The lookup indexes, IF NOT EXISTS: `price` by code and price (price_code; one by code alone is made anew) and by
+// `dag` (price_dag), `ordernow` by code (ordernow_code), `Bills`, `margin` and `storage` by document and code; part of
 // createStartupTables, so that databases made before them get them at the next start.
 void createLookupIndexes(SQLite::Database& database);
 // The price list's table with its 22 columns (IF NOT EXISTS).
@@ -25,6 +25,19 @@ void createPriceTable(SQLite::Database& database);
 // mebibyte in memory, whatever the connection's cache size; the cache size is the connection's again afterwards, also
 // when the build fails.
 void createPriceIndex(SQLite::Database& database);
+// The index of `price` by `dag`, holding each row's price and code (price_dag, IF NOT EXISTS; nothing when the
+// table lacks one of these columns), its sort bounded as above.
+void createPriceDagIndex(SQLite::Database& database);
+// Both indexes above, as every price load and start-up make them. Raises SQLite::Exception, e.g. when `price` is
+// missing; the cache size stays the connection's.
+void createPriceIndexes(SQLite::Database& database);
+// The count of writes to `price` (table `price_changes`, one row) and the triggers that raise it on every insert,
+// update and delete of a row, by any connection (IF NOT EXISTS): what tells a reader of the price list whether
+// its rows may have changed since it read them. A load of a new list, which drops the table with its triggers,
+// makes them anew after its inserts (they would slow each insert) and counts itself once (countPriceChange).
+// Part of createStartupTables. Raises SQLite::Exception, e.g. when `price` is missing.
+void createPriceStamp(SQLite::Database& database);
+void countPriceChange(SQLite::Database& database);
 // The announcements' table (IF NOT EXISTS).
 void createAnnouncementTable(SQLite::Database& database);
 // The rejections' table, created before each rejection load, not at start (IF NOT EXISTS).

@@ -44,9 +44,10 @@ std::optional<QString> fromUtf16(QByteArrayView bytes, bool bigEndian, QString* 
     return text;
 }
 
+// A sequence cut short at the end is no UTF-8 either (a Windows-1251 file ending in "Я" or "ж").
 bool isUtf8(QByteArrayView bytes)
 {
-    QStringDecoder decoder(QStringDecoder::Utf8);
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
     const QString text = decoder.decode(bytes); // the decoding runs on conversion
     return !decoder.hasError();
 }
@@ -129,6 +130,16 @@ IniFile::ReadError::ReadError(const QString& path, const QString& reason)
 
 IniFile::IniFile(QString path) : path_(std::move(path)) {}
 
+namespace
+{
+bool twoSecondTimes = false;
+}
+
+void IniFile::setTwoSecondTimesForTests(bool on)
+{
+    twoSecondTimes = on;
+}
+
 bool IniFile::exists() const
 {
     return QFileInfo::exists(path_);
@@ -147,6 +158,11 @@ IniFile::Stamp IniFile::stampOf(const QString& path)
     stamp.size = st.st_size;
     stamp.modified = nanoseconds(st.st_mtim);
     stamp.changed = nanoseconds(st.st_ctim);
+    if (twoSecondTimes) {
+        constexpr std::int64_t kTwoSeconds = 2'000'000'000;
+        stamp.modified -= stamp.modified % kTwoSeconds;
+        stamp.changed -= stamp.changed % kTwoSeconds;
+    }
     return stamp;
 }
 

@@ -57,6 +57,9 @@ class IniFile
 
     // How often the file has been parsed by this object (tests).
     int parses() const { return parses_; }
+    // Tests: every object takes the files' times as a file system that keeps them in whole two seconds (FAT)
+    // would show them, so that a change right after a read leaves the times as they were.
+    static void setTwoSecondTimesForTests(bool on);
 
   private:
     // What identifies one state of the file on disk.

@@ -39,6 +39,19 @@ void InstallSettings::setValue(installini::Key key, const QString& value)
         ini.writeString(kSection, installini::name(key), value);
 }
 
+namespace
+{
+
+// A port number from 1 to 65535, or 0.
+int portOf(const QString& text)
+{
+    bool ok = false;
+    const int port = text.toInt(&ok);
+    return ok && port > 0 && port < 65536 ? port : 0;
+}
+
+} // namespace
+
 HostPort splitHostPort(const QString& text, int defaultPort)
 {
     const QString t = text.trimmed();
@@ -46,21 +59,20 @@ HostPort splitHostPort(const QString& text, int defaultPort)
     if (t.startsWith(QLatin1Char('['))) {
         const int close = t.indexOf(QLatin1Char(']'));
         if (close > 0) {
+            // A port that is no port keeps the whole text as the host, as below: the connection then fails naming it.
+            const bool withPort = t.mid(close + 1).startsWith(QLatin1Char(':'));
+            const int port = withPort ? portOf(t.mid(close + 2)) : 0;
+            if (withPort && port == 0)
+                return hp;
             hp.host = t.mid(1, close - 1);
-            if (t.mid(close + 1).startsWith(QLatin1Char(':'))) {
-                bool ok = false;
-                const int port = t.mid(close + 2).toInt(&ok);
-                if (ok)
-                    hp.port = port;
-            }
+            if (port > 0)
+                hp.port = port;
         }
         return hp;
     }
     const int colon = t.lastIndexOf(QLatin1Char(':'));
     if (colon > 0 && t.indexOf(QLatin1Char(':')) == colon) {
-        bool ok = false;
-        const int port = t.mid(colon + 1).toInt(&ok);
-        if (ok && port > 0 && port < 65536) {
+        if (const int port = portOf(t.mid(colon + 1))) {
             hp.host = t.left(colon);
             hp.port = port;
         }

@@ -31,7 +31,8 @@ class InstallSettings
     QString path_;
 };
 
-// "host" or "host:port"; an address without a port takes `defaultPort`. An IPv6 address is written "[::1]:21".
+// "host" or "host:port"; an address without a port takes `defaultPort`. An IPv6 address is written "[::1]:21". A
+// port is 1 to 65535: a text with another after its colon is all host, with `defaultPort`.
 struct HostPort {
     QString host;
     int port = 0;

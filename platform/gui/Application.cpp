@@ -1,6 +1,7 @@
 #include "platform/gui/Application.h"
 
 #include "platform/core/Database.h"
+#include "platform/core/HeapReuse.h"
 #include "platform/gui/DesktopHabits.h"
 #include "platform/gui/GridAccessibility.h"
 
@@ -52,6 +53,7 @@ QString currentExceptionText()
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv)
 {
+    keepFreedHeapForReuse();
     installRussianTranslations();
     installGridAccessibility();
     registerTahoma();

@@ -9,7 +9,8 @@ class QTranslator;
 // The client's application object. No exception crosses the event loop: every handler runs under notify(),
 // which shows the application's standard error box with the error text, and the program goes on.
 // Standard buttons and dialogs speak Russian (Qt's own translations); the windows get their Tahoma and Enter
-// presses a focused button (platform/gui/DesktopHabits.h).
+// presses a focused button (platform/gui/DesktopHabits.h). Freed memory stays with the process for its next
+// allocations (platform/core/HeapReuse.h).
 class Application : public QApplication
 {
     Q_OBJECT

@@ -2,15 +2,19 @@
 
 #include "platform/core/Database.h"
 #include "platform/core/Numbers.h"
+#include "platform/gui/RowOrder.h"
 
 #include <QBrush>
 #include <QDate>
+#include <QElapsedTimer>
 #include <QFont>
+#include <QScopeGuard>
 #include <QStringDecoder>
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Exception.h>
 #include <SQLiteCpp/Statement.h>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +23,7 @@
 #include <new>
 #include <numeric>
 #include <sqlite3.h>
+#include <string_view>
 #include <type_traits>
 
 int layoutPixels(double fraction, int width)
@@ -124,33 +129,51 @@ std::optional<qint64> dateOf(const QVariant& v)
 
 } // namespace
 
-// db::foldKey for the texts of a price list (ASCII, Cyrillic, digits, signs) without Qt's general case mapping,
-// which makes the first filter after loading 100,000 rows noticeably slow. A character whose simple lower case is
-// itself has no special lower casing either, except İ, so only such characters are copied; any other text takes
-// the general road, and the result always equals db::foldKey. Writes at out[at], growing `out` as needed, and
-// returns the position after the key.
-qsizetype GridModel::appendFolded(QString& out, qsizetype at, QStringView text)
+namespace
 {
-    if (out.size() < at + text.size())
-        out.resize(std::max(out.size() * 2, at + text.size()));
-    char16_t* o = reinterpret_cast<char16_t*>(out.data()) + at;
+
+// db::foldKey of one character as one character, where that needs no context: ASCII, Cyrillic, and every
+// character whose simple lower case is itself (such a character has no special lower casing either, except İ).
+// -1 for any other, which takes the general road.
+int foldedUnit(char16_t u)
+{
+    if (u < 0x80)
+        return u >= u'A' && u <= u'Z' ? u + 0x20 : u;
+    if (u >= 0x410 && u <= 0x42F)
+        return u + 0x20;
+    if (u == 0x401 || u == 0x451)
+        return 0x435;
+    if (u >= 0x400 && u <= 0x40F)
+        return u + 0x50;
+    if (u >= 0x430 && u <= 0x44F)
+        return u;
+    if (u == 0x130 || QChar::isSurrogate(u) || QChar::toLower(char32_t(u)) != u)
+        return -1;
+    return u;
+}
+
+} // namespace
+
+// db::foldKey for the texts of a price list (ASCII, Cyrillic, digits, signs) without Qt's general case mapping,
+// which makes the first filter after loading 100,000 rows noticeably slow; any other text takes the general road,
+// and the result always equals db::foldKey. Writes at out[at], growing `out` as needed, and returns the position
+// after the key.
+template <class Buffer> qsizetype GridModel::appendFolded(Buffer& out, qsizetype at, QStringView text)
+{
+    const auto room = [&](qsizetype units) {
+        if (qsizetype(out.size()) < at + units)
+            out.resize(std::max(qsizetype(out.size()) * 2, at + units));
+        return reinterpret_cast<char16_t*>(out.data()) + at;
+    };
+    char16_t* o = room(text.size());
     for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u < 0x80)
-            *o++ = u >= u'A' && u <= u'Z' ? char16_t(u + 0x20) : u;
-        else if (u >= 0x410 && u <= 0x42F)
-            *o++ = char16_t(u + 0x20);
-        else if (u == 0x401 || u == 0x451)
-            *o++ = char16_t(0x435);
-        else if ((u >= 0x430 && u <= 0x44F) || (u != 0x130 && !c.isSurrogate() && c.toLower() == c))
-            *o++ = u;
-        else {
+        const int u = foldedUnit(c.unicode());
+        if (u < 0) {
             const QString folded = db::foldKey(text);
-            if (out.size() < at + folded.size())
-                out.resize(std::max(out.size() * 2, at + folded.size()));
-            std::copy(folded.cbegin(), folded.cend(), out.begin() + at);
+            std::copy(folded.utf16(), folded.utf16() + folded.size(), room(folded.size()));
             return at + folded.size();
         }
+        *o++ = char16_t(u);
     }
     return at + text.size();
 }
@@ -195,9 +218,9 @@ CellFormatter decimalsFormat(int decimals)
 namespace
 {
 
-// A growing array of plain values in memory from malloc: growing a large one moves its pages rather than
-// copying them, and trimming it gives the tail back in place, where a vector copies both times. A load of
-// 100,000 rows grows these by doubling from nothing.
+// A growing array of plain values in large memory (platform/core/LargeMemory.h): growing a large one moves its
+// pages rather than copying them, and trimming it gives the tail back in place, where a vector copies both times.
+// A load of 100,000 rows grows these by doubling from nothing.
 template <class T> class PlainArray
 {
     static_assert(std::is_trivially_copyable_v<T>);
@@ -214,7 +237,7 @@ template <class T> class PlainArray
     }
     PlainArray(const PlainArray&) = delete;
     PlainArray& operator=(const PlainArray&) = delete;
-    ~PlainArray() { std::free(data_); }
+    ~PlainArray() { largememory::release(data_, capacity_ * sizeof(T)); }
 
     size_t size() const { return size_; }
     size_t capacity() const { return capacity_; }
@@ -276,13 +299,10 @@ template <class T> class PlainArray
     void reallocate(size_t capacity)
     {
         if (capacity == 0) {
-            std::free(data_);
+            largememory::release(data_, capacity_ * sizeof(T));
             data_ = nullptr;
         } else {
-            T* grown = static_cast<T*>(std::realloc(data_, capacity * sizeof(T)));
-            if (!grown)
-                throw std::bad_alloc();
-            data_ = grown;
+            data_ = static_cast<T*>(largememory::reallocate(data_, capacity_ * sizeof(T), capacity * sizeof(T)));
         }
         capacity_ = capacity;
     }
@@ -488,18 +508,22 @@ class GridModel::Values
         return QByteArrayView(utf8_.data() + from, qsizetype(ends_[size_t(row)] - from));
     }
 
-    // appendFolded of a non-null row's text kept as UTF-8: ASCII and Cyrillic, nearly all of a price list, are
-    // folded as their bytes are read; any other text is decoded first (into `buffer`).
-    qsizetype appendFoldedUtf8(QString& out, qsizetype at, int row, QString& buffer) const
+    // appendFolded of a non-null row's text kept as UTF-8: the characters of the basic plane, nearly all of a
+    // price list ("№" and "°" among them), are folded as their bytes are read; a text with any other character,
+    // a broken sequence or a leading byte-order mark is decoded first (into `buffer`).
+    qsizetype appendFoldedUtf8(largememory::Vector<char16_t>& out, qsizetype at, int row, QString& buffer) const
     {
         const QByteArrayView bytes = utf8(row);
         // No more UTF-16 units than bytes on this road.
-        if (out.size() < at + bytes.size())
-            out.resize(std::max(out.size() * 2, at + bytes.size()));
-        char16_t* const start = reinterpret_cast<char16_t*>(out.data()) + at;
+        if (qsizetype(out.size()) < at + bytes.size())
+            out.resize(size_t(std::max(qsizetype(out.size()) * 2, at + bytes.size())));
+        char16_t* const start = out.data() + at;
         char16_t* o = start;
         const auto* p = reinterpret_cast<const uchar*>(bytes.data());
         const uchar* const end = p + bytes.size();
+        const auto general = [&] { return appendFolded(out, at, decode(bytes, buffer)); };
+        if (bytes.startsWith("\xEF\xBB\xBF"))
+            return general();
         while (p < end) {
             const uchar b = *p;
             if (b < 0x80) {
@@ -507,18 +531,23 @@ class GridModel::Values
                 ++p;
                 continue;
             }
-            // U+0400..U+047F are D0 80..D1 BF.
-            if ((b != 0xD0 && b != 0xD1) || end - p < 2 || (p[1] & 0xC0) != 0x80)
-                return appendFolded(out, at, decode(bytes, buffer));
-            char16_t u = char16_t((b == 0xD0 ? 0x400 : 0x440) + (p[1] - 0x80));
-            if (u >= 0x410 && u <= 0x42F)
-                u = char16_t(u + 0x20);
-            else if (u == 0x401 || u == 0x451)
-                u = 0x435;
-            else if (u < 0x430 || u > 0x44F)
-                return appendFolded(out, at, decode(bytes, buffer));
-            *o++ = u;
-            p += 2;
+            const auto continues = [&](qsizetype i) { return end - p > i && (p[i] & 0xC0) == 0x80; };
+            char16_t u = 0;
+            if (b >= 0xC2 && b <= 0xDF && continues(1)) {
+                u = char16_t(((b & 0x1F) << 6) | (p[1] & 0x3F));
+                p += 2;
+            } else if (b >= 0xE0 && b <= 0xEF && continues(1) && continues(2) && (b != 0xE0 || p[1] >= 0xA0) &&
+                       (b != 0xED || p[1] < 0xA0)) {
+                // Neither an overlong form nor a surrogate: one character, as the decoder reads it.
+                u = char16_t(((b & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F));
+                p += 3;
+            } else {
+                return general();
+            }
+            const int folded = foldedUnit(u);
+            if (folded < 0)
+                return general();
+            *o++ = char16_t(folded);
         }
         return at + (o - start);
     }
@@ -641,6 +670,12 @@ class GridModel::Values
         if (buffer.size() < bytes.size())
             buffer.resize(std::max(bytes.size(), qsizetype(64)));
         QChar* out = buffer.data();
+        // ASCII (codes, prices, dates) is its own UTF-16, unit by unit.
+        if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return (uchar(c) & 0x80) == 0; })) {
+            std::transform(bytes.begin(), bytes.end(), reinterpret_cast<char16_t*>(out),
+                           [](char c) { return char16_t(uchar(c)); });
+            return QStringView(out, bytes.size());
+        }
         QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
         return QStringView(out, decoder.appendToBuffer(out, bytes) - out);
     }
@@ -943,11 +978,15 @@ void GridModel::load(SQLite::Statement& statement)
     QStringList names;
     for (int i = 0; i < n; ++i)
         names << QString::fromUtf8(statement.getColumnName(i));
+    // The first step shows most failures (a constraint, a busy or damaged file) while the rows are still there.
+    bool row = statement.executeStep();
+    releaseRows();
+    const auto emptyOnFailure = qScopeGuard([this] { abandonLoad(); });
     std::vector<Values> values(static_cast<size_t>(n));
     // A column object reads the statement's current row, so one per column serves every row.
     std::vector<SQLite::Column> cells;
     int count = 0;
-    while (statement.executeStep()) {
+    for (; row; row = statement.executeStep()) {
         if (cells.empty())
             for (int i = 0; i < n; ++i)
                 cells.push_back(statement.getColumn(i));
@@ -969,12 +1008,15 @@ void GridModel::load(SQLite::Database& database, const std::string& sql)
     QStringList names;
     for (int i = 0; i < n; ++i)
         names << QString::fromUtf8(sqlite3_column_name(prepared, i));
+    // The first step shows most failures (a constraint, a busy or damaged file) while the rows are still there.
+    int rc = sqlite3_step(prepared);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+        throw SQLite::Exception(db, rc);
+    releaseRows();
+    const auto emptyOnFailure = qScopeGuard([this] { abandonLoad(); });
     std::vector<Values> values(static_cast<size_t>(n));
     int count = 0;
-    for (;;) {
-        const int rc = sqlite3_step(prepared);
-        if (rc == SQLITE_DONE)
-            break;
+    for (; rc != SQLITE_DONE; rc = sqlite3_step(prepared)) {
         if (rc != SQLITE_ROW)
             throw SQLite::Exception(db, rc);
         // The connection serves one thread, so the values need no mutex of their own.
@@ -987,6 +1029,8 @@ void GridModel::load(SQLite::Database& database, const std::string& sql)
 
 void GridModel::setRows(const QStringList& columnNames, std::vector<std::vector<QVariant>> rows)
 {
+    releaseRows();
+    const auto emptyOnFailure = qScopeGuard([this] { abandonLoad(); });
     std::vector<Values> values(size_t(columnNames.size()));
     for (auto& row : rows) {
         for (size_t c = 0; c < values.size(); ++c)
@@ -996,18 +1040,49 @@ void GridModel::setRows(const QStringList& columnNames, std::vector<std::vector<
     install(columnNames, std::move(values), int(rows.size()));
 }
 
+void GridModel::releaseRows()
+{
+    beginResetModel();
+    loading_ = true;
+    dropRows();
+}
+
+void GridModel::dropRows()
+{
+    columns_.clear();
+    columnIndex_.clear();
+    rowTotal_ = 0;
+    std::vector<Values>().swap(values_);
+    std::vector<FoldedKeys>().swap(folded_);
+    std::vector<SortKeys>().swap(sortKeys_);
+    largememory::Vector<int>().swap(order_);
+    largememory::Vector<int>().swap(visible_);
+    largememory::Vector<char>().swap(pass_);
+    sums_.clear();
+    numericColumn_.clear();
+    activeFilters_.clear();
+}
+
 void GridModel::install(const QStringList& columnNames, std::vector<Values> values, int rows)
 {
     for (Values& v : values)
         v.finish();
-    beginResetModel();
     resetColumns(columnNames);
     values_ = std::move(values);
     rowTotal_ = rows;
     afterLoad();
+    loading_ = false;
     endResetModel();
     emit columnsChanged();
     emit footerChanged();
+}
+
+void GridModel::abandonLoad()
+{
+    if (!loading_)
+        return;
+    dropRows();
+    install({}, {}, 0);
 }
 
 void GridModel::clear()
@@ -1037,9 +1112,12 @@ void GridModel::afterLoad()
     order_.resize(size_t(rowTotal_));
     std::iota(order_.begin(), order_.end(), 0);
     pass_.assign(size_t(rowTotal_), 1);
-    // Both are made on a column's first sort or filter, once per load.
+    // Both are made on a column's first sort or filter, once per load, unless a column asks for its keys now.
     folded_.assign(columns_.size(), {});
     sortKeys_.assign(columns_.size(), {});
+    for (int c = 0; c < int(columns_.size()); ++c)
+        if (const Preset* p = preset(c); p && p->keysAtLoad)
+            foldedColumn(c);
     sums_.assign(columns_.size(), std::nullopt);
     // Like the data-aware grids: numbers to the right; the first non-null value of a column decides.
     numericColumn_.assign(columns_.size(), 0);
@@ -1127,6 +1205,11 @@ void GridModel::setSortKind(const QString& columnName, SortKind kind)
     presets_[foldedName(columnName)].sortKind = kind;
 }
 
+void GridModel::setKeysAtLoad(const QString& columnName, bool atLoad)
+{
+    presets_[foldedName(columnName)].keysAtLoad = atLoad;
+}
+
 void GridModel::setAlignment(const QString& columnName, Qt::Alignment alignment)
 {
     presets_[foldedName(columnName)].alignment = alignment;
@@ -1205,7 +1288,7 @@ const GridModel::FoldedKeys& GridModel::foldedColumn(int column) const
         // memory. Folding keeps the length of nearly every text, so one allocation of the texts' total length
         // holds them.
         const Values& v = values_[size_t(column)];
-        keys.chars = QString(v.isText() ? v.textSize() : qsizetype(rowTotal_) * 24, Qt::Uninitialized);
+        keys.chars.resize(size_t(v.isText() ? v.textSize() : qsizetype(rowTotal_) * 24));
         keys.starts.clear();
         keys.starts.reserve(size_t(rowTotal_) + 1);
         qsizetype at = 0;
@@ -1221,32 +1304,40 @@ const GridModel::FoldedKeys& GridModel::foldedColumn(int column) const
                                 : appendFolded(keys.chars, at, v.text(r));
         }
         keys.starts.push_back(at);
-        keys.chars.truncate(at);
-        keys.chars.squeeze();
+        keys.chars.resize(size_t(at));
+        // A copy to the size costs as much as the waste, so only much waste is given back.
+        if (keys.chars.capacity() > size_t(at) + size_t(at) / 4 + 64)
+            keys.chars.shrink_to_fit();
         keys.built = true;
     }
     return keys;
 }
 
-std::vector<char> GridModel::containing(const FoldedKeys& keys, QStringView needle, int rows)
+largememory::Vector<char> GridModel::containing(const FoldedKeys& keys, QStringView needle, int rows)
 {
-    std::vector<char> hits(static_cast<size_t>(rows), 0);
-    const QStringView all(keys.chars);
-    qsizetype from = 0;
+    largememory::Vector<char> hits(static_cast<size_t>(rows), 0);
+    // The standard library's search of a view is about twice as fast as QStringView's over a long run.
+    const std::u16string_view all(keys.chars.data(), keys.chars.size());
+    const std::u16string_view sought(needle.utf16(), size_t(needle.size()));
+    const auto starts = keys.starts.begin();
+    size_t from = 0;
     int row = 0;
     while (row < rows) {
-        const qsizetype at = all.indexOf(needle, from);
-        if (at < 0)
+        const size_t found = all.find(sought, from);
+        if (found == std::u16string_view::npos)
             break;
-        // The row whose key holds the position: keys only grow, so the search goes on from the last row found.
-        row =
-            int(std::upper_bound(keys.starts.begin() + row, keys.starts.begin() + rows + 1, at) - keys.starts.begin()) -
-            1;
+        const auto at = qsizetype(found);
+        // The row whose key holds the position: keys only grow, so the search goes on from the last row found,
+        // in steps that double (the next match is most often near) and then by halves.
+        int step = 1;
+        while (row + step < rows && starts[row + step] <= at)
+            step *= 2;
+        row = int(std::upper_bound(starts + row, starts + std::min(row + step, rows) + 1, at) - starts) - 1;
         const qsizetype end = keys.starts[size_t(row) + 1];
         if (at + needle.size() <= end)
             hits[size_t(row)] = 1;
         // A match that runs into the next key is none; either way this row is done.
-        from = end;
+        from = size_t(end);
         ++row;
     }
     return hits;
@@ -1260,7 +1351,7 @@ void GridModel::applyFilters(Refilter how)
         const FoldedKeys* keys; // nullptr for an empty text: only the nulls are left out
         QStringView needle;
         bool startsWith;
-        std::vector<char> hits; // per source row, when made by one search through the whole column
+        largememory::Vector<char> hits; // per source row, when made by one search through the whole column
     };
     std::vector<Test> tests;
     tests.reserve(activeFilters_.size());
@@ -1521,46 +1612,65 @@ const GridModel::SortKeys& GridModel::sortKeys(int column) const
     return keys;
 }
 
+void GridModel::orderRows(int column, SortKeys& keys) const
+{
+    // The rows of each group (nulls, numbers, dates, texts) in the order of load; each group sorted stably, so
+    // that rows of equal keys keep that order.
+    std::array<largememory::Vector<roworder::KeyedRow>, 3> numbers;
+    largememory::Vector<qint32> texts;
+    for (int r = 0; r < rowTotal_; ++r) {
+        const quint8 g = keys.groups[size_t(r)];
+        if (g == 3)
+            texts.push_back(r);
+        else
+            numbers[g].push_back({g == 0 ? 0 : roworder::numberKey(keys.values[size_t(r)]), r});
+    }
+    keys.ascending.clear();
+    keys.ascending.reserve(size_t(rowTotal_));
+    keys.runStarts.clear();
+    keys.runStarts.reserve(size_t(rowTotal_));
+    for (largememory::Vector<roworder::KeyedRow>& items : numbers) {
+        roworder::sortByKey(items);
+        for (size_t i = 0; i < items.size(); ++i) {
+            keys.ascending.push_back(items[i].row);
+            keys.runStarts.push_back(i == 0 || items[i].key != items[i - 1].key);
+        }
+        largememory::Vector<roworder::KeyedRow>().swap(items);
+    }
+    if (!texts.empty()) {
+        const FoldedKeys& folded = foldedColumn(column);
+        largememory::Vector<char> newText;
+        roworder::sortByText(texts, {folded.chars.data(), folded.starts.data()}, newText);
+        keys.ascending.insert(keys.ascending.end(), texts.begin(), texts.end());
+        keys.runStarts.insert(keys.runStarts.end(), newText.begin(), newText.end());
+    }
+    keys.ordered = true;
+}
+
 void GridModel::sort(int column, Qt::SortOrder order)
 {
     if (column < 0 || column >= columnCount())
         return;
-    const SortKeys& keys = sortKeys(column);
-    // The RU collation is the order of the folded keys, which the filters keep anyway.
-    const FoldedKeys* texts = keys.anyText ? &foldedColumn(column) : nullptr;
-    // Each row's key beside it, so that comparing reads one run of memory; the row number decides between equal
-    // keys, which gives exactly the order of a stable sort from the order of load.
-    struct Entry {
-        QStringView text;
-        double number;
-        int row;
-        quint8 group;
-    };
-    std::vector<Entry> entries(static_cast<size_t>(rowTotal_));
-    for (int r = 0; r < rowTotal_; ++r) {
-        const quint8 g = keys.groups[size_t(r)];
-        entries[size_t(r)] = {g == 3 ? texts->key(r) : QStringView(), g == 1 || g == 2 ? keys.values[size_t(r)] : 0, r,
-                              g};
-    }
-    // <0, 0, >0 by key alone.
-    const auto compareKeys = [](const Entry& a, const Entry& b) {
-        if (a.group != b.group)
-            return a.group < b.group ? -1 : 1;
-        if (a.group == 1 || a.group == 2)
-            return a.number < b.number ? -1 : b.number < a.number ? 1 : 0;
-        if (a.group == 3)
-            return a.text.compare(b.text);
-        return 0;
-    };
-    const bool ascending = order == Qt::AscendingOrder;
-    std::sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
-        const int c = ascending ? compareKeys(a, b) : compareKeys(b, a);
-        return c != 0 ? c < 0 : a.row < b.row;
-    });
-
+    // The column's rows in ascending order are made once per load; either direction is then one pass over them.
+    SortKeys& keys = const_cast<SortKeys&>(sortKeys(column));
+    if (!keys.ordered)
+        orderRows(column, keys);
     beginResetModel();
-    for (size_t i = 0; i < entries.size(); ++i)
-        order_[i] = entries[i].row;
+    if (order == Qt::AscendingOrder) {
+        order_ = keys.ascending;
+    } else {
+        // Runs of equal keys in reverse, each in the order of load, as a stable descending sort gives them.
+        size_t out = 0;
+        for (size_t end = keys.ascending.size(); end > 0;) {
+            size_t start = end - 1;
+            while (!keys.runStarts[start])
+                --start;
+            std::copy(keys.ascending.begin() + qsizetype(start), keys.ascending.begin() + qsizetype(end),
+                      order_.begin() + qsizetype(out));
+            out += end - start;
+            end = start;
+        }
+    }
     visible_.clear();
     for (int r : order_)
         if (pass_[r])
@@ -1572,6 +1682,9 @@ void GridModel::sort(int column, Qt::SortOrder order)
 
 void GridModel::clearSort()
 {
+    // Unsorted rows are in their order of load already.
+    if (sortColumn_ < 0)
+        return;
     beginResetModel();
     std::iota(order_.begin(), order_.end(), 0);
     visible_.clear();
@@ -1636,11 +1749,21 @@ int GridModel::findText(int column, const QString& text) const
     const Values& values = values_[size_t(column)];
     QString decoded;
     if (values.isUtf8()) {
-        // Compared by their bytes where that gives the same answer.
+        // Compared by their bytes where that gives the same answer, in the order the bytes are stored (a sorted
+        // list would be read all over its memory); the rows found are then looked for among the rows shown.
         const QByteArray bytes = text.toUtf8();
         const bool roundTrip = QString::fromUtf8(bytes) == text;
-        for (int row = 0; row < rowCount(); ++row)
-            if (values.utf8Equals(visible_[size_t(row)], text, bytes, roundTrip, decoded))
+        std::vector<int> found;
+        for (int r = 0; r < rowTotal_; ++r)
+            if (values.utf8Equals(r, text, bytes, roundTrip, decoded))
+                found.push_back(r);
+        if (found.size() == 1)
+            return rowOfSource(found.front());
+        largememory::Vector<char> isFound(found.empty() ? 0 : size_t(rowTotal_), 0);
+        for (int r : found)
+            isFound[size_t(r)] = 1;
+        for (int row = 0; !found.empty() && row < rowCount(); ++row)
+            if (isFound[size_t(visible_[size_t(row)])])
                 return row;
         return -1;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/core/ColumnLayout.h"
+#include "platform/core/LargeMemory.h"
 
 #include <QAbstractTableModel>
 #include <QColor>
@@ -59,8 +60,8 @@ CellFormatter decimalsFormat(int decimals);
 //
 // Row numbers in this interface are rows as shown (after filter and sort), 0-based, unless a name says "source".
 // Column settings: the title, visibility, footers and the title marker belong to one load and are reset by the
-// next (the columns are rebuilt from the new statement); formatters, sort kinds, alignments and filters are kept
-// by column name across loads.
+// next (the columns are rebuilt from the new statement); formatters, sort kinds, alignments, filters and keys made
+// with the load are kept by column name across loads.
 class GridModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -68,11 +69,15 @@ class GridModel : public QAbstractTableModel
     explicit GridModel(QObject* parent = nullptr);
     ~GridModel() override;
 
-    // Runs the statement to its end and takes every row; the columns are the statement's result columns.
+    // Runs the statement to its end and takes every row; the columns are the statement's result columns. The rows
+    // of the previous load are let go once the first step has succeeded, before the first new row is stored, so
+    // that two lists are never held at once. A failure raises SQLite::Exception: one of the first step leaves the
+    // model unchanged, one of a later step leaves it empty (as after clear()).
     void load(SQLite::Statement& statement);
     // As load(statement) for `sql` on the database, with the cells read more cheaply (the way for large lists);
-    // a failure raises SQLite::Exception as a statement's would.
+    // `sql` that does not prepare leaves the model unchanged too.
     void load(SQLite::Database& database, const std::string& sql);
+    // The rows given; the previous ones are let go first.
     void setRows(const QStringList& columnNames, std::vector<std::vector<QVariant>> rows);
     void clear();
     // Counts the loads (load, setRows, clear), so that a view can tell a reload from a filter or sort.
@@ -92,6 +97,9 @@ class GridModel : public QAbstractTableModel
     void setFormatter(const QString& columnName, CellFormatter formatter);
     void setSortKind(const QString& columnName, SortKind kind);
     void setAlignment(const QString& columnName, Qt::Alignment alignment);
+    // The column's folded keys (what its filter, quick search and text sort compare) are made with each load,
+    // not at their first use: the first keystroke after a load then waits no longer than any later one.
+    void setKeysAtLoad(const QString& columnName, bool atLoad = true);
     // Right for numbers, left for everything else, unless set.
     Qt::Alignment alignment(int column) const;
 
@@ -127,8 +135,11 @@ class GridModel : public QAbstractTableModel
     void clearOwnFilter(const QString& owner, const QString& columnName);
     std::optional<QString> ownFilterText(const QString& owner, const QString& columnName) const;
 
-    // Sorting, stable: rows of equal keys keep their order of load.
+    // Sorting, stable: rows of equal keys keep their order of load. A column's first sort after a load orders its
+    // rows by radix passes over their keys, in time that grows about as their number; every later one, either way,
+    // is one pass over that order.
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+    // Back to the order of load (nothing to do when unsorted).
     void clearSort();
     int sortColumn() const { return sortColumn_; }
     Qt::SortOrder sortOrder() const { return sortOrder_; }
@@ -197,6 +208,7 @@ class GridModel : public QAbstractTableModel
         CellFormatter formatter;
         SortKind sortKind = SortKind::Auto;
         std::optional<Qt::Alignment> alignment;
+        bool keysAtLoad = false;
     };
     struct Filter {
         QString text;   // as given
@@ -215,16 +227,21 @@ class GridModel : public QAbstractTableModel
     };
 
     void resetColumns(const QStringList& names);
+    // A load in two halves: the reset begun and the previous rows let go, then the new ones installed and the
+    // reset ended. A load that fails between them ends it empty (abandonLoad; nothing once installed).
+    void releaseRows();
+    void dropRows();
     void install(const QStringList& columnNames, std::vector<Values> values, int rows);
+    void abandonLoad();
     void afterLoad();
     const Preset* preset(int column) const;
     struct FoldedKeys {
-        QString chars;                 // every row's key, one after the other
-        std::vector<qsizetype> starts; // row r is chars[starts[r], starts[r + 1])
+        largememory::Vector<char16_t> chars;   // every row's key, one after the other
+        largememory::Vector<qsizetype> starts; // row r is chars[starts[r], starts[r + 1])
         bool built = false;
         QStringView key(int row) const
         {
-            return QStringView(chars.constData() + starts[row], starts[row + 1] - starts[row]);
+            return QStringView(chars.data() + starts[row], starts[row + 1] - starts[row]);
         }
     };
     const FoldedKeys& foldedColumn(int column) const;
@@ -234,14 +251,20 @@ class GridModel : public QAbstractTableModel
         bool built = false;
         SortKind requested = SortKind::Auto;
         bool anyText = false;
-        std::vector<quint8> groups;
-        std::vector<double> values; // empty when the column sorts as text
+        largememory::Vector<quint8> groups;
+        largememory::Vector<double> values; // empty when the column sorts as text
+        // The source rows in ascending order, and per position whether its key differs from the one before;
+        // made on the column's first sort.
+        bool ordered = false;
+        largememory::Vector<int> ascending;
+        largememory::Vector<char> runStarts;
     };
     SortKind requestedSortKind(int column) const;
     const SortKeys& sortKeys(int column) const;
-    static qsizetype appendFolded(QString& out, qsizetype at, QStringView text);
+    void orderRows(int column, SortKeys& keys) const;
+    template <class Buffer> static qsizetype appendFolded(Buffer& out, qsizetype at, QStringView text);
     // Per row: its key contains the needle.
-    static std::vector<char> containing(const FoldedKeys& keys, QStringView needle, int rows);
+    static largememory::Vector<char> containing(const FoldedKeys& keys, QStringView needle, int rows);
     static QString filterKey(const QString& owner, const QString& columnName);
     void setKeyedFilter(const QString& key, const QString& columnName, const QString& text, FilterMode mode);
     void clearKeyedFilter(const QString& key);
@@ -254,9 +277,9 @@ class GridModel : public QAbstractTableModel
     QHash<QString, int> columnIndex_; // folded name -> first column
     std::vector<Values> values_;      // per column
     int rowTotal_ = 0;
-    std::vector<int> order_;                            // source rows in sort order
-    std::vector<int> visible_;                          // source rows shown, in sort order
-    std::vector<char> pass_;                            // per source row: passes the filters
+    largememory::Vector<int> order_;                    // source rows in sort order
+    largememory::Vector<int> visible_;                  // source rows shown, in sort order
+    largememory::Vector<char> pass_;                    // per source row: passes the filters
     mutable std::vector<FoldedKeys> folded_;            // per column, built on first use, once per load
     mutable std::vector<SortKeys> sortKeys_;            // per column, once per load and sort kind
     QHash<QString, Preset> presets_;                    // folded column name -> kept settings
@@ -265,6 +288,7 @@ class GridModel : public QAbstractTableModel
     int sortColumn_ = -1;
     Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
     quint64 generation_ = 0;
+    bool loading_ = false; // between releaseRows and install
     bool rowNumbers_ = false;
     mutable std::vector<std::optional<double>> sums_; // cached footer sums per column
     std::vector<char> numericColumn_;                 // per column: its values are numbers

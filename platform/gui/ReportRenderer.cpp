@@ -47,7 +47,7 @@ void drawText(QPainter& p, const PageMapper& map, const ReportText& t)
     const bool number = isNumberText(t.text);
     p.save();
     // A number is never cut: it fits its box at some size and stretch, and is drawn whole even where it would not.
-    int flags = reportTextFlags(t.style) | (fit.wrapAnywhere ? int(Qt::TextWrapAnywhere) : 0);
+    int flags = reportTextFlags(t) | (fit.wrapAnywhere ? int(Qt::TextWrapAnywhere) : 0);
     if (number)
         flags |= Qt::TextDontClip;
     else if (t.style.clip)

@@ -38,7 +38,7 @@ class TextMeasure
     // The text at `size`, laid out in a box 1 / stretch as wide and drawn `stretch` as wide.
     TextFit at(double size, bool anywhere, double stretch = 1) const
     {
-        int flags = reportTextFlags(text_.style);
+        int flags = reportTextFlags(text_);
         if (anywhere)
             flags |= Qt::TextWrapAnywhere;
         const QFontMetricsF metrics(reportFont(text_.style, size), on_);
@@ -59,13 +59,13 @@ class TextMeasure
     TextFit condensed() const
     {
         const QFontMetricsF metrics(reportFont(text_.style, smallest), on_);
-        const int oneLineFlags = reportTextFlags(text_.style) & ~int(Qt::TextWordWrap);
+        const int oneLineFlags = reportTextFlags(text_) & ~int(Qt::TextWordWrap);
         const double oneLine = metrics.boundingRect(QRectF(0, 0, 1e9, box_.height()), oneLineFlags, text_.text).width();
         const double room = box_.width() - 2 * marginAt(0.5) * scale_;
         TextFit fit = at(smallest, false, std::min(1.0, room / oneLine * (1 - 1e-9)));
         for (int i = 0; i < 20 && !fit.fits; ++i)
             fit = at(smallest, false, fit.stretch * 0.995);
-        if (!fit.fits || !text_.style.wordWrap || !text_.text.contains(u' '))
+        if (!fit.fits || !(reportTextFlags(text_) & Qt::TextWordWrap) || !text_.text.contains(u' '))
             return fit;
         double fitting = fit.stretch, overflowing = 1;
         for (int i = 0; i < 8; ++i) {
@@ -95,10 +95,10 @@ class TextMeasure
 
 } // namespace
 
-int reportTextFlags(const ReportTextStyle& style)
+int reportTextFlags(const ReportText& text)
 {
-    int flags = int(style.align);
-    if (style.wordWrap)
+    int flags = int(text.style.align);
+    if (text.style.wordWrap && !isNumberText(text.text))
         flags |= Qt::TextWordWrap;
     return flags;
 }

@@ -43,8 +43,9 @@ TextFit fitText(const ReportText& text, const QPaintDevice* device = nullptr);
 // The font a text of `style` is drawn with at `size` points.
 QFont reportFont(const ReportTextStyle& style, double size);
 
-// The flags a text of `style` is laid out with: its alignment and word wrap.
-int reportTextFlags(const ReportTextStyle& style);
+// The flags a text box is laid out with: its style's alignment and word wrap; a number never wraps, so that it is
+// never broken at a blank inside it.
+int reportTextFlags(const ReportText& text);
 
 // Digits, signs, separators and blanks only: a value that must never lose a digit.
 bool isNumberText(const QString& text);

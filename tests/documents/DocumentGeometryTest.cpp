@@ -150,7 +150,7 @@ QRectF glyphsOf(const ReportText& t, const TextFit& fit)
     const double s = kPdfResolution / 96.0;
     const double margin = fit.margin;
     const QFontMetricsF metrics(reportFont(t.style, fit.size), const_cast<QPaintDevice*>(pdfDevice()));
-    const int flags = reportTextFlags(t.style) | (fit.wrapAnywhere ? int(Qt::TextWrapAnywhere) : 0);
+    const int flags = reportTextFlags(t) | (fit.wrapAnywhere ? int(Qt::TextWrapAnywhere) : 0);
     const QRectF laid =
         metrics.boundingRect(QRectF(0, 0, (t.w - 2 * margin) * s / fit.stretch, t.h * s), flags, t.text);
     return {t.x + margin + laid.left() * fit.stretch / s, t.y + laid.top() / s, laid.width() * fit.stretch / s,

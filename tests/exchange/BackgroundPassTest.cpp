@@ -34,7 +34,7 @@ QByteArray rejectionFile(const QString& doc, int lines)
 }
 
 // A port where no server answers, kept by this process so that no other program takes it meanwhile.
-int freePort()
+int closedPort()
 {
     static std::vector<std::unique_ptr<ClosedPort>> held;
     held.push_back(std::make_unique<ClosedPort>());
@@ -157,7 +157,7 @@ TEST_F(BackgroundPassTest, FtpPassByTheTimerFollowsTheServerChoiceAndGoesOnPastA
     install(installini::kRegistrationCode, "12345");
     FtpPeer peer;
     useHostingFtp(peer);
-    install(installini::kDirectFtpHost, hostPort(freePort()));
+    install(installini::kDirectFtpHost, hostPort(closedPort()));
     auto form = startOn(false, false);
     addOrder(*form, 1, "Отправлено!", kGuid1);
     peer.write(kGuid1 + ".otk", "");
@@ -186,7 +186,7 @@ TEST_F(BackgroundPassTest, FtpPassByTheTimerFollowsTheServerChoiceAndGoesOnPastA
 TEST_F(BackgroundPassTest, ServersThatAreDownAPortThatIsNoneAndAFailedUpdateLeaveEverythingAsItWas)
 {
     install(installini::kRegistrationCode, "12345");
-    const int port = freePort();
+    const int port = closedPort();
     install(installini::kDirectSftpAddress, "127.0.0.1");
     install(installini::kDirectFtpHost, hostPort(port));
     install(installini::kDirectServerUser, "u");

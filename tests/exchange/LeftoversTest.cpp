@@ -75,4 +75,40 @@ TEST(Leftovers, ABranchTakesOnlyItsOwnAndNoCodesTakeOnlyTheFixedNames)
     EXPECT_EQ(entries(dir), kept);
 }
 
+TEST(Leftovers, TheDatabaseSettingsAndLogsStayWhateverTheClientCode)
+{
+    // Codes may be letters: one that reads like a file's extension must not make that file the client's.
+    const QStringList precious = {"Config.ini", "Install.ini", "base.abs", "base.abs-journal",
+                                  "ftp.log",    "Log.txt",     "b.vt"};
+    for (const QString code : {"ini", "abs", "abs-journal", "log", "txt", "vt", "db", "12345"}) {
+        TempDir dir;
+        for (const QString& name : precious)
+            dir.write(name, "x");
+        dir.write(code, "x"); // the price update's stamp of that code still goes
+        EXPECT_EQ(leftovers::removeLeftovers(dir.path(), ClientCodes{code, QString()}), QStringList{code})
+            << code.toStdString();
+        QStringList kept = precious;
+        kept.sort();
+        EXPECT_EQ(entries(dir), kept) << code.toStdString();
+    }
+}
+
+TEST(Leftovers, ALinkNamedLikeAScratchFolderIsNeverFollowed)
+{
+    TempDir dir, outside;
+    outside.write("keep", "the user's");
+    ASSERT_TRUE(QFile::link(outside.path(), dir.file("bgpass-Ab12Cd")));
+    ASSERT_TRUE(QDir(dir.path()).mkpath("bgpass-Zz99zz"));
+    ASSERT_TRUE(QFile::link(outside.path(), dir.file("bgpass-Zz99zz/inside")));
+    ASSERT_TRUE(QFile::link(outside.file("keep"), dir.file("Price.txt")));
+
+    QStringList removed = leftovers::removeLeftovers(dir.path(), ClientCodes{"12345", QString()});
+    removed.sort();
+    // The links themselves may go; what they point to never does.
+    EXPECT_EQ(removed, (QStringList{"Price.txt", "bgpass-Zz99zz"}));
+    EXPECT_EQ(entries(dir), QStringList{"bgpass-Ab12Cd"});
+    EXPECT_EQ(QDir(outside.path()).entryList(QDir::Files), QStringList{"keep"});
+    EXPECT_EQ(outside.read("keep"), "the user's");
+}
+
 } // namespace

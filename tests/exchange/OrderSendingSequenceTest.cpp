@@ -3,6 +3,7 @@
 #include "app/exchange/OrderFile.h"
 #include "app/exchange/OrderSending.h"
 #include "app/exchange/Outbox.h"
+#include "support/ChildTest.h"
 #include "support/Rows.h"
 
 #include <QCoreApplication>
@@ -208,7 +209,7 @@ TEST_P(OrderSendingSequence, AClientKilledBetweenTheUploadAndTheArchiveIsSettled
     const QString expected = sentName(moment, "срочно");
 
     QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment environment = childTestEnvironment();
     const int port = server.isSftp() ? server.sshPeer()->port() : server.ftpPeer()->port();
     environment.insert("ZELVANO_SENDING_CHILD", QStringList{server.isSftp() ? "sftp" : "ftp", QString::number(port),
                                                             dir.file("base.abs"), workDir, dir.file("known_hosts")}

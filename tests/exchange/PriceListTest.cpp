@@ -9,11 +9,14 @@
 #include "support/TempDir.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QStringList>
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <thread>
 #include <zlib.h>
 
 namespace
@@ -533,6 +536,89 @@ TEST(PriceText, LinesAndEncodingsWhereverThePiecesAreCut)
     }
 }
 
+// UnpackStream counts the lines of the text as the load cuts them, whatever its encoding; with that count the load
+// reads the file once: a text it can read only once (a pipe) loads, where without the count the second reading
+// fails.
+TEST(PriceUnpack, CountsTheLinesSoThatTheLoadReadsTheTextOnce)
+{
+    TempDir dir;
+    const struct {
+        const char* what;
+        QByteArray bytes;
+    } texts[] = {
+        {"CR LF, LF and a lone CR", "a;1\r\nb;2\nc;3\rd;4\r\n"},
+        {"empty lines and an open last one", "\r\n\r\nx\r\rtail"},
+        {"Windows-1251", codepage::toCp1251(QStringLiteral("Аспирин «Ё»\r\nВата"))},
+        {"UTF-8 with its mark", "\xEF\xBB\xBF\xD0\x81\xD0\xB6\r\nz"},
+        {"UTF-16 LE with its mark", QByteArray("\xFF\xFE\x01\x04\r\0\n\0b\0\r\0", 12)},
+        {"UTF-16 BE with its mark", QByteArray("\xFE\xFF\x04\x01\0\n\0b", 8)},
+        {"one byte", "a"},
+        {"nothing", ""},
+        {"many lines", sampleText(20000)},
+    };
+    for (const auto& t : texts) {
+        SCOPED_TRACE(t.what);
+        pricelist::text::Decoder decoder;
+        pricelist::text::LineSplitter splitter;
+        qint64 expected = 0;
+        const pricelist::text::LineSplitter::Line count = [&](std::string_view) { ++expected; };
+        std::string decoded;
+        decoder.feed(t.bytes.constData(), size_t(t.bytes.size()), decoded);
+        decoder.finish(decoded);
+        splitter.feed(decoded, count);
+        splitter.finish(count);
+        dir.write("Price.abs", compress(t.bytes));
+        EXPECT_EQ(pricelist::UnpackStream(dir.file("Price.abs"), dir.file("Price.txt")), expected);
+        EXPECT_EQ(dir.read("Price.txt"), t.bytes);
+    }
+    // A line too long for the load is counted all the same, without being held; the load refuses it.
+    PriceDb db;
+    const QByteArray endless = codepage::toCp1251(priceFields("N", "1").join(u';')) + "\r\n" +
+                               QByteArray(qsizetype(pricelist::text::kMaxLine) + 1, 'x');
+    db.dir.write("Price.abs", compress(endless));
+    const qint64 two = pricelist::UnpackStream(db.dir.file("Price.abs"), db.dir.file("Price.txt"));
+    EXPECT_EQ(two, 2);
+    try {
+        pricelist::LoadPrice(*db.database, db.dir.file("Price.txt"), 0, -1, {}, two);
+        ADD_FAILURE() << "loaded";
+    } catch (const PriceError& e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("строке 2"))) << e.what();
+    }
+
+    QList<QStringList> lines;
+    for (int i = 0; i < 150; ++i)
+        lines << priceFields(QStringLiteral("P%1").arg(i), QStringLiteral("1"));
+    const QByteArray text = priceFile(lines);
+    ASSERT_LT(text.size(), 60 * 1024) << "the pipe takes the whole text before the load reads it";
+    db.dir.write("Price.abs", compress(text));
+    const qint64 counted = pricelist::UnpackStream(db.dir.file("Price.abs"), db.dir.file("Price.txt"));
+    ASSERT_EQ(counted, 150);
+    const QString pipe = db.dir.file("Price.pipe");
+    for (const bool withCount : {true, false}) {
+        SCOPED_TRACE(withCount ? "with the count" : "without it");
+        QFile::remove(pipe);
+        ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        std::thread writer([&] {
+            QFile out(pipe);
+            if (out.open(QIODevice::WriteOnly))
+                out.write(text);
+        });
+        int maximum = -1;
+        const auto load = [&] {
+            return pricelist::LoadPrice(
+                *db.database, pipe, 0, -1, [&](int, int m) { maximum = m; }, withCount ? counted : -1);
+        };
+        if (withCount) {
+            EXPECT_EQ(load().lines, 150);
+            EXPECT_EQ(maximum, 149);
+            EXPECT_EQ(db.count(), 150);
+        } else {
+            EXPECT_THROW(load(), PriceError);
+        }
+        writer.join();
+    }
+}
+
 TEST(PriceLoad, TheProgressMovesAboutAHundredTimes)
 {
     PriceDb db;
@@ -564,7 +650,7 @@ TEST(PriceLoad, TheProgressMovesAboutAHundredTimes)
     EXPECT_EQ(db.count(), 5000);
 }
 
-TEST(PriceLoad, TheListIsIndexedByCodeAfterTheLoad)
+TEST(PriceLoad, TheListIsIndexedByCodeAndByDagAfterTheLoad)
 {
     PriceDb db;
     const auto indexes = [&] {
@@ -575,18 +661,24 @@ TEST(PriceLoad, TheListIsIndexedByCodeAfterTheLoad)
             names << db::text(q, 0);
         return names;
     };
+    const QStringList both{QStringLiteral("price_code"), QStringLiteral("price_dag")};
     db.load({priceFields("A", "1"), priceFields("B", "2")}, 0, -1);
-    EXPECT_EQ(indexes(), QStringList{QStringLiteral("price_code")});
+    EXPECT_EQ(indexes(), both);
     SQLite::Statement plan(*db.database, "EXPLAIN QUERY PLAN SELECT name FROM price WHERE code = 'B'");
     ASSERT_TRUE(plan.executeStep());
     EXPECT_TRUE(db::text(plan, 3).contains(QStringLiteral("price_code"))) << db::text(plan, 3).toStdString();
+    // What the Excel import reads of a row found by its dag comes from the index alone.
+    SQLite::Statement byDag(*db.database, "EXPLAIN QUERY PLAN SELECT rowid, price, code FROM price WHERE dag = 'x'");
+    ASSERT_TRUE(byDag.executeStep());
+    EXPECT_TRUE(db::text(byDag, 3).contains(QStringLiteral("COVERING INDEX price_dag")))
+        << db::text(byDag, 3).toStdString();
 
     // A load that fails rolls back to the old list with its index.
     QStringList bad = priceFields("C", "3");
     bad.removeLast();
     EXPECT_THROW(db.load({priceFields("C", "1"), bad}, 0, -1), PriceError);
     EXPECT_EQ(db.codes(), (QStringList{"A", "B"}));
-    EXPECT_EQ(indexes(), QStringList{QStringLiteral("price_code")});
+    EXPECT_EQ(indexes(), both);
 }
 
 TEST(PriceLoad, ALineWithoutEndIsRefusedAtItsLimit)
@@ -603,6 +695,105 @@ TEST(PriceLoad, ALineWithoutEndIsRefusedAtItsLimit)
         EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("строке 2"))) << e.what();
     }
     EXPECT_EQ(db.codes(), QStringList{QStringLiteral("OLD")});
+}
+
+// The longest line is taken whole and one a byte longer is refused, wherever the pieces it arrives in are cut: in
+// the middle, at its last byte, between it and its line end, between the CR and the LF of that end, not at all.
+TEST(PriceText, TheLineLimitHoldsAtItsExactEdgeWhereverThePiecesAreCut)
+{
+    constexpr size_t max = pricelist::text::kMaxLine;
+    std::vector<size_t> everyChunk;
+    for (size_t at = 64 * 1024; at < max + 3; at += 64 * 1024)
+        everyChunk.push_back(at);
+    const struct {
+        const char* what;
+        size_t length;
+        const char* end; // what follows the long line
+        std::vector<size_t> cuts;
+    } cases[] = {
+        {"in one piece", max, "\r\nb", {}},
+        {"cut in its middle", max, "\r\nb", {max / 2}},
+        {"cut before its last byte", max, "\r\nb", {max - 1}},
+        {"cut before its end", max, "\r\nb", {max}},
+        {"cut between CR and LF", max, "\r\nb", {max + 1}},
+        {"in pieces of 64 KiB", max, "\r\nb", everyChunk},
+        {"without an end", max, "", {max / 2}},
+        {"in one piece", max + 1, "\r\nb", {}},
+        {"cut in its middle", max + 1, "\r\nb", {max / 2}},
+        {"cut before its last byte", max + 1, "\r\nb", {max}},
+        {"cut before its end", max + 1, "\r\nb", {max + 1}},
+        {"cut between CR and LF", max + 1, "\r\nb", {max + 2}},
+        {"in pieces of 64 KiB", max + 1, "\r\nb", everyChunk},
+        {"without an end", max + 1, "", {max / 2}},
+    };
+    using pricelist::text::LineSplitter;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + (c.length > max ? ", a byte over" : ", at the limit"));
+        const std::string text = "a;1\n" + std::string(c.length, 'x') + c.end;
+        std::vector<size_t> lengths;
+        std::vector<std::string> shortLines;
+        const LineSplitter::Line take = [&](std::string_view l) {
+            lengths.push_back(l.size());
+            if (l.size() < 16)
+                shortLines.emplace_back(l);
+        };
+        LineSplitter splitter;
+        try {
+            size_t from = 0;
+            for (size_t cut : c.cuts) {
+                splitter.feed(std::string_view(text).substr(from, cut + 4 - from), take);
+                from = cut + 4;
+            }
+            splitter.feed(std::string_view(text).substr(from), take);
+            splitter.finish(take);
+            EXPECT_LE(c.length, max) << "taken";
+            const std::vector<size_t> expected =
+                *c.end ? std::vector<size_t>{3, c.length, 1} : std::vector<size_t>{3, c.length};
+            EXPECT_EQ(lengths, expected);
+            EXPECT_EQ(shortLines, (*c.end ? std::vector<std::string>{"a;1", "b"} : std::vector<std::string>{"a;1"}));
+        } catch (const PriceError& e) {
+            EXPECT_GT(c.length, max) << e.what();
+            EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("строке 2"))) << e.what();
+            EXPECT_EQ(lengths, std::vector<size_t>{3});
+        }
+    }
+}
+
+// The same edge through the loads: the file read in pieces, the stream inflated in blocks.
+TEST(PriceLoad, ALineAtTheLimitLoadsAndOneAByteLongerKeepsTheOldList)
+{
+    constexpr qsizetype max = qsizetype(pricelist::text::kMaxLine);
+    for (const qsizetype length : {max, max + 1}) {
+        for (const bool stream : {false, true}) {
+            SCOPED_TRACE(std::string(stream ? "stream" : "text") + (length > max ? ", a byte over" : ", at the limit"));
+            PriceDb db;
+            db.load({priceFields("OLD", "1")}, 0, -1);
+            QStringList fields = priceFields("LONG", "1");
+            // The name is padded so that the line has `length` bytes once decoded to UTF-8.
+            fields[0] += QString(length - fields.join(u';').toUtf8().size(), u'x');
+            const QByteArray text = priceFile({priceFields("N", "1"), fields, priceFields("Z", "1")});
+            if (stream)
+                db.dir.write("Price.abs", compress(text));
+            else
+                db.dir.write("Price.txt", text);
+            const auto load = [&] {
+                if (stream)
+                    pricelist::loadPriceStream(*db.database, db.dir.file("Price.abs"), 0, -1);
+                else
+                    pricelist::LoadPrice(*db.database, db.dir.file("Price.txt"), 0, -1);
+            };
+            if (length <= max) {
+                load();
+                EXPECT_EQ(db.codes(), (QStringList{"N", "LONG", "Z"}));
+                EXPECT_EQ(db.database->execAndGet("SELECT length(CAST(name AS BLOB)) FROM price WHERE code = 'LONG'")
+                              .getInt64(),
+                          fields[0].toUtf8().size());
+            } else {
+                EXPECT_THROW(load(), PriceError);
+                EXPECT_EQ(db.codes(), QStringList{QStringLiteral("OLD")});
+            }
+        }
+    }
 }
 
 TEST(PriceLoad, SettingsFromTheConfigRow)

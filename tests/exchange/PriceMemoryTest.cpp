@@ -5,6 +5,7 @@
 
 #include "app/shell/Schema.h"
 #include "platform/core/Database.h"
+#include "support/ChildTest.h"
 #include "support/TempDir.h"
 
 #include <QCoreApplication>
@@ -53,7 +54,7 @@ struct StepResult {
 StepResult runStep(const QString& step, const QString& dir)
 {
     QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment environment = childTestEnvironment();
     environment.insert(QString::fromLatin1(kChildVariable), step + QLatin1Char(':') + dir);
     // The address sanitizer's quarantine would count freed memory as held.
     environment.insert(QStringLiteral("ASAN_OPTIONS"),

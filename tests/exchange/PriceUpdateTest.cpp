@@ -4,11 +4,13 @@
 #include "app/exchange/PriceList.h"
 #include "platform/core/Numbers.h"
 #include "platform/gui/DataGrid.h"
+#include "support/HeapBytes.h"
 #include "support/Rows.h"
 
 #include <QCheckBox>
 #include <QFileInfo>
 #include <QProgressBar>
+#include <sqlite3.h>
 
 namespace
 {
@@ -120,6 +122,48 @@ TEST_F(PriceUpdateTest, FtpRefusesAStaleListThenLoadsTheFreshOneAndStampsIt)
     EXPECT_EQ(messages, QStringList{"Обмен с сервером завершен!"});
     EXPECT_EQ(peer.read("ClientUpdates/12345").count("\r\n"), 2);
     EXPECT_EQ(countOf(peer.commands(), "APPE"), 2) << "the stamp and the log line appended";
+}
+
+// A later update's grid takes the place of the one before it: no press holds two lists, so that the peak of every
+// later press is the first one's, not one list higher.
+TEST_F(PriceUpdateTest, RepeatedUpdatesHoldOneListAtATime)
+{
+    FtpPeer peer;
+    layOutServer(peer, configLine("0", "-5", "25"));
+    QStringList lines;
+    for (int i = 0; i < 20000; ++i)
+        lines << priceLine(QString::number(100000 + i), QString("Товар %1 таб. 500мг №20").arg(i), "10.50");
+    peer.write("PriceOb.abf", zlibStream(::priceText(lines)));
+    peer.setModified("PriceOb.abf", QDateTime::currentDateTime().addDays(1));
+    useDirectFtp(peer);
+    auto form = startClient(false);
+    // The heap is looked at while the database works: through the load of the list and the grid's reading of it.
+    size_t peak = 0;
+    sqlite3* handle = form->DataBase->getHandle();
+    sqlite3_progress_handler(
+        handle, 200,
+        [](void* seen) {
+            *static_cast<size_t*>(seen) = std::max(*static_cast<size_t*>(seen), heapBytes());
+            return 0;
+        },
+        &peak);
+    std::vector<double> peaks;
+    for (int i = 0; i < 4; ++i) {
+        peak = 0;
+        form->priceTab.PriceUpdateButton->click();
+        EXPECT_EQ(form->priceTab.PriceTableEh->rowCount(), 20000);
+        peaks.push_back(double(peak));
+    }
+    sqlite3_progress_handler(handle, 0, nullptr, nullptr);
+    // What one list holds in the grid: what goes when the grid is emptied.
+    const double held = double(heapBytes());
+    form->priceTab.PriceTableEh->model()->clear();
+    const double list = held - double(heapBytes());
+    ASSERT_GT(list, 1e6);
+    for (size_t i = 1; i < peaks.size(); ++i)
+        EXPECT_LT(peaks[i], peaks[0] + 0.75 * list)
+            << "press " << i + 1 << " against the first; a list holds about " << list << " bytes";
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 }
 
 TEST_F(PriceUpdateTest, AListThatCannotBeTakenKeepsTheOldOneAndRecordsNoUpdate)

@@ -5,7 +5,10 @@
 
 #include "app/shell/Schema.h"
 #include "platform/core/Database.h"
+#include "platform/core/Numbers.h"
 #include "platform/core/Secrets.h"
+
+#include <SQLiteCpp/SQLiteCpp.h>
 
 #include <QByteArray>
 #include <QFile>
@@ -54,6 +57,47 @@ inline void require(bool condition, const char* what)
     if (!condition) {
         std::fprintf(stderr, "broken promise: %s\n", what);
         std::abort();
+    }
+}
+
+// Every row of `table` in rowid order, each value with its type, as one text: two tables of equal text hold the
+// same rows. `table` is a fixed name of the target.
+inline QString tableText(SQLite::Database& database, const char* table)
+{
+    SQLite::Statement rows(database, std::string("SELECT * FROM ") + table + " ORDER BY rowid");
+    QString text;
+    while (rows.executeStep()) {
+        for (int i = 0; i < rows.getColumnCount(); ++i) {
+            const SQLite::Column value = rows.getColumn(i);
+            text += QString::number(value.getType()) + u':' +
+                    QString::fromUtf8(static_cast<const char*>(value.getBlob()), value.getBytes()) + u'|';
+        }
+        text += u'\n';
+    }
+    return text;
+}
+
+inline qint64 rowCount(SQLite::Database& database, const char* table)
+{
+    return database.execAndGet(std::string("SELECT count(*) FROM ") + table).getInt64();
+}
+
+// The current order's lines as an import promises them, whether it ended or stopped at a line: as many as it
+// counted (`added`, when it returned), each of a listed code, with a whole quantity of at least 1 and the sum of
+// that quantity at the code's price.
+inline void requireImportedLines(SQLite::Database& database, int added)
+{
+    require(added < 0 || rowCount(database, "ordernow") == added, "the lines counted are those added");
+    SQLite::Statement lines(database, "SELECT typeof(z.quantity), z.quantity, z.summ, "
+                                      "(SELECT p.price FROM price p WHERE p.code = z.code ORDER BY p.rowid LIMIT 1) "
+                                      "FROM ordernow z");
+    while (lines.executeStep()) {
+        require(lines.getColumn(0).getString() == "integer", "a quantity is a whole number");
+        const qint64 quantity = lines.getColumn(1).getInt64();
+        require(quantity >= 1, "a quantity is at least 1");
+        require(!lines.getColumn(3).isNull(), "a line is of a listed code");
+        const double price = num::toDouble(QString::fromStdString(lines.getColumn(3).getString()));
+        require(lines.getColumn(2).getDouble() == price * double(quantity), "the sum is price times quantity");
     }
 }
 

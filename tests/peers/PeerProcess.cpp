@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QHostAddress>
 #include <QProcess>
-#include <QTcpServer>
 #include <QTcpSocket>
 #include <csignal>
 #include <stdexcept>
@@ -89,12 +88,4 @@ void PeerProcess::stop()
 bool PeerProcess::running() const
 {
     return process_ && process_->state() != QProcess::NotRunning;
-}
-
-int PeerProcess::freePort()
-{
-    QTcpServer server;
-    if (!server.listen(QHostAddress::LocalHost, 0))
-        throw std::runtime_error("no free port on 127.0.0.1");
-    return server.serverPort();
 }

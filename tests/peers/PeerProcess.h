@@ -22,13 +22,11 @@ class PeerProcess
     // The script ends when its standard input closes. Throws std::runtime_error when it does not come up.
     int startScript(const QString& script, const QStringList& arguments, const QProcessEnvironment& environment,
                     const QString& errorFile);
-    // Runs a daemon in the foreground and waits until 127.0.0.1:port accepts connections.
+    // Runs a daemon in the foreground and waits until 127.0.0.1:port accepts connections. The port must be one
+    // the test keeps for it (ReservedPort), so that only the daemon can be what answers there.
     void startDaemon(const QString& program, const QStringList& arguments, int port, const QString& errorFile);
     void stop();
     bool running() const;
-
-    // A port that was free on 127.0.0.1 a moment ago, for daemons that cannot report the one they took.
-    static int freePort();
 
   private:
     void launch(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment,

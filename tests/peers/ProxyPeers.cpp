@@ -55,21 +55,6 @@ void addSystemUser(const QString& user, const QString& password)
     }
 }
 
-// Another program may take a free port between the probe and the daemon's start; a new port then helps.
-template <typename Start> int startOnFreePort(Start start)
-{
-    for (int attempt = 0;; ++attempt) {
-        const int port = PeerProcess::freePort();
-        try {
-            start(port);
-            return port;
-        } catch (const std::runtime_error&) {
-            if (attempt == 2)
-                throw;
-        }
-    }
-}
-
 } // namespace
 
 SocksPeer::SocksPeer()
@@ -107,24 +92,22 @@ void SocksPeer::start(const QString& method)
     if (!dir_.isValid())
         throw std::runtime_error("cannot create a temporary directory for Dante");
     const QString config = dir_.filePath(QStringLiteral("danted.conf"));
-    port_ = startOnFreePort([&](int port) {
-        writeText(config, QStringLiteral("logoutput: %1\n"
-                                         "internal: 127.0.0.1 port = %2\n"
-                                         "external: 127.0.0.1\n"
-                                         "clientmethod: none\n"
-                                         "socksmethod: %3\n"
-                                         "user.privileged: root\n"
-                                         "user.unprivileged: nobody\n"
-                                         "client pass { from: 127.0.0.0/8 to: 0.0.0.0/0 }\n"
-                                         "socks pass { from: 127.0.0.0/8 to: 127.0.0.0/8 log: connect error }\n")
-                              .arg(dir_.filePath(QStringLiteral("danted.log")))
-                              .arg(port)
-                              .arg(method));
-        process_.startDaemon(QStringLiteral("/usr/sbin/danted"),
-                             {QStringLiteral("-f"), config, QStringLiteral("-N"), QStringLiteral("1"),
-                              QStringLiteral("-p"), dir_.filePath(QStringLiteral("danted.pid"))},
-                             port, dir_.filePath(QStringLiteral("stderr.log")));
-    });
+    writeText(config, QStringLiteral("logoutput: %1\n"
+                                     "internal: 127.0.0.1 port = %2\n"
+                                     "external: 127.0.0.1\n"
+                                     "clientmethod: none\n"
+                                     "socksmethod: %3\n"
+                                     "user.privileged: root\n"
+                                     "user.unprivileged: nobody\n"
+                                     "client pass { from: 127.0.0.0/8 to: 0.0.0.0/0 }\n"
+                                     "socks pass { from: 127.0.0.0/8 to: 127.0.0.0/8 log: connect error }\n")
+                          .arg(dir_.filePath(QStringLiteral("danted.log")))
+                          .arg(port_)
+                          .arg(method));
+    process_.startDaemon(QStringLiteral("/usr/sbin/danted"),
+                         {QStringLiteral("-f"), config, QStringLiteral("-N"), QStringLiteral("1"), QStringLiteral("-p"),
+                          dir_.filePath(QStringLiteral("danted.pid"))},
+                         port_, dir_.filePath(QStringLiteral("stderr.log")));
 }
 
 QString SocksPeer::log() const
@@ -149,24 +132,22 @@ HttpProxyPeer::HttpProxyPeer(const QString& user, const QString& password)
     if (!dir_.isValid())
         throw std::runtime_error("cannot create a temporary directory for tinyproxy");
     const QString config = dir_.filePath(QStringLiteral("tinyproxy.conf"));
-    port_ = startOnFreePort([&](int port) {
-        // No ConnectPort line: CONNECT may reach any port, as FTP data connections need.
-        QString text = QStringLiteral("Port %1\n"
-                                      "Listen 127.0.0.1\n"
-                                      "Timeout 60\n"
-                                      "MaxClients 20\n"
-                                      "Allow 127.0.0.1\n"
-                                      "LogLevel Info\n"
-                                      "User nobody\n"
-                                      "Group nogroup\n"
-                                      "DisableViaHeader Yes\n")
-                           .arg(port);
-        if (!user.isEmpty())
-            text += QStringLiteral("BasicAuth %1 %2\n").arg(user, password);
-        writeText(config, text);
-        process_.startDaemon(QStringLiteral("/usr/bin/tinyproxy"), {QStringLiteral("-d"), QStringLiteral("-c"), config},
-                             port, dir_.filePath(QStringLiteral("stderr.log")));
-    });
+    // No ConnectPort line: CONNECT may reach any port, as FTP data connections need.
+    QString text = QStringLiteral("Port %1\n"
+                                  "Listen 127.0.0.1\n"
+                                  "Timeout 60\n"
+                                  "MaxClients 20\n"
+                                  "Allow 127.0.0.1\n"
+                                  "LogLevel Info\n"
+                                  "User nobody\n"
+                                  "Group nogroup\n"
+                                  "DisableViaHeader Yes\n")
+                       .arg(port_);
+    if (!user.isEmpty())
+        text += QStringLiteral("BasicAuth %1 %2\n").arg(user, password);
+    writeText(config, text);
+    process_.startDaemon(QStringLiteral("/usr/bin/tinyproxy"), {QStringLiteral("-d"), QStringLiteral("-c"), config},
+                         port_, dir_.filePath(QStringLiteral("stderr.log")));
 }
 
 HttpProxyPeer::~HttpProxyPeer() = default;

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "peers/PeerProcess.h"
+#include "support/ClosedPort.h"
 
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 
-// The proxies between a client and a test server, each on 127.0.0.1 and a free port, reaching loopback only.
+// The proxies between a client and a test server, each on 127.0.0.1 and a port kept for it while the peer lives,
+// reaching loopback only.
 // Stopped on destruction.
 
 // Dante. Without a user it takes SOCKS 4 and SOCKS 5 without authentication (Dante has no SOCKS 4A). With a
@@ -39,8 +41,9 @@ class SocksPeer
 
     QString user_;
     QTemporaryDir dir_;
+    ReservedPort reserved_;
     PeerProcess process_;
-    int port_ = 0;
+    int port_ = reserved_.port();
 };
 
 // tinyproxy as an HTTP proxy that tunnels with CONNECT to any port; with a user it asks for Basic
@@ -62,8 +65,9 @@ class HttpProxyPeer
 
   private:
     QTemporaryDir dir_;
+    ReservedPort reserved_;
     PeerProcess process_;
-    int port_ = 0;
+    int port_ = reserved_.port();
 };
 
 // An FTP proxy (tests/peers/ftp_proxy_peer.py): the client logs in as "user@host" or "user@host:port" and

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/ClosedPort.h"
+
 #include <QByteArray>
 #include <QMap>
 #include <QString>
@@ -9,7 +11,8 @@
 
 class QProcess;
 
-// A real SFTP server (asyncssh, tests/peers/sftp_server.py) on 127.0.0.1 and a free port, with one account
+// A real SFTP server (asyncssh, tests/peers/sftp_server.py) on 127.0.0.1 and a port kept for it while the peer
+// lives (so that a restart finds it free and nothing else answers there while it is down), with one account
 // whose start directory "." is root(), a directory of the test. Lay files out under root() before or while
 // the server runs; what a client uploads appears there. The host key is made per peer and kept across
 // restart() unless a new one is asked for. Stopped on destruction; every wait is bounded.
@@ -70,6 +73,7 @@ class SshPeer
 
     Options options_;
     QTemporaryDir dir_;
+    ReservedPort reserved_;
     std::unique_ptr<QProcess> process_;
-    int port_ = 0;
+    int port_ = reserved_.port();
 };

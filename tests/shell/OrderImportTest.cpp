@@ -121,6 +121,33 @@ TEST_F(OrderImportTest, BlankLinesBlanksAroundFieldsAndQuantitiesBelowOne)
     }
 }
 
+TEST_F(OrderImportTest, AQuantityOfManyDigitsIsTakenWholeOrRefusedNeverWrapped)
+{
+    const struct {
+        const char* quantity;
+        const char* row; // the line added, or nullptr when the quantity is refused
+    } cases[] = {
+        {"999999999", "100:999999999:12499999987,5"},
+        {"0000000007", "100:7:87,5"},
+        {"2147483647", "100:2147483647:26843545587,5"},
+        {"2147483648", nullptr},
+        {"4294967297", nullptr},
+        {"4294967296", nullptr},
+        {"99999999999", nullptr},
+    };
+    for (const auto& c : cases) {
+        db::exec(*database, "DELETE FROM ordernow");
+        const QStringList lines{"200;1", QStringLiteral("100;") + QString::fromLatin1(c.quantity)};
+        if (c.row) {
+            EXPECT_EQ(orderimport::addTextLines(*database, lines), 2) << c.quantity;
+            EXPECT_EQ(orderRows(), (QStringList{"200:1:3", c.row})) << c.quantity;
+        } else {
+            EXPECT_THROW(orderimport::addTextLines(*database, lines), num::ConversionError) << c.quantity;
+            EXPECT_EQ(orderRows(), (QStringList{"200:1:3"})) << c.quantity;
+        }
+    }
+}
+
 TEST_F(OrderImportTest, EachLineIsJudgedInFileOrderWhateverItsCode)
 {
     // A later row of a listed code, and codes that are no plain digits.
@@ -322,6 +349,42 @@ TEST_F(OrderImportTest, AnExcelImportLooksUpAllItsCodesInOneStatement)
     EXPECT_LE(few, 6u);
     sqlite3_trace_v2(database->getHandle(), 0, nullptr, nullptr);
     EXPECT_EQ(orderRows().size(), 1 + 150);
+}
+
+TEST_F(OrderImportTest, AnExcelImportFindsItsProductsThroughTheDagIndexTheFirstOneWinning)
+{
+    // Two products of one dag whose index entries come in the other order (by price): the first loaded wins.
+    insertProduct(*database, "300", "D-3", "9,00");
+    insertProduct(*database, "301", "D-3", "1,00");
+    std::vector<std::string> statements;
+    sqlite3_trace_v2(
+        database->getHandle(), SQLITE_TRACE_STMT,
+        [](unsigned, void* context, void* statement, void*) {
+            static_cast<std::vector<std::string>*>(context)->push_back(
+                sqlite3_sql(static_cast<sqlite3_stmt*>(statement)));
+            return 0;
+        },
+        &statements);
+    makeXls(dir.file("order.xls"), QJsonArray{QJsonArray{"Код", "", "Кол"}, QJsonArray{"D-3", "", 2},
+                                              QJsonArray{"нет", "", 1}, QJsonArray{"D-2", "", 1}});
+    EXPECT_EQ(orderimport::addSheetRows(*database, xls::readSheet(dir.file("order.xls"), orderimport::kSheetColumns)),
+              2);
+    sqlite3_trace_v2(database->getHandle(), 0, nullptr, nullptr);
+    EXPECT_EQ(orderRows(), (QStringList{"300:2:18", "200:1:3"}));
+
+    // A pass over the whole price list for each import cost more than the import's own inserts.
+    int lookups = 0;
+    for (const std::string& sql : statements) {
+        if (sql.rfind("SELECT", 0) != 0 || sql.find("price") == std::string::npos)
+            continue;
+        ++lookups;
+        SQLite::Statement plan(*database, "EXPLAIN QUERY PLAN " + sql);
+        while (plan.executeStep()) {
+            const QString step = db::text(plan, 3);
+            EXPECT_FALSE(step.startsWith(u"SCAN p")) << sql << ": " << step.toStdString();
+        }
+    }
+    EXPECT_GE(lookups, 1);
 }
 
 TEST_F(OrderImportTest, TheStampIsKeptInTheConfigRow)

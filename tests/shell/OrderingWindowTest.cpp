@@ -239,6 +239,51 @@ TEST_F(OrderingWindowTest, TitleClickReloadsOnlyRowsThatMayHaveChanged)
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 }
 
+// Writes beside the price list leave its rows as they were: after a product put into the current order, an order
+// in the archive, a setting, or another connection's write to another table (the background pass), a title
+// click sorts the rows in memory, under the name filter that was typed.
+TEST_F(OrderingWindowTest, TitleClickAfterWritesBesideThePriceListSortsWhereTheRowsAre)
+{
+    auto form = open();
+    DataGrid* grid = form->priceTab.PriceTableEh;
+    const int name = grid->model()->column("Наименование");
+    form->priceTab.FiltrEdit->setText("и");
+    form->PriceTableEhTitleClick(name);
+    ASSERT_EQ(column(grid, "Код"), QStringList({"123", "12", "7"}));
+    const quint64 loads = form->priceLoads;
+    const std::vector<std::pair<const char*, std::function<void()>>> writes = {
+        {"a product put into the order",
+         [&] {
+             grid->setCurrentRow(grid->model()->findText(0, "7"));
+             closeNextModal();
+             form->PriceTableEhDblClick();
+         }},
+        {"an order in the archive",
+         [&] {
+             insertRow(*form->DataBase, "orderlist", {{"id", 1}, {"quantity", 2}, {"summ", 40.0}});
+             insertRow(*form->DataBase, "orders", {{"id", 1}, {"Code", "7"}, {"quantity", 2}});
+         }},
+        {"a setting", [&] { db::exec(*form->DataBase, "UPDATE config SET Maneger = 'Петров'"); }},
+        {"another connection's announcement",
+         [&] {
+             auto other = db::open(dir.file("work/base.abs"));
+             insertRow(*other, "announcement", {{"id", 1}, {"Message", "Новость"}});
+         }},
+    };
+    bool descending = true;
+    for (const auto& [what, write] : writes) {
+        write();
+        form->PriceTableEhTitleClick(name);
+        EXPECT_EQ(form->priceLoads, loads) << what;
+        EXPECT_EQ(column(grid, "Код"), descending ? QStringList({"7", "12", "123"}) : QStringList({"123", "12", "7"}))
+            << what;
+        EXPECT_EQ(grid->model()->shownTitle(name), descending ? "Наименование V" : "Наименование") << what;
+        descending = !descending;
+    }
+    EXPECT_EQ(orderRows(*form->DataBase), QStringList({"7:0"}));
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+}
+
 TEST_F(OrderingWindowTest, AFailedPriceQueryStartsThePriceUpdateOnceThenShowsTheError)
 {
     auto form = open();

@@ -1,10 +1,13 @@
 #include "app/shell/PriceQuery.h"
 #include "OrderingFixture.h"
 #include "app/MainColumnLayouts.h"
+#include "app/exchange/PriceList.h"
 #include "app/shell/PriceGridSort.h"
 #include "platform/gui/GridModel.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
+#include <functional>
+#include <vector>
 
 namespace
 {
@@ -224,4 +227,55 @@ TEST(PriceRules, DescriptionLinesFollowTheSetValues)
     EXPECT_EQ(d.goods.at(3), "Мин. заказ: 5");
     EXPECT_EQ(d.more, QStringList({"Дополнительная информация:", "Хранить", "МНН: Ацетилсалициловая кислота"}));
     EXPECT_EQ(d.stock, "Акция! Детали узнавайте у Вашего менеджера");
+}
+
+// The load stamp moves with every kind of write to `price`, by this connection or another, and with a new list or
+// a change of the schema; it stays through writes to every other table. Without the count it tells nothing.
+TEST_F(PriceQueryTest, LoadStampMovesWithWritesToThePriceListOnly)
+{
+    addPrice({"1", "Аспирин"});
+    const QString sql = price::priceSelect(false, {});
+    const auto other = [&](const char* statement) {
+        auto second = db::open(dir.file("base.abs"));
+        db::exec(*second, statement);
+    };
+    const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+        {"insert",
+         [&] {
+             addPrice({"2", "Бинт"});
+         }},
+        {"update", [&] { db::exec(*database, "UPDATE price SET balance = '7' WHERE code = '1'"); }},
+        {"delete", [&] { db::exec(*database, "DELETE FROM price WHERE code = '2'"); }},
+        {"another connection's update", [&] { other("UPDATE price SET name = 'Вата' WHERE code = '1'"); }},
+        {"another connection's delete", [&] { other("DELETE FROM price"); }},
+        {"a new list",
+         [&] {
+             pricelist::loadPriceText(*database, QByteArray("Бинт;5;1;01.01.2030;З;5;10.00;10;;0;1;5;;;;;;;0;0\r\n"), 0,
+                                      -1);
+         }},
+        {"a new column", [&] { db::exec(*database, "ALTER TABLE price ADD COLUMN extra TEXT"); }},
+    };
+    for (const auto& [what, change] : changes) {
+        const QString before = price::loadStamp(*database, sql);
+        ASSERT_FALSE(before.isEmpty()) << what;
+        change();
+        EXPECT_NE(price::loadStamp(*database, sql), before) << what;
+    }
+    const std::vector<std::pair<const char*, const char*>> others = {
+        {"the current order", "INSERT INTO ordernow (code, quantity) VALUES ('5', 1)"},
+        {"the archive", "INSERT INTO orders (id, Code) VALUES (1, '5')"},
+        {"the settings", "UPDATE config SET Maneger = 'Петров'"},
+        {"an empty update of the list", "UPDATE price SET name = name WHERE code = 'none'"},
+    };
+    for (const auto& [what, statement] : others) {
+        const QString before = price::loadStamp(*database, sql);
+        db::exec(*database, statement);
+        other(statement);
+        EXPECT_EQ(price::loadStamp(*database, sql), before) << what;
+    }
+    EXPECT_NE(price::loadStamp(*database, sql), price::loadStamp(*database, price::priceSelect(true, {})));
+    db::exec(*database, "DROP TRIGGER price_delete");
+    EXPECT_TRUE(price::loadStamp(*database, sql).isEmpty()) << "a count that misses deletes tells nothing";
+    db::exec(*database, "DROP TABLE price_changes");
+    EXPECT_TRUE(price::loadStamp(*database, sql).isEmpty());
 }

@@ -282,7 +282,8 @@ TEST_F(SchemaTest, CodeIndexesReachNewAndExistingDatabasesAndSurviveTheEmptiedPr
     IniFile config(dir.file("Config.ini"));
     schema::applyOneShotFlags(*database, config); // ModifyPrice missing counts as 1: the list is emptied
     EXPECT_EQ(countRows(*database, "price"), 0);
-    EXPECT_EQ(indexesOf(*database, "price"), QStringList{"price_code"});
+    // The list made anew has every column, so also the index by dag.
+    EXPECT_EQ(indexesOf(*database, "price"), (QStringList{"price_code", "price_dag"}));
 }
 
 QStringList indexColumns(SQLite::Database& database, const char* index)

@@ -14,7 +14,22 @@ class ClosedPort
 
     int port() const { return port_; }
 
+  protected:
+    // `shared`: bound with SO_REUSEADDR, so that a server binding the port with SO_REUSEADDR may listen on it.
+    explicit ClosedPort(bool shared);
+
   private:
     int fd_ = -1;
     int port_ = 0;
+};
+
+// A loopback port kept for a server of the tests that is told its port (a daemon that cannot report the one it
+// took, a server restarted on its port): bound with SO_REUSEADDR and never listening, from before the server
+// starts until the object goes. The kernel hands the port to no other socket meanwhile (neither a bind of port 0
+// nor a connection's own port), and a plain bind of it fails; the server, binding it with SO_REUSEADDR as Dante,
+// tinyproxy and Python's servers do, listens on it. While the server is down, a connection to it is refused.
+class ReservedPort : public ClosedPort
+{
+  public:
+    ReservedPort() : ClosedPort(true) {}
 };

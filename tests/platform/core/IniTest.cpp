@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
@@ -98,6 +99,29 @@ TEST(IniFile, ParsedOnceAndAgainOnlyWhenTheFileChanged)
     EXPECT_EQ(dir.read("Config.ini"), QByteArray("[Font]\r\nFontSize=5\r\n"));
 }
 
+// On a file system that keeps times in whole two seconds, a rewrite to the same size right after a read leaves
+// the file's identity, size and times as they were: only its bytes tell, and they are read again.
+TEST(IniFile, ARewriteOfTheSameSizeWithinTheTimesResolutionIsReadAnew)
+{
+    TempDir dir;
+    IniFile::setTwoSecondTimesForTests(true);
+    const auto reset = qScopeGuard([] { IniFile::setTwoSecondTimesForTests(false); });
+    dir.write("Config.ini", "[Font]\r\nFontSize=8\r\n");
+    IniFile ini(dir.file("Config.ini"));
+    EXPECT_EQ(ini.readInteger("Font", "FontSize", 0), 8);
+    for (const char* size : {"7", "6", "5"}) {
+        QFile file(dir.file("Config.ini"));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        file.write(QByteArray("[Font]\r\nFontSize=") + size + "\r\n");
+        file.close();
+        EXPECT_EQ(ini.readString("Font", "FontSize", ""), QString::fromLatin1(size));
+    }
+    // The bytes as they were: nothing to parse again.
+    const int parses = ini.parses();
+    EXPECT_EQ(ini.readInteger("Font", "FontSize", 0), 5);
+    EXPECT_EQ(ini.parses(), parses);
+}
+
 TEST(IniFile, AnOldWindows1251FileIsReadAndWrittenAsItWas)
 {
     TempDir dir;
@@ -119,6 +143,23 @@ TEST(IniFile, AnOldWindows1251FileIsReadAndWrittenAsItWas)
     IniFile utf8(dir.file("utf8.ini"));
     utf8.writeString("Proxy", "server", QStringLiteral("х"));
     EXPECT_EQ(dir.read("utf8.ini"), QStringLiteral("[Proxy]\r\nlogin=Аптекарь\r\nserver=х\r\n").toUtf8());
+}
+
+// Most Cyrillic letters of Windows-1251 are bytes that open a UTF-8 sequence: a file that ends in one without a
+// line break, all the rest ASCII, is still no UTF-8: its last letter is read and written back as it was.
+TEST(IniFile, AWindows1251FileEndingInTheLeadOfAUtf8SequenceKeepsItsLastLetter)
+{
+    for (const QString last : {"Я", "Ю", "N ж", "сЂ", "Аптека"}) {
+        SCOPED_TRACE(last.toStdString());
+        TempDir dir;
+        const QByteArray old = codepage::toCp1251(QStringLiteral("[Proxy]\r\nlogin=") + last);
+        dir.write("Config.ini", old);
+        IniFile ini(dir.file("Config.ini"));
+        EXPECT_EQ(ini.readString("Proxy", "login", ""), last);
+        ini.writeString("Proxy", "server", QStringLiteral("прокси"));
+        EXPECT_EQ(dir.read("Config.ini"), codepage::toCp1251(QStringLiteral("[Proxy]\r\nlogin=") + last +
+                                                             QStringLiteral("\r\nserver=прокси\r\n")));
+    }
 }
 
 TEST(IniFile, AUnicodeFileIsReadAndWrittenBackInItsOwnEncoding)

@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QtEndian>
 #include <gtest/gtest.h>
 
 namespace
@@ -102,6 +103,42 @@ TEST(XlsWriter, LongTablesGoOnInFurtherSheets)
     const xls::Sheet active = xls::readActiveSheet(dir.read(QStringLiteral("big.xls")));
     EXPECT_EQ(active.name, QStringLiteral("Sheet1"));
     EXPECT_EQ(active.rows, 65536);
+}
+
+// A workbook of some 19 MB needs more FAT sectors than the header and one DIFAT sector list (109 + 127): the
+// DIFAT goes on in a chain of sectors, which our writer links and our reader follows to the last cell.
+TEST(XlsWriter, AWorkbookWhoseFatIsListedInTwoDifatSectorsReadsBackWhole)
+{
+    TempDir dir;
+    const QString path = dir.file(QStringLiteral("huge.xls"));
+    xls::Writer writer({QStringLiteral("code"), QStringLiteral("name")});
+    const auto nameOf = [](int row) { return QStringLiteral("Товар %1 ").arg(row).leftJustified(200, u'ж'); };
+    const int rows = 45000;
+    for (int i = 1; i <= rows; ++i)
+        writer.addRow({i, nameOf(i)});
+    writer.save(path);
+    const QByteArray file = dir.read(QStringLiteral("huge.xls"));
+    const auto header32 = [&](int at) { return qFromLittleEndian<quint32>(file.constData() + at); };
+    ASSERT_GT(header32(44), 109u + 127u) << "FAT sectors";
+    ASSERT_EQ(header32(72), 2u) << "DIFAT sectors";
+
+    const xls::Sheet sheet = xls::readActiveSheet(file);
+    ASSERT_EQ(sheet.rows, rows + 1);
+    ASSERT_EQ(sheet.cells.size(), size_t(2 * (rows + 1)));
+    int wrong = 0;
+    for (int row = 1; row <= rows; ++row) {
+        const QStringList texts = sheet.rowTexts(row);
+        if (texts != QStringList{QString::number(row), nameOf(row)} && ++wrong <= 3)
+            ADD_FAILURE() << "row " << row << ": " << texts.join(u'|').left(40).toStdString();
+    }
+    EXPECT_EQ(wrong, 0);
+
+    // An independent reader reads it to its last row too.
+    const QJsonArray book = readBack(path);
+    ASSERT_EQ(book.size(), 1);
+    EXPECT_EQ(book[0].toObject()[QStringLiteral("rows")].toInt(), rows + 1);
+    EXPECT_EQ(compact(book[0].toObject()[QStringLiteral("last")]),
+              compact(QJsonArray{QJsonArray{2, double(rows)}, QJsonArray{1, nameOf(rows)}}));
 }
 
 TEST(XlsWriter, UnwritablePathRaises)

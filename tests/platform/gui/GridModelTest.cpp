@@ -1,6 +1,7 @@
 #include "platform/gui/GridModel.h"
 #include "platform/core/Database.h"
 #include "platform/core/Numbers.h"
+#include "support/HeapBytes.h"
 #include "support/Rows.h"
 #include "support/TempDir.h"
 
@@ -8,7 +9,10 @@
 #include <QFont>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
+#include <map>
+#include <numeric>
 #include <random>
+#include <sqlite3.h>
 
 namespace
 {
@@ -29,6 +33,35 @@ void fillNames(GridModel& m, const QStringList& names)
     for (int i = 0; i < names.size(); ++i)
         rows.push_back({qlonglong(i), names[i].isNull() ? QVariant() : QVariant(names[i])});
     m.setRows({"id", "Наименование"}, std::move(rows));
+}
+
+// A table of `rows` products with names of some forty bytes, each distinct.
+void fillProducts(SQLite::Database& database, int rows)
+{
+    db::exec(database, "CREATE TABLE t (n INTEGER, name TEXT, price TEXT)");
+    SQLite::Transaction transaction(database);
+    SQLite::Statement insert(database, "INSERT INTO t VALUES (?1, ?2, ?3)");
+    for (int i = 0; i < rows; ++i) {
+        insert.reset();
+        insert.bind(1, i);
+        insert.bind(2, QString("Товар %1 таб. 500мг №20 Завод").arg(i * 7919 % rows).toStdString());
+        insert.bind(3, QString("%1,50").arg(i % 977).toStdString());
+        insert.exec();
+    }
+    transaction.commit();
+}
+
+// probe(): the largest heapBytes() seen by any call, into the size_t its function was made with.
+void registerHeapProbe(SQLite::Database& database, size_t* peak)
+{
+    sqlite3_create_function(
+        database.getHandle(), "probe", 0, SQLITE_UTF8, peak,
+        [](sqlite3_context* context, int, sqlite3_value**) {
+            auto* seen = static_cast<size_t*>(sqlite3_user_data(context));
+            *seen = std::max(*seen, heapBytes());
+            sqlite3_result_int(context, 1);
+        },
+        nullptr, nullptr);
 }
 
 } // namespace
@@ -371,6 +404,113 @@ TEST(GridModel, LoadedTextsBehaveAsTheValuesTheyDecodeTo)
     EXPECT_EQ(loaded.footerText(1), byCode.footerText(1));
 }
 
+// A reload never holds two lists: the rows, keys and orders of the last load go before the new rows are stored,
+// so that the peak of a reload is about what the model held, not twice that.
+TEST(GridModel, AReloadLetsTheOldRowsGoBeforeItStoresTheNewOnes)
+{
+    TempDir dir;
+    auto database = db::open(dir.file("base.abs"));
+    constexpr int kRows = 40000;
+    fillProducts(*database, kRows);
+    size_t peak = 0;
+    registerHeapProbe(*database, &peak);
+    const std::string sql = "SELECT n, name, price, probe() AS p FROM t";
+
+    GridModel m;
+    m.setKeysAtLoad("name");
+    const size_t empty = heapBytes();
+    m.load(*database, sql);
+    m.setSortKind("price", SortKind::Number);
+    m.sort(2);
+    m.setFilter("name", "таб");
+    const size_t held = heapBytes();
+    ASSERT_GT(held, empty);
+    const size_t list = held - empty;
+
+    for (int reload = 0; reload < 3; ++reload) {
+        peak = 0;
+        const size_t before = heapBytes();
+        m.load(*database, sql);
+        ASSERT_EQ(m.rowCount(), kRows);
+        EXPECT_LT(double(peak), double(before) + 0.25 * double(list))
+            << "reload " << reload << ": the list held " << list << " bytes, the reload rose by "
+            << (peak > before ? peak - before : 0);
+        m.sort(2);
+        EXPECT_LT(double(heapBytes()), double(held) + 0.1 * double(list)) << "reload " << reload;
+    }
+    EXPECT_EQ(m.text(0, 2), "0,50");
+}
+
+// A step that fails once rows were read leaves the model empty, its reset ended; one that fails at the first row
+// leaves the rows loaded before (as the preceding test shows).
+TEST(GridModel, AReadThatBreaksOffLeavesAnEmptyModel)
+{
+    TempDir dir;
+    auto database = db::open(dir.file("base.abs"));
+    fillProducts(*database, 2000);
+    sqlite3_create_function(
+        database->getHandle(), "fail_at", 2, SQLITE_UTF8, nullptr,
+        [](sqlite3_context* context, int, sqlite3_value** argv) {
+            if (sqlite3_value_int(argv[0]) == sqlite3_value_int(argv[1]))
+                sqlite3_result_error(context, "broken off", -1);
+            else
+                sqlite3_result_int(context, 0);
+        },
+        nullptr, nullptr);
+    GridModel m;
+    m.load(*database, "SELECT n, name FROM t");
+    QSignalSpy aboutToReset(&m, &QAbstractItemModel::modelAboutToBeReset);
+    QSignalSpy reset(&m, &QAbstractItemModel::modelReset);
+    for (const bool byStatement : {false, true}) {
+        // Read as the table is scanned (no ORDER BY, whose sort would meet the failure before the first row).
+        const std::string sql = "SELECT n, name, fail_at(n, 1500) FROM t";
+        if (byStatement) {
+            m.load(*database, "SELECT n, name FROM t");
+            SQLite::Statement query(*database, sql);
+            EXPECT_THROW(m.load(query), SQLite::Exception);
+        } else {
+            EXPECT_THROW(m.load(*database, sql), SQLite::Exception);
+        }
+        EXPECT_EQ(m.rowCount(), 0);
+        EXPECT_EQ(m.columnCount(), 0);
+        EXPECT_TRUE(m.text(0, 0).isEmpty());
+        EXPECT_EQ(aboutToReset.count(), reset.count());
+    }
+    m.load(*database, "SELECT n, name FROM t WHERE n < 3 ORDER BY n");
+    EXPECT_EQ(column(m, 0), QStringList({"0", "1", "2"}));
+}
+
+// A column whose keys come with the load: its first filter after a load makes no keys, and it filters the rows
+// of that load, as one whose keys come with the first filter does.
+TEST(GridModel, KeysMadeWithTheLoadSpareTheFirstFilter)
+{
+    TempDir dir;
+    auto database = db::open(dir.file("base.abs"));
+    constexpr int kRows = 30000;
+    fillProducts(*database, kRows);
+    GridModel atLoad;
+    atLoad.setKeysAtLoad("name");
+    GridModel atFilter;
+    const auto firstFilterGrowth = [](GridModel& m, const QString& needle) {
+        const size_t before = heapBytes();
+        m.setFilter("name", needle);
+        return double(heapBytes()) - double(before);
+    };
+    for (const char* where : {"", " WHERE n % 2 = 0"}) {
+        const std::string sql = std::string("SELECT n, name FROM t") + where;
+        atLoad.load(*database, sql);
+        atFilter.clearFilters();
+        atFilter.load(*database, sql);
+        const double made = firstFilterGrowth(atFilter, "товар 1");
+        const double spared = firstFilterGrowth(atLoad, "товар 1");
+        EXPECT_GT(made, 30.0 * kRows / 2) << "keys of some thirty characters a row";
+        EXPECT_LT(spared, made / 4);
+        EXPECT_EQ(atLoad.rowCount(), atFilter.rowCount());
+        EXPECT_EQ(column(atLoad, 0), column(atFilter, 0));
+        atLoad.clearFilters();
+    }
+}
+
 TEST(GridModel, FiltersAndFormattersStayWithTheColumnNameAcrossLoads)
 {
     GridModel m;
@@ -478,6 +618,78 @@ TEST(GridModel, SortsEachKindByValueWithUnparsableTextsLast)
         EXPECT_EQ(column(m, 0), descending) << c.label;
         m.clearSort();
         EXPECT_EQ(m.value(0, 0), c.values.front()) << c.label;
+    }
+}
+
+// Sorting many rows gives exactly what a stable sort of them by their keys gives, in both directions and after
+// any number of clicks: texts that agree on long prefixes, differ in case, hold zero units or end early, with
+// nulls among them; numbers with repeats, -0 and 0, nulls. Enough rows for every way the sort takes.
+TEST(GridModel, ManyRowsSortAsAStableSortOfTheirKeys)
+{
+    std::mt19937 random(20240521);
+    const QStringList prefixes = {"",
+                                  "Ас",
+                                  "аспирин",
+                                  "АСПИРИН ",
+                                  "Аспирин кардио таб.",
+                                  "Аспирин кардио таб. п/о 100мг №",
+                                  QString("абв") + QChar(0) + "где"};
+    const QString alphabet = QString("аАбБёЁеЕzZ 1№") + QChar(0);
+    const auto text = [&] {
+        QString t = prefixes[int(random() % prefixes.size())];
+        const int tail = int(random() % 12);
+        for (int i = 0; i < tail; ++i)
+            t += alphabet[int(random() % alphabet.size())];
+        return t;
+    };
+    for (const int count : {40, 3000, 80000}) {
+        Rows rows;
+        for (int i = 0; i < count; ++i) {
+            const int n = int(random() % 50) - 25;
+            rows.push_back({random() % 17 == 0 ? QVariant() : QVariant(text()),
+                            random() % 13 == 0 ? QVariant() : QVariant(n == 0 && random() % 2 ? -0.0 : n * 0.5)});
+        }
+        GridModel m;
+        m.setRows({"t", "n"}, rows);
+        m.setSortKind("t", SortKind::Text);
+        m.setSortKind("n", SortKind::Number);
+        // The keys: group (null first), then the folded text or the number.
+        std::vector<QString> folded;
+        for (const auto& row : rows)
+            folded.push_back(db::foldKey(row[0].toString()));
+        std::map<std::pair<int, int>, std::vector<int>> wanted;
+        const auto expected = [&](int c, Qt::SortOrder order) -> const std::vector<int>& {
+            std::vector<int>& index = wanted[{c, int(order)}];
+            if (!index.empty())
+                return index;
+            index.resize(size_t(count));
+            std::iota(index.begin(), index.end(), 0);
+            const auto less = [&](int a, int b) {
+                const QVariant& x = rows[size_t(a)][size_t(c)];
+                const QVariant& y = rows[size_t(b)][size_t(c)];
+                if (x.isNull() || y.isNull())
+                    return x.isNull() && !y.isNull();
+                if (c == 1)
+                    return x.toDouble() < y.toDouble();
+                return folded[size_t(a)].compare(folded[size_t(b)]) < 0;
+            };
+            if (order == Qt::AscendingOrder)
+                std::stable_sort(index.begin(), index.end(), less);
+            else
+                std::stable_sort(index.begin(), index.end(), [&](int a, int b) { return less(b, a); });
+            return index;
+        };
+        for (const int c : {0, 1, 0, 1}) {
+            for (const Qt::SortOrder order :
+                 {Qt::AscendingOrder, Qt::DescendingOrder, Qt::DescendingOrder, Qt::AscendingOrder}) {
+                m.sort(c, order);
+                const std::vector<int> want = expected(c, order);
+                std::vector<int> got;
+                for (int r = 0; r < m.rowCount(); ++r)
+                    got.push_back(m.sourceRow(r));
+                ASSERT_EQ(got, want) << count << " rows, column " << c << (order ? ", descending" : ", ascending");
+            }
+        }
     }
 }
 
@@ -604,6 +816,68 @@ TEST(GridModel, TitleMarkerAndLooksComeThroughTheRoles)
 
     m.setRows({"x"}, {{1}});
     EXPECT_FALSE(m.isTitleBold(0)) << "a reload gives plain titles";
+}
+
+// The keys of texts kept as UTF-8 are folded from their bytes where they can be: every text, however its bytes
+// are formed, is filtered as db::foldKey folds the text it decodes to.
+TEST(GridModel, KeysOfLoadedTextsAreTheDatabaseFold)
+{
+    TempDir dir;
+    auto database = db::open(dir.file("base.abs"));
+    db::exec(*database, "CREATE TABLE t (n INTEGER, v)");
+    // Signs of two and three bytes ("№", "°", "µ", "±", "–"), letters that change in case (À, İ, Kelvin sign, Ω),
+    // Cyrillic beyond а..я, an overlong form, an encoded surrogate, a character beyond 16 bits, non-characters,
+    // byte-order marks at the start and inside, a cut sequence and a lone continuation byte.
+    const char* const texts[] = {"d090d0a1d09f20e2849632",
+                                 "c2b0c2b5c2b1",
+                                 "e28093d0b0",
+                                 "c380c3a0",
+                                 "c4b0",
+                                 "e284aa4b6b",
+                                 "cea9cf89",
+                                 "d080d08fd190d19f",
+                                 "c0af41",
+                                 "eda080",
+                                 "f09f9880d090",
+                                 "efbfbeefbfbf",
+                                 "efbbbfd090",
+                                 "41efbbbfd090",
+                                 "e284",
+                                 "80d090",
+                                 "ed9fbfee8080",
+                                 "d081d191"};
+    SQLite::Statement insert(*database, "INSERT INTO t VALUES (:n, CAST(:b AS TEXT))");
+    QStringList decoded;
+    for (int i = 0; i < int(std::size(texts)); ++i) {
+        const QByteArray bytes = QByteArray::fromHex(texts[i]);
+        insert.reset();
+        db::bind(insert, ":n", qlonglong(i));
+        insert.bind(":b", bytes.constData(), int(bytes.size()));
+        insert.exec();
+        decoded << QString::fromUtf8(bytes);
+    }
+    for (const bool atLoad : {false, true}) {
+        GridModel m;
+        m.setKeysAtLoad("v", atLoad);
+        m.load(*database, "SELECT n, v FROM t ORDER BY n");
+        QStringList needles = decoded;
+        needles << "№"
+                << "µ"
+                << "à"
+                << "i"
+                << "k"
+                << "ω"
+                << "ѐ"
+                << "е" << QString(QChar(0xFFFD));
+        for (const QString& needle : needles) {
+            m.setFilter("v", needle);
+            QStringList expected;
+            for (int i = 0; i < decoded.size(); ++i)
+                if (db::foldKey(decoded[i]).contains(db::foldKey(needle)))
+                    expected << QString::number(i);
+            EXPECT_EQ(column(m, 0), expected) << needle.toStdString();
+        }
+    }
 }
 
 TEST(GridModel, FoldedKeysAreTheDatabaseFold)

@@ -186,6 +186,83 @@ TEST(ReportRenderer, OnlyNumbersAndTextsThatAskForItAreCondensed)
     EXPECT_EQ(smaller.stretch, 1);
 }
 
+// A text fits only where the box holds its lines' height too: one too tall for its box at every size is reported
+// as not fitting, and one that fits at a smaller size is drawn at that size, its lines within the box.
+TEST(ReportRenderer, ATextTallerThanItsBoxDoesNotFit)
+{
+    const struct {
+        const char* what;
+        ReportText text;
+        bool fits;
+    } cases[] = {
+        {"one line in a box lower than a line", {0, 0, 200, 5, "Итого", {.size = 8}}, false},
+        {"three lines in a box of two at the smallest size",
+         {0, 0, 60, 16, "Аптека на Центральной площади", {.size = 8}},
+         false},
+        {"a number in a box lower than a line", {0, 0, 200, 5, "1234,56", {.size = 8}}, false},
+        {"two lines that fit only smaller", {0, 0, 80, 20, "Аптека на Центральной", {.size = 10}}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TextFit fit = fitText(c.text);
+        EXPECT_EQ(fit.fits, c.fits);
+        if (c.fits) {
+            EXPECT_LE(fit.needed.height(), c.text.h + 0.25);
+            EXPECT_LT(fit.size, c.text.style.size) << "the wanted size does not fit in height";
+        } else {
+            EXPECT_GT(fit.needed.height(), c.text.h + 0.25);
+        }
+    }
+    // At the edge: a line at the smallest size in a box as tall as it fits, in one half a pixel lower it does not.
+    const double line = fitText({0, 0, 200, 50, "Итого", {.size = kMinimumTextSize}}).needed.height();
+    EXPECT_TRUE(fitText({0, 0, 200, line, "Итого", {.size = 8}}).fits);
+    EXPECT_FALSE(fitText({0, 0, 200, line - 0.5, "Итого", {.size = 8}}).fits);
+}
+
+// A number in a narrow cell that may wrap (every cell may, unless its style says otherwise) stays on one line at
+// whatever size and stretch it takes, however tall the cell: the drawn number is one line inside its box.
+TEST(ReportRenderer, ANumberInANarrowWrappingCellIsNeverBrokenInside)
+{
+    const struct {
+        double x, w;
+        const char* text;
+    } numbers[] = {
+        {100, 40, "1234567,89"},
+        {200, 30, "-987654321,98"},
+        {300, 40, "12 345,67"},
+        {400, 24, "4600000000017"},
+    };
+    TempDir dir;
+    ReportDocument doc;
+    ReportPage& page = doc.newPage(ReportOrientation::Landscape);
+    for (const auto& n : numbers)
+        page.addText(n.x, 100, n.w, 80, n.text, {.size = 8});
+    const QString pdf = dir.file("cells.pdf");
+    ASSERT_TRUE(renderToPdf(doc, pdf));
+    const PdfText back = readBack(pdf);
+    ASSERT_EQ(back.pages.size(), 1u) << "pdftotext (poppler-utils) must be installed";
+    // The height of one line of the style at its own size: a number drawn smaller needs no more.
+    const double oneLine = fitText({0, 0, 400, 80, "1", {.size = 8}}).needed.height();
+    for (const auto& n : numbers) {
+        SCOPED_TRACE(n.text);
+        const TextFit fit = fitText(*page.findText(n.text));
+        EXPECT_TRUE(fit.fits);
+        EXPECT_FALSE(fit.wrapAnywhere);
+        EXPECT_LE(fit.needed.height(), oneLine + 0.25) << "one line";
+        std::vector<const Word*> words;
+        for (const Word& w : back.words)
+            if (w.xMin >= n.x * kPt - 1 && w.xMax <= (n.x + n.w) * kPt + 1)
+                words.push_back(&w);
+        ASSERT_FALSE(words.empty());
+        QStringList read;
+        for (const Word* w : words) {
+            read << w->text;
+            EXPECT_NEAR(w->yMin, words.front()->yMin, 0.5) << "on the first word's line";
+        }
+        EXPECT_EQ(read.join(' '), n.text);
+    }
+}
+
 TEST(ReportRenderer, ReportsAFileThatCannotBeWritten)
 {
     ReportDocument doc;
