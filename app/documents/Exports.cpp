@@ -342,7 +342,7 @@ QString writeInvoiceExport(SQLite::Database& database, int entry, const QString&
     for (const InvoiceColumn& column : kInvoiceColumns)
         fields.append(text(column.name, column.width));
     const char* select = "SELECT * FROM export ORDER BY rowid";
-    const QString path = exportFileName(fileName, xls);
+    QString path = exportFileName(fileName, xls);
     if (xls)
         writeXls(database, select, fields, path);
     else
@@ -408,8 +408,8 @@ QString exportPlainPrice(SQLite::Database& database, int entry, const QString& f
             }
             transaction.commit();
         }
-        const QString path = writeDbf(database, "SELECT * FROM Price_export ORDER BY rowid", priceExportFields(),
-                                      exportFileName(fileName, false), true);
+        QString path = writeDbf(database, "SELECT * FROM Price_export ORDER BY rowid", priceExportFields(),
+                                exportFileName(fileName, false), true);
         db::exec(database, QStringLiteral("DELETE FROM Price_export"));
         return path;
     }
@@ -446,7 +446,7 @@ QString exportTitledPrice(SQLite::Database& database, int entry, const QString& 
         }
         writer.addRow(row);
     }
-    const QString path = exportFileName(fileName, true);
+    QString path = exportFileName(fileName, true);
     writer.save(path);
     return path;
 }

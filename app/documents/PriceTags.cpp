@@ -101,7 +101,7 @@ void buildTags(ReportDocument& report, const QString& firm, const QString& invoi
     for (const PageSlice& slice : paginator.pages(int(tags.size()))) {
         ReportPage& page = report.newPage();
         for (int t = 0; t < slice.rowCount; ++t) {
-            const TagLine& tag = *tags[size_t(slice.firstRow + t)];
+            const TagLine& tag = *tags[size_t(slice.firstRow) + size_t(t)];
             PrintCennik(kOrigin + kStepAcross * (t % kAcross), kOrigin + kStepDown * (t / kAcross), firm, tag.name,
                         tag.price, invoice, tag.manufacturer, tag.expirationDate, tag.country, page);
         }

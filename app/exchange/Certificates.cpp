@@ -40,7 +40,7 @@ ServiceReply parseReply(const QByteArray& body)
     }
     const QJsonValue links = object.value(QStringLiteral("link_array"));
     if (links.isArray())
-        for (const QJsonValue& link : links.toArray())
+        for (const auto& link : links.toArray())
             if (link.isString())
                 reply.links << link.toString();
     return reply;

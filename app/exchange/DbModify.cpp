@@ -35,7 +35,7 @@ QStringList readDbModify(const QString& path)
 
 QStringList applyDbModify(IniFile& config, const QString& path)
 {
-    const QStringList keys = readDbModify(path);
+    QStringList keys = readDbModify(path);
     QFile::remove(path);
     for (const QString& key : keys)
         config.writeInteger(configini::kDataBase, key, 1);

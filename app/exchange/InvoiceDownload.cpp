@@ -91,7 +91,7 @@ Outcome GetBill(SQLite::Database& database, const QStringList& FileList, const s
     if (!failures.isEmpty()) {
         call(window.message, kDownloadFailed + failures.join(QLatin1Char('\n')));
         window.failedTransfer();
-        outcome.failed = failures.size();
+        outcome.failed = int(failures.size());
     }
     return outcome;
 }

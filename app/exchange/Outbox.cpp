@@ -102,7 +102,7 @@ std::vector<Pending> pending(SQLite::Database& database, const QString& transpor
         const QJsonObject resend = sent.value("resend").toObject();
         p.resentOrder = resend.value("order").toInteger();
         p.resentStatus = resend.value("status").toString();
-        for (const QJsonValue& v : sent.value("lines").toArray())
+        for (const auto& v : sent.value("lines").toArray())
             p.order.lines.push_back(fromJson(v.toObject()));
         out.push_back(std::move(p));
     }

@@ -102,7 +102,7 @@ QString decode(const QByteArray& bytes, TextGuess guess)
     }
     if (guess == TextGuess::Utf8WhenValid) {
         QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-        const QString text = decoder(bytes);
+        QString text = decoder(bytes);
         if (!decoder.hasError())
             return text;
     }

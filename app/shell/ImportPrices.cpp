@@ -91,7 +91,7 @@ Prices pricesOf(SQLite::Database& database, const std::vector<ImportLine>& lines
         const size_t code = size_t(sqlite3_column_int64(lookup.get(), 0));
         bool first = seen.at(code);
         takePriceRow(lookup.get(), prices.byCode[code], firstRow[code], first);
-        seen[code] = first;
+        seen[code] = char(first);
     }
     return prices;
 }

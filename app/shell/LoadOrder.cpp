@@ -399,6 +399,7 @@ void TLoadOrderForm::printList(DataGrid* grid, const QString& title, bool withEa
 {
     GridModel* model = grid->model();
     std::vector<stagedimport::PrintLine> lines;
+    lines.reserve(size_t(model->rowCount()));
     for (int r = 0; r < model->rowCount(); ++r)
         lines.push_back({model->text(r, QStringLiteral("Наименование")),
                          withEan ? model->text(r, QStringLiteral("ШтрихКод")) : QString(),

@@ -87,7 +87,7 @@ bool isSection(const QString& line, QString* name = nullptr)
 
 bool keyOf(const QString& line, QString* key, QString* value)
 {
-    const int eq = line.indexOf(QLatin1Char('='));
+    const qsizetype eq = line.indexOf(QLatin1Char('='));
     if (eq <= 0)
         return false;
     *key = line.left(eq).trimmed();

@@ -57,7 +57,7 @@ HostPort splitHostPort(const QString& text, int defaultPort)
     const QString t = text.trimmed();
     HostPort hp{t, defaultPort};
     if (t.startsWith(QLatin1Char('['))) {
-        const int close = t.indexOf(QLatin1Char(']'));
+        const qsizetype close = t.indexOf(QLatin1Char(']'));
         if (close > 0) {
             // A port that is no port keeps the whole text as the host, as below: the connection then fails naming it.
             const bool withPort = t.mid(close + 1).startsWith(QLatin1Char(':'));
@@ -70,7 +70,7 @@ HostPort splitHostPort(const QString& text, int defaultPort)
         }
         return hp;
     }
-    const int colon = t.lastIndexOf(QLatin1Char(':'));
+    const qsizetype colon = t.lastIndexOf(QLatin1Char(':'));
     if (colon > 0 && t.indexOf(QLatin1Char(':')) == colon) {
         if (const int port = portOf(t.mid(colon + 1))) {
             hp.host = t.left(colon);

@@ -108,7 +108,7 @@ QString shownNumber(double value, Shown kind, bool date1904)
     if (!std::isfinite(value) || value < 0 || value >= kLastDay + 1 - (date1904 ? 1462 : 0))
         return QStringLiteral("########");
     const qint64 seconds = std::llround(value * 86400);
-    const QString day = dayText(seconds / 86400, date1904);
+    QString day = dayText(seconds / 86400, date1904);
     const QString time = num::showTime(QTime(0, 0).addSecs(int(seconds % 86400)));
     if (kind == Shown::Date)
         return day;

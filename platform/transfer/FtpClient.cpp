@@ -98,7 +98,7 @@ QByteArray maskedCommand(const QByteArray& line)
         return line.left(5) + "****";
     for (const char* header : {"PROXY-AUTHORIZATION:", "AUTHORIZATION:"}) {
         if (upper.startsWith(header))
-            return line.left(qstrlen(header)) + " ****";
+            return line.left(qsizetype(qstrlen(header))) + " ****";
     }
     return line;
 }
@@ -300,7 +300,7 @@ struct FtpClient::Impl {
     static size_t onWrite(char* data, size_t size, size_t count, void* self)
     {
         Impl* d = static_cast<Impl*>(self);
-        const qint64 bytes = qint64(size * count);
+        const qint64 bytes = qint64(size) * qint64(count);
         if (d->running && d->running->buffer) {
             d->running->buffer->append(data, bytes);
             return size_t(bytes);
@@ -321,7 +321,7 @@ struct FtpClient::Impl {
         Impl* d = static_cast<Impl*>(self);
         if (!d->running || !d->running->source)
             return CURL_READFUNC_ABORT;
-        const qint64 read = d->running->source->read(data, qint64(size * count));
+        const qint64 read = d->running->source->read(data, qint64(size) * qint64(count));
         if (read < 0) {
             d->localError = d->running->source->errorString();
             return CURL_READFUNC_ABORT;
@@ -350,7 +350,7 @@ struct FtpClient::Impl {
     QByteArray escape(const QByteArray& raw) const
     {
         char* escaped = curl_easy_escape(curl, raw.constData(), int(raw.size()));
-        const QByteArray result(escaped);
+        QByteArray result(escaped);
         curl_free(escaped);
         return result;
     }

@@ -44,7 +44,7 @@ void createPrivateFile(const QString& path)
 
 } // namespace
 
-HostKeyStore::HostKeyStore(QString path) : path_(QFileInfo(path).absoluteFilePath()) {}
+HostKeyStore::HostKeyStore(const QString& path) : path_(QFileInfo(path).absoluteFilePath()) {}
 
 void HostKeyStore::configure(ssh_session session) const
 {

@@ -11,7 +11,7 @@ class HostKeyStore
 {
   public:
     // path: the file; it and its directory are made on the first stored key.
-    explicit HostKeyStore(QString path);
+    explicit HostKeyStore(const QString& path);
 
     const QString& path() const { return path_; }
 

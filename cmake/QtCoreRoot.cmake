@@ -1,0 +1,32 @@
+# Every Qt module's target puts Qt's header root (e.g. /usr/include/x86_64-linux-gnu/qt6) on the include path, and
+# from that root <QtGui/QImage> or <QtWidgets/QWidget> is found whether or not the target links Qt Gui. Qt Core's
+# own targets get a root of their own instead, in the build directory, that holds Qt Core's headers only; a target
+# that links a Gui or Widgets module still gets the real root from that module. So a library linked with Qt Core
+# alone (the logic) cannot include a Qt Gui or Qt Widgets header in any spelling.
+get_target_property(zelvano_core_dirs Qt6::Core INTERFACE_INCLUDE_DIRECTORIES)
+set(zelvano_qt_root "")
+foreach(dir ${zelvano_core_dirs})
+  if(IS_DIRECTORY "${dir}/QtCore" AND IS_DIRECTORY "${dir}/QtGui")
+    set(zelvano_qt_root "${dir}")
+  endif()
+endforeach()
+if(NOT zelvano_qt_root)
+  message(FATAL_ERROR "Qt's header root (the folder of QtCore and QtGui) is not among Qt6::Core's include directories")
+endif()
+set(zelvano_core_root "${CMAKE_BINARY_DIR}/qt-core-only")
+file(MAKE_DIRECTORY "${zelvano_core_root}")
+file(CREATE_LINK "${zelvano_qt_root}/QtCore" "${zelvano_core_root}/QtCore" SYMBOLIC)
+foreach(target Qt6::Core Qt6::Platform Qt6::GlobalConfig)
+  if(TARGET ${target})
+    get_target_property(dirs ${target} INTERFACE_INCLUDE_DIRECTORIES)
+    set(kept "")
+    foreach(dir ${dirs})
+      if(dir STREQUAL zelvano_qt_root)
+        list(APPEND kept "${zelvano_core_root}")
+      else()
+        list(APPEND kept "${dir}")
+      endif()
+    endforeach()
+    set_target_properties(${target} PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "${kept}")
+  endif()
+endforeach()
