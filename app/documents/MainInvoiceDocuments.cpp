@@ -48,8 +48,8 @@ void TMainForm::BillPrintButtonClick()
     if (invoice.doc.isNull())
         return;
     const InstallSettings install(paths.exeDir);
-    const consignment::SupplierTexts texts{install.value(QStringLiteral("SupplierOkpoCode")),
-                                           install.value(QStringLiteral("SupplierFooterLine"))};
+    const consignment::SupplierTexts texts{install.value(installini::kSupplierOkpoCode),
+                                           install.value(installini::kSupplierFooterLine)};
     const ReportDocument note = consignment::build(
         invoicedocs::readInvoice(*DataBase, invoice, ConfigFile ? buyers::chosenClient(*ConfigFile) : 0), texts);
     ReportPreview::showModal(note, this);

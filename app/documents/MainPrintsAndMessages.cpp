@@ -119,9 +119,9 @@ void TMainForm::PrintOrderButtonClick()
         return;
     QString number;
     ordersheet::SheetOrder order;
-    if (orderLinesShown) {
-        // The grid shows the order's lines; the list row it stands on is that order's archive row.
-        number = openedOrder;
+    if (OrderOpened) {
+        // The list stays on the opened order (the grid may show its lines): that order's archive row.
+        number = currentArchivedOrder();
         order = ordersheet::archivedOrder(*DataBase, number);
     } else if (const int row = ordersTab.ZakazyTableEh->currentRow(); row >= 0) {
         const GridModel* model = ordersTab.ZakazyTableEh->model();

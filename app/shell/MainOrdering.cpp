@@ -2,6 +2,7 @@
 // archive. They read their controls, call the logic of app/shell and show the result.
 
 #include "app/Main.h"
+#include "app/MainColumnLayouts.h"
 #include "app/exchange/Questions.h"
 #include "app/shell/ConfigLine.h"
 #include "app/shell/CurrentOrder.h"
@@ -209,7 +210,7 @@ void TMainForm::GeneratePrice(const QString& FiledName)
         return;
     }
     priceTab.PriceTableEh->setEllipsisTips(true);
-    priceTab.PriceTableEh->setColumnLayout(price::priceLayout(pharmacyPrice));
+    priceTab.PriceTableEh->setColumnLayout(mainlayouts::priceOnLoad(pharmacyPrice));
     if (PriceRecNo > 0)
         priceTab.PriceTableEh->setCurrentRow(PriceRecNo);
 }
@@ -346,8 +347,7 @@ void TMainForm::OrderBase()
     SQLite::Statement query(*DataBase, archive::orderListSelect().toStdString());
     archive::bindRange(query, ordersTab.OrdersDateTimeStart->date(), ordersTab.OrdersDateTimeEnd->date());
     model->load(query);
-    orderLinesShown = false;
-    openedOrder.clear();
+    openedOrder.reset();
     if (model->rowCount() == 0) {
         ordersTab.ZakazyTableEh->setColumnLayout({});
         return;
@@ -376,15 +376,15 @@ void TMainForm::OrdersDateTimeEndChange()
 
 QString TMainForm::currentArchivedOrder() const
 {
-    if (orderLinesShown)
-        return openedOrder;
+    if (openedOrder)
+        return *openedOrder;
     const int row = ordersTab.ZakazyTableEh->currentRow();
     return row >= 0 ? ordersTab.ZakazyTableEh->model()->text(row, kNumber) : QString();
 }
 
 bool TMainForm::orderListHasRows() const
 {
-    return orderLinesShown || ordersTab.ZakazyTableEh->rowCount() > 0;
+    return openedOrder || ordersTab.ZakazyTableEh->rowCount() > 0;
 }
 
 void TMainForm::openArchivedOrder()
@@ -396,7 +396,6 @@ void TMainForm::openArchivedOrder()
     SQLite::Statement query(*DataBase, archive::orderLinesSelect().toStdString());
     db::bind(query, ":id", id.toLongLong());
     model->load(query);
-    orderLinesShown = true;
     openedOrder = id;
     ordersTab.ZakazyTableEh->setColumnLayout(archive::orderLinesLayout());
     model->setFooterText(model->column(kName), QStringLiteral("Итого:"), Qt::AlignHCenter);

@@ -62,7 +62,7 @@ TEST_P(InvoiceSequence, ANameTheServerRefusesFailsAloneBetweenTwoGoodOnes)
     invoicedownload::Window window;
     window.message = [this](const QString& text) { messages << text; };
     window.error = [this](const QString& text) { errors << text; };
-    window.downloadFailed = [this] { ++transferFailures; };
+    window.transferFailed = [this] { ++transferFailures; };
     const invoicedownload::Outcome outcome =
         invoicedownload::GetBill(*database, names, client, true, workDir, road, window);
 
