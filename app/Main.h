@@ -46,7 +46,8 @@ class Road;
 namespace exchange
 {
 struct Callbacks;
-}
+class MainRoads;
+} // namespace exchange
 class HttpClient;
 struct HttpReplyHead;
 namespace background
@@ -289,6 +290,8 @@ class TMainForm : public QMainWindow, public MainContext
     // Opens SFTPClient afresh on the chosen server (sets sftp_home) and refreshes the configuration; false
     // after a failure, whose message was shown.
     bool PrepareSFTPConnection();
+    // The main road's opening over FtpClientWWW and SFTPClient, with the operator's choice of transport.
+    exchange::MainRoads mainRoads();
     QString StrFromANSI(const QString& Src) const;
     QString StrToANSI(const QString& Src) const;
     bool GetConfiguration(FtpSession& ftp);
@@ -333,7 +336,7 @@ class TMainForm : public QMainWindow, public MainContext
 
     // --- Invoice download (app/exchange/MainInvoiceDownload.cpp) ---
     void GetBillButtonClick();
-    // `ftp`: the FTP client whose server listed the names; null on the SFTP road.
+    // `ftp`: the FTP client whose server listed the names; null: the main road.
     void GetBill(const QStringList& FileList, FtpSession* ftp);
 
     // --- Quality certificates (app/exchange/ProcessCert.cpp) ---
@@ -464,12 +467,10 @@ class TMainForm : public QMainWindow, public MainContext
     // The main window's side of every exchange sequence: status panel, progress bar, questions, messages,
     // error box, event log, and the three buttons enabled after a failed transfer.
     exchange::Callbacks exchangeCallbacks();
-    // The road of the main server over the connected SFTPClient (below sftp_home, or `sftpBase` when given)
-    // or FtpClientWWW.
-    std::unique_ptr<Road> mainRoad(bool sftp, const std::optional<QString>& sftpBase = std::nullopt);
     void launchUpdater();
     void checkSftpPort() const;
     bool exchangeRunning_ = false;
+    bool certificatesLoading_ = false; // LoadPrintSert runs; its HTTP client serves one request at a time
     bool announcementFailureReported_ = false;
     QString captionBeforeVersionNotice_;
     QString captionWithVersionNotice_;

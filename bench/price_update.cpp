@@ -258,11 +258,11 @@ int main(int argc, char** argv)
 
     bench::Installation installation;
     InstallSettings install(installation.paths.exeDir);
-    install.setValue(QStringLiteral("DirectFtpHost"), QStringLiteral("127.0.0.1:%1").arg(peer.port()));
-    install.setValue(QStringLiteral("DirectServerUser"), peer.user());
-    install.setValue(QStringLiteral("DirectServerPassword"), peer.password());
-    install.setValue(QStringLiteral("RegistrationCode"), QStringLiteral("12345"));
-    install.setValue(QStringLiteral("CodFilial"), QStringLiteral("0"));
+    install.setValue(installini::kDirectFtpHost, QStringLiteral("127.0.0.1:%1").arg(peer.port()));
+    install.setValue(installini::kDirectServerUser, peer.user());
+    install.setValue(installini::kDirectServerPassword, peer.password());
+    install.setValue(installini::kRegistrationCode, QStringLiteral("12345"));
+    install.setValue(installini::kCodFilial, QStringLiteral("0"));
     questions::setQuestionSink([](const QString&) { return false; });
     {
         auto database = db::open(installation.database());

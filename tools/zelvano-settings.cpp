@@ -56,9 +56,9 @@ int run(const QCoreApplication& app)
     QTextStream out(stdout);
 
     if (command == QLatin1String("show") && args.size() == 3) {
-        for (const QString& key : InstallSettings::knownKeys()) {
+        for (const installini::Key key : installini::all()) {
             QString shown;
-            if (InstallSettings::isSecret(key)) {
+            if (installini::isSecret(key)) {
                 if (!settings.isSet(key))
                     shown = QString();
                 else if (settings.isUnreadable(key))
@@ -68,31 +68,27 @@ int run(const QCoreApplication& app)
             } else {
                 shown = settings.value(key);
             }
-            out << key << " = " << shown << "\n";
+            out << installini::name(key) << " = " << shown << "\n";
         }
         return 0;
     }
     if (command == QLatin1String("set") && (args.size() == 4 || args.size() == 5)) {
-        const QString key = args[3];
-        if (!InstallSettings::isKnown(key)) {
-            std::cerr << "unknown key: " << key.toStdString() << "\n";
+        const std::optional<installini::Key> key = installini::named(args[3]);
+        if (!key) {
+            std::cerr << "unknown key: " << args[3].toStdString() << "\n";
             return 2;
         }
-        QString key2 = key;
-        for (const QString& k : InstallSettings::knownKeys())
-            if (k.compare(key, Qt::CaseInsensitive) == 0)
-                key2 = k;
-        if (InstallSettings::isSecret(key2)) {
+        if (installini::isSecret(*key)) {
             if (args.size() == 5) {
                 std::cerr << "a password is read from standard input, never from the command line\n";
                 return 2;
             }
-            settings.setValue(key2, readHiddenLine());
+            settings.setValue(*key, readHiddenLine());
             return 0;
         }
         if (args.size() != 5)
             return usage();
-        settings.setValue(key2, args[4]);
+        settings.setValue(*key, args[4]);
         return 0;
     }
     return usage();

@@ -99,9 +99,9 @@ void TForm2::CheckBox1Click()
 {
     if (CheckBox1->isChecked()) {
         const InstallSettings settings(dir_);
-        Edit1->setText(settings.value(QStringLiteral("DirectFtpHost")));
-        Edit2->setText(settings.value(QStringLiteral("DirectServerUser")));
-        Edit4->setText(settings.value(QStringLiteral("DirectServerPassword")));
+        Edit1->setText(settings.value(installini::kDirectFtpHost));
+        Edit2->setText(settings.value(installini::kDirectServerUser));
+        Edit4->setText(settings.value(installini::kDirectServerPassword));
     } else {
         Edit1->clear();
         Edit2->clear();
@@ -127,12 +127,11 @@ TForm2::SftpLogin TForm2::sftpLogin() const
     int port = 2222;
     if (!Edit3->text().isEmpty())
         port = num::toInt(Edit3->text()); // not a number: the conversion error, nothing transferred
-    const QString address =
-        Edit1->text().isEmpty() ? settings.value(QStringLiteral("DirectSftpAddress")) : Edit1->text();
+    const QString address = Edit1->text().isEmpty() ? settings.value(installini::kDirectSftpAddress) : Edit1->text();
     const HostPort target = splitHostPort(address, port);
-    const QString user = Edit2->text().isEmpty() ? settings.value(QStringLiteral("DirectServerUser")) : Edit2->text();
+    const QString user = Edit2->text().isEmpty() ? settings.value(installini::kDirectServerUser) : Edit2->text();
     const QString password =
-        !Edit2->text().isEmpty() ? Edit4->text() : settings.value(QStringLiteral("DirectServerPassword"));
+        !Edit2->text().isEmpty() ? Edit4->text() : settings.value(installini::kDirectServerPassword);
     return {target.host, target.port, user, password};
 }
 
@@ -161,11 +160,10 @@ qint64 TForm2::sftpRoad()
 qint64 TForm2::ftpRoad()
 {
     const InstallSettings settings(dir_);
-    const QString hostText = Edit1->text().isEmpty() ? settings.value(QStringLiteral("HostingFtpHost")) : Edit1->text();
+    const QString hostText = Edit1->text().isEmpty() ? settings.value(installini::kHostingFtpHost) : Edit1->text();
     const HostPort target = splitHostPort(hostText, 21);
-    const QString user = Edit2->text().isEmpty() ? settings.value(QStringLiteral("HostingFtpUser")) : Edit2->text();
-    const QString password =
-        !Edit2->text().isEmpty() ? Edit4->text() : settings.value(QStringLiteral("HostingFtpPassword"));
+    const QString user = Edit2->text().isEmpty() ? settings.value(installini::kHostingFtpUser) : Edit2->text();
+    const QString password = !Edit2->text().isEmpty() ? Edit4->text() : settings.value(installini::kHostingFtpPassword);
 
     FtpClient client;
     client.setHost(target.host);

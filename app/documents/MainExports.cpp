@@ -99,6 +99,6 @@ void TMainForm::PriceExportButtonClick()
     if (!confirmed || fileName.isEmpty() || !DataBase)
         return;
     const bool titled = exports::isTitledPriceClient(
-        *DataBase, InstallSettings(paths.exeDir).value(QStringLiteral("TitledPriceExportClient")));
+        *DataBase, InstallSettings(paths.exeDir).value(installini::kTitledPriceExportClient));
     exports::exportPrice(*DataBase, saveDialogFilterIndex, fileName, titled);
 }

@@ -44,8 +44,8 @@ void InvoicesTab::BillPrintButtonClick()
     if (invoice.doc.isNull())
         return;
     const InstallSettings install(ctx.paths.exeDir);
-    const consignment::SupplierTexts texts{install.value(QStringLiteral("SupplierOkpoCode")),
-                                           install.value(QStringLiteral("SupplierFooterLine"))};
+    const consignment::SupplierTexts texts{install.value(installini::kSupplierOkpoCode),
+                                           install.value(installini::kSupplierFooterLine)};
     const ReportDocument note = consignment::build(
         invoicedocs::readInvoice(*ctx.DataBase, invoice, ctx.ConfigFile ? buyers::chosenClient(*ctx.ConfigFile) : 0),
         texts);

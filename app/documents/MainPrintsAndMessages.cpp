@@ -90,9 +90,9 @@ void OrdersTab::PrintOrderButtonClick()
         return;
     QString number;
     ordersheet::SheetOrder order;
-    if (orderLinesShown) {
-        // The grid shows the order's lines; the list row it stands on is that order's archive row.
-        number = openedOrder;
+    if (ctx.OrderOpened) {
+        // The list stays on the opened order (the grid may show its lines): that order's archive row.
+        number = currentArchivedOrder();
         order = ordersheet::archivedOrder(*ctx.DataBase, number);
     } else if (const int row = ZakazyTableEh->currentRow(); row >= 0) {
         const GridModel* model = ZakazyTableEh->model();

@@ -3,6 +3,7 @@
 #include "app/exchange/PriceList.h"
 #include "app/exchange/RejectionDownload.h"
 #include "app/exchange/RejectionLoader.h"
+#include "app/exchange/RoadWays.h"
 #include "app/shell/Schema.h"
 #include "platform/core/Database.h"
 #include "platform/transfer/Road.h"
@@ -312,7 +313,8 @@ void PassWorker::passOver(Road& road)
             return;
     }
 
-    // SFTP: a version file that cannot be asked for or fetched ends the pass; FTP goes on without it.
+    // A version file that cannot be asked for or fetched ends the pass where the road says so; else the pass
+    // goes on without it.
     if (road.exists(kVersionFile)) {
         const QString local = scratchPath(kVersionFile);
         bool fetched = false;
@@ -320,7 +322,7 @@ void PassWorker::passOver(Road& road)
             road.download(kVersionFile, local);
             fetched = true;
         } catch (const RoadError&) {
-            if (road.isSftp())
+            if (exchange::waysOf(road).passEndsOnFetchFailure)
                 throw;
         }
         if (fetched && !checkVersion(local))
@@ -335,8 +337,10 @@ void PassWorker::passOver(Road& road)
         Rejection = local;
         return SyncLoadRejection();
     };
-    // SFTP: a file that cannot be fetched ends the pass; FTP tries the next one.
-    hooks.fetchFailed = [this, sftp = road.isSftp()](const RoadError&) { return !sftp && !stopped(); };
+    // A file that cannot be fetched ends the pass where the road says so; else the next one is tried.
+    hooks.fetchFailed = [this, ends = exchange::waysOf(road).passEndsOnFetchFailure](const RoadError&) {
+        return !ends && !stopped();
+    };
     hooks.stopped = [this] { return stopped(); };
     rejectiondownload::takeRejections(road, kRejections, rejections::backgroundRejectionMask(copies.client),
                                       copies.client, scratch_->path(), hooks);

@@ -2,6 +2,7 @@
 
 #include "app/exchange/AnnouncementLoader.h"
 #include "app/exchange/LoadedFiles.h"
+#include "app/exchange/RoadWays.h"
 #include "app/exchange/ServerNames.h"
 #include "app/exchange/Suppliers.h"
 #include "app/shell/ConfigLine.h"
@@ -53,57 +54,55 @@ ConfigDownload::ConfigDownload(SQLite::Database& database, QString workDir, Wind
 
 void ConfigDownload::say(const QString& text) const
 {
-    if (window_.message)
-        window_.message(text);
+    window_.say(text);
 }
 
 void ConfigDownload::fetch(Road& road, const QString& remote, const QString& local, const QString& event) const
 {
-    if (road.download(remote, local) < 0 && window_.log)
-        window_.log(event, loadedfiles::unmeasuredNote(remote));
+    if (road.download(remote, local) < 0)
+        window_.logLine(event, loadedfiles::unmeasuredNote(remote));
 }
 
 void ConfigDownload::setPosition(int position) const
 {
-    if (window_.progress)
-        window_.progress(position);
+    window_.setProgress(position);
 }
 
 bool ConfigDownload::GetConfiguration(Road& road)
 {
     const QDir dir(workDir_);
-    const bool sftp = road.isSftp();
-    if (sftp && window_.status)
-        window_.status(QStringLiteral("Получаем настройки..."));
+    const exchange::RoadWays& ways = exchange::waysOf(road);
+    if (!ways.settingsStatus.isEmpty())
+        window_.setStatus(ways.settingsStatus);
     const QString contractors = dir.filePath(kContractorsFile);
     bool fetched = false;
     try {
         fetch(road, kContractorsFile, contractors, kSettingsEvent);
         fetched = true;
     } catch (const RoadError& e) {
-        say((sftp ? QStringLiteral("Ошибка полчучения файла Contractor.abf ") : QStringLiteral("Ошибка ")) + e.text());
+        say(ways.contractorsFailed + e.text());
     }
     if (fetched)
         Contractors(contractors);
 
-    if (window_.status)
-        window_.status(QStringLiteral("Получаем данные..."));
+    window_.setStatus(QStringLiteral("Получаем данные..."));
     if (const auto id = clientFileId(database_)) {
         const QString remote = *id + QStringLiteral(".ini");
-        if (!sftp && window_.progressMaximum)
+        // The bar stands at 0 here: every FTP request ends there.
+        if (ways.progressInBytes && window_.progress)
             if (const qint64 size = road.size(remote); size >= 0)
-                window_.progressMaximum(int(size));
+                window_.setProgress(0, int(size));
         try {
             fetch(road, remote, dir.filePath(kConfigFile), kSettingsEvent);
         } catch (const RoadError& e) {
-            say((sftp ? QStringLiteral("Ошибка полчучения файла настроек ") : QStringLiteral("Ошибка ")) + e.text());
+            say(ways.settingsFailed + e.text());
             return false;
         }
         if (window_.configuration)
             window_.configuration();
         GetAnnouncement(&road);
     }
-    if (!sftp)
+    if (ways.progressInBytes)
         setPosition(0);
     return true;
 }
@@ -137,9 +136,9 @@ void ConfigDownload::GetAnnouncement(Road* road)
         } catch (const RoadError&) {
             present = false; // a directory that cannot be entered holds no file for this client
         }
-        // Over SFTP a failed download reaches the operation that made the connection.
+        // Where the road says so, a failed download reaches the operation that made the connection.
         bool fetched = false;
-        if (present && !road->isSftp()) {
+        if (present && !exchange::waysOf(*road).announcementFailureRaised) {
             try {
                 fetch(*road, remote, local, kAnnouncementEvent);
                 fetched = true;
@@ -171,8 +170,8 @@ void ConfigDownload::Contractors(const QString& FileName)
 
 bool adoptInstalledClientCodes(SQLite::Database& database, const InstallSettings& install)
 {
-    const QString code = install.value(QStringLiteral("RegistrationCode")).trimmed();
-    const QString branch = install.value(QStringLiteral("CodFilial")).trimmed();
+    const QString code = install.value(installini::kRegistrationCode).trimmed();
+    const QString branch = install.value(installini::kCodFilial).trimmed();
     if (code.isEmpty())
         return false;
     // The same rules as for the server's configuration line: the codes become parts of file names.

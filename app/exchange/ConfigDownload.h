@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/exchange/Callbacks.h"
+
 #include <QString>
 #include <functional>
 
@@ -17,14 +19,10 @@ namespace configdownload
 {
 
 // What the download shows in the main window and what it has the window do; every member may be empty.
-struct Window {
-    std::function<void(const QString& text)> status;  // the exchange's status text
-    std::function<void(const QString& text)> message; // a message to the operator
-    std::function<void(int maximum)> progressMaximum;
-    std::function<void(int position)> progress;
+// The exchange's callbacks (status, message, progress, log), and what the configuration adds.
+struct Window : exchange::Callbacks {
     std::function<void()> configuration;     // applies the fetched "config.inf" and builds the caption
     std::function<void(int unread)> counted; // the caption and notice for this many unread messages
-    std::function<void(const QString& type, const QString& message)> log; // one line of the event log
 };
 
 class ConfigDownload

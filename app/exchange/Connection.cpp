@@ -16,16 +16,16 @@ namespace exchange
 ServerSettings ServerSettings::read(const InstallSettings& install)
 {
     ServerSettings s;
-    s.directFtpHost = install.value(QStringLiteral("DirectFtpHost"));
-    s.directSftpAddress = install.value(QStringLiteral("DirectSftpAddress"));
-    s.directUser = install.value(QStringLiteral("DirectServerUser"));
-    s.directPassword = install.value(QStringLiteral("DirectServerPassword"));
-    s.hostingFtpHost = install.value(QStringLiteral("HostingFtpHost"));
-    s.hostingFtpUser = install.value(QStringLiteral("HostingFtpUser"));
-    s.hostingFtpPassword = install.value(QStringLiteral("HostingFtpPassword"));
-    s.hostingSftpHost = install.value(QStringLiteral("HostingSftpHost"));
-    s.hostingSftpUser = install.value(QStringLiteral("HostingSftpUser"));
-    s.hostingSftpPassword = install.value(QStringLiteral("HostingSftpPassword"));
+    s.directFtpHost = install.value(installini::kDirectFtpHost);
+    s.directSftpAddress = install.value(installini::kDirectSftpAddress);
+    s.directUser = install.value(installini::kDirectServerUser);
+    s.directPassword = install.value(installini::kDirectServerPassword);
+    s.hostingFtpHost = install.value(installini::kHostingFtpHost);
+    s.hostingFtpUser = install.value(installini::kHostingFtpUser);
+    s.hostingFtpPassword = install.value(installini::kHostingFtpPassword);
+    s.hostingSftpHost = install.value(installini::kHostingSftpHost);
+    s.hostingSftpUser = install.value(installini::kHostingSftpUser);
+    s.hostingSftpPassword = install.value(installini::kHostingSftpPassword);
     return s;
 }
 
@@ -105,7 +105,8 @@ QString StrToANSI(const QString& Src, bool utf8Names)
 // ---------------------------------------------------------------------------------------------------------
 // FTP
 
-FtpSession::FtpSession(QObject* parent) : QObject(parent)
+FtpSession::FtpSession(QObject* parent)
+    : TransferSession(QStringLiteral("The FTP client is busy with another request"), parent)
 {
     client_.setProgress([this](qint64 done, qint64) {
         position_ = done;
@@ -128,20 +129,13 @@ FtpSession::~FtpSession()
 void FtpSession::deliverPosition()
 {
     positionPosted_ = false;
-    if (running_ && positionSink_)
+    if (running() && positionSink_)
         positionSink_(position_);
 }
 
-template <class Result, class Work> Result FtpSession::run(Work work)
+template <class Work> auto FtpSession::request(Work work) -> decltype(work(std::declval<FtpClient&>()))
 {
-    if (running_)
-        return Result{};
-    Result result{};
-    {
-        running_ = true;
-        const auto idle = qScopeGuard([this] { running_ = false; });
-        runWhileResponsive([&] { result = work(client_); });
-    }
+    const auto result = run(work);
     QStringList lines;
     {
         const QMutexLocker lock(&repliesLock_);
@@ -157,63 +151,64 @@ template <class Result, class Work> Result FtpSession::run(Work work)
 
 bool FtpSession::connect()
 {
-    return run<bool>([](FtpClient& c) { return c.connect(); });
+    return request([](FtpClient& c) { return c.connect(); });
 }
 
 bool FtpSession::quit()
 {
-    return run<bool>([](FtpClient& c) { return c.quit(); });
+    return request([](FtpClient& c) { return c.quit(); });
 }
 
 bool FtpSession::changeDir(const QString& dir)
 {
-    return run<bool>([&](FtpClient& c) { return c.changeDir(dir); });
+    return request([&](FtpClient& c) { return c.changeDir(dir); });
 }
 
 std::optional<qint64> FtpSession::size(const QString& remote)
 {
-    return run<std::optional<qint64>>([&](FtpClient& c) { return c.size(remote); });
+    return request([&](FtpClient& c) { return c.size(remote); });
 }
 
 bool FtpSession::get(const QString& remote, const QString& localPath, qint64 expected, qint64* received)
 {
-    return run<bool>([&](FtpClient& c) { return c.get(remote, localPath, expected, received); });
+    return request([&](FtpClient& c) { return c.get(remote, localPath, expected, received); });
 }
 
 bool FtpSession::put(const QString& localPath, const QString& remote)
 {
-    return run<bool>([&](FtpClient& c) { return c.put(localPath, remote); });
+    return request([&](FtpClient& c) { return c.put(localPath, remote); });
 }
 
 bool FtpSession::append(const QString& localPath, const QString& remote)
 {
-    return run<bool>([&](FtpClient& c) { return c.append(localPath, remote); });
+    return request([&](FtpClient& c) { return c.append(localPath, remote); });
 }
 
 bool FtpSession::remove(const QString& remote)
 {
-    return run<bool>([&](FtpClient& c) { return c.remove(remote); });
+    return request([&](FtpClient& c) { return c.remove(remote); });
 }
 
 bool FtpSession::list(const QString& mask, QStringList& names)
 {
-    return run<bool>([&](FtpClient& c) { return c.list(mask, names); });
+    return request([&](FtpClient& c) { return c.list(mask, names); });
 }
 
 bool FtpSession::feat(QStringList& lines)
 {
-    return run<bool>([&](FtpClient& c) { return c.feat(lines); });
+    return request([&](FtpClient& c) { return c.feat(lines); });
 }
 
 bool FtpSession::mlst(const QString& remote, QString& facts)
 {
-    return run<bool>([&](FtpClient& c) { return c.mlst(remote, facts); });
+    return request([&](FtpClient& c) { return c.mlst(remote, facts); });
 }
 
 // ---------------------------------------------------------------------------------------------------------
 // SFTP
 
-SftpSession::SftpSession(HostKeyStore hostKeys, QObject* parent) : QObject(parent), client_(std::move(hostKeys))
+SftpSession::SftpSession(HostKeyStore hostKeys, QObject* parent)
+    : TransferSession(QStringLiteral("The SFTP client is busy with another request"), parent, std::move(hostKeys))
 {
     client_.setProgress([this](qint64 done, qint64 total) {
         if (total <= 0)
@@ -232,69 +227,54 @@ SftpSession::~SftpSession()
 void SftpSession::deliverPercent()
 {
     percentPosted_ = false;
-    if (running_ && percentSink_)
+    if (running() && percentSink_)
         percentSink_(percent_);
-}
-
-template <class Result, class Work> Result SftpSession::run(Work work)
-{
-    if (running_)
-        throw SftpError(QStringLiteral("The SFTP client is busy with another request"));
-    running_ = true;
-    const auto idle = qScopeGuard([this] { running_ = false; });
-    if constexpr (std::is_void_v<Result>) {
-        runWhileResponsive([&] { work(client_); });
-    } else {
-        Result result{};
-        runWhileResponsive([&] { result = work(client_); });
-        return result;
-    }
 }
 
 void SftpSession::open(const QString& host, int port, const QString& user, const QString& password,
                        SftpClient::Authentication authentication)
 {
-    run<void>([&](SftpClient& c) { c.open(host, port, user, password, authentication); });
+    run([&](SftpClient& c) { c.open(host, port, user, password, authentication); });
 }
 
 void SftpSession::close()
 {
-    if (running_)
+    if (running())
         return;
-    run<void>([](SftpClient& c) { c.close(); });
+    run([](SftpClient& c) { c.close(); });
 }
 
 QStringList SftpSession::listDirectory(const QString& dir, const QString& mask)
 {
-    return run<QStringList>([&](SftpClient& c) { return c.listDirectory(dir, mask); });
+    return run([&](SftpClient& c) { return c.listDirectory(dir, mask); });
 }
 
 QList<SftpEntry> SftpSession::listEntries(const QString& dir, const QString& mask)
 {
-    return run<QList<SftpEntry>>([&](SftpClient& c) { return c.listEntries(dir, mask); });
+    return run([&](SftpClient& c) { return c.listEntries(dir, mask); });
 }
 
 bool SftpSession::exists(const QString& path)
 {
-    return run<bool>([&](SftpClient& c) { return c.exists(path); });
+    return run([&](SftpClient& c) { return c.exists(path); });
 }
 
 SftpAttributes SftpSession::attributes(const QString& path)
 {
-    return run<SftpAttributes>([&](SftpClient& c) { return c.attributes(path); });
+    return run([&](SftpClient& c) { return c.attributes(path); });
 }
 
 qint64 SftpSession::download(const QString& remote, const QString& localPath)
 {
-    return run<qint64>([&](SftpClient& c) { return c.download(remote, localPath); });
+    return run([&](SftpClient& c) { return c.download(remote, localPath); });
 }
 
 void SftpSession::upload(const QString& localPath, const QString& remote, SftpClient::UploadMode mode)
 {
-    run<void>([&](SftpClient& c) { c.upload(localPath, remote, mode); });
+    run([&](SftpClient& c) { c.upload(localPath, remote, mode); });
 }
 
 void SftpSession::remove(const QString& path)
 {
-    run<void>([&](SftpClient& c) { c.remove(path); });
+    run([&](SftpClient& c) { c.remove(path); });
 }

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "app/exchange/TransferSession.h"
 #include "platform/transfer/FtpClient.h"
 #include "platform/transfer/ProxySettings.h"
+#include "platform/transfer/Road.h"
 #include "platform/transfer/SftpClient.h"
 
 #include <QList>
@@ -81,10 +83,16 @@ QString StrToANSI(const QString& Src, bool utf8Names);
 
 } // namespace exchange
 
-// One FTP client of the main window. Each request runs on a helper thread while the calling (GUI) thread
-// keeps the window painting, and reports as FtpClient does: success by result, the reason by errorText().
-// Call it from the thread that owns it; the client's settings are set through client() between requests.
-class FtpSession : public QObject
+// A request made of a session while its previous one still runs (from an event delivered during the wait).
+class SessionBusy : public RoadError
+{
+  public:
+    using RoadError::RoadError;
+};
+
+// One FTP client of the main window (see TransferSession); reports as FtpClient does: success by result, the
+// reason by errorText(). A request made while another runs raises SessionBusy.
+class FtpSession : public TransferSession<FtpClient, SessionBusy>
 {
   public:
     // On the owner's thread: the byte count of the current transfer, and 0 after every request.
@@ -95,8 +103,6 @@ class FtpSession : public QObject
     explicit FtpSession(QObject* parent = nullptr);
     ~FtpSession() override;
 
-    FtpClient& client() { return client_; }
-    const FtpClient& client() const { return client_; }
     void setPositionSink(Position sink) { positionSink_ = std::move(sink); }
     void setReplySink(ReplyLine sink) { replySink_ = std::move(sink); }
 
@@ -120,22 +126,21 @@ class FtpSession : public QObject
     QString lastReply() const { return client_.lastReply(); }
 
   private:
-    template <class Result, class Work> Result run(Work work);
+    // run(), then the request's reply lines and the position 0 to the sinks.
+    template <class Work> auto request(Work work) -> decltype(work(std::declval<FtpClient&>()));
     void deliverPosition();
 
-    FtpClient client_;
     Position positionSink_;
     ReplyLine replySink_;
     QMutex repliesLock_;
     QStringList replies_;
     std::atomic<qint64> position_{0};
     std::atomic_bool positionPosted_{false};
-    bool running_ = false;
 };
 
-// The SFTP client of the main window. Each call runs on a helper thread while the calling thread keeps the
-// window painting; failures raise SftpError, as SftpClient's do.
-class SftpSession : public QObject
+// The SFTP client of the main window (see TransferSession); failures raise SftpError, as SftpClient's do, and
+// so does a request made while another runs.
+class SftpSession : public TransferSession<SftpClient, SftpError>
 {
   public:
     // On the owner's thread: the percentage of the current transfer (not reported while the size is unknown).
@@ -144,11 +149,11 @@ class SftpSession : public QObject
     explicit SftpSession(HostKeyStore hostKeys, QObject* parent = nullptr);
     ~SftpSession() override;
 
-    SftpClient& client() { return client_; }
     void setPercentSink(Percent sink) { percentSink_ = std::move(sink); }
 
     void open(const QString& host, int port, const QString& user, const QString& password,
               SftpClient::Authentication authentication = SftpClient::Authentication::Password);
+    // Does nothing while a request runs.
     void close();
     bool isOpen() const { return client_.isOpen(); }
     // Whether names travel as UTF-8 re-read in Windows-1251 (servers above protocol version 3).
@@ -164,12 +169,9 @@ class SftpSession : public QObject
     void remove(const QString& path);
 
   private:
-    template <class Result, class Work> Result run(Work work);
     void deliverPercent();
 
-    SftpClient client_;
     Percent percentSink_;
     std::atomic<int> percent_{-1};
     std::atomic_bool percentPosted_{false};
-    bool running_ = false;
 };

@@ -1,9 +1,9 @@
 #include "app/exchange/EventLog.h"
 
-#include "app/exchange/Connection.h"
 #include "app/exchange/ServerNames.h"
 #include "platform/core/CodePage.h"
 #include "platform/core/Numbers.h"
+#include "platform/transfer/Road.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,26 +28,10 @@ bool replace(const QString& path, const QByteArray& bytes)
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
 }
 
-bool sendOverFtp(FtpSession& ftp, const QString& logtmp, const QString& fileId)
-{
-    if (!ftp.changeDir(QStringLiteral("/log")))
-        return false;
-    if (ftp.size(fileId))
-        return ftp.append(logtmp, fileId);
-    return ftp.put(logtmp, fileId);
-}
-
-bool sendOverSftp(SftpSession& sftp, const QString& logtmp, const QString& fileId)
+bool send(Road& road, const QString& logtmp, const QString& fileId)
 {
     try {
-        const QString remote = exchange::StrFromANSI(QStringLiteral("./log/") + fileId, sftp.utf8Names());
-        bool present = false;
-        try {
-            present = sftp.exists(remote);
-        } catch (const std::exception&) {
-            present = false;
-        }
-        sftp.upload(logtmp, remote, present ? SftpClient::UploadMode::Append : SftpClient::UploadMode::Overwrite);
+        road.addToFile(logtmp, QStringLiteral("log"), fileId);
         return true;
     } catch (const std::exception&) {
         return false;
@@ -65,9 +49,8 @@ QString line(const QDateTime& at, const QString& TypeEvent, const QString& Messa
 bool Log(const QString& workDir, const Target& target, const QString& TypeEvent, const QString& Messag,
          const QDateTime& at)
 {
-    const bool ftpConnected = target.ftp && target.ftp->isConnected();
-    const bool sftpOpen = target.sftp && target.sftp->isOpen();
-    if (!ftpConnected && !sftpOpen)
+    const bool open = target.road && target.road->isOpen();
+    if (!open && !(target.other && target.other->isOpen()))
         return false;
 
     const QDir dir(workDir);
@@ -80,12 +63,8 @@ bool Log(const QString& workDir, const Target& target, const QString& TypeEvent,
     if (!servernames::isPlainName(target.fileId))
         return false;
 
-    if (!target.sftpChosen) {
-        if (ftpConnected)
-            ok = sendOverFtp(*target.ftp, logtmp, target.fileId) && ok;
-    } else if (sftpOpen) {
-        ok = sendOverSftp(*target.sftp, logtmp, target.fileId) && ok;
-    }
+    if (open)
+        ok = send(*target.road, logtmp, target.fileId) && ok;
     return ok;
 }
 

@@ -1,6 +1,7 @@
 #include "app/exchange/InvoiceDownload.h"
 
 #include "app/exchange/InvoiceLoader.h"
+#include "app/exchange/RoadWays.h"
 #include "platform/core/Database.h"
 #include "platform/transfer/Road.h"
 
@@ -27,7 +28,7 @@ Outcome GetBill(SQLite::Database& database, const QStringList& FileList, const s
 {
     Outcome outcome;
     QStringList failures;
-    const bool sftp = road.isSftp();
+    const bool fullyLogged = exchange::waysOf(road).invoicesFullyLogged;
     for (const QString& name : FileList) {
         if (!invoices::takesInvoice(name, client))
             continue;
@@ -49,7 +50,7 @@ Outcome GetBill(SQLite::Database& database, const QStringList& FileList, const s
 
         const qint64 localSize = QFileInfo(local).exists() ? QFileInfo(local).size() : -1;
         if (serverSize < 0 || localSize != serverSize) {
-            if (!sftp || client.isBranch())
+            if (fullyLogged || client.isBranch())
                 call(window.log, kEvent, kSizeMismatch);
             call(window.message, kSizeMismatch);
             QFile::remove(local);
@@ -77,10 +78,10 @@ Outcome GetBill(SQLite::Database& database, const QStringList& FileList, const s
                 call(window.message, QStringLiteral("Накладная %1 не удалена на сервере: %2").arg(name, e.text()));
             }
         }
-        if (!sftp || !client.isBranch())
+        if (fullyLogged || !client.isBranch())
             call(window.log, kEvent,
                  QStringLiteral("Получено ") + QString::number(FileList.size()) + QStringLiteral(" накладных"));
-        if (!sftp) {
+        if (fullyLogged) {
             call(window.log, QStringLiteral("Загрузка накладных в базу"), QStringLiteral("Успешно"));
             call(window.log, QStringLiteral("Загрузка в базу документа накладной"), QStringLiteral("Успешно"));
         }
@@ -89,7 +90,7 @@ Outcome GetBill(SQLite::Database& database, const QStringList& FileList, const s
     }
     if (!failures.isEmpty()) {
         call(window.message, kDownloadFailed + failures.join(QLatin1Char('\n')));
-        call(window.downloadFailed);
+        window.failedTransfer();
         outcome.failed = int(failures.size());
     }
     return outcome;

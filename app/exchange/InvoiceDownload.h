@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/exchange/Callbacks.h"
 #include "app/exchange/ServerNames.h"
 
 #include <QString>
@@ -25,13 +26,10 @@ inline const QString kSizeMismatch = QStringLiteral("Неверный контр
 inline const QString kDownloadFailed = QStringLiteral("Ошибка полчучения файла Накладных ");
 
 // What the download has the window do; every member may be empty.
-struct Window {
-    std::function<void(const QString& text)> message;                     // a message to the operator
-    std::function<void(const QString& text)> error;                       // the application's error box
-    std::function<void(const QString& type, const QString& message)> log; // one line of the event log
-    servernames::Progress progress;                                       // a file's load, line by line
-    std::function<void()> loaded;                                         // after each loaded file
-    std::function<void()> downloadFailed; // files could not be downloaded (the window enables its buttons)
+// The exchange's callbacks (`progress`: a file's load, line by line; `transferFailed`: files could not be
+// downloaded), and what the invoices add.
+struct Window : exchange::Callbacks {
+    std::function<void()> loaded; // after each loaded file
 };
 
 struct Outcome {

@@ -10,6 +10,7 @@
 #include "app/exchange/EventLog.h"
 #include "app/exchange/LoadProgressBar.h"
 #include "app/exchange/Questions.h"
+#include "app/exchange/RoadOpening.h"
 #include "app/exchange/ServerNames.h"
 #include "app/shell/ConfigIni.h"
 #include "platform/core/BlockingCall.h"
@@ -244,12 +245,15 @@ exchange::Callbacks TMainForm::exchangeCallbacks()
     return c;
 }
 
-std::unique_ptr<Road> TMainForm::mainRoad(bool sftp, const std::optional<QString>& sftpBase)
+exchange::MainRoads TMainForm::mainRoads()
 {
-    if (sftp)
-        return std::make_unique<SftpRoadOver<SftpSession>>(*SFTPClient, sftpBase.value_or(sftp_home),
-                                                           SFTPClient->utf8Names());
-    return std::make_unique<FtpRoadOver<FtpSession>>(*FtpClientWWW);
+    exchange::MainRoads::Window w;
+    w.sftpChosen = [this] { return serviceTab.SFTPCheckBox->isChecked(); };
+    w.prepareFtp = [this] { return PrepareConnection(); };
+    w.prepareSftp = [this] { return PrepareSFTPConnection(); };
+    w.sftpHome = [this] { return sftp_home; };
+    w.message = [](const QString& text) { showMessage(text); };
+    return exchange::MainRoads(*FtpClientWWW, *SFTPClient, std::move(w));
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -351,8 +355,11 @@ configdownload::Window downloadWindow(TMainForm& form)
     configdownload::Window w;
     w.status = [&form](const QString& text) { form.setStatusText(text); };
     w.message = [](const QString& text) { showMessage(text); };
-    w.progressMaximum = [&form](int maximum) { form.priceTab.OperationProgress->setMaximum(maximum); };
-    w.progress = [&form](int position) { form.priceTab.OperationProgress->setValue(position); };
+    w.progress = [&form](int position, int maximum) {
+        if (maximum >= 0)
+            form.priceTab.OperationProgress->setMaximum(maximum);
+        form.priceTab.OperationProgress->setValue(position);
+    };
     w.configuration = [&form] { form.Configuration(); };
     w.counted = [&form](int unread) {
         form.setWindowTitle(announcements::unreadCaption(form.MainCaption, unread));
@@ -380,18 +387,14 @@ bool TMainForm::SFTPGetConfiguration()
 {
     configdownload::ConfigDownload download(*DataBase, paths.workDir, downloadWindow(*this),
                                             announcementFailureReported_);
-    return download.GetConfiguration(*mainRoad(true));
+    return download.GetConfiguration(*mainRoads().sftpRoad());
 }
 
 void TMainForm::GetAnnouncement()
 {
     configdownload::ConfigDownload download(*DataBase, paths.workDir, downloadWindow(*this),
                                             announcementFailureReported_);
-    const bool sftp = serviceTab.SFTPCheckBox->isChecked();
-    std::unique_ptr<Road> road;
-    if (!sftp || SFTPClient->isOpen())
-        road = mainRoad(sftp);
-    download.GetAnnouncement(road.get());
+    download.GetAnnouncement(mainRoads().current().get());
 }
 
 void TMainForm::adoptInstalledClientCodes()
@@ -405,10 +408,8 @@ void TMainForm::adoptInstalledClientCodes()
 bool TMainForm::Log(FtpSession& ftp, const QString&, const QString& TypeEvent, const QString& Messag)
 {
     try {
-        eventlog::Target target;
-        target.ftp = &ftp;
-        target.sftp = SFTPClient;
-        target.sftpChosen = serviceTab.SFTPCheckBox->isChecked();
+        const auto [chosen, other] = mainRoads().logRoads(ftp);
+        eventlog::Target target{chosen.get(), other.get(), QString()};
         target.fileId = DataBase ? servernames::readClientCodes(*DataBase).fileId() : QString();
         return eventlog::Log(paths.workDir, target, TypeEvent, Messag);
     } catch (const std::exception&) {

@@ -8,6 +8,8 @@
 #include "app/exchange/InvoiceLoader.h"
 #include "app/exchange/LoadProgressBar.h"
 #include "app/exchange/Questions.h"
+#include "app/exchange/RoadOpening.h"
+#include "app/exchange/RoadWays.h"
 #include "platform/gui/Application.h"
 #include "platform/transfer/Road.h"
 
@@ -57,22 +59,17 @@ void TMainForm::GetBillButtonClick()
         return;
     const auto clearStatus = qScopeGuard([this] { setStatusText(QString()); });
 
-    const bool sftp = serviceTab.SFTPCheckBox->isChecked();
-    if (!(sftp ? PrepareSFTPConnection() && SFTPClient->isOpen() : PrepareConnection(QString())))
+    const exchange::OpenedRoad road = mainRoads().open(exchange::MainRoads::Loss::Told);
+    if (!road)
         return;
-    if (!sftp && !FtpClientWWW->isConnected()) {
-        showMessage(FtpClientWWW->errorText());
-        return;
-    }
     setStatusText(QStringLiteral("Загрузка накладных..."));
-    const std::unique_ptr<Road> road = mainRoad(sftp);
     const QString mask = invoices::invoiceMask(codes);
     const QStringList names = road->list(QString(), mask);
     if (!names.isEmpty()) {
-        GetBill(names, sftp ? nullptr : FtpClientWWW);
+        GetBill(names, nullptr);
         priceTab.OperationProgress->setValue(0);
         road->close();
-    } else if (sftp) {
+    } else if (!exchange::waysOf(*road).invoiceReserve) {
         questions::askYesNo(this, kNoInvoices);
     } else if (!fromReserve(*this, mask)) {
         return;
@@ -97,13 +94,13 @@ void TMainForm::GetBill(const QStringList& FileList, FtpSession* ftp)
         Order(QStringLiteral("0"));
         QCoreApplication::processEvents();
     };
-    window.downloadFailed = [this] { enableExchangeButtons(); };
+    window.transferFailed = [this] { enableExchangeButtons(); };
 
     std::unique_ptr<Road> road;
     if (ftp)
         road = std::make_unique<FtpRoadOver<FtpSession>>(*ftp);
     else
-        road = mainRoad(true);
+        road = mainRoads().chosen();
     invoicedownload::GetBill(*DataBase, FileList, codes, serviceTab.BillDeleteCheckBox->isChecked(), paths.workDir,
                              *road, window);
 }

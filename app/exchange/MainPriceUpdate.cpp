@@ -8,6 +8,7 @@
 #include "app/exchange/LoadProgressBar.h"
 #include "app/exchange/PriceList.h"
 #include "app/exchange/PriceUpdate.h"
+#include "app/exchange/RoadOpening.h"
 #include "app/exchange/ServerNames.h"
 #include "app/shell/ConfigIni.h"
 #include "platform/core/Ini.h"
@@ -82,13 +83,10 @@ void TMainForm::PriceUpdateButtonClick()
         showMessage(QStringLiteral("Нет кода клиента"));
         return;
     }
-    const bool sftp = serviceTab.SFTPCheckBox->isChecked();
-    if (!(sftp ? PrepareSFTPConnection() : PrepareConnection()))
-        return;
-    if (!(sftp ? SFTPClient->isOpen() : FtpClientWWW->isConnected()))
-        return finish.dismiss();
-    const auto result =
-        priceupdate::PriceUpdate(*mainRoad(sftp), *DataBase, settings, exchangeCallbacks(), priceHooks(*this));
+    const exchange::OpenedRoad road = mainRoads().open();
+    if (!road)
+        return road.unlinked() ? finish.dismiss() : void();
+    const auto result = priceupdate::PriceUpdate(*road, *DataBase, settings, exchangeCallbacks(), priceHooks(*this));
     if (result == priceupdate::Result::HandOver || result == priceupdate::Result::TransferFailed)
         finish.dismiss();
     if (result == priceupdate::Result::HandOver)

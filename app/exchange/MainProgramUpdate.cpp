@@ -19,7 +19,9 @@ void TMainForm::launchUpdater()
     if (!PrepareConnection())
         return;
 
-    programupdate::HandOver(*mainRoad(false), *ConfigFile, paths.workDir, paths.exeDir, exchangeCallbacks());
+    // The program's update comes over FTP whatever the choice.
+    FtpRoadOver<FtpSession> road(*FtpClientWWW);
+    programupdate::HandOver(road, *ConfigFile, paths.workDir, paths.exeDir, exchangeCallbacks());
 
     const QString program = shell::findIgnoringCase(paths.exeDir, QStringLiteral("update.exe"));
     QString error;

@@ -8,6 +8,7 @@
 #include "app/exchange/LoadProgressBar.h"
 #include "app/exchange/RejectionDownload.h"
 #include "app/exchange/RejectionLoader.h"
+#include "app/exchange/RoadOpening.h"
 #include "app/exchange/ServerNames.h"
 #include "platform/gui/Application.h"
 #include "platform/transfer/Road.h"
@@ -37,15 +38,12 @@ void TMainForm::GetRejectionButtonClick()
         return;
     const auto atEnd = qScopeGuard([this] { setStatusText(QString()); });
 
-    if (!(serviceTab.SFTPCheckBox->isChecked() ? PrepareSFTPConnection() && SFTPClient->isOpen() : PrepareConnection()))
+    const exchange::OpenedRoad road = mainRoads().open(exchange::MainRoads::Loss::Told);
+    if (!road)
         return;
-    if (!serviceTab.SFTPCheckBox->isChecked() && !FtpClientWWW->isConnected()) {
-        showMessage(FtpClientWWW->errorText());
-        return;
-    }
     // A file whose rows are in the table is removed on the server; one that does not load stays there for
     // the next attempt. The local copy goes either way.
-    rejectiondownload::GetRejections(
-        *mainRoad(serviceTab.SFTPCheckBox->isChecked()), client, paths.workDir, exchangeCallbacks(),
-        [this](const QString& local) { return runShowingErrors([&] { LoadRejection(local); }); });
+    rejectiondownload::GetRejections(*road, client, paths.workDir, exchangeCallbacks(), [this](const QString& local) {
+        return runShowingErrors([&] { LoadRejection(local); });
+    });
 }

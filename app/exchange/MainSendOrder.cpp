@@ -8,6 +8,7 @@
 #include "app/exchange/OrderFile.h"
 #include "app/exchange/OrderSending.h"
 #include "app/exchange/Questions.h"
+#include "app/exchange/RoadOpening.h"
 #include "app/exchange/ServerNames.h"
 #include "app/shell/Attention.h"
 #include "platform/gui/Application.h"
@@ -39,21 +40,15 @@ void warn(TAttentionForm& dialog, const QString& line2, const QString& line3, co
     dialog.exec();
 }
 
-// Connects for the sending; false (after its messages) when the sending cannot go on.
-bool connectToSend(TMainForm& form, bool sftp)
+// Connects for the sending; a failed road (after its messages) when the sending cannot go on.
+exchange::OpenedRoad connectToSend(TMainForm& form)
 {
-    if (!(sftp ? form.PrepareSFTPConnection() : form.PrepareConnection())) {
-        sftp ? form.SFTPClient->close() : void(form.FtpClientWWW->quit());
+    exchange::OpenedRoad road = form.mainRoads().open(exchange::MainRoads::Loss::Told);
+    if (road.unprepared()) {
+        road.endSession();
         showMessage(QStringLiteral("Обмен завершен"));
-        return false;
     }
-    if (!sftp && !form.FtpClientWWW->isConnected())
-        showMessage(form.FtpClientWWW->errorText());
-    if (!(sftp ? form.SFTPClient->isOpen() : form.FtpClientWWW->isConnected()))
-        return false;
-    if (!sftp)
-        form.setStatusText(QStringLiteral("Отправляем заказы..."));
-    return true;
+    return road;
 }
 
 // The current order shown anew after an earlier sending was settled; `sent` after this one.
@@ -98,11 +93,11 @@ void TMainForm::SendOrderButtonClick()
     if (!ordersending::checkOrder(*DataBase, callbacks, warning))
         return;
     attention.Accepted = 1;
-    const bool sftp = serviceTab.SFTPCheckBox->isChecked();
-    if (!connectToSend(*this, sftp))
+    const exchange::OpenedRoad road = connectToSend(*this);
+    if (!road)
         return;
-    ordersending::SendOrder(*mainRoad(sftp), *DataBase, paths.workDir, codes.fileId(),
-                            priceTab.MoreInfoMemo->toPlainText(), callbacks, sendingHooks(*this, [this] {
+    ordersending::SendOrder(*road, *DataBase, paths.workDir, codes.fileId(), priceTab.MoreInfoMemo->toPlainText(),
+                            callbacks, sendingHooks(*this, [this] {
                                 priceTab.MoreInfoMemo->clear();
                                 Order(QStringLiteral("0"));
                             }));
@@ -121,11 +116,10 @@ void TMainForm::ReSendOrderButtonClick()
         return;
     const QDateTime moment = QDateTime::currentDateTime();
     const QString fileId = servernames::readClientCodes(*DataBase).fileId();
-    const bool sftp = serviceTab.SFTPCheckBox->isChecked();
-    if (!(sftp ? PrepareSFTPConnection() && SFTPClient->isOpen() : PrepareConnection() && FtpClientWWW->isConnected()))
-        return;
     // Relative to the SFTP login directory, not below sftp_home.
-    ordersending::ReSendOrder(*mainRoad(sftp, QStringLiteral("./")), *DataBase, number.toLongLong(), paths.workDir,
-                              fileId, exchangeCallbacks(), sendingHooks(*this, [this] { orders_->OrderBase(); }),
-                              moment);
+    const exchange::OpenedRoad road = mainRoads().open(exchange::MainRoads::Loss::Silent, QStringLiteral("./"));
+    if (!road)
+        return;
+    ordersending::ReSendOrder(*road, *DataBase, number.toLongLong(), paths.workDir, fileId, exchangeCallbacks(),
+                              sendingHooks(*this, [this] { orders_->OrderBase(); }), moment);
 }

@@ -3,6 +3,7 @@
 #include "app/exchange/OrderFile.h"
 #include "app/exchange/OrderUpload.h"
 #include "app/exchange/Outbox.h"
+#include "app/exchange/RoadWays.h"
 #include "platform/transfer/Road.h"
 
 #include <QFile>
@@ -17,21 +18,23 @@ const QString kSendEvent = QStringLiteral("Отправка заказа");
 
 QString transportOf(const Road& road)
 {
-    return road.isSftp() ? QStringLiteral("sftp") : QStringLiteral("ftp");
+    return exchange::waysOf(road).transport;
 }
 
-// The failure of a sending whose file is gone: the text of the SFTP error first, then the failure.
-void sayFailed(Road& road, const orderupload::Upload& upload, const exchange::Callbacks& callbacks)
+// The failure of a sending whose file is gone: the transport's text first where the road shows it, then the
+// failure.
+void sayFailed(const orderupload::Upload& upload, const exchange::Callbacks& callbacks)
 {
-    if (road.isSftp() && !upload.sftpError.isEmpty())
-        callbacks.say(QStringLiteral("Sftp connection failed with message [") + upload.sftpError + QStringLiteral("]"));
+    if (!upload.failureText.isEmpty())
+        callbacks.say(QStringLiteral("Sftp connection failed with message [") + upload.failureText +
+                      QStringLiteral("]"));
     callbacks.say(kSendFailed);
 }
 
-// The event log's lines of a sending the server holds: the upload's (FTP only) and the archive's.
+// The event log's lines of a sending the server holds: the upload's (where the road logs it) and the archive's.
 void logSent(const Road& road, const exchange::Callbacks& callbacks)
 {
-    if (!road.isSftp())
+    if (exchange::waysOf(road).uploadLogged)
         callbacks.logLine(kSendEvent, QStringLiteral("отправлено успешно"));
     callbacks.logLine(kSendEvent, QStringLiteral("Добавление заказа в БД успешно"));
 }
@@ -107,6 +110,8 @@ bool SendOrder(Road& road, SQLite::Database& database, const QString& workDir, c
                const QString& comment, const exchange::Callbacks& callbacks, const Hooks& hooks,
                const QDateTime& moment)
 {
+    if (const QString& status = exchange::waysOf(road).sendingStatus; !status.isEmpty())
+        callbacks.setStatus(status);
     const Settled settled = settle(road, database, callbacks, hooks);
     if (settled == Settled::Unreachable)
         return false;
@@ -131,8 +136,8 @@ bool SendOrder(Road& road, SQLite::Database& database, const QString& workDir, c
     }
     if (sent.outcome == orderupload::Outcome::Gone) {
         outbox::remove(database, recordId);
-        sayFailed(road, sent, callbacks);
-        if (!road.isSftp())
+        sayFailed(sent, callbacks);
+        if (exchange::waysOf(road).uploadLogged)
             callbacks.logLine(kSendEvent, QStringLiteral("Отправка не удалась"));
         return false;
     }
@@ -183,7 +188,7 @@ bool ReSendOrder(Road& road, SQLite::Database& database, qint64 orderId, const Q
     if (sent.outcome == orderupload::Outcome::Gone) {
         outbox::remove(database, recordId);
         road.close();
-        sayFailed(road, sent, callbacks);
+        sayFailed(sent, callbacks);
         return false;
     }
     outbox::commitResend(database, recordId, orderId, order.status);

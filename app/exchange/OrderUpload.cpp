@@ -1,5 +1,6 @@
 #include "app/exchange/OrderUpload.h"
 
+#include "app/exchange/RoadWays.h"
 #include "platform/transfer/Road.h"
 
 namespace orderupload
@@ -23,7 +24,7 @@ Upload upload(Road& road, const QString& local, const QString& remote, qint64 si
         road.upload(local, remote, Road::UploadMode::Replace);
         uploaded = true;
     } catch (const RoadError& e) {
-        result.sftpError = road.isSftp() ? e.text() : QString();
+        result.failureText = exchange::waysOf(road).uploadFailureShown ? e.text() : QString();
     }
     if (uploaded) {
         try {
@@ -37,7 +38,7 @@ Upload upload(Road& road, const QString& local, const QString& remote, qint64 si
                 return result;
             }
         } catch (const RoadError& e) {
-            result.sftpError = road.isSftp() ? e.text() : QString();
+            result.failureText = exchange::waysOf(road).uploadFailureShown ? e.text() : QString();
         }
     }
     bool gone = removeRemote(road, remote);

@@ -16,7 +16,7 @@ enum class Outcome {
 
 struct Upload {
     Outcome outcome = Outcome::Unconfirmed;
-    QString sftpError; // an error of the upload or of the size request over SFTP
+    QString failureText; // an error of the upload or of the size request, where the road shows it
 };
 
 // Uploads `local` as `remote` (replacing a file of that name) and measures it on the server against `size`. Once

@@ -2,6 +2,7 @@
 
 #include "app/exchange/LoadedFiles.h"
 #include "app/exchange/PriceList.h"
+#include "app/exchange/RoadWays.h"
 #include "platform/core/CodePage.h"
 #include "platform/transfer/Road.h"
 
@@ -20,7 +21,6 @@ namespace
 const QString kPriceStream = QStringLiteral("Price.abs");
 const QString kPriceText = QStringLiteral("Price.txt");
 const QString kVersionFile = QStringLiteral("version");
-const QString kSftpFetchFailed = QStringLiteral("Ошибка полчучения файла прайс-листа ");
 
 [[noreturn]] void refuse(const QString& text)
 {
@@ -53,21 +53,18 @@ void sendStamp(Road& road, const QString& workDir, const QString& fileId, const 
 // The file's date on the server; PriceError when the server gives none. A road failure is raised as it is.
 QDate serverDate(Road& road, const QString& priceFile)
 {
+    const exchange::RoadWays& ways = exchange::waysOf(road);
     QDateTime modified;
-    if (road.isSftp()) {
+    try {
         modified = road.modified(priceFile);
-        if (!modified.isValid())
-            refuse(QStringLiteral("Сервер не сообщил дату изменения файла прайс-листа ") + priceFile);
-    } else {
-        try {
-            modified = road.modified(priceFile);
-        } catch (const RoadError& e) {
-            refuse(QStringLiteral("Не удалось получить сведения о файле прайс-листа %1 на сервере: %2")
-                       .arg(priceFile, e.text()));
-        }
-        if (!modified.isValid())
-            refuse(QStringLiteral("Сервер не сообщил дату изменения файла прайс-листа"));
+    } catch (const RoadError& e) {
+        if (ways.priceDateFailureIsTransfer)
+            throw;
+        refuse(QStringLiteral("Не удалось получить сведения о файле прайс-листа %1 на сервере: %2")
+                   .arg(priceFile, e.text()));
     }
+    if (!modified.isValid())
+        refuse(QString(ways.priceUndated).replace(QStringLiteral("%1"), priceFile));
     return pricelist::modificationDate(modified);
 }
 
@@ -77,8 +74,8 @@ bool versionOffersUpdate(Road& road, const QString& workDir, const QString& prog
                          const exchange::Callbacks& callbacks)
 {
     const QString local = QDir(workDir).filePath(kVersionFile);
-    if (road.isSftp())
-        callbacks.setStatus(QStringLiteral("Проверка версии программы..."));
+    if (const QString& status = exchange::waysOf(road).versionStatus; !status.isEmpty())
+        callbacks.setStatus(status);
     try {
         if (!road.exists(QStringLiteral("update")) || !road.exists(kVersionFile))
             return false;
@@ -106,7 +103,7 @@ Result PriceUpdate(Road& road, SQLite::Database& database, const Settings& setti
     callbacks.setStatus(QStringLiteral("Загрузка прайс-листов..."));
     const QDir dir(settings.workDir);
     const QString stream = dir.filePath(kPriceStream);
-    const bool sftp = road.isSftp();
+    const exchange::RoadWays& ways = exchange::waysOf(road);
     const QDate today = now.isValid() ? now.date() : QDate::currentDate();
     const auto transferFailed = [&](const QString& text) {
         QFile::remove(stream);
@@ -123,7 +120,7 @@ Result PriceUpdate(Road& road, SQLite::Database& database, const Settings& setti
             serverSize = road.size(priceFile);
             fileDate = serverDate(road, priceFile);
         } catch (const RoadError& e) {
-            return transferFailed(kSftpFetchFailed + e.text());
+            return transferFailed(ways.priceFetchFailed + e.text());
         }
         if (!pricelist::isFresh(fileDate, today)) {
             callbacks.say(pricelist::staleMessage(today, fileDate));
@@ -131,14 +128,15 @@ Result PriceUpdate(Road& road, SQLite::Database& database, const Settings& setti
             return Result::Stale;
         }
 
-        callbacks.setProgress(0,
-                              sftp ? 100 : int(qBound<qint64>(0, serverSize, qint64(std::numeric_limits<int>::max()))));
+        callbacks.setProgress(0, ways.progressInBytes
+                                     ? int(qBound<qint64>(0, serverSize, qint64(std::numeric_limits<int>::max())))
+                                     : 100);
         try {
             road.download(priceFile, stream);
         } catch (const RoadSizeError& e) {
             refuse(e.describeAs(QStringLiteral("Файл прайс-листа"), QStringLiteral("файла прайс-листа")));
         } catch (const RoadError& e) {
-            return transferFailed((sftp ? kSftpFetchFailed : QStringLiteral("Ошибка ")) + e.text());
+            return transferFailed(ways.priceFetchFailed + e.text());
         }
         qint64 lines = -1;
         try {
@@ -164,7 +162,7 @@ Result PriceUpdate(Road& road, SQLite::Database& database, const Settings& setti
     callbacks.setProgress(0);
 
     const QString stamp = pricelist::updateStamp(now.isValid() ? now : QDateTime::currentDateTime());
-    if (!sftp)
+    if (ways.stampSent)
         sendStamp(road, settings.workDir, settings.client.fileId(), stamp);
     callbacks.setStatus(QStringLiteral("Ваш прайс обновлен на ") + stamp);
     if (hooks.recorded)

@@ -91,12 +91,11 @@ void TMainForm::HttpCliDocData(qint64 Len)
 void TMainForm::LoadPrintSert(const QStringList& code)
 {
     // The pictures load while the window keeps painting; a second request meanwhile would share the client.
-    static bool running = false;
-    if (running)
+    if (certificatesLoading_)
         return;
-    running = true;
-    const auto done = qScopeGuard([form = dialogs.ProgressSertForm] {
-        running = false;
+    certificatesLoading_ = true;
+    const auto done = qScopeGuard([this, form = dialogs.ProgressSertForm] {
+        certificatesLoading_ = false;
         form->finish();
     });
 
@@ -104,7 +103,7 @@ void TMainForm::LoadPrintSert(const QStringList& code)
     http.setHeaderEnd([this](const HttpReplyHead& head) { postTo(this, [this, head] { HttpCliHeaderEnd(head); }); });
     http.setDocData([this](qint64 length) { postTo(this, [this, length] { HttpCliDocData(length); }); });
 
-    const QString host = InstallSettings(paths.exeDir).value(QStringLiteral("CertServiceHost"));
+    const QString host = InstallSettings(paths.exeDir).value(installini::kCertServiceHost);
     QStringList links;
     runWhileResponsive([&] { links = certificates::requestLinks(http, host, code); });
 

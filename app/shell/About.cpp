@@ -85,9 +85,9 @@ void TInformationForm::showEvent(QShowEvent* event)
 void TInformationForm::FormShow()
 {
     const InstallSettings install(installDir_);
-    const about::Contacts contacts = about::parseContacts(install.value(QStringLiteral("SupportContacts")));
+    const about::Contacts contacts = about::parseContacts(install.value(installini::kSupportContacts));
     Label2->setText(QStringLiteral("Версия ") + configline::ProgramVersion);
-    Label3->setText(QStringLiteral("Разработчик ") + install.value(QStringLiteral("DeveloperName")));
+    Label3->setText(QStringLiteral("Разработчик ") + install.value(installini::kDeveloperName));
     Label5->setText(QStringLiteral("тел. ") + contacts.phone1 + QLatin1Char(','));
     Label6->setText(contacts.phone2);
     Label7->setText(QStringLiteral("e-mail:") + contacts.email);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/ProgramVersion.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -16,7 +18,7 @@ namespace configline
 {
 
 // The client's version, written into `config.version` by every applied line.
-inline const QString ProgramVersion = QStringLiteral("1.9.82");
+inline const QString ProgramVersion = QStringLiteral(ZELVANO_PROGRAM_VERSION);
 
 // Splits at every exact occurrence of Delimeter; empty parts count, so "a;b;" gives a, b, "" and "" gives "".
 void StringBreakOnPart(const QString& S, const QString& Delimeter, QStringList& Parts);

@@ -3,6 +3,7 @@
 
 #include "app/ControlMakers.h"
 #include "app/Main.h"
+#include "app/MainColumnLayouts.h"
 #include "app/exchange/Questions.h"
 #include "app/shell/ConfigLine.h"
 #include "app/shell/CurrentOrder.h"
@@ -190,7 +191,7 @@ void TMainForm::GeneratePrice(const QString& FiledName)
         return;
     }
     priceTab.PriceTableEh->setEllipsisTips(true);
-    priceTab.PriceTableEh->setColumnLayout(price::priceLayout(pharmacyPrice));
+    priceTab.PriceTableEh->setColumnLayout(mainlayouts::priceOnLoad(pharmacyPrice));
     if (PriceRecNo > 0)
         priceTab.PriceTableEh->setCurrentRow(PriceRecNo);
 }
@@ -360,8 +361,7 @@ void OrdersTab::OrderBase()
     SQLite::Statement query(*ctx.DataBase, archive::orderListSelect().toStdString());
     archive::bindRange(query, OrdersDateTimeStart->date(), OrdersDateTimeEnd->date());
     model->load(query);
-    orderLinesShown = false;
-    openedOrder.clear();
+    openedOrder.reset();
     if (model->rowCount() == 0) {
         ZakazyTableEh->setColumnLayout({});
         return;
@@ -390,15 +390,15 @@ void OrdersTab::OrdersDateTimeEndChange()
 
 QString OrdersTab::currentArchivedOrder() const
 {
-    if (orderLinesShown)
-        return openedOrder;
+    if (openedOrder)
+        return *openedOrder;
     const int row = ZakazyTableEh->currentRow();
     return row >= 0 ? ZakazyTableEh->model()->text(row, kNumber) : QString();
 }
 
 bool OrdersTab::orderListHasRows() const
 {
-    return orderLinesShown || ZakazyTableEh->rowCount() > 0;
+    return openedOrder || ZakazyTableEh->rowCount() > 0;
 }
 
 void OrdersTab::openArchivedOrder()
@@ -410,7 +410,6 @@ void OrdersTab::openArchivedOrder()
     SQLite::Statement query(*ctx.DataBase, archive::orderLinesSelect().toStdString());
     db::bind(query, ":id", id.toLongLong());
     model->load(query);
-    orderLinesShown = true;
     openedOrder = id;
     ZakazyTableEh->setColumnLayout(archive::orderLinesLayout());
     model->setFooterText(model->column(kName), QStringLiteral("Итого:"), Qt::AlignHCenter);

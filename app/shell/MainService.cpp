@@ -81,7 +81,7 @@ void TMainForm::createServiceDialogs()
     if (!dialogs.DbServiceForm)
         dialogs.DbServiceForm = makeDbServiceForm();
 
-    const QString site = InstallSettings(paths.exeDir).value(QStringLiteral("WebSiteAddress"));
+    const QString site = InstallSettings(paths.exeDir).value(installini::kWebSiteAddress);
     priceTab.Label2->setText(site);
     priceTab.Label2->setToolTip(site);
     priceTab.Label2->installEventFilter(new LabelClicks(this, [this](QObject* sender) { Label2Click(sender); }));
@@ -140,7 +140,7 @@ void TMainForm::HelpButtonClick()
 {
     const about::HelpLaunch launch = about::planHelp(
         serviceTab.HelpCheck->isChecked(), paths.exeDir, paths.workDir, registrationCode(DataBase.get()),
-        InstallSettings(paths.exeDir).value(QStringLiteral("SupportRepeaterHost")));
+        InstallSettings(paths.exeDir).value(installini::kSupportRepeaterHost));
     if (!launch.error.isEmpty()) {
         showMessage(launch.error);
         return;

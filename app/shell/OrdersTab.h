@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QObject>
 #include <QString>
+#include <optional>
 
 struct MainContext;
 class DataGrid;
@@ -52,8 +53,9 @@ class OrdersTab : public QObject
     void openArchivedOrder();
 
     MainContext& ctx;
-    bool orderLinesShown = false; // the grid shows the lines of openedOrder
-    QString openedOrder;          // № of the sent order whose lines are shown
+    // № of the sent order whose lines the grid shows; none while it shows the list. What the grid holds, not
+    // OrderOpened, which follows the operator's clicks and keys.
+    std::optional<QString> openedOrder;
     QWidget* TabSheet2 = nullptr;
     DataGrid* ZakazyTableEh = nullptr;
     QDateEdit* OrdersDateTimeStart = nullptr;

@@ -1,5 +1,6 @@
 #include "app/shell/PriceGridSort.h"
 
+#include "app/MainColumnLayouts.h"
 #include "app/shell/PriceQuery.h"
 #include "platform/gui/GridModel.h"
 
@@ -8,7 +9,7 @@ namespace price
 
 void configureSortKinds(GridModel& model)
 {
-    for (const auto& [alias, width] : priceLayout(true))
+    for (const auto& [alias, width] : mainlayouts::priceOnLoad(true))
         model.setSortKind(alias, sortKindOf(alias));
 }
 

@@ -112,25 +112,6 @@ QString loadStamp(SQLite::Database& database, const QString& sql)
     return stamp;
 }
 
-ColumnLayout priceLayout(bool pharmacyPrice)
-{
-    using W = ColumnWidth;
-    const auto f = [](double v) { return W::fraction(v); };
-    if (pharmacyPrice)
-        return {{"Код", W::hidden()},      {"Наименование", f(0.36)}, {"Производитель", f(0.25)},
-                {"Годен", f(0.05)},        {"Цена", f(0.06)},         {"Аптечная_цена", f(0.06)},
-                {"pack", W::hidden()},     {"Остаток", f(0.04)},      {"Фасовка", W::hidden()},
-                {"prn", W::hidden()},      {"ЖВ", f(0.03)},           {"Мин\\заказ", f(0.03)},
-                {"gr", W::hidden()},       {"ДопИнфо", W::hidden()},  {"Акция", W::hidden()},
-                {"ШтрихКод", W::hidden()}, {"Холод", W::hidden()},    {"МНН", f(0.09)},
-                {"mark", W::hidden()},     {"deficit", W::shown()}};
-    return {{"Код", W::hidden()},     {"Наименование", f(0.40)}, {"Производитель", f(0.23)}, {"Годен", f(0.06)},
-            {"Цена", f(0.06)},        {"pack", W::shown()},      {"Остаток", f(0.035)},      {"Фасовка", W::hidden()},
-            {"prn", W::hidden()},     {"ЖВ", f(0.035)},          {"Мин\\заказ", f(0.03)},    {"gr", W::hidden()},
-            {"ДопИнфо", W::hidden()}, {"Акция", W::hidden()},    {"ШтрихКод", W::hidden()},  {"Холод", W::hidden()},
-            {"МНН", f(0.08)},         {"mark", W::hidden()},     {"deficit", W::hidden()}};
-}
-
 SortKind sortKindOf(const QString& alias)
 {
     static const QStringList numbers = {QStringLiteral("Цена"), QStringLiteral("Аптечная_цена"),

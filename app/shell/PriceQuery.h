@@ -41,8 +41,6 @@ bool hasPharmacyPrice(SQLite::Database& database);
 // Sorting is not part of it: the grid sorts its rows in memory.
 QString priceSelect(bool pharmacyPrice, const QString& condition);
 
-ColumnLayout priceLayout(bool pharmacyPrice);
-
 // What a load of the grid by `sql` saw: the statement, the count of writes to `price` (schema::createPriceStamp)
 // and the schema's version. Two equal stamps mean the statement gives the same rows in the same order, so a sort
 // can reuse the rows in memory; a write to `price` by any connection, or a change of the schema, makes them

@@ -12,56 +12,31 @@ const QString kSection = QStringLiteral("Install");
 
 InstallSettings::InstallSettings(const QString& dir) : path_(QDir(dir).filePath(QString::fromLatin1(kFileName))) {}
 
-const QStringList& InstallSettings::knownKeys()
-{
-    static const QStringList keys = {
-        QStringLiteral("DirectFtpHost"),      QStringLiteral("DirectSftpAddress"),
-        QStringLiteral("DirectServerUser"),   QStringLiteral("DirectServerPassword"),
-        QStringLiteral("HostingFtpHost"),     QStringLiteral("HostingFtpUser"),
-        QStringLiteral("HostingFtpPassword"), QStringLiteral("HostingSftpHost"),
-        QStringLiteral("HostingSftpUser"),    QStringLiteral("HostingSftpPassword"),
-        QStringLiteral("CertServiceHost"),    QStringLiteral("SupportRepeaterHost"),
-        QStringLiteral("WebSiteAddress"),     QStringLiteral("SupportContacts"),
-        QStringLiteral("DeveloperName"),      QStringLiteral("SupplierOkpoCode"),
-        QStringLiteral("SupplierFooterLine"), QStringLiteral("TitledPriceExportClient"),
-        QStringLiteral("RegistrationCode"),   QStringLiteral("CodFilial"),
-    };
-    return keys;
-}
-
-bool InstallSettings::isKnown(const QString& key)
-{
-    return knownKeys().contains(key, Qt::CaseInsensitive);
-}
-
-bool InstallSettings::isSecret(const QString& key)
-{
-    return key.endsWith(QLatin1String("Password"), Qt::CaseInsensitive);
-}
-
-QString InstallSettings::value(const QString& key) const
+QString InstallSettings::value(installini::Key key) const
 {
     IniFile ini(path_);
-    return isSecret(key) ? ini.readSecret(kSection, key) : ini.readString(kSection, key, QString());
+    const QString name = installini::name(key);
+    return installini::isSecret(key) ? ini.readSecret(kSection, name) : ini.readString(kSection, name, QString());
 }
 
-bool InstallSettings::isSet(const QString& key) const
+bool InstallSettings::isSet(installini::Key key) const
 {
-    return !IniFile(path_).readString(kSection, key, QString()).isEmpty();
+    return !IniFile(path_).readString(kSection, installini::name(key), QString()).isEmpty();
 }
 
-bool InstallSettings::isUnreadable(const QString& key) const
+bool InstallSettings::isUnreadable(installini::Key key) const
 {
-    return isSecret(key) && !secrets::canUnprotect(IniFile(path_).readString(kSection, key, QString()));
+    return installini::isSecret(key) &&
+           !secrets::canUnprotect(IniFile(path_).readString(kSection, installini::name(key), QString()));
 }
 
-void InstallSettings::setValue(const QString& key, const QString& value)
+void InstallSettings::setValue(installini::Key key, const QString& value)
 {
     IniFile ini(path_);
-    if (isSecret(key))
-        ini.writeSecret(kSection, key, value);
+    if (installini::isSecret(key))
+        ini.writeSecret(kSection, installini::name(key), value);
     else
-        ini.writeString(kSection, key, value);
+        ini.writeString(kSection, installini::name(key), value);
 }
 
 namespace

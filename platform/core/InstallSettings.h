@@ -1,7 +1,8 @@
 #pragma once
 
+#include "platform/core/InstallIni.h"
+
 #include <QString>
-#include <QStringList>
 
 // Values chosen at installation (servers, accounts, service addresses), kept in one file beside the programs,
 // read by the client and by the updater and written by the zelvano-settings tool. Passwords are kept
@@ -14,19 +15,15 @@ class InstallSettings
     // `dir`: the installation directory (where the executables lie).
     explicit InstallSettings(const QString& dir);
 
-    // Every key the programs read, in the order the tool lists them.
-    static const QStringList& knownKeys();
-    static bool isKnown(const QString& key);
-    // Keys whose values are protected (the passwords).
-    static bool isSecret(const QString& key);
+    // The keys are installini's (platform/core/InstallIni.h).
 
     // The value (a password unprotected); "" when missing or when it cannot be unprotected.
-    QString value(const QString& key) const;
+    QString value(installini::Key key) const;
     // True when the key is set (a password: also when it cannot be unprotected by this user).
-    bool isSet(const QString& key) const;
+    bool isSet(installini::Key key) const;
     // True when a stored password cannot be unprotected by the user running this.
-    bool isUnreadable(const QString& key) const;
-    void setValue(const QString& key, const QString& value);
+    bool isUnreadable(installini::Key key) const;
+    void setValue(installini::Key key, const QString& value);
 
     const QString& path() const { return path_; }
 

@@ -18,10 +18,12 @@ void* advised(void* block, std::size_t bytes)
 {
 #if defined(__linux__)
     constexpr std::uintptr_t kHuge = std::uintptr_t(2) << 20;
-    const auto first = (reinterpret_cast<std::uintptr_t>(block) + kHuge - 1) & ~(kHuge - 1);
-    const auto end = (reinterpret_cast<std::uintptr_t>(block) + bytes) & ~(kHuge - 1);
-    if (end > first)
-        madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+    // The bytes before the first whole page and after the last one, counted from the block's address.
+    const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(block);
+    const std::size_t lead = (kHuge - at % kHuge) % kHuge;
+    const std::size_t tail = (at + bytes) % kHuge;
+    if (bytes > lead + tail)
+        madvise(static_cast<char*>(block) + lead, bytes - lead - tail, MADV_HUGEPAGE);
 #else
     (void)bytes;
 #endif

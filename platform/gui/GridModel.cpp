@@ -1633,7 +1633,7 @@ void GridModel::orderRows(int column, SortKeys& keys) const
         roworder::sortByKey(items);
         for (size_t i = 0; i < items.size(); ++i) {
             keys.ascending.push_back(items[i].row);
-            keys.runStarts.push_back(i == 0 || items[i].key != items[i - 1].key);
+            keys.runStarts.push_back(char(i == 0 || items[i].key != items[i - 1].key));
         }
         largememory::Vector<roworder::KeyedRow>().swap(items);
     }

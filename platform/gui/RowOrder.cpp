@@ -81,7 +81,7 @@ void sortTexts(largememory::Vector<qint32>& rows, size_t from, size_t to, qsizet
             return c != 0 ? c < 0 : a < b;
         });
         for (size_t i = from + 1; i < to; ++i)
-            newText[i] = texts.text(rows[i]) != texts.text(rows[i - 1]);
+            newText[i] = char(texts.text(rows[i]) != texts.text(rows[i - 1]));
         return;
     }
     largememory::Vector<TextKey> keys;
@@ -117,7 +117,7 @@ void sortTexts(largememory::Vector<qint32>& rows, size_t from, size_t to, qsizet
                 std::stable_sort(rows.begin() + qsizetype(from + i), rows.begin() + qsizetype(from + j),
                                  [&](qint32 a, qint32 b) { return texts.text(a).size() < texts.text(b).size(); });
                 for (size_t k = from + i + 1; k < from + j; ++k)
-                    newText[k] = texts.text(rows[k]).size() != texts.text(rows[k - 1]).size();
+                    newText[k] = char(texts.text(rows[k]).size() != texts.text(rows[k - 1]).size());
             }
         }
         i = j;

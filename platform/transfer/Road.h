@@ -59,6 +59,8 @@ class Road
 
     virtual ~Road() = default;
     virtual bool isSftp() const = 0;
+    // Whether the session is up: FTP connected, SFTP open. Never raises.
+    virtual bool isOpen() const = 0;
 
     // The names of the files in `dir` ("" for the base directory) that match `mask`. FTP: a listing the
     // server refuses is an empty one (a server that has nothing for a mask may answer so).
@@ -79,6 +81,9 @@ class Road
     virtual qint64 download(const QString& path, const QString& localPath) = 0;
     virtual void upload(const QString& localPath, const QString& path, UploadMode mode = UploadMode::Replace) = 0;
     virtual void remove(const QString& path) = 0;
+    // Adds the local file's bytes to the file `name` in `dir`: appended when the server has the file, else
+    // stored. FTP enters `dir` and names the file there, and the session stays in `dir`.
+    virtual void addToFile(const QString& localPath, const QString& dir, const QString& name) = 0;
     // Ends the session: FTP QUIT, SFTP close. Never raises.
     virtual void close() = 0;
 };
@@ -101,6 +106,7 @@ template <class Ftp> class FtpRoadOver : public Road
   public:
     explicit FtpRoadOver(Ftp& ftp) : ftp_(ftp) {}
     bool isSftp() const override { return false; }
+    bool isOpen() const override { return ftp_.isConnected(); }
 
     QStringList list(const QString& dir, const QString& mask) override
     {
@@ -152,6 +158,13 @@ template <class Ftp> class FtpRoadOver : public Road
         if (!ftp_.remove(absolute(path)))
             throw RoadError(ftp_.errorText());
     }
+    void addToFile(const QString& localPath, const QString& dir, const QString& name) override
+    {
+        if (!ftp_.changeDir(absolute(dir)))
+            throw RoadError(ftp_.errorText());
+        if (!(ftp_.size(name) ? ftp_.append(localPath, name) : ftp_.put(localPath, name)))
+            throw RoadError(ftp_.errorText());
+    }
     void close() override
     {
         if (ftp_.isConnected())
@@ -174,6 +187,7 @@ template <class Sftp> class SftpRoadOver : public Road
     {
     }
     bool isSftp() const override { return true; }
+    bool isOpen() const override { return sftp_.isOpen(); }
 
     QStringList list(const QString& dir, const QString& mask) override
     {
@@ -230,6 +244,17 @@ template <class Sftp> class SftpRoadOver : public Road
             sftp_.remove(remote(path));
             return 0;
         });
+    }
+    void addToFile(const QString& localPath, const QString& dir, const QString& name) override
+    {
+        const QString path = dir.isEmpty() ? name : dir + QLatin1Char('/') + name;
+        bool present = false;
+        try {
+            present = exists(path);
+        } catch (const RoadError&) {
+            present = false; // a file that cannot be asked for is created
+        }
+        upload(localPath, path, present ? UploadMode::Append : UploadMode::Replace);
     }
     void close() override
     {

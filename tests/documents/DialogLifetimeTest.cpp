@@ -51,8 +51,9 @@ TEST_F(DialogLifetimeTest, ASecondMainWindowGetsItsOwnDialogs)
         for (const Dialog& dialog : kDialogs) {
             QWidget* widget = dialog.get(*form);
             EXPECT_NE(widget, nullptr) << dialog.name;
-            if (widget)
+            if (widget) {
                 EXPECT_EQ(widget->parentWidget(), form.get()) << dialog.name;
+            }
             made << widget;
         }
         form->close();

@@ -501,7 +501,7 @@ TEST_F(ExportWindowTest, PriceListKeepsTheDialogChoiceInTheSettings)
 
 TEST_F(ExportWindowTest, TitledClientGetsTheTitledWorkbook)
 {
-    InstallSettings(paths.exeDir).setValue(QStringLiteral("TitledPriceExportClient"), QStringLiteral("777"));
+    InstallSettings(paths.exeDir).setValue(installini::kTitledPriceExportClient, QStringLiteral("777"));
     auto form = start();
     fillFixture(*form->DataBase);
     db::exec(*form->DataBase, QStringLiteral("UPDATE config SET RegistrationCode = '777'"));

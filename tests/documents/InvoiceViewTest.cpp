@@ -361,7 +361,7 @@ TEST_F(InvoiceViewTest, DeletingIsAllOrNothing)
 TEST_F(InvoiceViewTest, CertificatesSendTheCurrentLineOrEveryLineAfterTheQuestion)
 {
     HttpPeer peer;
-    InstallSettings(paths.exeDir).setValue("CertServiceHost", peer.host());
+    InstallSettings(paths.exeDir).setValue(installini::kCertServiceHost, peer.host());
     ReportPreview::setInterceptor([](const ReportDocument&) {});
     addInvoice("А-Фарм", "N-1", "2024-03-01");
     addLine({"N-1", "200", "Бинт", 10, 1, false, {}});

@@ -1,5 +1,6 @@
 #include "app/exchange/AnnouncementLoader.h"
 
+#include "app/shell/ConfigLine.h"
 #include "app/shell/Schema.h"
 #include "platform/core/CodePage.h"
 #include "platform/core/Database.h"
@@ -184,7 +185,7 @@ TEST_F(LoadAnnouncementTest, AServerFileIsKnownByItsNameAndBytes)
 
 TEST(AnnouncementCaption, UnreadSuffix)
 {
-    const QString base = QStringLiteral("Зельвано-Клиент: 1.9.82 Клиент: Аптека Регион: Юг");
+    const QString base = "Зельвано-Клиент: " + configline::ProgramVersion + " Клиент: Аптека Регион: Юг";
     EXPECT_EQ(announcements::unreadCaption(base, 3), base + QStringLiteral(" У Вас не прочитано 3 сообщений"));
     EXPECT_EQ(announcements::unreadCaption(base, 1), base + QStringLiteral(" У Вас не прочитано 1 сообщений"));
     EXPECT_EQ(announcements::unreadCaption(base, 0), base);

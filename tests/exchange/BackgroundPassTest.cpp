@@ -103,7 +103,7 @@ class BackgroundPassTest : public ExchangeFixture
 
 TEST_F(BackgroundPassTest, SftpPassMarksOrdersShowsTheVersionOnceAndLoadsTheClientsRejections)
 {
-    install("RegistrationCode", "12345");
+    install(installini::kRegistrationCode, "12345");
     SshPeer peer;
     // The SFTP road always takes the direct server.
     auto form = startOnSftp(peer, false);
@@ -155,10 +155,10 @@ TEST_F(BackgroundPassTest, SftpPassMarksOrdersShowsTheVersionOnceAndLoadsTheClie
 
 TEST_F(BackgroundPassTest, FtpPassByTheTimerFollowsTheServerChoiceAndGoesOnPastAFileThatDoesNotLoad)
 {
-    install("RegistrationCode", "12345");
+    install(installini::kRegistrationCode, "12345");
     FtpPeer peer;
     useHostingFtp(peer);
-    install("DirectFtpHost", hostPort(closedPort()));
+    install(installini::kDirectFtpHost, hostPort(closedPort()));
     auto form = startOn(false, false);
     addOrder(*form, 1, "Отправлено!", kGuid1);
     peer.write(kGuid1 + ".otk", "");
@@ -186,12 +186,12 @@ TEST_F(BackgroundPassTest, FtpPassByTheTimerFollowsTheServerChoiceAndGoesOnPastA
 
 TEST_F(BackgroundPassTest, ServersThatAreDownAPortThatIsNoneAndAFailedUpdateLeaveEverythingAsItWas)
 {
-    install("RegistrationCode", "12345");
+    install(installini::kRegistrationCode, "12345");
     const int port = closedPort();
-    install("DirectSftpAddress", "127.0.0.1");
-    install("DirectFtpHost", hostPort(port));
-    install("DirectServerUser", "u");
-    install("DirectServerPassword", "p");
+    install(installini::kDirectSftpAddress, "127.0.0.1");
+    install(installini::kDirectFtpHost, hostPort(port));
+    install(installini::kDirectServerUser, "u");
+    install(installini::kDirectServerPassword, "p");
     auto form = startOn(true);
     addOrder(*form, 1, "Отправлено!", kGuid1);
     const QString caption = form->windowTitle();
@@ -211,8 +211,8 @@ TEST_F(BackgroundPassTest, ServersThatAreDownAPortThatIsNoneAndAFailedUpdateLeav
     SshPeer peer;
     peer.write(kGuid1 + ".otk", "");
     form->serviceTab.SFtpPortEdit->setText(QString::number(peer.port()));
-    install("DirectServerUser", peer.user());
-    install("DirectServerPassword", peer.password());
+    install(installini::kDirectServerUser, peer.user());
+    install(installini::kDirectServerPassword, peer.password());
     db::exec(*form->DataBase, "CREATE TRIGGER refuse BEFORE UPDATE ON orderlist BEGIN SELECT RAISE(ABORT, 'no'); END");
     ASSERT_TRUE(runPass(*form));
     EXPECT_TRUE(peer.exists(kGuid1 + ".otk"));
@@ -225,7 +225,7 @@ TEST_F(BackgroundPassTest, ServersThatAreDownAPortThatIsNoneAndAFailedUpdateLeav
 
 TEST_F(BackgroundPassTest, CallsWaitForARunningExchangeAndAStopDoesNotWaitForThem)
 {
-    install("RegistrationCode", "12345");
+    install(installini::kRegistrationCode, "12345");
     SshPeer peer;
     auto form = startOnSftp(peer);
     addOrder(*form, 1, "Отправлено!", kGuid1);
@@ -268,7 +268,7 @@ TEST_F(BackgroundPassTest, CallsWaitForARunningExchangeAndAStopDoesNotWaitForThe
 
 TEST_F(BackgroundPassTest, ClosingDuringAStalledTransferEndsQuickly)
 {
-    install("RegistrationCode", "12345");
+    install(installini::kRegistrationCode, "12345");
     for (const bool sftp : {true, false}) {
         SCOPED_TRACE(sftp);
         SshPeer::Options sshOptions;

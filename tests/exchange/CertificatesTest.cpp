@@ -83,7 +83,7 @@ class CertificatesTest : public ClientFixture
     void SetUp() override
     {
         form = start();
-        InstallSettings(paths.exeDir).setValue("CertServiceHost", peer.host());
+        InstallSettings(paths.exeDir).setValue(installini::kCertServiceHost, peer.host());
         ReportPreview::setInterceptor([this](const ReportDocument& document) {
             ++previews;
             for (const ReportPage& page : document.pages()) {
@@ -160,7 +160,7 @@ TEST_F(CertificatesTest, PicturesThatFailAreReportedWithTheirLinksAndTheOthersSh
 TEST_F(CertificatesTest, FailedServiceRequestShowsTheErrorAndNothingElse)
 {
     // Nothing listens on port 1 of the loopback.
-    InstallSettings(paths.exeDir).setValue("CertServiceHost", "127.0.0.1:1");
+    InstallSettings(paths.exeDir).setValue(installini::kCertServiceHost, "127.0.0.1:1");
     EXPECT_FALSE(runShowingErrors([&] { form->LoadPrintSert({"100"}); }));
     EXPECT_EQ(errors.size(), 1);
     EXPECT_EQ(previews, 0);

@@ -46,8 +46,8 @@ class ConfigDownloadTest : public ExchangeFixture
     // The client's codes come from the installation settings at the first start.
     void installClient() const
     {
-        install("RegistrationCode", "123");
-        install("CodFilial", "7");
+        install(installini::kRegistrationCode, "123");
+        install(installini::kCodFilial, "7");
     }
 
     // What a connection to the main server must have done with the files above.
@@ -195,16 +195,16 @@ TEST(InstalledClientCodes, AreTakenOnlyIntoARowWithoutACodeAndOnlyWhenFit)
         return db::text(q, 0) + "/" + db::text(q, 1);
     };
 
-    install.setValue("RegistrationCode", "../x");
+    install.setValue(installini::kRegistrationCode, "../x");
     EXPECT_FALSE(configdownload::adoptInstalledClientCodes(*database, install));
-    install.setValue("RegistrationCode", "A12");
-    install.setValue("CodFilial", "x");
+    install.setValue(installini::kRegistrationCode, "A12");
+    install.setValue(installini::kCodFilial, "x");
     EXPECT_FALSE(configdownload::adoptInstalledClientCodes(*database, install));
     EXPECT_EQ(code(), "/");
-    install.setValue("CodFilial", "");
+    install.setValue(installini::kCodFilial, "");
     EXPECT_TRUE(configdownload::adoptInstalledClientCodes(*database, install));
     EXPECT_EQ(code(), "A12/");
-    install.setValue("RegistrationCode", "B34");
+    install.setValue(installini::kRegistrationCode, "B34");
     EXPECT_FALSE(configdownload::adoptInstalledClientCodes(*database, install)) << "the row has its code";
     EXPECT_EQ(code(), "A12/");
     secrets::setKeyFile({});

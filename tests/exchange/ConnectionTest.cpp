@@ -249,9 +249,9 @@ TEST_F(ConnectionTest, FailuresShowTheirTextsAndEnableTheButtons)
     form->serviceTab.CheckBox2->setChecked(false);
 
     // A refused login and a server that is down.
-    install("DirectFtpHost", hostPort(peer.port()));
-    install("DirectServerUser", peer.user());
-    install("DirectServerPassword", "wrong");
+    install(installini::kDirectFtpHost, hostPort(peer.port()));
+    install(installini::kDirectServerUser, peer.user());
+    install(installini::kDirectServerPassword, "wrong");
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         messages.clear();

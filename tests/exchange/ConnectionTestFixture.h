@@ -15,33 +15,36 @@
 class ExchangeFixture : public ClientFixture
 {
   protected:
-    void install(const QString& key, const QString& value) const { InstallSettings(paths.exeDir).setValue(key, value); }
+    void install(installini::Key key, const QString& value) const
+    {
+        InstallSettings(paths.exeDir).setValue(key, value);
+    }
     static QString hostPort(int port) { return QStringLiteral("127.0.0.1:%1").arg(port); }
 
     void useDirectFtp(const FtpPeer& peer) const
     {
-        install("DirectFtpHost", hostPort(peer.port()));
-        install("DirectServerUser", peer.user());
-        install("DirectServerPassword", peer.password());
+        install(installini::kDirectFtpHost, hostPort(peer.port()));
+        install(installini::kDirectServerUser, peer.user());
+        install(installini::kDirectServerPassword, peer.password());
     }
     void useHostingFtp(const FtpPeer& peer) const
     {
-        install("HostingFtpHost", hostPort(peer.port()));
-        install("HostingFtpUser", peer.user());
-        install("HostingFtpPassword", peer.password());
+        install(installini::kHostingFtpHost, hostPort(peer.port()));
+        install(installini::kHostingFtpUser, peer.user());
+        install(installini::kHostingFtpPassword, peer.password());
     }
     // The direct SFTP address is installed; its port is the operator's (SFtpPortEdit).
     void useDirectSftp(const SshPeer& peer) const
     {
-        install("DirectSftpAddress", peer.host());
-        install("DirectServerUser", peer.user());
-        install("DirectServerPassword", peer.password());
+        install(installini::kDirectSftpAddress, peer.host());
+        install(installini::kDirectServerUser, peer.user());
+        install(installini::kDirectServerPassword, peer.password());
     }
     void useHostingSftp(const SshPeer& peer) const
     {
-        install("HostingSftpHost", hostPort(peer.port()));
-        install("HostingSftpUser", peer.user());
-        install("HostingSftpPassword", peer.password());
+        install(installini::kHostingSftpHost, hostPort(peer.port()));
+        install(installini::kHostingSftpUser, peer.user());
+        install(installini::kHostingSftpPassword, peer.password());
     }
 
     // A shown main window on the chosen transport and server.

@@ -4,6 +4,7 @@
 #include "peers/FtpPeer.h"
 #include "peers/SshPeer.h"
 #include "platform/core/CodePage.h"
+#include "platform/transfer/Road.h"
 #include "support/TempDir.h"
 
 #include <QDir>
@@ -29,6 +30,7 @@ class EventLogTest : public ::testing::Test
     TempDir work;
     TempDir keys;
     SftpSession closedSftp{HostKeyStore(keys.file("known_hosts"))};
+    SftpRoadOver<SftpSession> closedSftpRoad{closedSftp, "./"};
 };
 
 TEST_F(EventLogTest, LineCarriesTheMomentAndTheTextsUnchanged)
@@ -40,9 +42,10 @@ TEST_F(EventLogTest, LineCarriesTheMomentAndTheTextsUnchanged)
 TEST_F(EventLogTest, NothingIsWrittenWithoutAConnection)
 {
     FtpSession ftp;
-    eventlog::Target target{&ftp, &closedSftp, false, "123"};
+    FtpRoadOver<FtpSession> ftpRoad(ftp);
+    eventlog::Target target{&ftpRoad, &closedSftpRoad, "123"};
     EXPECT_FALSE(eventlog::Log(work.path(), target, "Обновление", "x"));
-    target.sftpChosen = true;
+    target = {&closedSftpRoad, &ftpRoad, "123"};
     EXPECT_FALSE(eventlog::Log(work.path(), target, "Обновление", "x"));
     EXPECT_FALSE(QFile::exists(work.file("Log.txt")));
     EXPECT_FALSE(QFile::exists(work.file("logtmp")));
@@ -59,7 +62,8 @@ TEST_F(EventLogTest, FtpStoresTheServersLogThenAppendsToIt)
     ftp.client().setPassword(peer.password());
     ASSERT_TRUE(ftp.connect()) << ftp.errorText().toStdString();
 
-    const eventlog::Target target{&ftp, &closedSftp, false, "123_7"};
+    FtpRoadOver<FtpSession> ftpRoad(ftp);
+    const eventlog::Target target{&ftpRoad, &closedSftpRoad, "123_7"};
     EXPECT_TRUE(eventlog::Log(work.path(), target, "Отправка заказа", "Заказ №1 отправлен", kFirst));
     EXPECT_TRUE(eventlog::Log(work.path(), target, "Получение отказов", "Нет отказов", kSecond));
     const QByteArray both = ansiLine(kFirst, "Отправка заказа", "Заказ №1 отправлен") +
@@ -75,8 +79,7 @@ TEST_F(EventLogTest, FtpStoresTheServersLogThenAppendsToIt)
     EXPECT_GT(appe, stor);
 
     // SFTP chosen while only FTP is connected: the local files only.
-    eventlog::Target sftpChosen = target;
-    sftpChosen.sftpChosen = true;
+    const eventlog::Target sftpChosen{&closedSftpRoad, &ftpRoad, "123_7"};
     EXPECT_TRUE(eventlog::Log(work.path(), sftpChosen, "Обновление", "local", kFirst));
     EXPECT_EQ(peer.read("log/123_7"), both);
     EXPECT_EQ(local("Log.txt"), both + ansiLine(kFirst, "Обновление", "local"));
@@ -88,7 +91,7 @@ TEST_F(EventLogTest, FtpStoresTheServersLogThenAppendsToIt)
     EXPECT_TRUE(ftp.isConnected());
 
     // A client code that is no plain name never reaches the server.
-    const eventlog::Target unsafe{&ftp, &closedSftp, false, "../x"};
+    const eventlog::Target unsafe{&ftpRoad, &closedSftpRoad, "../x"};
     EXPECT_FALSE(eventlog::Log(work.path(), unsafe, "Обновление", "x", kSecond));
     EXPECT_EQ(peer.commands().filter("x").filter("..").size(), 0);
 }
@@ -100,8 +103,10 @@ TEST_F(EventLogTest, SftpCreatesTheServersLogThenAppendsToIt)
     SftpSession sftp(HostKeyStore(keys.file("known_hosts")));
     sftp.open(peer.host(), peer.port(), peer.user(), peer.password());
     FtpSession idleFtp;
+    FtpRoadOver<FtpSession> idleFtpRoad(idleFtp);
+    SftpRoadOver<SftpSession> sftpRoad(sftp, "./", sftp.utf8Names());
 
-    const eventlog::Target target{&idleFtp, &sftp, true, "123"};
+    const eventlog::Target target{&sftpRoad, &idleFtpRoad, "123"};
     EXPECT_TRUE(eventlog::Log(work.path(), target, "Получение накладных", "первая", kFirst));
     EXPECT_TRUE(eventlog::Log(work.path(), target, "Получение накладных", "вторая", kSecond));
     const QByteArray both =

@@ -62,7 +62,7 @@ TEST_P(InvoiceSequence, ANameTheServerRefusesFailsAloneBetweenTwoGoodOnes)
     invoicedownload::Window window;
     window.message = [this](const QString& text) { messages << text; };
     window.error = [this](const QString& text) { errors << text; };
-    window.downloadFailed = [this] { ++transferFailures; };
+    window.transferFailed = [this] { ++transferFailures; };
     const invoicedownload::Outcome outcome =
         invoicedownload::GetBill(*database, names, client, true, workDir, road, window);
 
@@ -75,8 +75,9 @@ TEST_P(InvoiceSequence, ANameTheServerRefusesFailsAloneBetweenTwoGoodOnes)
     ASSERT_EQ(messages.size(), 1) << messages.join('\n').toStdString();
     EXPECT_TRUE(messages[0].startsWith("Ошибка полчучения файла Накладных " + longName + ": "))
         << messages[0].toStdString();
-    if (!server.isSftp())
+    if (!server.isSftp()) {
         EXPECT_TRUE(messages[0].contains("550 File name too long")) << messages[0].toStdString();
+    }
     EXPECT_EQ(transferFailures, 1);
     EXPECT_FALSE(server.exists("A.123"));
     EXPECT_FALSE(server.exists("C.123"));

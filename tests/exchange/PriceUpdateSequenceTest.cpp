@@ -179,8 +179,9 @@ TEST_P(PriceUpdateSequence, AnOfferedVersionAsksAndYesHandsOverWithoutFetchingTh
         EXPECT_EQ(asked, c.asks ? QStringList{"Вам необходимо обновить программу для продолжения работы, это может "
                                               "занять несколько минут"}
                                 : QStringList());
-        if (server.ftpPeer())
+        if (server.ftpPeer()) {
             EXPECT_EQ(versionReads() - readsBefore, c.check ? 1 : 0);
+        }
         EXPECT_FALSE(QFile::exists(localFile("version")));
     }
     server.write("version", "1.9.81\r\n");

@@ -40,9 +40,10 @@ TEST_P(ProgramUpdateSequence, DatabaseFlagsAndAnUpdaterThatIsTakenOnlyWhole)
     programupdate::HandOver(server.road(), config, workDir, dir.path(), callbacks);
     EXPECT_EQ(dir.read("Update.exe"), server.isSftp() ? "new updater" : "installed");
     EXPECT_EQ(messages.size(), server.isSftp() ? 0 : 1);
-    if (!server.isSftp())
+    if (!server.isSftp()) {
         EXPECT_TRUE(messages.value(0).startsWith("Ошибка модуль обновлений получен не полностью"))
             << messages.value(0).toStdString();
+    }
     EXPECT_EQ(logged, QStringList{"Обновление;Запущен модуль обновления"});
     EXPECT_FALSE(server.connected());
     EXPECT_FALSE(QFile::exists(dir.file("Update.exe.download")));

@@ -54,9 +54,9 @@ class RejectionsButtonTest : public ExchangeFixture
   protected:
     void installClient(const QString& branch) const
     {
-        install("RegistrationCode", "12345");
+        install(installini::kRegistrationCode, "12345");
         if (!branch.isEmpty())
-            install("CodFilial", branch);
+            install(installini::kCodFilial, branch);
     }
 
     // `loaded`: the files whose rows are in; one that failed is not counted.

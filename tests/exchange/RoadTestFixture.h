@@ -48,8 +48,8 @@ class RoadFixture : public ExchangeFixture
     // A shown client with its dialogs, its codes set and its servers installed.
     std::unique_ptr<TMainForm> startClient(bool sftp, int sftpPort = 0, const QString& clientCode = "12345")
     {
-        install("RegistrationCode", clientCode);
-        install("CodFilial", "0");
+        install(installini::kRegistrationCode, clientCode);
+        install(installini::kCodFilial, "0");
         auto form = startOn(sftp);
         form->createOrderForm();
         form->dialogs.AttentionForm = new TAttentionForm(form.get());

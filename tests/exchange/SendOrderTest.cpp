@@ -7,6 +7,7 @@
 #include "platform/core/Numbers.h"
 #include "platform/gui/DataGrid.h"
 #include "platform/gui/GridModel.h"
+#include "support/ClosedPort.h"
 #include "support/Rows.h"
 
 #include <QDir>
@@ -224,6 +225,38 @@ TEST_F(SendOrderTest, RefusalsBeforeTheConnectionSendNothing)
     answers = {true};
     form->priceTab.SendOrderButton->click();
     EXPECT_EQ(messages, QStringList{"Нет кода клиента"});
+}
+
+// A server that cannot be reached: the connection's own message, then the end of the exchange; nothing is sent,
+// recorded or archived, and the session is ended.
+TEST_F(SendOrderTest, AServerThatCannotBeReachedEndsTheExchangeAndKeepsTheOrder)
+{
+    const ClosedPort closed;
+    install(installini::kDirectFtpHost, hostPort(closed.port()));
+    install(installini::kDirectSftpAddress, "127.0.0.1");
+    install(installini::kDirectServerUser, "user");
+    install(installini::kDirectServerPassword, "secret");
+    for (const bool sftp : {false, true}) {
+        SCOPED_TRACE(sftp ? "SFTP" : "FTP");
+        auto form = startClient(sftp, closed.port());
+        fillOrder(*form);
+        const int lines = count(*form, "ordernow");
+        messages.clear();
+        answers = {true};
+        form->priceTab.SendOrderButton->click();
+        ASSERT_EQ(messages.size(), 2) << messages.join('\n').toStdString();
+        EXPECT_TRUE(messages[0].startsWith(sftp ? "Sftp connection failed with message ["
+                                                : "Нет интернет подключения или ошибка связи: "))
+            << messages[0].toStdString();
+        EXPECT_EQ(messages[1], "Обмен завершен");
+        EXPECT_EQ(count(*form, "ordernow"), lines);
+        EXPECT_EQ(count(*form, "orderlist"), 0);
+        EXPECT_EQ(count(*form, "outbox"), 0);
+        EXPECT_TRUE(zakFiles(paths.workDir).isEmpty());
+        EXPECT_FALSE(form->FtpClientWWW->isConnected());
+        EXPECT_FALSE(form->SFTPClient->isOpen());
+        EXPECT_TRUE(form->priceTab.SendOrderButton->isEnabled());
+    }
 }
 
 TEST_F(SendOrderTest, SftpSendsBelowTheServersBaseAndResendsIntoTheLoginDirectory)

@@ -32,18 +32,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzz::writeInput(QString::fromLatin1(InstallSettings::kFileName), data, size);
     const InstallSettings settings(fuzz::scratch().path());
     try {
-        for (const QString& key : InstallSettings::knownKeys()) {
+        for (const installini::Key key : installini::all()) {
             const QString value = settings.value(key);
             settings.isSet(key);
             settings.isUnreadable(key);
-            if (key.endsWith(QLatin1String("Host")) || key.endsWith(QLatin1String("Address")))
+            const QString name = installini::name(key);
+            if (name.endsWith(QLatin1String("Host")) || name.endsWith(QLatin1String("Address")))
                 checkAddress(value);
         }
     } catch (const IniFile::ReadError&) {
         // A file that cannot be decoded is refused for every key, never read as empty.
         bool refused = false;
         try {
-            settings.value(InstallSettings::knownKeys().constLast());
+            settings.value(installini::all().constLast());
         } catch (const IniFile::ReadError&) {
             refused = true;
         }

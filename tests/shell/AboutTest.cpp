@@ -1,6 +1,7 @@
 #include "ClientFixture.h"
 
 #include "app/shell/About.h"
+#include "app/shell/ConfigLine.h"
 #include "platform/core/Database.h"
 #include "platform/core/InstallSettings.h"
 
@@ -43,13 +44,13 @@ TEST(AboutBox, TextsFromTheVersionAndTheInstallation)
 {
     TempDir dir;
     InstallSettings install(dir.path());
-    install.setValue("DeveloperName", "ООО «Разработчик»");
-    install.setValue("SupportContacts", "+7 111; +7 222; help@example.org");
+    install.setValue(installini::kDeveloperName, "ООО «Разработчик»");
+    install.setValue(installini::kSupportContacts, "+7 111; +7 222; help@example.org");
     TInformationForm box(nullptr, dir.path());
     box.show();
     EXPECT_EQ(box.windowTitle(), "О программе");
     EXPECT_EQ(box.Label1->text(), "Зельвано клиент");
-    EXPECT_EQ(box.Label2->text(), "Версия 1.9.82");
+    EXPECT_EQ(box.Label2->text(), "Версия " + configline::ProgramVersion);
     EXPECT_EQ(box.Label3->text(), "Разработчик ООО «Разработчик»");
     EXPECT_EQ(box.Label4->text(), "Техподдержка:");
     EXPECT_EQ(box.Label5->text(), "тел. +7 111,");
@@ -61,7 +62,7 @@ TEST(AboutBox, TextsFromTheVersionAndTheInstallation)
     // Every show sets the version again.
     box.Label2->clear();
     box.show();
-    EXPECT_EQ(box.Label2->text(), "Версия 1.9.82");
+    EXPECT_EQ(box.Label2->text(), "Версия " + configline::ProgramVersion);
 }
 
 // The demonstration installation (scripts/demo) writes its settings with the installed settings tool; its About
@@ -78,8 +79,8 @@ TEST(AboutBox, TheDemoInstallationFillsEveryLine)
     settings.closeWriteChannel();
     ASSERT_TRUE(settings.waitForFinished(60000));
     ASSERT_EQ(settings.exitCode(), 0) << settings.readAllStandardError().toStdString();
-    EXPECT_EQ(InstallSettings(dir.path()).value("DirectServerPassword"), "secret");
-    EXPECT_EQ(InstallSettings(dir.path()).value("DirectFtpHost"), "127.0.0.1:2121");
+    EXPECT_EQ(InstallSettings(dir.path()).value(installini::kDirectServerPassword), "secret");
+    EXPECT_EQ(InstallSettings(dir.path()).value(installini::kDirectFtpHost), "127.0.0.1:2121");
 
     TInformationForm box(nullptr, dir.path());
     box.show();
@@ -214,7 +215,7 @@ class RemoteHelpWindowTest : public ClientFixture
 
 TEST_F(RemoteHelpWindowTest, HelpButtonStartsTheInstalledProgramWithTheClientCode)
 {
-    InstallSettings(paths.exeDir).setValue("SupportRepeaterHost", "help.example.org");
+    InstallSettings(paths.exeDir).setValue(installini::kSupportRepeaterHost, "help.example.org");
     standIn("exe/winvnc.exe", dir.file("vnc-args"));
     standIn("work/TeamViewer_Setup_ru.exe", dir.file("installer-args"));
     auto form = start();
@@ -250,7 +251,7 @@ TEST_F(RemoteHelpWindowTest, ManualAndWebSite)
     OpenedUrls opened;
     QDesktopServices::setUrlHandler("file", &opened, "open");
     QDesktopServices::setUrlHandler("https", &opened, "open");
-    InstallSettings(paths.exeDir).setValue("WebSiteAddress", "https://www.example.org/");
+    InstallSettings(paths.exeDir).setValue(installini::kWebSiteAddress, "https://www.example.org/");
     auto form = start();
     form->createDialogs();
 

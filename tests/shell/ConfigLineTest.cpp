@@ -64,14 +64,17 @@ TEST_F(ConfigurationTest, AppliesTheLineToTheRowAndBuildsTheCaption)
         QString margin;
         QString m50;
     } cases[] = {
-        {line("ABC12", "0"), true, "Зельвано-Клиент: 1.9.82 Клиент: Аптека №1 Регион: Север", "ABC12", "12.5", "25"},
-        {line("ABC12", "7"), true, "Зельвано-Клиент: 1.9.82 Клиент: Аптека №1 Филиал: Филиал 2 Регион: Север",
+        {line("ABC12", "0"), true,
+         "Зельвано-Клиент: " + configline::ProgramVersion + " Клиент: Аптека №1 Регион: Север", "ABC12", "12.5", "25"},
+        {line("ABC12", "7"), true,
+         "Зельвано-Клиент: " + configline::ProgramVersion + " Клиент: Аптека №1 Филиал: Филиал 2 Регион: Север",
          "ABC12_7", "12.5", "25"},
-        {line("ABC12", ""), true, "Зельвано-Клиент: 1.9.82 Клиент: Аптека №1 Регион: Север", "ABC12", "12.5", "25"},
-        {line("a_b-9", "0", 17), true, "Зельвано-Клиент: 1.9.82 Клиент: Аптека №1 Регион: Север", "a_b-9", "-1.0",
-         "25"},
-        {line("ABC12", "0", 11), false, "Зельвано-Клиент: 1.9.82 Клиент: Аптека №1 Регион: Север", "ABC12", "-1.0",
-         "40"},
+        {line("ABC12", ""), true, "Зельвано-Клиент: " + configline::ProgramVersion + " Клиент: Аптека №1 Регион: Север",
+         "ABC12", "12.5", "25"},
+        {line("a_b-9", "0", 17), true,
+         "Зельвано-Клиент: " + configline::ProgramVersion + " Клиент: Аптека №1 Регион: Север", "a_b-9", "-1.0", "25"},
+        {line("ABC12", "0", 11), false,
+         "Зельвано-Клиент: " + configline::ProgramVersion + " Клиент: Аптека №1 Регион: Север", "ABC12", "-1.0", "40"},
     };
     for (const auto& c : cases) {
         db::exec(*database, "UPDATE config SET m50 = 40, o50d500 = 30, o500 = 20");
@@ -84,7 +87,7 @@ TEST_F(ConfigurationTest, AppliesTheLineToTheRowAndBuildsTheCaption)
         EXPECT_EQ(servernames::readClientCodes(*database).fileId(), c.fileId);
         EXPECT_EQ(row("Pharmacy_margin"), c.margin) << c.line.toStdString();
         EXPECT_EQ(row("m50"), c.m50) << c.line.toStdString();
-        EXPECT_EQ(row("version"), "1.9.82");
+        EXPECT_EQ(row("version"), configline::ProgramVersion);
         EXPECT_EQ(row("PriceNumber"), "3");
         EXPECT_EQ(row("Discount"), "2.5");
         EXPECT_EQ(row("pname"), "ООО Аптека");

@@ -2,6 +2,7 @@
 #include "support/Controls.h"
 
 #include "app/shell/Attention.h"
+#include "app/shell/ConfigLine.h"
 #include "app/shell/Order.h"
 #include "app/shell/Schema.h"
 #include "platform/core/CodePage.h"
@@ -136,7 +137,8 @@ TEST_F(OrderingWindowTest, StartAppliesTheWaitingLineAndBuildsTheCaption)
     dir.write("work/config.inf",
               codepage::toCp1251(QString::fromUtf8("ZK01;2;Юг;10;20;30;Аптека;3;Центр;0;ООО;;;;;;-1;")) + "\r\n");
     auto form = open();
-    EXPECT_EQ(form->windowTitle(), "Зельвано-Клиент: 1.9.82 Клиент: Аптека Филиал: Центр Регион: Юг");
+    EXPECT_EQ(form->windowTitle(),
+              "Зельвано-Клиент: " + configline::ProgramVersion + " Клиент: Аптека Филиал: Центр Регион: Юг");
     EXPECT_EQ(form->MainCaption, form->windowTitle());
     EXPECT_FALSE(QFile::exists(dir.file("work/config.inf")));
     // Pharmacy margin -1: the plain variant, without the pharmacy price.
@@ -147,7 +149,8 @@ TEST_F(OrderingWindowTest, StartAppliesTheWaitingLineAndBuildsTheCaption)
     auto again = open();
     EXPECT_EQ(messages.size(), 1);
     EXPECT_FALSE(QFile::exists(dir.file("work/config.inf")));
-    EXPECT_EQ(again->windowTitle(), "Зельвано-Клиент: 1.9.82 Клиент: Аптека Филиал: Центр Регион: Юг");
+    EXPECT_EQ(again->windowTitle(),
+              "Зельвано-Клиент: " + configline::ProgramVersion + " Клиент: Аптека Филиал: Центр Регион: Юг");
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 }
 

@@ -1,5 +1,6 @@
 #include "app/shell/PriceQuery.h"
 #include "OrderingFixture.h"
+#include "app/MainColumnLayouts.h"
 #include "app/exchange/PriceList.h"
 #include "app/shell/PriceGridSort.h"
 #include "platform/gui/GridModel.h"
@@ -81,8 +82,8 @@ TEST_F(PriceQueryTest, VariantsFollowThePharmacyMarginAndGroupsNarrowTheRows)
     db::exec(*database, "UPDATE config SET Pharmacy_margin = NULL");
     EXPECT_TRUE(price::hasPharmacyPrice(*database));
 
-    const auto plain = price::priceLayout(false);
-    const auto pharmacy = price::priceLayout(true);
+    const auto plain = mainlayouts::priceOnLoad(false);
+    const auto pharmacy = mainlayouts::priceOnLoad(true);
     const auto widthOf = [](const ColumnLayout& layout, const QString& alias) {
         for (const auto& [name, width] : layout)
             if (name == alias)

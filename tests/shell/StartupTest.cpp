@@ -1,4 +1,5 @@
 #include "ClientFixture.h"
+#include "app/shell/ConfigLine.h"
 #include "app/shell/DbService.h"
 #include "platform/core/CodePage.h"
 #include "support/Controls.h"
@@ -403,7 +404,7 @@ TEST_F(StartupTest, OldDatabaseIsUpgradedByTheStart)
     EXPECT_EQ(control<QSpinBox>(*form, "MarginPercentSpin")->value(), 25);
     EXPECT_EQ(form->serviceTab.MarginJVBefore50Edit->text(), "30");
     EXPECT_EQ(form->serviceTab.Region->text(), "Регион: Север");
-    EXPECT_EQ(form->windowTitle(), "Зельвано-Клиент: 1.9.82 Клиент: Аптека Регион: Север");
+    EXPECT_EQ(form->windowTitle(), "Зельвано-Клиент: " + configline::ProgramVersion + " Клиент: Аптека Регион: Север");
     EXPECT_EQ(form->MainCaption, form->windowTitle());
 }
 

@@ -70,9 +70,9 @@ TEST_F(UpdaterTest, FtpRoadWithEmptyEditsUsesTheUpdateAreaSettings)
     FtpPeer server;
     server.write("Client.exe", kNewClient);
     InstallSettings settings(install.path());
-    settings.setValue("HostingFtpHost", QStringLiteral("127.0.0.1:%1").arg(server.port()));
-    settings.setValue("HostingFtpUser", server.user());
-    settings.setValue("HostingFtpPassword", server.password());
+    settings.setValue(installini::kHostingFtpHost, QStringLiteral("127.0.0.1:%1").arg(server.port()));
+    settings.setValue(installini::kHostingFtpUser, server.user());
+    settings.setValue(installini::kHostingFtpPassword, server.password());
     installOldClient();
 
     TForm2 form(install.path());
@@ -185,9 +185,9 @@ TEST_F(UpdaterTest, SftpRoadPortsAndTheHostKey)
     SshPeer server;
     server.write("Client.exe", kNewClient);
     InstallSettings settings(install.path());
-    settings.setValue("DirectSftpAddress", "127.0.0.1");
-    settings.setValue("DirectServerUser", server.user());
-    settings.setValue("DirectServerPassword", server.password());
+    settings.setValue(installini::kDirectSftpAddress, "127.0.0.1");
+    settings.setValue(installini::kDirectServerUser, server.user());
+    settings.setValue(installini::kDirectServerPassword, server.password());
 
     {
         // An empty port field means 2222; the address, the user and the password come from the settings.
@@ -255,9 +255,9 @@ TEST_F(UpdaterTest, SftpRoadPortsAndTheHostKey)
 TEST_F(UpdaterTest, OwnServerBoxFillsAndEmptiesTheEdits)
 {
     InstallSettings settings(install.path());
-    settings.setValue("DirectFtpHost", "ftp.direct.test");
-    settings.setValue("DirectServerUser", "client");
-    settings.setValue("DirectServerPassword", "pw");
+    settings.setValue(installini::kDirectFtpHost, "ftp.direct.test");
+    settings.setValue(installini::kDirectServerUser, "client");
+    settings.setValue(installini::kDirectServerPassword, "pw");
     TForm2 form(install.path());
     auto* box = form.findChild<QCheckBox*>("CheckBox1");
     box->click(); // unticked

@@ -10,14 +10,14 @@ TEST(InstallSettings, PasswordsAreProtectedOthersPlain)
     TempDir dir;
     secrets::setKeyFile(dir.file("key"));
     InstallSettings s(dir.path());
-    s.setValue("DirectFtpHost", "ftp.example.test:2121");
-    s.setValue("DirectServerPassword", "s3cret");
-    EXPECT_EQ(s.value("DirectFtpHost"), "ftp.example.test:2121");
-    EXPECT_EQ(s.value("DirectServerPassword"), "s3cret");
+    s.setValue(installini::kDirectFtpHost, "ftp.example.test:2121");
+    s.setValue(installini::kDirectServerPassword, "s3cret");
+    EXPECT_EQ(s.value(installini::kDirectFtpHost), "ftp.example.test:2121");
+    EXPECT_EQ(s.value(installini::kDirectServerPassword), "s3cret");
     EXPECT_FALSE(dir.read(InstallSettings::kFileName).contains("s3cret"));
     secrets::setKeyFile(dir.file("other-key"));
-    EXPECT_TRUE(s.isUnreadable("DirectServerPassword"));
-    EXPECT_EQ(s.value("DirectServerPassword"), "");
+    EXPECT_TRUE(s.isUnreadable(installini::kDirectServerPassword));
+    EXPECT_EQ(s.value(installini::kDirectServerPassword), "");
     secrets::setKeyFile({});
 }
 
@@ -72,6 +72,29 @@ TEST(InstallSettings, ToolSetsAndShowsWithPasswordsMasked)
     EXPECT_TRUE(shown.second.contains("DirectServerPassword = ********"));
     EXPECT_FALSE(shown.second.contains("pa ss"));
     secrets::setKeyFile(dir.file("cfg/zelvano/secret.key"));
-    EXPECT_EQ(InstallSettings(dir.path()).value("DirectServerPassword"), "pa ss");
+    EXPECT_EQ(InstallSettings(dir.path()).value(installini::kDirectServerPassword), "pa ss");
     secrets::setKeyFile({});
+}
+
+TEST(InstallSettings, OnlyTheNamedKeysAreReadAndAnUnknownKeyInTheFileIsIgnored)
+{
+    TempDir dir;
+    dir.write(InstallSettings::kFileName,
+              "[Install]\r\nNoSuchKey=x\r\ndirectftphost=ftp.test\r\nDirectFtpHots=typo\r\n");
+    const InstallSettings s(dir.path());
+    EXPECT_EQ(s.value(installini::kDirectFtpHost), "ftp.test");
+    EXPECT_EQ(s.value(installini::kHostingFtpHost), "");
+
+    // The settings tool's names: every key once, found ignoring case; nothing else is a key.
+    QStringList names;
+    for (const installini::Key key : installini::all()) {
+        names << installini::name(key);
+        EXPECT_EQ(installini::named(installini::name(key).toUpper()), key);
+    }
+    EXPECT_EQ(names.size(), 20);
+    EXPECT_EQ(names.removeDuplicates(), 0);
+    EXPECT_EQ(installini::named("NoSuchKey"), std::nullopt);
+    EXPECT_EQ(installini::named("DirectFtpHots"), std::nullopt);
+    EXPECT_TRUE(installini::isSecret(installini::kHostingSftpPassword));
+    EXPECT_FALSE(installini::isSecret(installini::kRegistrationCode));
 }

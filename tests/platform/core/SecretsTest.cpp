@@ -84,9 +84,9 @@ TEST_F(SecretsTest, AKeyFileThatCannotServeProtectsNothing)
     QDir().rmdir(keyPath());
     dir.write(QStringLiteral("cfg/zelvano/secret.key"), QByteArray());
     InstallSettings settings(dir.path());
-    settings.setValue(QStringLiteral("DirectFtpHost"), QStringLiteral("ftp.test"));
+    settings.setValue(installini::kDirectFtpHost, QStringLiteral("ftp.test"));
     const QByteArray before = dir.read(InstallSettings::kFileName);
-    EXPECT_THROW(settings.setValue(QStringLiteral("DirectServerPassword"), QStringLiteral("new")), std::runtime_error);
+    EXPECT_THROW(settings.setValue(installini::kDirectServerPassword, QStringLiteral("new")), std::runtime_error);
     EXPECT_EQ(dir.read(InstallSettings::kFileName), before);
     dir.write(QStringLiteral("cfg/zelvano/secret.key"), good);
     EXPECT_EQ(secrets::unprotect(earlier), QStringLiteral("s3cret"));
@@ -112,7 +112,7 @@ TEST_F(SecretsTest, TheSettingsToolRefusesAPasswordUnderAnEmptyKeyFile)
     EXPECT_EQ(code, 1);
     EXPECT_TRUE(error.contains(QStringLiteral("zelvano-settings: The key file"))) << error.toStdString();
     EXPECT_TRUE(error.contains(QStringLiteral("wrong length (0 bytes instead of 32)"))) << error.toStdString();
-    EXPECT_FALSE(InstallSettings(dir.path()).isSet(QStringLiteral("DirectServerPassword")));
+    EXPECT_FALSE(InstallSettings(dir.path()).isSet(installini::kDirectServerPassword));
     EXPECT_EQ(dir.read(QStringLiteral("cfg/zelvano/secret.key")), QByteArray());
     // Settings without a password still go in.
     EXPECT_EQ(run({QStringLiteral("set"), QStringLiteral("DirectFtpHost"), QStringLiteral("ftp.test")}, {}).first, 0);
