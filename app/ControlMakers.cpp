@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -12,6 +13,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 namespace
@@ -147,6 +149,13 @@ QLabel* notice(QWidget* parent, const char* name, const QColor& color, bool bold
     palette.setColor(QPalette::WindowText, color);
     l->setPalette(palette);
     return l;
+}
+
+void setPeriod(QDateEdit* start, QDateEdit* end, const QDate& from, const QDate& to)
+{
+    const QSignalBlocker b1(start), b2(end);
+    start->setDate(from);
+    end->setDate(to);
 }
 
 } // namespace controls

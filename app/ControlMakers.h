@@ -7,6 +7,7 @@ class DataGrid;
 class QCheckBox;
 class QColor;
 class QComboBox;
+class QDate;
 class QDateEdit;
 class QLabel;
 class QLineEdit;
@@ -50,6 +51,8 @@ QLabel* caption(const QString& text, QWidget* control);
 // pickers apart for assistive tools.
 QWidget* periodBox(QWidget* parent, const QString& title, const QString& fromCaption, QDateEdit* start, QDateEdit* end,
                    const QString& period);
+// Sets a period's pickers without running their change handlers.
+void setPeriod(QDateEdit* start, QDateEdit* end, const QDate& from, const QDate& to);
 // A button with its caption under it, as the tabs' buttons stand.
 QWidget* captioned(QWidget* parent, QPushButton* button, const QString& caption);
 // The goods groups' check list, every group in sight: as high as all its rows.

@@ -1,4 +1,5 @@
 #include "app/Main.h"
+#include "app/ControlMakers.h"
 
 #include "app/MainColumnLayouts.h"
 #include "app/MainPanels.h"
@@ -7,6 +8,7 @@
 #include "app/shell/ConfigIni.h"
 #include "app/shell/ConfigRow.h"
 #include "app/shell/DbMaintenance.h"
+#include "app/shell/Order.h"
 #include "app/shell/Schema.h"
 #include "platform/core/Database.h"
 #include "platform/core/Ini.h"
@@ -63,7 +65,7 @@ int clampFontSize(int size)
 
 } // namespace
 
-TMainForm::TMainForm(const AppPaths& appPaths, QWidget* parent) : QMainWindow(parent), paths(appPaths)
+TMainForm::TMainForm(const AppPaths& appPaths, QWidget* parent) : QMainWindow(parent), MainContext(appPaths)
 {
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QStringLiteral("MainForm"));
@@ -98,6 +100,22 @@ TMainForm::TMainForm(const AppPaths& appPaths, QWidget* parent) : QMainWindow(pa
 TMainForm::~TMainForm()
 {
     stopBackgroundPass();
+}
+
+MainContext::MainContext(const AppPaths& appPaths) : paths(appPaths) {}
+
+MainContext::~MainContext() = default;
+
+void TMainForm::showCurrentOrder()
+{
+    Order(QStringLiteral("0"));
+    if (dialogs.OrderForm)
+        dialogs.OrderForm->exec();
+}
+
+void TMainForm::clearAnnouncementNotice()
+{
+    priceTab.Label7->clear();
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -214,17 +232,10 @@ void TMainForm::applyConfigRowToControls()
     };
     {
         // Choosing an item by code runs none of the combo boxes' handlers.
-        const QSignalBlocker b1(serviceTab.PriceTypeForJV), b2(billsTab.RoundTypeCombo), b3(billsTab.PriceTypeCombo);
+        const QSignalBlocker blocker(serviceTab.PriceTypeForJV);
         serviceTab.PriceTypeForJV->setCurrentIndex(indexOr(row.jvtype, 0));
-        billsTab.RoundTypeCombo->setCurrentIndex(indexOr(row.rounding, 0));
-        billsTab.PriceTypeCombo->setCurrentIndex(indexOr(row.rprice, 3));
     }
-    {
-        // The spin edit's handler runs also when the value equals the one it shows already.
-        const QSignalBlocker blocker(billsTab.MarginPercentSpin);
-        billsTab.MarginPercentSpin->setValue(indexOr(row.percent, 20));
-    }
-    MarginPercentSpinChange();
+    invoices_->applyConfigRow(row);
 }
 
 void TMainForm::FormShow()
@@ -236,14 +247,10 @@ void TMainForm::FormShow()
 
     const QDate today = QDate::currentDate();
     const QDate monthStart(today.year(), today.month(), 1);
-    for (auto [start, end] : {std::pair{ordersTab.OrdersDateTimeStart, ordersTab.OrdersDateTimeEnd},
-                              {billsTab.BillDateTimeStart, billsTab.BillDateTimeEnd},
-                              {rejectionsTab.RejectDateTimeStart, rejectionsTab.RejectDateTimeEnd},
-                              {announcementsTab.AnnouncementDateStart, announcementsTab.AnnouncementDateEnd}}) {
-        const QSignalBlocker b1(start), b2(end);
-        start->setDate(monthStart);
-        end->setDate(today);
-    }
+    orders_->setPeriod(monthStart, today);
+    invoices_->setPeriod(monthStart, today);
+    rejections_->setPeriod(monthStart, today);
+    announcements_->setPeriod(monthStart, today);
     if (!ConfigFile)
         return;
 
@@ -524,17 +531,10 @@ void TMainForm::applyColumnLayoutOfActiveTab()
         break;
     }
     case 2:
-        billsTab.NakladnyeTableEh->setColumnLayout(BillOpened ? mainlayouts::billLines() : mainlayouts::billList());
-        if (BillOpened) {
-            GridModel* model = billsTab.NakladnyeTableEh->model();
-            model->setFooterText(model->column(QStringLiteral("Наименование")), QStringLiteral("Итого:"));
-            for (const char* column : {"Колво", "Сумма", "Наценка", "%", "Розница", "Прибль", "Приход"})
-                model->setFooterSum(model->column(QString::fromUtf8(column)));
-        }
+        invoices_->applyColumnLayout();
         break;
     case 3:
-        if (RejectOpened)
-            rejectionsTab.RejectionTableEh->setColumnLayout(mainlayouts::rejectionLines());
+        rejections_->applyColumnLayout();
         break;
     default:
         break;

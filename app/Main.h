@@ -1,8 +1,13 @@
 #pragma once
 
 #include "app/AppPaths.h"
+#include "app/MainContext.h"
 #include "app/WindowResources.h"
+#include "app/documents/AnnouncementsTab.h"
+#include "app/documents/InvoicesTab.h"
+#include "app/documents/RejectionsTab.h"
 #include "app/shell/ConfigLine.h"
+#include "app/shell/OrdersTab.h"
 
 #include <QMainWindow>
 #include <QString>
@@ -45,19 +50,6 @@ class MainRoads;
 } // namespace exchange
 class HttpClient;
 struct HttpReplyHead;
-class QFileDialog;
-class TArhive;
-class TAttentionForm;
-class TCenCountForm;
-class TChangeQntForm;
-class TClientInfoForm;
-class TDbServiceForm;
-class TInformationForm;
-class TInputForm;
-class TLoadOrderForm;
-class TOrderForm;
-class TProgressForm;
-class TProgressSertForm;
 namespace background
 {
 class BackgroundPass;
@@ -75,14 +67,21 @@ class PercentTyping;
 // server's "version" file.
 using configline::ProgramVersion;
 
-// The main window. The public part holds the construction, the state the areas share, the controls grouped by
-// tab, the dialogs, and area by area the handlers (named after their control and event) and the operations other
-// code calls; the private part holds how the window is built and connected and each area's own helpers. A member
-// function is defined in the file of the area it belongs to.
-class TMainForm : public QMainWindow
+// The main window. It composes the tabs (each a class that owns its controls and handlers), the menu, the status
+// bar and the timers, and holds as its MainContext base the state the tabs share, which it hands to every tab. The
+// price and service tabs are not classes of their own yet: their controls are still grouped here, with the
+// handlers of their controls, area by area, and the operations other code calls. A member function is defined in
+// the file of the area it belongs to.
+class TMainForm : public QMainWindow, public MainContext
 {
     Q_OBJECT
   public:
+    // The tabs, each with its controls and handlers.
+    OrdersTab& ordersTab() { return *orders_; }
+    InvoicesTab& invoicesTab() { return *invoices_; }
+    RejectionsTab& rejectionsTab() { return *rejections_; }
+    AnnouncementsTab& announcementsTab() { return *announcements_; }
+
     // Builds the window and runs the whole start-up (FormCreate). A failing start-up step has shown the error
     // box and ended the start-up there; the window still exists, see startupCompleted().
     explicit TMainForm(const AppPaths& paths, QWidget* parent = nullptr);
@@ -91,17 +90,6 @@ class TMainForm : public QMainWindow
     // ===================================================================================================
     // Shell: start-up, main window, local database, settings file
     // ===================================================================================================
-
-    // --- State that several areas share ---
-    const AppPaths paths;
-    std::unique_ptr<IniFile> ConfigFile;        // Config.ini beside the executable
-    std::unique_ptr<SQLite::Database> DataBase; // base.abs in the working directory
-    bool StartingUp = true;                     // until the show step has loaded the connection settings
-    bool BillOpened = false;                    // the invoices tab shows one invoice's lines
-    bool RejectOpened = false;                  // the rejections tab shows one document's lines
-    bool OrderOpened = false;                   // the orders tab shows one sent order's lines
-    int PriceRecNo = 0;                         // price grid row remembered when a product went into the order
-    QString MainCaption;                        // caption as Configuration last built it
 
     // True when every step of FormCreate ran.
     bool startupCompleted() const { return startupCompleted_; }
@@ -113,7 +101,7 @@ class TMainForm : public QMainWindow
     int CompareVersion(const QString& s1, const QString& s2) const;
 
     // Status bar panel 1 (panel 0 is the clock).
-    void setStatusText(const QString& text);
+    void setStatusText(const QString& text) override;
     QString statusText() const;
     QString clockText() const;
 
@@ -136,17 +124,6 @@ class TMainForm : public QMainWindow
     void N4Click(); // "Справка": the About box (app/shell/MainService.cpp)
 
     // --- Controls, one group per tab; every control keeps its objectName ---
-    // The window itself: menu, tabs, status bar, timers.
-    struct Frame {
-        QAction* N2 = nullptr; // "Файл" -> "Выход"
-        QAction* N4 = nullptr; // "О программе" -> "Справка"
-        QTabWidget* PageControl1 = nullptr;
-        MainStatusBar* StatusBar = nullptr;
-        QTimer* Timer1 = nullptr;           // clock, 1000 ms
-        QTimer* Timer2 = nullptr;           // background pass, 300000 ms
-        QTimer* Timer3 = nullptr;           // end of the quick search, 2000 ms, stopped
-        QLineEdit* FiltrTuneEdit = nullptr; // hidden quick-search edit on the window itself
-    };
     // Tab 0 "Прайс".
     struct PriceTab {
         QWidget* TabSheet1 = nullptr;
@@ -173,53 +150,6 @@ class TMainForm : public QMainWindow
         QLabel* Label12 = nullptr;    // rejection notice
         QLabel* StockLabel = nullptr; // promotion notice
         DataGrid* PriceTableEh = nullptr;
-    };
-    // Tab 1 "Заказы".
-    struct OrdersTab {
-        QWidget* TabSheet2 = nullptr;
-        DataGrid* ZakazyTableEh = nullptr;
-        QDateEdit* OrdersDateTimeStart = nullptr;
-        QDateEdit* OrdersDateTimeEnd = nullptr;
-        QPushButton* BackOrderButton = nullptr;
-        QPushButton* DeleteOrderButton = nullptr;
-        QPushButton* ChangeOrderButton = nullptr;
-        QPushButton* ReSendOrderButton = nullptr;
-        QPushButton* PrintOrderButton = nullptr;
-        QPushButton* ImportOrderButton = nullptr;
-    };
-    // Tab 2 "Электронные накладные".
-    struct BillsTab {
-        QWidget* TabSheet3 = nullptr;
-        DataGrid* NakladnyeTableEh = nullptr;
-        QDateEdit* BillDateTimeStart = nullptr;
-        QDateEdit* BillDateTimeEnd = nullptr;
-        QComboBox* RoundTypeCombo = nullptr;
-        QComboBox* PriceTypeCombo = nullptr;
-        QSpinBox* MarginPercentSpin = nullptr;
-        QPushButton* MarginButton = nullptr; // "Расценить", enabled while an invoice is open
-        QPushButton* BitBtn2 = nullptr;      // "Удалить"
-        QPushButton* BillExportButton = nullptr;
-        QPushButton* BillPrintButton = nullptr;
-        QPushButton* PricelistPrintButton = nullptr;
-        QPushButton* MarginPrintButton = nullptr;
-        QPushButton* BitBtn4 = nullptr; // "Сертификат"
-        QPushButton* BillBackButton = nullptr;
-    };
-    // Tab 3 "Отказы по заказам".
-    struct RejectionsTab {
-        QWidget* TabSheet6 = nullptr;
-        DataGrid* RejectionTableEh = nullptr;
-        QDateEdit* RejectDateTimeStart = nullptr;
-        QDateEdit* RejectDateTimeEnd = nullptr;
-        QPushButton* RejectBackButton = nullptr;
-    };
-    // Tab 4 "Объявления".
-    struct AnnouncementsTab {
-        QWidget* TabSheet5 = nullptr;
-        DataGrid* announcementGridEh = nullptr;
-        QPlainTextEdit* Memo1 = nullptr;
-        QDateEdit* AnnouncementDateStart = nullptr;
-        QDateEdit* AnnouncementDateEnd = nullptr;
     };
     // Tab 5 "Сервис".
     struct ServiceTab {
@@ -268,40 +198,15 @@ class TMainForm : public QMainWindow
         QCheckBox* MarginControl = nullptr; // "Включить"
         QComboBox* KindOfPrice = nullptr;
     };
-    Frame frame;
     PriceTab priceTab;
-    OrdersTab ordersTab;
-    BillsTab billsTab;
-    RejectionsTab rejectionsTab;
-    AnnouncementsTab announcementsTab;
     ServiceTab serviceTab;
 
-    // --- Dialogs: children of the window, made by it, each given what it works with ---
-    struct Dialogs {
-        TOrderForm* OrderForm = nullptr;             // "Текущий заказ"
-        TAttentionForm* AttentionForm = nullptr;     // the warning before an order is sent
-        TClientInfoForm* ClientInfoForm = nullptr;   // "О клиенте"
-        TLoadOrderForm* LoadOrderForm = nullptr;     // "Загрузка заказа"
-        TChangeQntForm* ChangeQntForm = nullptr;     // its "Выбор количества"
-        TDbServiceForm* DbServiceForm = nullptr;     // "Обслуживание Базы Данных"
-        TInformationForm* InformationForm = nullptr; // "О программе"
-        TProgressForm* ProgressForm = nullptr;       // progress of the invoice export
-        TArhive* Arhive = nullptr;                   // "Архив Цен по товару"
-        TProgressSertForm* ProgressSertForm = nullptr;
-        TInputForm* InputForm = nullptr;       // "Ввод цены"
-        TCenCountForm* CenCountForm = nullptr; // "Количество ценников"
-        QFileDialog* OpenDialog1 = nullptr;    // the direct order import's file, made on first use
-        QFileDialog* SaveDialog1 = nullptr;    // the exports' file
-    };
-    Dialogs dialogs;
     // Makes the dialogs that live beside the window until the program ends, each once; the program's entry calls
     // it after the constructor (the price archive, certificate progress, price and tag-count prompts come with
     // the window itself).
     void createDialogs();
     // Makes the current-order window anew; `clock` as TOrderForm takes it. Closing it shows the price tab.
     TOrderForm* createOrderForm(std::function<qint64()> clock = {});
-    // The paths, database and settings file, for a dialog to work with.
-    WindowResources resources() const { return {paths, DataBase, ConfigFile}; }
 
     // ===================================================================================================
     // Shell: configuration, price grid, current order, archive
@@ -309,9 +214,7 @@ class TMainForm : public QMainWindow
     // Applies a waiting configuration line and builds the caption; sets MainCaption.
     void Configuration();
     // Rebuilds the price grid's query; `FiledName` empty or a field name with " ASC" / " DESC".
-    void GeneratePrice(const QString& FiledName);
-    // Start-up found "base.abs" damaged and left the client without a database.
-    bool databaseDamaged = false;
+    void GeneratePrice(const QString& FiledName) override;
 
     // --- Migration, database service, About box and remote help (app/shell/MainService.cpp) ---
     void BitBtn3Click();               // "База данных": the database service window, modal
@@ -327,8 +230,6 @@ class TMainForm : public QMainWindow
     void GroupCondition(QStringList& Query) const;
     // Rebuilds the current-order window's lines and makes the line of `code` current ("0": no position).
     void Order(const QString& code);
-    // Rebuilds the list of sent orders for the period of the two pickers.
-    void OrderBase();
 
     void TypeOfGoodsListClickCheck();
     void PriceTableEhTitleClick(int column);
@@ -342,14 +243,6 @@ class TMainForm : public QMainWindow
     void PriceTableEhKeyUp();
     void PriceTableEhMouseDown();
     void OrderNowButtonClick();
-    void TabSheet2Show();
-    void OrdersDateTimeStartChange();
-    void OrdersDateTimeEndChange();
-    void ZakazyTableEhDblClick();
-    void ZakazyTableEhKeyUp(int key);
-    void BackOrderButtonClick();
-    void DeleteOrderButtonClick();
-    void ChangeOrderButtonClick();
 
     quint64 priceLoads = 0; // successful loads of the price grid
 
@@ -448,7 +341,7 @@ class TMainForm : public QMainWindow
 
     // --- Quality certificates (app/exchange/ProcessCert.cpp) ---
     // Fetches the certificate pictures of the product codes and shows them, one page each.
-    void LoadPrintSert(const QStringList& code);
+    void LoadPrintSert(const QStringList& code) override;
     void HttpCliHeaderEnd(const HttpReplyHead& head);
     void HttpCliDocData(qint64 Len);
     // Enables and fills the proxy fields for the chosen proxy kind.
@@ -478,87 +371,46 @@ class TMainForm : public QMainWindow
     // Invoices and documents
     // ===================================================================================================
 
-    // --- Invoice list and invoice view (app/documents/MainInvoices.cpp) ---
-    void TabSheet3Show(); // shows the list of the pickers' period
-    void BillDateTimeStartChange();
-    void BillDateTimeEndChange();
-    void NakladnyeTableEhDblClick(); // opens the invoice of the current list row
-    // Lays out the columns and footers of the open invoice's lines.
-    void NakladnayaTableConfig();
-    // Whether the painted cell (column `fieldName`, grid row `row`) is bold.
-    void NakladnyeTableEhGetCellParams(const QString& fieldName, int row, bool& bold);
-    // A key released in the grid (a Qt key code): Enter opens, Esc goes back.
-    void NakladnyeTableEhKeyUp(int key);
-    void NakladnyeTableEhMouseDown(Qt::MouseButton button);
-    void BillBackButtonClick();
-    void BitBtn2Click(); // "Удалить"
-    void BitBtn4Click(); // "Сертификат"
-    // Hooks of the invoice lines for the pricing, price tags, documents and exports:
-    // the document number and the supplier of the open invoice (valid while BillOpened);
-    QString BillDoc;
-    QString BillProducer;
-    // the invoice of list row `row` ("Документ", "Поставщик"; a null doc where the number is Null), and the
-    // invoice of the open invoice's current line ("doc", "producer");
-    InvoiceKey listedInvoice(int row) const;
-    InvoiceKey billLineInvoice() const;
-    // reads the open invoice's lines again and makes `row` current; without `withTagCount` the grid lacks
-    // "КолЦенников" and takes the resize layout (as after pricing), with it NakladnayaTableConfig's;
-    void reopenBillLines(bool withTagCount, int row = 0);
-    // the current line's value by its title ("Код", "ЖВ", "ЦенаСНДС", "doc" ...), null without a line;
-    QVariant billLineValue(const QString& title) const;
-    // the current line as the pricing reads it.
-    pricing::InvoiceLine currentBillLine() const;
-
     // --- Pricing (app/documents/MainPricing.cpp) ---
-    void MarginButtonClick(); // "Расценить": prices every line of the open invoice
-    // A key released in MarginPercentSpin (a Qt key code): Enter prices the invoice while the button is enabled.
-    void MarginPercentSpinKeyUp(int key);
-    void MarginPercentSpinChange();
     void PriceTypeForJVChange();
-    void RoundTypeComboChange();
-    void PriceTypeComboChange();
     void JVControlClick();
     void MarginControlClick();
-    // A key pressed in the lines grid of the open invoice: a digit or the keypad decimal extends the current
-    // line's percent, Delete or Backspace clears its pricing; every key then shows the lines again.
-    void NakladnyeTableEhKeyDown(int key, Qt::KeyboardModifiers modifiers);
-    // A cell of the lines grid clicked (`column` of its model): "Розница" asks the current line's retail price,
-    // "КолЦенников" its number of price tags.
-    void NakladnyeTableEhCellMouseClick(int column);
 
     // --- Exports of the invoice and the price list (app/documents/MainExports.cpp) ---
-    void BillExportButtonClick();  // the chosen invoice to DBF or XLS, DOS or Windows code page
     void PriceExportButtonClick(); // the whole price list
 
     // --- Buyers editor, consignment note, pricing sheet (app/documents/MainInvoiceDocuments.cpp) ---
-    void BitBtn1Click();           // "О клиенте": the buyers editor, modal
-    void BillPrintButtonClick();   // "Печать": the consignment note of the chosen invoice
-    void MarginPrintButtonClick(); // "Расценки": the pricing sheet of the chosen invoice
-    // The invoice the documents print: the open one's, else the current list row's; a null doc when none.
-    InvoiceKey printedInvoice() const;
+    void BitBtn1Click(); // "О клиенте": the buyers editor, modal
 
     // --- Price tags, order sheet, rejections and announcements tabs (app/documents/MainPrintsAndMessages.cpp) ---
-    void PricelistPrintButtonClick(); // "Ценники": the tags of the chosen or the open invoice
-    void PrintOrderButtonClick();     // "Печать" on the orders tab: the order sheet of the current order
-    void TabSheet6Show();             // rejection documents of the period, or the opened one stays
-    void RejectDateTimeStartChange();
-    void RejectDateTimeEndChange();
-    void RejectionTableEhDblClick(); // opens the current document's lines
-    void RejectBackButtonClick();
-    void TabSheet5Show(); // announcements of the period; the unread count into the caption
-    void AnnouncementDateStartChange();
-    void AnnouncementDateEndChange();
-    void announcementGridEhGetCellParams(int row, bool& bold); // unread rows bold
-    // A typed character or a mouse button on the grid: shows the current message and marks it read.
-    void announcementGridEhKeyPress();
-    void announcementGridEhMouseDown();
-    QString RejectDoc; // the document whose lines the rejections grid shows (valid while RejectOpened)
 
   Q_SIGNALS:
     // An exchange handler has ended (see ExchangeGuard).
     void exchangeFinished();
 
   private:
+    QWidget& mainWindow() override { return *this; }
+    void showCurrentOrder() override;
+    void readServicePricing(pricing::Settings& settings) const override;
+    void clearAnnouncementNotice() override;
+
+    // The window itself: menu, tabs, status bar, timers.
+    struct Frame {
+        QAction* N2 = nullptr; // "Файл" -> "Выход"
+        QAction* N4 = nullptr; // "О программе" -> "Справка"
+        QTabWidget* PageControl1 = nullptr;
+        MainStatusBar* StatusBar = nullptr;
+        QTimer* Timer1 = nullptr;           // clock, 1000 ms
+        QTimer* Timer2 = nullptr;           // background pass, 300000 ms
+        QTimer* Timer3 = nullptr;           // end of the quick search, 2000 ms, stopped
+        QLineEdit* FiltrTuneEdit = nullptr; // hidden quick-search edit on the window itself
+    };
+    Frame frame;
+    std::unique_ptr<OrdersTab> orders_;
+    std::unique_ptr<InvoicesTab> invoices_;
+    std::unique_ptr<RejectionsTab> rejections_;
+    std::unique_ptr<AnnouncementsTab> announcements_;
+
     // --- Qt's events, passed on to the handlers ---
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -606,16 +458,10 @@ class TMainForm : public QMainWindow
     QList<bool> tickedGoodsGroups() const;
     void putCurrentProductIntoOrder();
     void showProductDescription();
-    QString currentArchivedOrder() const;
-    bool orderListHasRows() const;
-    void openArchivedOrder();
     int PriceTableEhTag = 0;              // index of the price column whose title was clicked last
     quint64 priceFailures = 0;            // failed loads of the price grid
     QString priceLoadStamp;               // what the last load of the price grid saw (price::loadStamp)
     bool priceUpdateAfterFailure = false; // a failed price query has started the price update
-    // № of the sent order whose lines the orders grid shows; none while it shows the list. What the grid holds,
-    // not OrderOpened, which follows the operator's clicks and keys.
-    std::optional<QString> openedOrder;
 
     // --- Exchange ---
     // The main window's side of every exchange sequence: status panel, progress bar, questions, messages,
@@ -633,19 +479,13 @@ class TMainForm : public QMainWindow
     std::shared_ptr<HttpClient> HttpCli;
 
     // --- Invoices and documents ---
-    std::shared_ptr<pricing::PercentTyping> percentTyping; // what was typed last into a line's percent
     // Shows SaveDialog1 with `filter` ("text|mask|text|mask..."), starting at saveDialogFilterIndex and
     // `fileName`; on confirmation both take the operator's choice. False when cancelled.
-    bool executeSaveDialog(const QString& filter, QString& fileName);
-    int saveDialogFilterIndex = 1; // 1-based; kept between the exports as the dialog keeps it
+    bool executeSaveDialog(const QString& filter, QString& fileName) override;
 
     // --- Controls and settings ---
     void buildControls();
     QWidget* buildPriceTab();
-    QWidget* buildOrdersTab();
-    QWidget* buildBillsTab();
-    QWidget* buildRejectionsTab();
-    QWidget* buildAnnouncementsTab();
     QWidget* buildServiceTab();
 
     void writeDefaults();

@@ -4,6 +4,7 @@
 #include "app/ControlMakers.h"
 #include "app/Main.h"
 #include "app/MainPanels.h"
+#include "app/documents/AnnouncementsTab.h"
 #include "platform/gui/DataGrid.h"
 
 #include <QCheckBox>
@@ -43,16 +44,16 @@ void TMainForm::buildControls()
     frame.PageControl1 = named(new QTabWidget(this), "PageControl1");
     setCentralWidget(frame.PageControl1);
     priceTab.TabSheet1 = named(buildPriceTab(), "TabSheet1");
-    ordersTab.TabSheet2 = named(buildOrdersTab(), "TabSheet2");
-    billsTab.TabSheet3 = named(buildBillsTab(), "TabSheet3");
-    rejectionsTab.TabSheet6 = named(buildRejectionsTab(), "TabSheet6");
-    announcementsTab.TabSheet5 = named(buildAnnouncementsTab(), "TabSheet5");
+    orders_ = std::make_unique<OrdersTab>(*this);
+    invoices_ = std::make_unique<InvoicesTab>(*this);
+    rejections_ = std::make_unique<RejectionsTab>(*this);
+    announcements_ = std::make_unique<AnnouncementsTab>(*this);
     serviceTab.TabSheet4 = named(buildServiceTab(), "TabSheet4");
     frame.PageControl1->addTab(priceTab.TabSheet1, QStringLiteral("Прайс"));
-    frame.PageControl1->addTab(ordersTab.TabSheet2, QStringLiteral("Заказы"));
-    frame.PageControl1->addTab(billsTab.TabSheet3, QStringLiteral("Электронные накладные"));
-    frame.PageControl1->addTab(rejectionsTab.TabSheet6, QStringLiteral("Отказы по заказам"));
-    frame.PageControl1->addTab(announcementsTab.TabSheet5, QStringLiteral("Объявления"));
+    frame.PageControl1->addTab(orders_->page(), QStringLiteral("Заказы"));
+    frame.PageControl1->addTab(invoices_->page(), QStringLiteral("Электронные накладные"));
+    frame.PageControl1->addTab(rejections_->page(), QStringLiteral("Отказы по заказам"));
+    frame.PageControl1->addTab(announcements_->page(), QStringLiteral("Объявления"));
     frame.PageControl1->addTab(serviceTab.TabSheet4, QStringLiteral("Сервис"));
 
     frame.StatusBar = named(new MainStatusBar(this), "StatusBar");
@@ -181,49 +182,50 @@ QWidget* TMainForm::buildPriceTab()
     return tab;
 }
 
-QWidget* TMainForm::buildOrdersTab()
+QWidget* OrdersTab::build()
 {
     auto* tab = new QWidget;
     auto* layout = new QVBoxLayout(tab);
     auto* row = new QHBoxLayout;
-    ordersTab.OrdersDateTimeStart = datePicker(tab, "OrdersDateTimeStart");
-    ordersTab.OrdersDateTimeEnd = datePicker(tab, "OrdersDateTimeEnd");
-    row->addWidget(periodBox(tab, QStringLiteral("Период заказов"), QStringLiteral("С"), ordersTab.OrdersDateTimeStart,
-                             ordersTab.OrdersDateTimeEnd, QStringLiteral("заказов")));
-    ordersTab.BackOrderButton = button(tab, "BackOrderButton", QStringLiteral("Назад"));
-    ordersTab.DeleteOrderButton = button(tab, "DeleteOrderButton", QStringLiteral("Удалить"));
-    ordersTab.ChangeOrderButton = button(tab, "ChangeOrderButton", QStringLiteral("Редактировать"));
-    ordersTab.ReSendOrderButton = button(tab, "ReSendOrderButton", QStringLiteral("Отправить повторно"));
-    ordersTab.PrintOrderButton = button(tab, "PrintOrderButton", QStringLiteral("Печать"));
-    ordersTab.ImportOrderButton = button(tab, "ImportOrderButton", QStringLiteral("Импорт"));
-    for (QPushButton* b : {ordersTab.BackOrderButton, ordersTab.DeleteOrderButton, ordersTab.ChangeOrderButton,
-                           ordersTab.ReSendOrderButton, ordersTab.PrintOrderButton, ordersTab.ImportOrderButton})
+    OrdersDateTimeStart = datePicker(tab, "OrdersDateTimeStart");
+    OrdersDateTimeEnd = datePicker(tab, "OrdersDateTimeEnd");
+    row->addWidget(periodBox(tab, QStringLiteral("Период заказов"), QStringLiteral("С"), OrdersDateTimeStart,
+                             OrdersDateTimeEnd, QStringLiteral("заказов")));
+    BackOrderButton = button(tab, "BackOrderButton", QStringLiteral("Назад"));
+    DeleteOrderButton = button(tab, "DeleteOrderButton", QStringLiteral("Удалить"));
+    ChangeOrderButton = button(tab, "ChangeOrderButton", QStringLiteral("Редактировать"));
+    ReSendOrderButton = button(tab, "ReSendOrderButton", QStringLiteral("Отправить повторно"));
+    PrintOrderButton = button(tab, "PrintOrderButton", QStringLiteral("Печать"));
+    ImportOrderButton = button(tab, "ImportOrderButton", QStringLiteral("Импорт"));
+    for (QPushButton* b : {BackOrderButton, DeleteOrderButton, ChangeOrderButton, ReSendOrderButton, PrintOrderButton,
+                           ImportOrderButton})
         row->addWidget(b);
     row->addStretch(1);
     layout->addLayout(row);
-    ordersTab.ZakazyTableEh = grid(tab, "ZakazyTableEh", QStringLiteral("Заказы"));
-    layout->addWidget(ordersTab.ZakazyTableEh, 1);
+    ZakazyTableEh = grid(tab, "ZakazyTableEh", QStringLiteral("Заказы"));
+    layout->addWidget(ZakazyTableEh, 1);
+    TabSheet2 = named(tab, "TabSheet2");
     return tab;
 }
 
-QWidget* TMainForm::buildBillsTab()
+QWidget* InvoicesTab::build()
 {
     auto* tab = new QWidget;
     auto* layout = new QVBoxLayout(tab);
     auto* row = new QHBoxLayout;
 
-    billsTab.BillDateTimeStart = datePicker(tab, "BillDateTimeStart");
-    billsTab.BillDateTimeEnd = datePicker(tab, "BillDateTimeEnd");
-    row->addWidget(periodBox(tab, QStringLiteral("Период заказов"), QStringLiteral("С"), billsTab.BillDateTimeStart,
-                             billsTab.BillDateTimeEnd, QStringLiteral("накладных")));
+    BillDateTimeStart = datePicker(tab, "BillDateTimeStart");
+    BillDateTimeEnd = datePicker(tab, "BillDateTimeEnd");
+    row->addWidget(periodBox(tab, QStringLiteral("Период заказов"), QStringLiteral("С"), BillDateTimeStart,
+                             BillDateTimeEnd, QStringLiteral("накладных")));
 
     auto* pricing = new QGroupBox(QStringLiteral("Ценообразование"), tab);
     auto* pricingLayout = new QGridLayout(pricing);
-    billsTab.RoundTypeCombo = combo(
+    RoundTypeCombo = combo(
         pricing, "RoundTypeCombo",
         {QStringLiteral("До сотых рубля"), QStringLiteral("До десятичных рубля"), QStringLiteral("До одного рубля")},
         0);
-    billsTab.PriceTypeCombo =
+    PriceTypeCombo =
         combo(pricing, "PriceTypeCombo",
               {QStringLiteral("ЖВ - ПРОИЗсНДС*НАЦ+ПОСТсНДС"), QStringLiteral("ЖВ - ПРОИЗбезНДС*НАЦ+ПОСТбезНДС"),
                QStringLiteral("ЖВ - ПРОИЗсНДС*НАЦ+ПОСТбезНДС"), QStringLiteral("ЖВ - ПРОИЗбезНДС*НАЦ+ПОСТсНДС"),
@@ -231,22 +233,22 @@ QWidget* TMainForm::buildBillsTab()
                QStringLiteral("Все - ПРОИЗсНДС*НАЦ+ПОСТсНДС"), QStringLiteral("Все - ПРОИЗбезНДС*НАЦ+ПОСТбезНДС"),
                QStringLiteral("Все - ПРОИЗсНДС*НАЦ+ПОСТбезНДС"), QStringLiteral("Все - ПРОИЗбезНДС*НАЦ+ПОСТсНДС")},
               3);
-    pricingLayout->addWidget(caption(QStringLiteral("Округление"), billsTab.RoundTypeCombo), 0, 0);
-    pricingLayout->addWidget(caption(QStringLiteral("Расчет цены"), billsTab.PriceTypeCombo), 0, 1);
-    pricingLayout->addWidget(billsTab.RoundTypeCombo, 1, 0);
-    pricingLayout->addWidget(billsTab.PriceTypeCombo, 1, 1);
+    pricingLayout->addWidget(caption(QStringLiteral("Округление"), RoundTypeCombo), 0, 0);
+    pricingLayout->addWidget(caption(QStringLiteral("Расчет цены"), PriceTypeCombo), 0, 1);
+    pricingLayout->addWidget(RoundTypeCombo, 1, 0);
+    pricingLayout->addWidget(PriceTypeCombo, 1, 1);
     row->addWidget(pricing);
 
     auto* margin = new QGroupBox(QStringLiteral("Расценка"), tab);
     auto* marginLayout = new QGridLayout(margin);
-    billsTab.MarginPercentSpin = spoken(named(new QSpinBox(margin), "MarginPercentSpin"), QStringLiteral("% наценки"));
-    billsTab.MarginPercentSpin->setRange(INT_MIN, INT_MAX);
-    billsTab.MarginPercentSpin->setValue(20);
-    billsTab.MarginButton = button(margin, "MarginButton", QStringLiteral("Расценить"));
-    billsTab.MarginButton->setEnabled(false);
+    MarginPercentSpin = spoken(named(new QSpinBox(margin), "MarginPercentSpin"), QStringLiteral("% наценки"));
+    MarginPercentSpin->setRange(INT_MIN, INT_MAX);
+    MarginPercentSpin->setValue(20);
+    MarginButton = button(margin, "MarginButton", QStringLiteral("Расценить"));
+    MarginButton->setEnabled(false);
     marginLayout->addWidget(label(QStringLiteral("% наценки"), margin), 0, 0);
-    marginLayout->addWidget(billsTab.MarginPercentSpin, 1, 0);
-    marginLayout->addWidget(billsTab.MarginButton, 1, 1);
+    marginLayout->addWidget(MarginPercentSpin, 1, 0);
+    marginLayout->addWidget(MarginButton, 1, 1);
     row->addWidget(margin);
     row->addStretch(1);
     layout->addLayout(row);
@@ -254,60 +256,61 @@ QWidget* TMainForm::buildBillsTab()
     // them shows its whole text.
     auto* documents = new QHBoxLayout;
 
-    billsTab.BitBtn2 = button(tab, "BitBtn2", QStringLiteral("Удалить"));
-    billsTab.BillExportButton = button(tab, "BillExportButton", QStringLiteral("Экспорт"));
-    billsTab.BillPrintButton = button(tab, "BillPrintButton", QStringLiteral("Печать"));
-    billsTab.PricelistPrintButton = button(tab, "PricelistPrintButton", QStringLiteral("Ценники"));
-    billsTab.MarginPrintButton = button(tab, "MarginPrintButton", QStringLiteral("Расценки"));
-    billsTab.BitBtn4 = button(tab, "BitBtn4", QStringLiteral("Сертификат"));
-    billsTab.BillBackButton = button(tab, "BillBackButton", QStringLiteral("Назад"));
+    BitBtn2 = button(tab, "BitBtn2", QStringLiteral("Удалить"));
+    BillExportButton = button(tab, "BillExportButton", QStringLiteral("Экспорт"));
+    BillPrintButton = button(tab, "BillPrintButton", QStringLiteral("Печать"));
+    PricelistPrintButton = button(tab, "PricelistPrintButton", QStringLiteral("Ценники"));
+    MarginPrintButton = button(tab, "MarginPrintButton", QStringLiteral("Расценки"));
+    BitBtn4 = button(tab, "BitBtn4", QStringLiteral("Сертификат"));
+    BillBackButton = button(tab, "BillBackButton", QStringLiteral("Назад"));
     for (QPushButton* b :
-         {billsTab.BitBtn2, billsTab.BillExportButton, billsTab.BillPrintButton, billsTab.PricelistPrintButton,
-          billsTab.MarginPrintButton, billsTab.BitBtn4, billsTab.BillBackButton})
+         {BitBtn2, BillExportButton, BillPrintButton, PricelistPrintButton, MarginPrintButton, BitBtn4, BillBackButton})
         documents->addWidget(captioned(tab, b, b->text()));
     documents->addStretch(1);
     layout->addLayout(documents);
 
-    billsTab.NakladnyeTableEh = grid(tab, "NakladnyeTableEh", QStringLiteral("Электронные накладные"));
-    layout->addWidget(billsTab.NakladnyeTableEh, 1);
+    NakladnyeTableEh = grid(tab, "NakladnyeTableEh", QStringLiteral("Электронные накладные"));
+    layout->addWidget(NakladnyeTableEh, 1);
+    TabSheet3 = named(tab, "TabSheet3");
     return tab;
 }
 
-QWidget* TMainForm::buildRejectionsTab()
+QWidget* RejectionsTab::build()
 {
     auto* tab = new QWidget;
     auto* layout = new QVBoxLayout(tab);
     auto* row = new QHBoxLayout;
-    rejectionsTab.RejectDateTimeStart = datePicker(tab, "RejectDateTimeStart");
-    rejectionsTab.RejectDateTimeEnd = datePicker(tab, "RejectDateTimeEnd");
-    row->addWidget(periodBox(tab, QStringLiteral("Период документов"), QStringLiteral("С"),
-                             rejectionsTab.RejectDateTimeStart, rejectionsTab.RejectDateTimeEnd,
-                             QStringLiteral("отказов")));
-    rejectionsTab.RejectBackButton = button(tab, "RejectBackButton", QStringLiteral("Назад"));
-    row->addWidget(rejectionsTab.RejectBackButton);
+    RejectDateTimeStart = datePicker(tab, "RejectDateTimeStart");
+    RejectDateTimeEnd = datePicker(tab, "RejectDateTimeEnd");
+    row->addWidget(periodBox(tab, QStringLiteral("Период документов"), QStringLiteral("С"), RejectDateTimeStart,
+                             RejectDateTimeEnd, QStringLiteral("отказов")));
+    RejectBackButton = button(tab, "RejectBackButton", QStringLiteral("Назад"));
+    row->addWidget(RejectBackButton);
     row->addStretch(1);
     layout->addLayout(row);
-    rejectionsTab.RejectionTableEh = grid(tab, "RejectionTableEh", QStringLiteral("Отказы по заказам"));
-    layout->addWidget(rejectionsTab.RejectionTableEh, 1);
+    RejectionTableEh = grid(tab, "RejectionTableEh", QStringLiteral("Отказы по заказам"));
+    layout->addWidget(RejectionTableEh, 1);
+    TabSheet6 = named(tab, "TabSheet6");
     return tab;
 }
 
-QWidget* TMainForm::buildAnnouncementsTab()
+QWidget* AnnouncementsTab::build()
 {
     auto* tab = new QWidget;
     auto* layout = new QVBoxLayout(tab);
     auto* row = new QHBoxLayout;
-    announcementsTab.AnnouncementDateStart = datePicker(tab, "AnnouncementDateStart");
-    announcementsTab.AnnouncementDateEnd = datePicker(tab, "AnnouncementDateEnd");
-    row->addWidget(periodBox(tab, QString(), QStringLiteral("C"), announcementsTab.AnnouncementDateStart,
-                             announcementsTab.AnnouncementDateEnd, QStringLiteral("объявлений")));
+    AnnouncementDateStart = datePicker(tab, "AnnouncementDateStart");
+    AnnouncementDateEnd = datePicker(tab, "AnnouncementDateEnd");
+    row->addWidget(periodBox(tab, QString(), QStringLiteral("C"), AnnouncementDateStart, AnnouncementDateEnd,
+                             QStringLiteral("объявлений")));
     row->addStretch(1);
     layout->addLayout(row);
-    announcementsTab.announcementGridEh = grid(tab, "announcementGridEh", QStringLiteral("Объявления"));
-    announcementsTab.announcementGridEh->setFixedHeight(300);
-    layout->addWidget(announcementsTab.announcementGridEh);
-    announcementsTab.Memo1 = memo(tab, "Memo1", QStringLiteral("Текст объявления"), true);
-    layout->addWidget(announcementsTab.Memo1, 1);
+    announcementGridEh = grid(tab, "announcementGridEh", QStringLiteral("Объявления"));
+    announcementGridEh->setFixedHeight(300);
+    layout->addWidget(announcementGridEh);
+    Memo1 = memo(tab, "Memo1", QStringLiteral("Текст объявления"), true);
+    layout->addWidget(Memo1, 1);
+    TabSheet5 = named(tab, "TabSheet5");
     return tab;
 }
 

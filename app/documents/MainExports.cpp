@@ -33,8 +33,6 @@ QStringList nameFilters(const QString& filter)
 
 void TMainForm::connectExportHandlers()
 {
-    connect(billsTab.BillExportButton, &QPushButton::clicked, this,
-            [this] { runShowingErrors([this] { BillExportButtonClick(); }); });
     connect(priceTab.PriceExportButton, &QPushButton::clicked, this,
             [this] { runShowingErrors([this] { PriceExportButtonClick(); }); });
 }
@@ -63,32 +61,32 @@ bool TMainForm::executeSaveDialog(const QString& filter, QString& fileName)
     return true;
 }
 
-void TMainForm::BillExportButtonClick()
+void InvoicesTab::BillExportButtonClick()
 {
-    if (!DataBase || billsTab.NakladnyeTableEh->rowCount() == 0)
+    if (!ctx.DataBase || NakladnyeTableEh->rowCount() == 0)
         return;
     InvoiceKey invoice;
-    if (BillOpened) {
+    if (ctx.BillOpened) {
         invoice = billLineInvoice();
     } else {
-        const int row = billsTab.NakladnyeTableEh->currentRow();
+        const int row = NakladnyeTableEh->currentRow();
         if (row >= 0)
             invoice = listedInvoice(row);
     }
     QString fileName = invoice.doc;
-    if (!executeSaveDialog(QString::fromUtf8(exports::kInvoiceFilter), fileName) || fileName.isEmpty())
+    if (!ctx.executeSaveDialog(QString::fromUtf8(exports::kInvoiceFilter), fileName) || fileName.isEmpty())
         return;
-    if (!dialogs.ProgressForm)
-        dialogs.ProgressForm = new TProgressForm(this);
+    if (!ctx.dialogs.ProgressForm)
+        ctx.dialogs.ProgressForm = new TProgressForm(&ctx.mainWindow());
     // A failed export does not leave the window standing (it cannot be closed by hand).
-    const auto closer = qScopeGuard([this] { dialogs.ProgressForm->hide(); });
+    const auto closer = qScopeGuard([this] { ctx.dialogs.ProgressForm->hide(); });
     exports::Progress progress;
     progress.started = [this](int total) {
-        dialogs.ProgressForm->begin(QStringLiteral("Экспорт данных"),
-                                    QStringLiteral("Экспортируем данные, всего %1 записей").arg(total), total);
+        ctx.dialogs.ProgressForm->begin(QStringLiteral("Экспорт данных"),
+                                        QStringLiteral("Экспортируем данные, всего %1 записей").arg(total), total);
     };
-    progress.advanced = [this](int record) { dialogs.ProgressForm->step(record); };
-    exports::exportInvoice(*DataBase, invoice, saveDialogFilterIndex, fileName, progress);
+    progress.advanced = [this](int record) { ctx.dialogs.ProgressForm->step(record); };
+    exports::exportInvoice(*ctx.DataBase, invoice, ctx.saveDialogFilterIndex, fileName, progress);
 }
 
 void TMainForm::PriceExportButtonClick()

@@ -18,10 +18,6 @@
 void TMainForm::connectDocuments1Handlers()
 {
     connect(serviceTab.BitBtn1, &QPushButton::clicked, this, guardHandler(this, &TMainForm::BitBtn1Click));
-    connect(billsTab.BillPrintButton, &QPushButton::clicked, this,
-            guardHandler(this, &TMainForm::BillPrintButtonClick));
-    connect(billsTab.MarginPrintButton, &QPushButton::clicked, this,
-            guardHandler(this, &TMainForm::MarginPrintButtonClick));
 }
 
 void TMainForm::BitBtn1Click()
@@ -31,41 +27,42 @@ void TMainForm::BitBtn1Click()
     dialogs.ClientInfoForm->exec();
 }
 
-InvoiceKey TMainForm::printedInvoice() const
+InvoiceKey InvoicesTab::printedInvoice() const
 {
-    if (billsTab.NakladnyeTableEh->rowCount() == 0)
+    if (NakladnyeTableEh->rowCount() == 0)
         return {};
-    if (BillOpened)
+    if (ctx.BillOpened)
         return billLineInvoice();
-    return listedInvoice(std::max(0, billsTab.NakladnyeTableEh->currentRow()));
+    return listedInvoice(std::max(0, NakladnyeTableEh->currentRow()));
 }
 
-void TMainForm::BillPrintButtonClick()
+void InvoicesTab::BillPrintButtonClick()
 {
-    if (!DataBase)
+    if (!ctx.DataBase)
         return;
     const InvoiceKey invoice = printedInvoice();
     if (invoice.doc.isNull())
         return;
-    const InstallSettings install(paths.exeDir);
+    const InstallSettings install(ctx.paths.exeDir);
     const consignment::SupplierTexts texts{install.value(installini::kSupplierOkpoCode),
                                            install.value(installini::kSupplierFooterLine)};
     const ReportDocument note = consignment::build(
-        invoicedocs::readInvoice(*DataBase, invoice, ConfigFile ? buyers::chosenClient(*ConfigFile) : 0), texts);
-    ReportPreview::showModal(note, this);
+        invoicedocs::readInvoice(*ctx.DataBase, invoice, ctx.ConfigFile ? buyers::chosenClient(*ctx.ConfigFile) : 0),
+        texts);
+    ReportPreview::showModal(note, &ctx.mainWindow());
 }
 
-void TMainForm::MarginPrintButtonClick()
+void InvoicesTab::MarginPrintButtonClick()
 {
-    if (!DataBase)
+    if (!ctx.DataBase)
         return;
     const InvoiceKey invoice = printedInvoice();
     if (invoice.doc.isNull())
         return;
     // Printed from the list, the invoice is opened first, so that the grid shows the lines that are priced.
-    if (!BillOpened)
+    if (!ctx.BillOpened)
         NakladnyeTableEhDblClick();
     const ReportDocument sheet = pricingsheet::build(
-        invoicedocs::readInvoice(*DataBase, invoice, ConfigFile ? buyers::chosenClient(*ConfigFile) : 0));
-    ReportPreview::showModal(sheet, this);
+        invoicedocs::readInvoice(*ctx.DataBase, invoice, ctx.ConfigFile ? buyers::chosenClient(*ctx.ConfigFile) : 0));
+    ReportPreview::showModal(sheet, &ctx.mainWindow());
 }

@@ -1,9 +1,12 @@
 // The invoices tab of the main window: the list of invoices, the lines of one invoice, the price archive of a
 // product, deleting an invoice and asking for certificates.
 
+#include "app/ControlMakers.h"
 #include "app/Main.h"
+#include "app/MainColumnLayouts.h"
 #include "app/documents/ArchiveCen.h"
 #include "app/documents/InvoiceView.h"
+#include "app/documents/InvoicesTab.h"
 #include "app/documents/Pricing.h"
 #include "app/exchange/ProcessCert.h"
 #include "app/exchange/Questions.h"
@@ -36,106 +39,138 @@ QString flagShown(const QVariant& value)
 
 void TMainForm::connectInvoiceHandlers()
 {
-    dialogs.Arhive = new TArhive(this, resources(), [this] { return billLineValue(QStringLiteral("Код")); });
+    dialogs.Arhive = new TArhive(this, resources(), [this] { return invoices_->billLineValue(QStringLiteral("Код")); });
     dialogs.ProgressSertForm = new TProgressSertForm(this);
     HttpCli = std::make_shared<HttpClient>();
+    dialogs.Arhive->ArhiveGrid->model()->setFormatter(QStringLiteral("Дата"), isoDateFormat());
 
-    GridModel* model = billsTab.NakladnyeTableEh->model();
+    connect(frame.PageControl1, &QTabWidget::currentChanged, this, [this](int index) {
+        if (index == kBillsTab)
+            runShowingErrors([this] { invoices_->TabSheet3Show(); });
+    });
+    connect(priceTab.GetBillButton, &QPushButton::clicked, this, guardHandler(this, &TMainForm::GetBillButtonClick));
+}
+
+InvoicesTab::InvoicesTab(MainContext& context) : ctx(context)
+{
+    build();
+    connectHandlers();
+    connectPricingHandlers();
+}
+
+void InvoicesTab::setPeriod(const QDate& start, const QDate& end)
+{
+    controls::setPeriod(BillDateTimeStart, BillDateTimeEnd, start, end);
+}
+
+void InvoicesTab::applyColumnLayout()
+{
+    NakladnyeTableEh->setColumnLayout(ctx.BillOpened ? mainlayouts::billLines() : mainlayouts::billList());
+    if (ctx.BillOpened) {
+        GridModel* model = NakladnyeTableEh->model();
+        model->setFooterText(model->column(QStringLiteral("Наименование")), QStringLiteral("Итого:"));
+        for (const char* column : {"Колво", "Сумма", "Наценка", "%", "Розница", "Прибль", "Приход"})
+            model->setFooterSum(model->column(QString::fromUtf8(column)));
+    }
+}
+
+void InvoicesTab::connectHandlers()
+{
+    GridModel* model = NakladnyeTableEh->model();
     model->setFormatter(QStringLiteral("Дата"), isoDateFormat());
     model->setFormatter(QStringLiteral("ЖВ"), flagShown);
     model->setCellStyler([this](int row, int column, CellStyle& style) {
         bool bold = style.bold;
-        NakladnyeTableEhGetCellParams(billsTab.NakladnyeTableEh->model()->columnName(column), row, bold);
+        NakladnyeTableEhGetCellParams(NakladnyeTableEh->model()->columnName(column), row, bold);
         style.bold = bold;
     });
-    dialogs.Arhive->ArhiveGrid->model()->setFormatter(QStringLiteral("Дата"), isoDateFormat());
-    billsTab.NakladnyeTableEh->setFooterVisible(true);
-    billsTab.NakladnyeTableEh->setIncrementalSearch(true);
+    NakladnyeTableEh->setFooterVisible(true);
+    NakladnyeTableEh->setIncrementalSearch(true);
 
-    connect(frame.PageControl1, &QTabWidget::currentChanged, this, [this](int index) {
-        if (index == kBillsTab)
-            runShowingErrors([this] { TabSheet3Show(); });
-    });
-    connect(billsTab.BillDateTimeStart, &QDateEdit::dateChanged, this,
-            guardHandler(this, &TMainForm::BillDateTimeStartChange));
-    connect(billsTab.BillDateTimeEnd, &QDateEdit::dateChanged, this,
-            guardHandler(this, &TMainForm::BillDateTimeEndChange));
-    connect(billsTab.NakladnyeTableEh, &DataGrid::doubleClicked, this,
-            guardHandler(this, &TMainForm::NakladnyeTableEhDblClick));
-    connect(billsTab.NakladnyeTableEh, &DataGrid::keyReleased, this,
+    connect(BillDateTimeStart, &QDateEdit::dateChanged, this,
+            guardHandler(this, &InvoicesTab::BillDateTimeStartChange));
+    connect(BillDateTimeEnd, &QDateEdit::dateChanged, this, guardHandler(this, &InvoicesTab::BillDateTimeEndChange));
+    connect(NakladnyeTableEh, &DataGrid::doubleClicked, this,
+            guardHandler(this, &InvoicesTab::NakladnyeTableEhDblClick));
+    connect(NakladnyeTableEh, &DataGrid::keyReleased, this,
             [this](int key) { runShowingErrors([this, key] { NakladnyeTableEhKeyUp(key); }); });
-    connect(billsTab.NakladnyeTableEh, &DataGrid::mousePressed, this, [this](Qt::MouseButton button) {
+    connect(NakladnyeTableEh, &DataGrid::mousePressed, this, [this](Qt::MouseButton button) {
         runShowingErrors([this, button] { NakladnyeTableEhMouseDown(button); });
     });
-    connect(billsTab.BillBackButton, &QPushButton::clicked, this, guardHandler(this, &TMainForm::BillBackButtonClick));
-    connect(billsTab.BitBtn2, &QPushButton::clicked, this, guardHandler(this, &TMainForm::BitBtn2Click));
-    connect(billsTab.BitBtn4, &QPushButton::clicked, this, guardHandler(this, &TMainForm::BitBtn4Click));
-    connect(priceTab.GetBillButton, &QPushButton::clicked, this, guardHandler(this, &TMainForm::GetBillButtonClick));
+    connect(BillBackButton, &QPushButton::clicked, this, guardHandler(this, &InvoicesTab::BillBackButtonClick));
+    connect(BitBtn2, &QPushButton::clicked, this, guardHandler(this, &InvoicesTab::BitBtn2Click));
+    connect(BitBtn4, &QPushButton::clicked, this, guardHandler(this, &InvoicesTab::BitBtn4Click));
     // The bold cells follow the chosen formula at once.
-    connect(billsTab.PriceTypeCombo, &QComboBox::currentIndexChanged, this,
-            [this] { billsTab.NakladnyeTableEh->model()->refreshStyles(); });
+    connect(PriceTypeCombo, &QComboBox::currentIndexChanged, this,
+            [this] { NakladnyeTableEh->model()->refreshStyles(); });
+    connect(BillExportButton, &QPushButton::clicked, this,
+            [this] { runShowingErrors([this] { BillExportButtonClick(); }); });
+    connect(BillPrintButton, &QPushButton::clicked, this, guardHandler(this, &InvoicesTab::BillPrintButtonClick));
+    connect(MarginPrintButton, &QPushButton::clicked, this, guardHandler(this, &InvoicesTab::MarginPrintButtonClick));
+    connect(PricelistPrintButton, &QPushButton::clicked, this,
+            guardHandler(this, &InvoicesTab::PricelistPrintButtonClick));
 }
 
-void TMainForm::TabSheet3Show()
+void InvoicesTab::TabSheet3Show()
 {
-    if (!DataBase)
+    if (!ctx.DataBase)
         return;
-    SQLite::Statement query(*DataBase, invoiceview::listSelect().toStdString());
-    invoiceview::bindRange(query, billsTab.BillDateTimeStart->date(), billsTab.BillDateTimeEnd->date());
+    SQLite::Statement query(*ctx.DataBase, invoiceview::listSelect().toStdString());
+    invoiceview::bindRange(query, BillDateTimeStart->date(), BillDateTimeEnd->date());
     // A query that fails leaves the grid and the state as they were.
-    billsTab.NakladnyeTableEh->model()->load(query);
-    BillOpened = false;
-    BillDoc.clear();
-    BillProducer.clear();
-    billsTab.MarginButton->setEnabled(false);
-    billsTab.NakladnyeTableEh->setColumnLayout(invoiceview::listLayout());
+    NakladnyeTableEh->model()->load(query);
+    ctx.BillOpened = false;
+    ctx.BillDoc.clear();
+    ctx.BillProducer.clear();
+    MarginButton->setEnabled(false);
+    NakladnyeTableEh->setColumnLayout(invoiceview::listLayout());
 }
 
-void TMainForm::BillDateTimeStartChange()
+void InvoicesTab::BillDateTimeStartChange()
 {
     // The show step sets the pickers before the tab is ever shown.
-    if (!StartingUp)
+    if (!ctx.StartingUp)
         TabSheet3Show();
 }
 
-void TMainForm::BillDateTimeEndChange()
+void InvoicesTab::BillDateTimeEndChange()
 {
-    if (!StartingUp)
+    if (!ctx.StartingUp)
         TabSheet3Show();
 }
 
-void TMainForm::NakladnyeTableEhDblClick()
+void InvoicesTab::NakladnyeTableEhDblClick()
 {
-    if (BillOpened || !DataBase || billsTab.NakladnyeTableEh->rowCount() == 0)
+    if (ctx.BillOpened || !ctx.DataBase || NakladnyeTableEh->rowCount() == 0)
         return;
-    const InvoiceKey invoice = listedInvoice(std::max(0, billsTab.NakladnyeTableEh->currentRow()));
-    SQLite::Statement query(*DataBase, invoiceview::linesSelect().toStdString());
+    const InvoiceKey invoice = listedInvoice(std::max(0, NakladnyeTableEh->currentRow()));
+    SQLite::Statement query(*ctx.DataBase, invoiceview::linesSelect().toStdString());
     invoicekey::bind(query, invoice);
-    billsTab.NakladnyeTableEh->model()->load(query);
-    billsTab.MarginButton->setEnabled(true);
-    BillDoc = invoice.doc;
-    BillProducer = invoice.producer;
+    NakladnyeTableEh->model()->load(query);
+    MarginButton->setEnabled(true);
+    ctx.BillDoc = invoice.doc;
+    ctx.BillProducer = invoice.producer;
     NakladnayaTableConfig();
-    BillOpened = true;
-    billsTab.NakladnyeTableEh->setCurrentRow(0);
+    ctx.BillOpened = true;
+    NakladnyeTableEh->setCurrentRow(0);
 }
 
-void TMainForm::NakladnayaTableConfig()
+void InvoicesTab::NakladnayaTableConfig()
 {
-    billsTab.NakladnyeTableEh->setColumnLayout(invoiceview::linesLayout());
-    GridModel* model = billsTab.NakladnyeTableEh->model();
+    NakladnyeTableEh->setColumnLayout(invoiceview::linesLayout());
+    GridModel* model = NakladnyeTableEh->model();
     model->setFooterText(model->column(invoiceview::kFooterTitleColumn), invoiceview::kFooterTitle, Qt::AlignHCenter);
     for (const QString& column : invoiceview::footerSumColumns())
         model->setFooterSum(model->column(column));
 }
 
-void TMainForm::reopenBillLines(bool withTagCount, int row)
+void InvoicesTab::reopenBillLines(bool withTagCount, int row)
 {
-    if (!DataBase)
+    if (!ctx.DataBase)
         return;
-    SQLite::Statement query(*DataBase, invoiceview::linesSelect(withTagCount).toStdString());
-    invoicekey::bind(query, {BillDoc, BillProducer});
-    billsTab.NakladnyeTableEh->model()->load(query);
+    SQLite::Statement query(*ctx.DataBase, invoiceview::linesSelect(withTagCount).toStdString());
+    invoicekey::bind(query, {ctx.BillDoc, ctx.BillProducer});
+    NakladnyeTableEh->model()->load(query);
     if (withTagCount) {
         NakladnayaTableConfig();
     } else {
@@ -144,14 +179,14 @@ void TMainForm::reopenBillLines(bool withTagCount, int row)
         for (auto& [name, width] : layout)
             if (name == u"%" || name == u"Прибль" || name == u"Приход")
                 width = ColumnWidth::fraction(0.05);
-        billsTab.NakladnyeTableEh->setColumnLayout(layout);
-        GridModel* model = billsTab.NakladnyeTableEh->model();
+        NakladnyeTableEh->setColumnLayout(layout);
+        GridModel* model = NakladnyeTableEh->model();
         model->setFooterText(model->column(invoiceview::kFooterTitleColumn), invoiceview::kFooterTitle,
                              Qt::AlignHCenter);
         for (const QString& column : invoiceview::footerSumColumns())
             model->setFooterSum(model->column(column));
     }
-    billsTab.NakladnyeTableEh->setCurrentRow(row);
+    NakladnyeTableEh->setCurrentRow(row);
 }
 
 namespace
@@ -164,92 +199,92 @@ InvoiceKey invoiceOf(const QVariant& doc, const QVariant& producer)
 
 } // namespace
 
-InvoiceKey TMainForm::listedInvoice(int row) const
+InvoiceKey InvoicesTab::listedInvoice(int row) const
 {
-    const GridModel* model = billsTab.NakladnyeTableEh->model();
+    const GridModel* model = NakladnyeTableEh->model();
     return invoiceOf(model->value(row, QStringLiteral("Документ")), model->value(row, QStringLiteral("Поставщик")));
 }
 
-InvoiceKey TMainForm::billLineInvoice() const
+InvoiceKey InvoicesTab::billLineInvoice() const
 {
     return invoiceOf(billLineValue(QStringLiteral("doc")), billLineValue(QStringLiteral("producer")));
 }
 
-QVariant TMainForm::billLineValue(const QString& title) const
+QVariant InvoicesTab::billLineValue(const QString& title) const
 {
-    const int row = billsTab.NakladnyeTableEh->currentRow();
+    const int row = NakladnyeTableEh->currentRow();
     if (row < 0)
         return {};
-    return billsTab.NakladnyeTableEh->model()->value(row, title);
+    return NakladnyeTableEh->model()->value(row, title);
 }
 
-pricing::InvoiceLine TMainForm::currentBillLine() const
+pricing::InvoiceLine InvoicesTab::currentBillLine() const
 {
     return pricing::lineFromFields([this](const QString& title) { return billLineValue(title); });
 }
 
-void TMainForm::NakladnyeTableEhGetCellParams(const QString& fieldName, int row, bool& bold)
+void InvoicesTab::NakladnyeTableEhGetCellParams(const QString& fieldName, int row, bool& bold)
 {
-    const GridModel* model = billsTab.NakladnyeTableEh->model();
+    const GridModel* model = NakladnyeTableEh->model();
     const int vitalColumn = model->column(QStringLiteral("ЖВ"));
     const bool vital = vitalColumn >= 0 && model->value(row, vitalColumn).toBool();
-    if (invoiceview::isBoldCell(fieldName, billsTab.PriceTypeCombo->currentIndex(), vital))
+    if (invoiceview::isBoldCell(fieldName, PriceTypeCombo->currentIndex(), vital))
         bold = true;
 }
 
-void TMainForm::NakladnyeTableEhKeyUp(int key)
+void InvoicesTab::NakladnyeTableEhKeyUp(int key)
 {
-    if (billsTab.NakladnyeTableEh->rowCount() == 0)
+    if (NakladnyeTableEh->rowCount() == 0)
         return;
     if (key == Qt::Key_Return || key == Qt::Key_Enter)
         NakladnyeTableEhDblClick();
     else if (key == Qt::Key_Escape)
-        billsTab.BillBackButton->click();
+        BillBackButton->click();
 }
 
-void TMainForm::NakladnyeTableEhMouseDown(Qt::MouseButton button)
+void InvoicesTab::NakladnyeTableEhMouseDown(Qt::MouseButton button)
 {
-    if (button != Qt::RightButton || !BillOpened || billsTab.NakladnyeTableEh->rowCount() == 0)
+    if (button != Qt::RightButton || !ctx.BillOpened || NakladnyeTableEh->rowCount() == 0)
         return;
-    dialogs.Arhive->exec();
+    ctx.dialogs.Arhive->exec();
 }
 
-void TMainForm::BillBackButtonClick()
+void InvoicesTab::BillBackButtonClick()
 {
-    BillOpened = false;
+    ctx.BillOpened = false;
     TabSheet3Show();
 }
 
-void TMainForm::BitBtn2Click()
+void InvoicesTab::BitBtn2Click()
 {
-    if (BillOpened) {
+    if (ctx.BillOpened) {
         showMessage(invoiceview::kDeleteOnlyInList);
         return;
     }
-    const int row = billsTab.NakladnyeTableEh->currentRow();
-    if (!DataBase || billsTab.NakladnyeTableEh->rowCount() == 0 || row < 0)
+    const int row = NakladnyeTableEh->currentRow();
+    if (!ctx.DataBase || NakladnyeTableEh->rowCount() == 0 || row < 0)
         return;
     const InvoiceKey invoice = listedInvoice(row);
     if (invoice.doc.isNull())
         return;
-    if (!questions::askYesNo(this, invoiceview::kDeleteQuestion))
+    if (!questions::askYesNo(&ctx.mainWindow(), invoiceview::kDeleteQuestion))
         return;
-    invoiceview::deleteInvoice(*DataBase, invoice);
+    invoiceview::deleteInvoice(*ctx.DataBase, invoice);
     TabSheet3Show();
 }
 
-void TMainForm::BitBtn4Click()
+void InvoicesTab::BitBtn4Click()
 {
-    if (!DataBase || billsTab.NakladnyeTableEh->rowCount() == 0)
+    if (!ctx.DataBase || NakladnyeTableEh->rowCount() == 0)
         return;
-    if (BillOpened) {
-        LoadPrintSert({billLineValue(QStringLiteral("Код")).toString()});
+    if (ctx.BillOpened) {
+        ctx.LoadPrintSert({billLineValue(QStringLiteral("Код")).toString()});
         return;
     }
-    if (!questions::askYesNo(this, invoiceview::certificatesQuestion()))
+    if (!questions::askYesNo(&ctx.mainWindow(), invoiceview::certificatesQuestion()))
         return;
-    const InvoiceKey invoice = listedInvoice(std::max(0, billsTab.NakladnyeTableEh->currentRow()));
+    const InvoiceKey invoice = listedInvoice(std::max(0, NakladnyeTableEh->currentRow()));
     if (invoice.doc.isEmpty())
         return;
-    LoadPrintSert(invoiceview::certificateCodes(*DataBase, invoice));
+    ctx.LoadPrintSert(invoiceview::certificateCodes(*ctx.DataBase, invoice));
 }

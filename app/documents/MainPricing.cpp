@@ -3,12 +3,15 @@
 // price, the number of price tags).
 
 #include "app/Main.h"
+#include "app/MainContext.h"
 #include "app/documents/CenCount.h"
 #include "app/documents/InputCen.h"
 #include "app/documents/InvoiceKey.h"
+#include "app/documents/InvoicesTab.h"
 #include "app/documents/Pricing.h"
 #include "app/documents/PricingStore.h"
 #include "app/shell/ConfigIni.h"
+#include "app/shell/ConfigRow.h"
 #include "platform/core/Ini.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/DataGrid.h"
@@ -77,22 +80,6 @@ template <std::size_t N> void showTexts(const std::array<QLineEdit*, N>& edits, 
         edits[i]->setText(texts[i]);
 }
 
-// The settings as the operator sees them now: the controls, and the caps of the `config` row.
-pricing::Settings settingsOf(const TMainForm& form)
-{
-    pricing::Settings settings;
-    settings.rounding = form.billsTab.RoundTypeCombo->currentIndex();
-    settings.formula = form.billsTab.PriceTypeCombo->currentIndex();
-    settings.percent = form.billsTab.MarginPercentSpin->value();
-    settings.bands = form.serviceTab.MarginControl->isChecked();
-    settings.bandTexts = textsOf(bandEdits(form));
-    settings.bandColumn = form.serviceTab.KindOfPrice->currentIndex();
-    settings.autoCaps = form.serviceTab.JVControl->isChecked();
-    settings.capTexts = textsOf(capEdits(form));
-    pricing::readConfigCaps(*form.DataBase, settings);
-    return settings;
-}
-
 const QString kTagCountColumn = QStringLiteral("КолЦенников");
 const QString kRetailColumn = QStringLiteral("Розница");
 
@@ -102,71 +89,120 @@ void TMainForm::connectPricingHandlers()
 {
     dialogs.InputForm = new TInputForm(this);
     dialogs.CenCountForm = new TCenCountForm(this);
-    percentTyping = std::make_shared<pricing::PercentTyping>();
 
-    connect(billsTab.MarginButton, &QPushButton::clicked, this, guardHandler(this, &TMainForm::MarginButtonClick));
-    new KeyWatcher(billsTab.MarginPercentSpin, QEvent::KeyRelease, [this](const QKeyEvent& event) {
-        if (!event.isAutoRepeat())
-            runShowingErrors([&] { MarginPercentSpinKeyUp(event.key()); });
-        return false;
-    });
-    connect(billsTab.MarginPercentSpin, &QSpinBox::valueChanged, this,
-            guardHandler(this, &TMainForm::MarginPercentSpinChange));
     // The combo boxes' handlers belong to the operator's choice; start-up sets their items without them.
     connect(serviceTab.PriceTypeForJV, &QComboBox::activated, this,
             guardHandler(this, &TMainForm::PriceTypeForJVChange));
     // Its typed text counts as well (start-up sets the item with the box's signals blocked).
     connect(serviceTab.PriceTypeForJV, &QComboBox::editTextChanged, this,
             guardHandler(this, &TMainForm::PriceTypeForJVChange));
-    connect(billsTab.RoundTypeCombo, &QComboBox::activated, this, guardHandler(this, &TMainForm::RoundTypeComboChange));
-    connect(billsTab.PriceTypeCombo, &QComboBox::activated, this, guardHandler(this, &TMainForm::PriceTypeComboChange));
     // A check box's handler runs for every change of its state, also the start-up's.
     connect(serviceTab.JVControl, &QCheckBox::toggled, this, guardHandler(this, &TMainForm::JVControlClick));
     connect(serviceTab.MarginControl, &QCheckBox::toggled, this, guardHandler(this, &TMainForm::MarginControlClick));
+}
 
-    new KeyWatcher(billsTab.NakladnyeTableEh->view(), QEvent::KeyPress, [this](const QKeyEvent& event) {
-        if (!BillOpened || billsTab.NakladnyeTableEh->rowCount() == 0)
+void TMainForm::readServicePricing(pricing::Settings& settings) const
+{
+    settings.bands = serviceTab.MarginControl->isChecked();
+    settings.bandTexts = textsOf(bandEdits(*this));
+    settings.bandColumn = serviceTab.KindOfPrice->currentIndex();
+    settings.autoCaps = serviceTab.JVControl->isChecked();
+    settings.capTexts = textsOf(capEdits(*this));
+}
+
+pricing::Settings InvoicesTab::pricingSettings() const
+{
+    pricing::Settings settings;
+    settings.rounding = RoundTypeCombo->currentIndex();
+    settings.formula = PriceTypeCombo->currentIndex();
+    settings.percent = MarginPercentSpin->value();
+    ctx.readServicePricing(settings);
+    pricing::readConfigCaps(*ctx.DataBase, settings);
+    return settings;
+}
+
+void InvoicesTab::applyConfigRow(const configrow::ConfigRow& row)
+{
+    const auto indexOr = [](const configrow::Value& v, int def) {
+        return v.isNull() ? def : int(v.value.toLongLong());
+    };
+    {
+        // Choosing an item by code runs none of the combo boxes' handlers.
+        const QSignalBlocker b1(RoundTypeCombo), b2(PriceTypeCombo);
+        RoundTypeCombo->setCurrentIndex(indexOr(row.rounding, 0));
+        PriceTypeCombo->setCurrentIndex(indexOr(row.rprice, 3));
+    }
+    {
+        // The spin edit's handler runs also when the value equals the one it shows already.
+        const QSignalBlocker blocker(MarginPercentSpin);
+        MarginPercentSpin->setValue(indexOr(row.percent, 20));
+    }
+    MarginPercentSpinChange();
+}
+
+void InvoicesTab::enableMarginPercent(bool enabled)
+{
+    MarginPercentSpin->setEnabled(enabled);
+}
+
+void InvoicesTab::connectPricingHandlers()
+{
+    percentTyping = std::make_shared<pricing::PercentTyping>();
+
+    connect(MarginButton, &QPushButton::clicked, this, guardHandler(this, &InvoicesTab::MarginButtonClick));
+    new KeyWatcher(MarginPercentSpin, QEvent::KeyRelease, [this](const QKeyEvent& event) {
+        if (!event.isAutoRepeat())
+            runShowingErrors([&] { MarginPercentSpinKeyUp(event.key()); });
+        return false;
+    });
+    connect(MarginPercentSpin, &QSpinBox::valueChanged, this,
+            guardHandler(this, &InvoicesTab::MarginPercentSpinChange));
+    connect(RoundTypeCombo, &QComboBox::activated, this, guardHandler(this, &InvoicesTab::RoundTypeComboChange));
+    connect(PriceTypeCombo, &QComboBox::activated, this, guardHandler(this, &InvoicesTab::PriceTypeComboChange));
+
+    new KeyWatcher(NakladnyeTableEh->view(), QEvent::KeyPress, [this](const QKeyEvent& event) {
+        if (!ctx.BillOpened || NakladnyeTableEh->rowCount() == 0)
             return false;
         runShowingErrors([&] { NakladnyeTableEhKeyDown(event.key(), event.modifiers()); });
         // A digit typed into an open invoice is the line's percent, not a jump of the grid's search.
         return pricing::percentKeyFromQt(event.key(), event.modifiers()).kind == PercentKey::Type;
     });
-    connect(billsTab.NakladnyeTableEh, &DataGrid::cellClicked, this,
+    connect(NakladnyeTableEh, &DataGrid::cellClicked, this,
             [this](int, int column) { runShowingErrors([this, column] { NakladnyeTableEhCellMouseClick(column); }); });
 }
 
 // ---------------------------------------------------------------------------------------------------------
 // Pricing the open invoice
 
-void TMainForm::MarginButtonClick()
+void InvoicesTab::MarginButtonClick()
 {
-    billsTab.NakladnyeTableEh->setFocus();
-    if (!DataBase || !BillOpened)
+    NakladnyeTableEh->setFocus();
+    if (!ctx.DataBase || !ctx.BillOpened)
         return;
-    const pricing::Settings settings = settingsOf(*this);
+    const pricing::Settings settings = pricingSettings();
     if (!pricing::choicesMade(settings)) {
         showMessage(QString::fromUtf16(pricing::kChooseRoundingAndFormula));
         return;
     }
     // Every line is checked before any is stored; an error leaves the invoice and its view as they were.
-    pricing::priceInvoice(*DataBase, {BillDoc, BillProducer}, settings);
+    pricing::priceInvoice(*ctx.DataBase, {ctx.BillDoc, ctx.BillProducer}, settings);
     reopenBillLines(false);
-    billsTab.NakladnyeTableEh->setFocus();
+    NakladnyeTableEh->setFocus();
 }
 
-void TMainForm::MarginPercentSpinKeyUp(int key)
+void InvoicesTab::MarginPercentSpinKeyUp(int key)
 {
-    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && billsTab.MarginButton->isEnabled())
-        billsTab.MarginButton->click();
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && MarginButton->isEnabled())
+        MarginButton->click();
 }
 
 // ---------------------------------------------------------------------------------------------------------
 // Settings
 
-void TMainForm::MarginPercentSpinChange()
+void InvoicesTab::MarginPercentSpinChange()
 {
-    if (DataBase && !billsTab.MarginPercentSpin->cleanText().isEmpty())
-        pricing::saveConfigChoice(*DataBase, pricing::ConfigChoice::Percent, billsTab.MarginPercentSpin->value());
+    if (ctx.DataBase && !MarginPercentSpin->cleanText().isEmpty())
+        pricing::saveConfigChoice(*ctx.DataBase, pricing::ConfigChoice::Percent, MarginPercentSpin->value());
 }
 
 void TMainForm::PriceTypeForJVChange()
@@ -179,18 +215,18 @@ void TMainForm::PriceTypeForJVChange()
     pricing::saveConfigChoice(*DataBase, pricing::ConfigChoice::CapColumn, index);
 }
 
-void TMainForm::RoundTypeComboChange()
+void InvoicesTab::RoundTypeComboChange()
 {
-    if (DataBase)
-        pricing::saveConfigChoice(*DataBase, pricing::ConfigChoice::Rounding, billsTab.RoundTypeCombo->currentIndex());
+    if (ctx.DataBase)
+        pricing::saveConfigChoice(*ctx.DataBase, pricing::ConfigChoice::Rounding, RoundTypeCombo->currentIndex());
 }
 
-void TMainForm::PriceTypeComboChange()
+void InvoicesTab::PriceTypeComboChange()
 {
-    if (DataBase)
-        pricing::saveConfigChoice(*DataBase, pricing::ConfigChoice::Formula, billsTab.PriceTypeCombo->currentIndex());
+    if (ctx.DataBase)
+        pricing::saveConfigChoice(*ctx.DataBase, pricing::ConfigChoice::Formula, PriceTypeCombo->currentIndex());
     // The bold price columns follow the formula.
-    billsTab.NakladnyeTableEh->model()->refreshStyles();
+    NakladnyeTableEh->model()->refreshStyles();
 }
 
 void TMainForm::JVControlClick()
@@ -232,32 +268,32 @@ void TMainForm::MarginControlClick()
         else
             pricing::writeBandTexts(*ConfigFile, textsOf(edits));
     }
-    billsTab.MarginPercentSpin->setEnabled(!bands);
+    invoices_->enableMarginPercent(!bands);
 }
 
 // ---------------------------------------------------------------------------------------------------------
 // Single lines of the open invoice
 
-void TMainForm::NakladnyeTableEhKeyDown(int key, Qt::KeyboardModifiers modifiers)
+void InvoicesTab::NakladnyeTableEhKeyDown(int key, Qt::KeyboardModifiers modifiers)
 {
-    if (!BillOpened || !DataBase || billsTab.NakladnyeTableEh->rowCount() == 0)
+    if (!ctx.BillOpened || !ctx.DataBase || NakladnyeTableEh->rowCount() == 0)
         return;
-    const pricing::Settings settings = settingsOf(*this);
+    const pricing::Settings settings = pricingSettings();
     const PercentKey percentKey = pricing::percentKeyFromQt(key, modifiers);
     if (pricing::choicesMade(settings) && percentKey.kind != PercentKey::Other)
-        pricing::applyPercentKey(*DataBase, currentBillLine(), settings, percentKey, *percentTyping);
+        pricing::applyPercentKey(*ctx.DataBase, currentBillLine(), settings, percentKey, *percentTyping);
     // Every key shows the lines as stored, the tag count column included.
-    reopenBillLines(true, billsTab.NakladnyeTableEh->currentRow());
+    reopenBillLines(true, NakladnyeTableEh->currentRow());
 }
 
-void TMainForm::NakladnyeTableEhCellMouseClick(int column)
+void InvoicesTab::NakladnyeTableEhCellMouseClick(int column)
 {
-    if (!BillOpened || !DataBase || billsTab.NakladnyeTableEh->rowCount() == 0)
+    if (!ctx.BillOpened || !ctx.DataBase || NakladnyeTableEh->rowCount() == 0)
         return;
-    const pricing::Settings settings = settingsOf(*this);
+    const pricing::Settings settings = pricingSettings();
     if (!pricing::choicesMade(settings))
         return;
-    const QString field = billsTab.NakladnyeTableEh->model()->columnName(column);
+    const QString field = NakladnyeTableEh->model()->columnName(column);
     if (field == kTagCountColumn) {
         pricing::InvoiceLine line;
         line.code = billLineValue(QStringLiteral("Код")).toString();
@@ -265,16 +301,16 @@ void TMainForm::NakladnyeTableEhCellMouseClick(int column)
         line.producer = billLineValue(QStringLiteral("producer")).toString();
         line.line = billLineValue(QStringLiteral("line")).toLongLong();
         const std::optional<double> count = pricing::numberOf(billLineValue(kTagCountColumn));
-        if (!dialogs.CenCountForm->askCount(count ? int(*count) : 1))
+        if (!ctx.dialogs.CenCountForm->askCount(count ? int(*count) : 1))
             return;
-        pricing::setTagCount(*DataBase, line, dialogs.CenCountForm->TagCount);
+        pricing::setTagCount(*ctx.DataBase, line, ctx.dialogs.CenCountForm->TagCount);
         reopenBillLines(true, 0);
     } else if (field == kRetailColumn) {
-        dialogs.InputForm->exec();
-        if (dialogs.InputForm->EnteredPrice.isEmpty())
+        ctx.dialogs.InputForm->exec();
+        if (ctx.dialogs.InputForm->EnteredPrice.isEmpty())
             return;
-        const int row = billsTab.NakladnyeTableEh->currentRow();
-        pricing::applyRetailPrice(*DataBase, currentBillLine(), settings, dialogs.InputForm->EnteredPrice);
+        const int row = NakladnyeTableEh->currentRow();
+        pricing::applyRetailPrice(*ctx.DataBase, currentBillLine(), settings, ctx.dialogs.InputForm->EnteredPrice);
         reopenBillLines(false, row);
     }
 }

@@ -1,14 +1,19 @@
 // The main window's price tags of an invoice, the order sheet of a sent order, and the rejections and
 // announcements tabs.
 
+#include "app/ControlMakers.h"
 #include "app/Main.h"
 #include "app/MainColumnLayouts.h"
+#include "app/MainContext.h"
 #include "app/documents/AnnouncementView.h"
+#include "app/documents/AnnouncementsTab.h"
 #include "app/documents/InvoiceKey.h"
 #include "app/documents/OrderSheet.h"
 #include "app/documents/PriceTags.h"
 #include "app/documents/RejectionView.h"
+#include "app/documents/RejectionsTab.h"
 #include "app/exchange/AnnouncementLoader.h"
+#include "app/shell/OrdersTab.h"
 #include "platform/core/Database.h"
 #include "platform/core/Numbers.h"
 #include "platform/gui/Application.h"
@@ -33,67 +38,32 @@ const QString kNumber = QStringLiteral("№");
 
 void TMainForm::connectDocuments2Handlers()
 {
-    rejectionsTab.RejectionTableEh->setRowNumbers(true);
-    announcementsTab.announcementGridEh->setRowNumbers(true);
-    announcementsTab.announcementGridEh->setFitColumnsToWidth(true);
-    for (DataGrid* grid : {rejectionsTab.RejectionTableEh, announcementsTab.announcementGridEh})
-        grid->model()->setFormatter(QStringLiteral("Дата"), isoDateFormat());
-    announcementsTab.announcementGridEh->model()->setRowStyler([this](int row, CellStyle& style) {
-        bool bold = style.bold;
-        announcementGridEhGetCellParams(row, bold);
-        style.bold = bold;
-    });
-
     connect(frame.PageControl1, &QTabWidget::currentChanged, this, [this](int index) {
         QWidget* tab = frame.PageControl1->widget(index);
-        if (tab == rejectionsTab.TabSheet6)
-            runShowingErrors([this] { TabSheet6Show(); });
-        else if (tab == announcementsTab.TabSheet5)
-            runShowingErrors([this] { TabSheet5Show(); });
+        if (tab == rejections_->page())
+            runShowingErrors([this] { rejections_->TabSheet6Show(); });
+        else if (tab == announcements_->page())
+            runShowingErrors([this] { announcements_->TabSheet5Show(); });
     });
-    connect(billsTab.PricelistPrintButton, &QPushButton::clicked, this,
-            guardHandler(this, &TMainForm::PricelistPrintButtonClick));
-    connect(ordersTab.PrintOrderButton, &QPushButton::clicked, this,
-            guardHandler(this, &TMainForm::PrintOrderButtonClick));
-    connect(rejectionsTab.RejectDateTimeStart, &QDateEdit::dateChanged, this,
-            guardHandler(this, &TMainForm::RejectDateTimeStartChange));
-    connect(rejectionsTab.RejectDateTimeEnd, &QDateEdit::dateChanged, this,
-            guardHandler(this, &TMainForm::RejectDateTimeEndChange));
-    connect(rejectionsTab.RejectionTableEh, &DataGrid::doubleClicked, this,
-            guardHandler(this, &TMainForm::RejectionTableEhDblClick));
-    connect(rejectionsTab.RejectBackButton, &QPushButton::clicked, this,
-            guardHandler(this, &TMainForm::RejectBackButtonClick));
-    connect(announcementsTab.AnnouncementDateStart, &QDateEdit::dateChanged, this,
-            guardHandler(this, &TMainForm::AnnouncementDateStartChange));
-    connect(announcementsTab.AnnouncementDateEnd, &QDateEdit::dateChanged, this,
-            guardHandler(this, &TMainForm::AnnouncementDateEndChange));
-    connect(announcementsTab.announcementGridEh, &DataGrid::keyPressed, this,
-            [this](int, Qt::KeyboardModifiers, const QString& text) {
-                // Keys that produce a character (Enter, Esc and Backspace included); arrows and the like do not.
-                if (!text.isEmpty())
-                    runShowingErrors([this] { announcementGridEhKeyPress(); });
-            });
-    connect(announcementsTab.announcementGridEh, &DataGrid::mousePressed, this,
-            [this] { runShowingErrors([this] { announcementGridEhMouseDown(); }); });
 }
 
 // ---------------------------------------------------------------------------------------------------------
 // Price tags
 
-void TMainForm::PricelistPrintButtonClick()
+void InvoicesTab::PricelistPrintButtonClick()
 {
-    if (!DataBase || billsTab.NakladnyeTableEh->rowCount() == 0)
+    if (!ctx.DataBase || NakladnyeTableEh->rowCount() == 0)
         return;
     InvoiceKey invoice;
     QString date;
     int lineCount = 0;
-    if (BillOpened) {
+    if (ctx.BillOpened) {
         invoice = billLineInvoice();
         date = num::showIsoDate(num::valueText(billLineValue(QStringLiteral("data"))));
-        lineCount = billsTab.NakladnyeTableEh->rowCount();
+        lineCount = NakladnyeTableEh->rowCount();
     } else {
-        const GridModel* model = billsTab.NakladnyeTableEh->model();
-        const int row = std::max(0, billsTab.NakladnyeTableEh->currentRow());
+        const GridModel* model = NakladnyeTableEh->model();
+        const int row = std::max(0, NakladnyeTableEh->currentRow());
         invoice = listedInvoice(row);
         if (!invoice.doc.isEmpty()) {
             date = num::showIsoDate(model->text(row, QStringLiteral("Дата")));
@@ -101,87 +71,117 @@ void TMainForm::PricelistPrintButtonClick()
         }
     }
 
-    std::vector<pricetags::TagLine> lines = pricetags::invoiceLines(*DataBase, invoice);
+    std::vector<pricetags::TagLine> lines = pricetags::invoiceLines(*ctx.DataBase, invoice);
     // The header's line count never repeats or invents lines the invoice does not hold.
     if (lineCount < int(lines.size()))
         lines.resize(size_t(std::max(0, lineCount)));
     ReportDocument report;
-    pricetags::buildTags(report, pricetags::pharmacyName(*DataBase), pricetags::invoiceText(invoice.doc, date), lines);
-    ReportPreview::showModal(report, this);
+    pricetags::buildTags(report, pricetags::pharmacyName(*ctx.DataBase), pricetags::invoiceText(invoice.doc, date),
+                         lines);
+    ReportPreview::showModal(report, &ctx.mainWindow());
 }
 
 // ---------------------------------------------------------------------------------------------------------
 // Order sheet
 
-void TMainForm::PrintOrderButtonClick()
+void OrdersTab::PrintOrderButtonClick()
 {
-    if (!DataBase)
+    if (!ctx.DataBase)
         return;
     QString number;
     ordersheet::SheetOrder order;
-    if (OrderOpened) {
+    if (ctx.OrderOpened) {
         // The list stays on the opened order (the grid may show its lines): that order's archive row.
         number = currentArchivedOrder();
-        order = ordersheet::archivedOrder(*DataBase, number);
-    } else if (const int row = ordersTab.ZakazyTableEh->currentRow(); row >= 0) {
-        const GridModel* model = ordersTab.ZakazyTableEh->model();
+        order = ordersheet::archivedOrder(*ctx.DataBase, number);
+    } else if (const int row = ZakazyTableEh->currentRow(); row >= 0) {
+        const GridModel* model = ZakazyTableEh->model();
         number = model->text(row, kNumber);
         order.date = num::showIsoDate(model->text(row, QStringLiteral("Дата")));
         order.total = model->text(row, QStringLiteral("Сумма"));
     }
     const std::vector<ordersheet::SheetLine> lines =
-        number.isEmpty() ? std::vector<ordersheet::SheetLine>{} : ordersheet::orderLines(*DataBase, number);
+        number.isEmpty() ? std::vector<ordersheet::SheetLine>{} : ordersheet::orderLines(*ctx.DataBase, number);
     ReportDocument report;
     ordersheet::buildSheet(report, order, lines);
-    ReportPreview::showModal(report, this);
+    ReportPreview::showModal(report, &ctx.mainWindow());
 }
 
 // ---------------------------------------------------------------------------------------------------------
 // Rejections
 
-void TMainForm::TabSheet6Show()
+RejectionsTab::RejectionsTab(MainContext& context) : ctx(context)
 {
-    if (!DataBase || !db::hasTable(*DataBase, QStringLiteral("Rejection")) || RejectOpened)
+    build();
+    connectHandlers();
+}
+
+void RejectionsTab::setPeriod(const QDate& start, const QDate& end)
+{
+    controls::setPeriod(RejectDateTimeStart, RejectDateTimeEnd, start, end);
+}
+
+void RejectionsTab::applyColumnLayout()
+{
+    if (ctx.RejectOpened)
+        RejectionTableEh->setColumnLayout(mainlayouts::rejectionLines());
+}
+
+void RejectionsTab::connectHandlers()
+{
+    RejectionTableEh->setRowNumbers(true);
+    RejectionTableEh->model()->setFormatter(QStringLiteral("Дата"), isoDateFormat());
+    connect(RejectDateTimeStart, &QDateEdit::dateChanged, this,
+            guardHandler(this, &RejectionsTab::RejectDateTimeStartChange));
+    connect(RejectDateTimeEnd, &QDateEdit::dateChanged, this,
+            guardHandler(this, &RejectionsTab::RejectDateTimeEndChange));
+    connect(RejectionTableEh, &DataGrid::doubleClicked, this,
+            guardHandler(this, &RejectionsTab::RejectionTableEhDblClick));
+    connect(RejectBackButton, &QPushButton::clicked, this, guardHandler(this, &RejectionsTab::RejectBackButtonClick));
+}
+
+void RejectionsTab::TabSheet6Show()
+{
+    if (!ctx.DataBase || !db::hasTable(*ctx.DataBase, QStringLiteral("Rejection")) || ctx.RejectOpened)
         return;
     try {
-        SQLite::Statement query(*DataBase, rejectionview::documentListSelect().toStdString());
-        rejectionview::bindRange(query, rejectionsTab.RejectDateTimeStart->date(),
-                                 rejectionsTab.RejectDateTimeEnd->date());
-        rejectionsTab.RejectionTableEh->model()->load(query);
+        SQLite::Statement query(*ctx.DataBase, rejectionview::documentListSelect().toStdString());
+        rejectionview::bindRange(query, RejectDateTimeStart->date(), RejectDateTimeEnd->date());
+        RejectionTableEh->model()->load(query);
     } catch (const std::exception&) {
         showMessage(rejectionview::kNoRejections);
         return;
     }
-    rejectionsTab.RejectionTableEh->setColumnLayout(rejectionview::documentListLayout());
+    RejectionTableEh->setColumnLayout(rejectionview::documentListLayout());
 }
 
-void TMainForm::RejectDateTimeStartChange()
+void RejectionsTab::RejectDateTimeStartChange()
 {
     TabSheet6Show();
 }
 
-void TMainForm::RejectDateTimeEndChange()
+void RejectionsTab::RejectDateTimeEndChange()
 {
     TabSheet6Show();
 }
 
-void TMainForm::RejectionTableEhDblClick()
+void RejectionsTab::RejectionTableEhDblClick()
 {
-    if (RejectOpened || !DataBase || rejectionsTab.RejectionTableEh->rowCount() == 0)
+    if (ctx.RejectOpened || !ctx.DataBase || RejectionTableEh->rowCount() == 0)
         return;
-    const int row = std::max(0, rejectionsTab.RejectionTableEh->currentRow());
-    const QVariant doc = rejectionsTab.RejectionTableEh->model()->value(row, QStringLiteral("Документ"));
-    SQLite::Statement query(*DataBase, rejectionview::documentLinesSelect().toStdString());
+    const int row = std::max(0, RejectionTableEh->currentRow());
+    const QVariant doc = RejectionTableEh->model()->value(row, QStringLiteral("Документ"));
+    SQLite::Statement query(*ctx.DataBase, rejectionview::documentLinesSelect().toStdString());
     db::bind(query, ":doc", doc);
-    rejectionsTab.RejectionTableEh->model()->load(query);
+    RejectionTableEh->model()->load(query);
     RejectDoc = num::valueText(doc);
-    rejectionsTab.RejectionTableEh->setColumnLayout(mainlayouts::rejectionLines());
-    RejectOpened = true;
+    RejectionTableEh->setColumnLayout(mainlayouts::rejectionLines());
+    ctx.RejectOpened = true;
 }
 
-void TMainForm::RejectBackButtonClick()
+void RejectionsTab::RejectBackButtonClick()
 {
-    RejectOpened = false;
+    ctx.RejectOpened = false;
     RejectDoc.clear();
     TabSheet6Show();
 }
@@ -189,57 +189,91 @@ void TMainForm::RejectBackButtonClick()
 // ---------------------------------------------------------------------------------------------------------
 // Announcements
 
-void TMainForm::TabSheet5Show()
+AnnouncementsTab::AnnouncementsTab(MainContext& context) : ctx(context)
 {
-    if (!DataBase)
+    build();
+    connectHandlers();
+}
+
+void AnnouncementsTab::setPeriod(const QDate& start, const QDate& end)
+{
+    controls::setPeriod(AnnouncementDateStart, AnnouncementDateEnd, start, end);
+}
+
+void AnnouncementsTab::connectHandlers()
+{
+    announcementGridEh->setRowNumbers(true);
+    announcementGridEh->setFitColumnsToWidth(true);
+    announcementGridEh->model()->setFormatter(QStringLiteral("Дата"), isoDateFormat());
+    announcementGridEh->model()->setRowStyler([this](int row, CellStyle& style) {
+        bool bold = style.bold;
+        announcementGridEhGetCellParams(row, bold);
+        style.bold = bold;
+    });
+    connect(AnnouncementDateStart, &QDateEdit::dateChanged, this,
+            guardHandler(this, &AnnouncementsTab::AnnouncementDateStartChange));
+    connect(AnnouncementDateEnd, &QDateEdit::dateChanged, this,
+            guardHandler(this, &AnnouncementsTab::AnnouncementDateEndChange));
+    connect(announcementGridEh, &DataGrid::keyPressed, this, [this](int, Qt::KeyboardModifiers, const QString& text) {
+        // Keys that produce a character (Enter, Esc and Backspace included); arrows and the like do not.
+        if (!text.isEmpty())
+            runShowingErrors([this] { announcementGridEhKeyPress(); });
+    });
+    connect(announcementGridEh, &DataGrid::mousePressed, this,
+            [this] { runShowingErrors([this] { announcementGridEhMouseDown(); }); });
+}
+
+void AnnouncementsTab::TabSheet5Show()
+{
+    if (!ctx.DataBase)
         return;
-    SQLite::Statement query(*DataBase, announcementview::listSelect().toStdString());
-    announcementview::bindRange(query, announcementsTab.AnnouncementDateStart->date(),
-                                announcementsTab.AnnouncementDateEnd->date());
-    announcementsTab.announcementGridEh->model()->load(query);
-    announcementsTab.announcementGridEh->setColumnLayout(announcementview::listLayout());
-    setWindowTitle(announcements::unreadCaption(MainCaption, announcements::unreadCount(*DataBase)));
-    priceTab.Label7->clear();
+    SQLite::Statement query(*ctx.DataBase, announcementview::listSelect().toStdString());
+    announcementview::bindRange(query, AnnouncementDateStart->date(), AnnouncementDateEnd->date());
+    announcementGridEh->model()->load(query);
+    announcementGridEh->setColumnLayout(announcementview::listLayout());
+    ctx.mainWindow().setWindowTitle(
+        announcements::unreadCaption(ctx.MainCaption, announcements::unreadCount(*ctx.DataBase)));
+    ctx.clearAnnouncementNotice();
 }
 
-void TMainForm::AnnouncementDateStartChange()
+void AnnouncementsTab::AnnouncementDateStartChange()
 {
     TabSheet5Show();
 }
 
-void TMainForm::AnnouncementDateEndChange()
+void AnnouncementsTab::AnnouncementDateEndChange()
 {
     TabSheet5Show();
 }
 
-void TMainForm::announcementGridEhGetCellParams(int row, bool& bold)
+void AnnouncementsTab::announcementGridEhGetCellParams(int row, bool& bold)
 {
-    if (announcementview::isUnread(announcementsTab.announcementGridEh->model()->value(row, QStringLiteral("Status"))))
+    if (announcementview::isUnread(announcementGridEh->model()->value(row, QStringLiteral("Status"))))
         bold = true;
 }
 
-void TMainForm::announcementGridEhKeyPress()
+void AnnouncementsTab::announcementGridEhKeyPress()
 {
-    announcementsTab.Memo1->clear();
-    const int row = announcementsTab.announcementGridEh->currentRow();
-    if (!DataBase || row < 0)
+    Memo1->clear();
+    const int row = announcementGridEh->currentRow();
+    if (!ctx.DataBase || row < 0)
         return;
-    GridModel* model = announcementsTab.announcementGridEh->model();
+    GridModel* model = announcementGridEh->model();
     const QString text = model->text(row, QStringLiteral("Объявление"));
     if (!announcementview::isUnread(model->value(row, QStringLiteral("Status")))) {
-        announcementsTab.Memo1->setPlainText(text);
+        Memo1->setPlainText(text);
         return;
     }
     const QVariant id = model->value(row, QStringLiteral("id"));
-    announcementview::markRead(*DataBase, id);
-    announcementsTab.Memo1->setPlainText(text);
+    announcementview::markRead(*ctx.DataBase, id);
+    Memo1->setPlainText(text);
     TabSheet5Show();
     // The re-read list stays on the message just read.
     const int again = model->findText(model->column(QStringLiteral("id")), num::valueText(id));
-    announcementsTab.announcementGridEh->setCurrentRow(again >= 0 ? again : row);
+    announcementGridEh->setCurrentRow(again >= 0 ? again : row);
 }
 
-void TMainForm::announcementGridEhMouseDown()
+void AnnouncementsTab::announcementGridEhMouseDown()
 {
     announcementGridEhKeyPress();
 }

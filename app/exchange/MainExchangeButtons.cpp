@@ -12,7 +12,7 @@ void TMainForm::connectRoadHandlers()
             guardHandler(this, &TMainForm::PriceUpdateButtonClick));
     connect(priceTab.SendOrderButton, &QPushButton::clicked, this,
             guardHandler(this, &TMainForm::SendOrderButtonClick));
-    connect(ordersTab.ReSendOrderButton, &QPushButton::clicked, this,
+    connect(orders_.get(), &OrdersTab::reSendOrderClicked, this,
             guardHandler(this, &TMainForm::ReSendOrderButtonClick));
     connect(serviceTab.ProgrammUpdateButton, &QPushButton::clicked, this,
             guardHandler(this, &TMainForm::ProgrammUpdateButtonClick));

@@ -107,8 +107,8 @@ void TMainForm::ReSendOrderButtonClick()
 {
     if (!questions::askYesNo(this, QStringLiteral("Вы действительно хотите повторно отправить текущий заказ?")))
         return;
-    const QString number = currentArchivedOrder();
-    if (!orderListHasRows() || number.isEmpty())
+    const QString number = orders_->currentArchivedOrder();
+    if (!orders_->orderListHasRows() || number.isEmpty())
         return;
     // One exchange at a time; the re-sending has no button of its own to disable.
     ExchangeGuard guard(*this, nullptr);
@@ -121,5 +121,5 @@ void TMainForm::ReSendOrderButtonClick()
     if (!road)
         return;
     ordersending::ReSendOrder(*road, *DataBase, number.toLongLong(), paths.workDir, fileId, exchangeCallbacks(),
-                              sendingHooks(*this, [this] { OrderBase(); }), moment);
+                              sendingHooks(*this, [this] { orders_->OrderBase(); }), moment);
 }

@@ -40,7 +40,7 @@ void TMainForm::createImportDialogs()
     }
     if (!dialogs.ChangeQntForm)
         dialogs.ChangeQntForm = new TChangeQntForm(this, *dialogs.LoadOrderForm);
-    connect(ordersTab.ImportOrderButton, &QPushButton::clicked, this,
+    connect(orders_.get(), &OrdersTab::importOrderClicked, this,
             [this] { runShowingErrors([this] { ImportOrderButtonClick(); }); });
     connect(priceTab.LoadOrderBtn, &QPushButton::clicked, this,
             [this] { runShowingErrors([this] { LoadOrderBtnClick(); }); });

@@ -1,6 +1,7 @@
 // The main window's handlers of the configuration line, the price grid, the current order and the order
 // archive. They read their controls, call the logic of app/shell and show the result.
 
+#include "app/ControlMakers.h"
 #include "app/Main.h"
 #include "app/MainColumnLayouts.h"
 #include "app/exchange/Questions.h"
@@ -103,30 +104,10 @@ void TMainForm::connectShellHandlers()
     connect(priceTab.FiltrEdit, &QLineEdit::textChanged, this, guardHandler(this, &TMainForm::FiltrEditChange));
     connect(priceTab.OrderNowButton, &QPushButton::clicked, this, guardHandler(this, &TMainForm::OrderNowButtonClick));
 
-    GridModel* orders = ordersTab.ZakazyTableEh->model();
-    orders->setFormatter(QStringLiteral("Дата"), [](const QVariant& v) { return num::showIsoDate(v.toString()); });
-    ordersTab.ZakazyTableEh->setRowNumbers(true);
-    ordersTab.ZakazyTableEh->setHotTrack(true);
-    ordersTab.ZakazyTableEh->setIncrementalSearch(true);
-    ordersTab.ZakazyTableEh->setFitColumnsToWidth(true);
     connect(frame.PageControl1, &QTabWidget::currentChanged, this, [this](int index) {
-        if (frame.PageControl1->widget(index) == ordersTab.TabSheet2)
-            guardHandler(this, &TMainForm::TabSheet2Show)();
+        if (frame.PageControl1->widget(index) == orders_->page())
+            guardHandler(orders_.get(), &OrdersTab::TabSheet2Show)();
     });
-    connect(ordersTab.OrdersDateTimeStart, &QDateEdit::dateChanged, this,
-            guardHandler(this, &TMainForm::OrdersDateTimeStartChange));
-    connect(ordersTab.OrdersDateTimeEnd, &QDateEdit::dateChanged, this,
-            guardHandler(this, &TMainForm::OrdersDateTimeEndChange));
-    connect(ordersTab.ZakazyTableEh, &DataGrid::doubleClicked, this,
-            guardHandler(this, &TMainForm::ZakazyTableEhDblClick));
-    connect(ordersTab.ZakazyTableEh, &DataGrid::keyReleased, this,
-            [this](int key) { guardHandler(this, &TMainForm::ZakazyTableEhKeyUp)(key); });
-    connect(ordersTab.BackOrderButton, &QPushButton::clicked, this,
-            guardHandler(this, &TMainForm::BackOrderButtonClick));
-    connect(ordersTab.DeleteOrderButton, &QPushButton::clicked, this,
-            guardHandler(this, &TMainForm::DeleteOrderButtonClick));
-    connect(ordersTab.ChangeOrderButton, &QPushButton::clicked, this,
-            guardHandler(this, &TMainForm::ChangeOrderButtonClick));
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -339,120 +320,151 @@ void TMainForm::OrderNowButtonClick()
 // ---------------------------------------------------------------------------------------------------------
 // Order archive
 
-void TMainForm::OrderBase()
+OrdersTab::OrdersTab(MainContext& context) : ctx(context)
 {
-    if (!DataBase)
+    build();
+    connectHandlers();
+}
+
+void OrdersTab::setPeriod(const QDate& start, const QDate& end)
+{
+    controls::setPeriod(OrdersDateTimeStart, OrdersDateTimeEnd, start, end);
+}
+
+void OrdersTab::connectHandlers()
+{
+    GridModel* model = ZakazyTableEh->model();
+    model->setFormatter(QStringLiteral("Дата"), [](const QVariant& v) { return num::showIsoDate(v.toString()); });
+    ZakazyTableEh->setRowNumbers(true);
+    ZakazyTableEh->setHotTrack(true);
+    ZakazyTableEh->setIncrementalSearch(true);
+    ZakazyTableEh->setFitColumnsToWidth(true);
+    connect(OrdersDateTimeStart, &QDateEdit::dateChanged, this,
+            guardHandler(this, &OrdersTab::OrdersDateTimeStartChange));
+    connect(OrdersDateTimeEnd, &QDateEdit::dateChanged, this, guardHandler(this, &OrdersTab::OrdersDateTimeEndChange));
+    connect(ZakazyTableEh, &DataGrid::doubleClicked, this, guardHandler(this, &OrdersTab::ZakazyTableEhDblClick));
+    connect(ZakazyTableEh, &DataGrid::keyReleased, this,
+            [this](int key) { guardHandler(this, &OrdersTab::ZakazyTableEhKeyUp)(key); });
+    connect(BackOrderButton, &QPushButton::clicked, this, guardHandler(this, &OrdersTab::BackOrderButtonClick));
+    connect(DeleteOrderButton, &QPushButton::clicked, this, guardHandler(this, &OrdersTab::DeleteOrderButtonClick));
+    connect(ChangeOrderButton, &QPushButton::clicked, this, guardHandler(this, &OrdersTab::ChangeOrderButtonClick));
+    connect(PrintOrderButton, &QPushButton::clicked, this, guardHandler(this, &OrdersTab::PrintOrderButtonClick));
+    connect(ReSendOrderButton, &QPushButton::clicked, this, &OrdersTab::reSendOrderClicked);
+    connect(ImportOrderButton, &QPushButton::clicked, this, &OrdersTab::importOrderClicked);
+}
+
+void OrdersTab::OrderBase()
+{
+    if (!ctx.DataBase)
         return;
-    GridModel* model = ordersTab.ZakazyTableEh->model();
-    SQLite::Statement query(*DataBase, archive::orderListSelect().toStdString());
-    archive::bindRange(query, ordersTab.OrdersDateTimeStart->date(), ordersTab.OrdersDateTimeEnd->date());
+    GridModel* model = ZakazyTableEh->model();
+    SQLite::Statement query(*ctx.DataBase, archive::orderListSelect().toStdString());
+    archive::bindRange(query, OrdersDateTimeStart->date(), OrdersDateTimeEnd->date());
     model->load(query);
     openedOrder.reset();
     if (model->rowCount() == 0) {
-        ordersTab.ZakazyTableEh->setColumnLayout({});
+        ZakazyTableEh->setColumnLayout({});
         return;
     }
-    ordersTab.ZakazyTableEh->setColumnLayout(archive::orderListLayout());
+    ZakazyTableEh->setColumnLayout(archive::orderListLayout());
     model->setFooterText(model->column(QStringLiteral("Дата")), QStringLiteral("Итого:"), Qt::AlignHCenter);
     model->setFooterSum(model->column(QStringLiteral("Колво")));
     model->setFooterSum(model->column(QStringLiteral("Сумма")));
-    ordersTab.ZakazyTableEh->setFooterVisible(true);
+    ZakazyTableEh->setFooterVisible(true);
 }
 
-void TMainForm::TabSheet2Show()
+void OrdersTab::TabSheet2Show()
 {
     OrderBase();
 }
 
-void TMainForm::OrdersDateTimeStartChange()
+void OrdersTab::OrdersDateTimeStartChange()
 {
     OrderBase();
 }
 
-void TMainForm::OrdersDateTimeEndChange()
+void OrdersTab::OrdersDateTimeEndChange()
 {
     OrderBase();
 }
 
-QString TMainForm::currentArchivedOrder() const
+QString OrdersTab::currentArchivedOrder() const
 {
     if (openedOrder)
         return *openedOrder;
-    const int row = ordersTab.ZakazyTableEh->currentRow();
-    return row >= 0 ? ordersTab.ZakazyTableEh->model()->text(row, kNumber) : QString();
+    const int row = ZakazyTableEh->currentRow();
+    return row >= 0 ? ZakazyTableEh->model()->text(row, kNumber) : QString();
 }
 
-bool TMainForm::orderListHasRows() const
+bool OrdersTab::orderListHasRows() const
 {
-    return openedOrder || ordersTab.ZakazyTableEh->rowCount() > 0;
+    return openedOrder || ZakazyTableEh->rowCount() > 0;
 }
 
-void TMainForm::openArchivedOrder()
+void OrdersTab::openArchivedOrder()
 {
-    if (!DataBase || !orderListHasRows())
+    if (!ctx.DataBase || !orderListHasRows())
         return;
     const QString id = currentArchivedOrder();
-    GridModel* model = ordersTab.ZakazyTableEh->model();
-    SQLite::Statement query(*DataBase, archive::orderLinesSelect().toStdString());
+    GridModel* model = ZakazyTableEh->model();
+    SQLite::Statement query(*ctx.DataBase, archive::orderLinesSelect().toStdString());
     db::bind(query, ":id", id.toLongLong());
     model->load(query);
     openedOrder = id;
-    ordersTab.ZakazyTableEh->setColumnLayout(archive::orderLinesLayout());
+    ZakazyTableEh->setColumnLayout(archive::orderLinesLayout());
     model->setFooterText(model->column(kName), QStringLiteral("Итого:"), Qt::AlignHCenter);
     model->setFooterSum(model->column(QStringLiteral("Колво")));
     model->setFooterSum(model->column(QStringLiteral("Сумма")));
-    ordersTab.ZakazyTableEh->setFooterVisible(true);
+    ZakazyTableEh->setFooterVisible(true);
 }
 
-void TMainForm::ZakazyTableEhDblClick()
+void OrdersTab::ZakazyTableEhDblClick()
 {
-    OrderOpened = true;
+    ctx.OrderOpened = true;
     openArchivedOrder();
 }
 
-void TMainForm::ZakazyTableEhKeyUp(int key)
+void OrdersTab::ZakazyTableEhKeyUp(int key)
 {
-    OrderOpened = true;
+    ctx.OrderOpened = true;
     if (key == Qt::Key_Return || key == Qt::Key_Enter)
         openArchivedOrder();
     else if (key == Qt::Key_Escape && orderListHasRows())
-        ordersTab.BackOrderButton->click();
+        BackOrderButton->click();
 }
 
-void TMainForm::BackOrderButtonClick()
+void OrdersTab::BackOrderButtonClick()
 {
     OrderBase();
-    OrderOpened = false;
+    ctx.OrderOpened = false;
 }
 
-void TMainForm::DeleteOrderButtonClick()
+void OrdersTab::DeleteOrderButtonClick()
 {
     const QString id = currentArchivedOrder();
-    if (!DataBase || !orderListHasRows() || id.isEmpty())
+    if (!ctx.DataBase || !orderListHasRows() || id.isEmpty())
         return;
-    if (!questions::askYesNo(this, QStringLiteral("Текущий заказ будет безвозвратно удален! Продолжить?"),
+    if (!questions::askYesNo(&ctx.mainWindow(), QStringLiteral("Текущий заказ будет безвозвратно удален! Продолжить?"),
                              questions::cautious()))
         return;
-    archive::deleteOrder(*DataBase, id.toLongLong());
+    archive::deleteOrder(*ctx.DataBase, id.toLongLong());
     OrderBase();
 }
 
-void TMainForm::ChangeOrderButtonClick()
+void OrdersTab::ChangeOrderButtonClick()
 {
     const QString id = currentArchivedOrder();
-    if (!DataBase || !orderListHasRows() || id.isEmpty())
+    if (!ctx.DataBase || !orderListHasRows() || id.isEmpty())
         return;
     const bool yes =
-        questions::askYesNo(this,
+        questions::askYesNo(&ctx.mainWindow(),
                             QStringLiteral("При редактировании текущий заказ будет перемещен в новый заказ "
                                            "для последующей отправки! Продолжить?"),
                             questions::cautious());
     // Whatever happens to the move, the price grid is rebuilt, as after every answer.
-    const auto regenerate = qScopeGuard([this] { runShowingErrors([this] { GeneratePrice(QString()); }); });
+    const auto regenerate = qScopeGuard([this] { runShowingErrors([this] { ctx.GeneratePrice(QString()); }); });
     if (!yes)
         return;
-    archive::moveToCurrentOrder(*DataBase, id.toLongLong());
-    Order(QStringLiteral("0"));
-    if (dialogs.OrderForm)
-        dialogs.OrderForm->exec();
+    archive::moveToCurrentOrder(*ctx.DataBase, id.toLongLong());
+    ctx.showCurrentOrder();
 }

@@ -2,6 +2,7 @@
 // marks it read.
 
 #include "shell/ClientFixture.h"
+#include "support/Controls.h"
 
 #include "app/documents/AnnouncementView.h"
 #include "platform/core/Database.h"
@@ -32,10 +33,10 @@ class AnnouncementViewTest : public ClientFixture
                                   "(1, '<b>Второе</b>', '2024-03-01', '10:00:00', 'Тема 2', 'Петрова', 4), "
                                   "(2, 'Старое', '2024-01-01', '10:00:00', 'Тема 3', 'Петрова', 4), "
                                   "(3, 'Прочитанное', '2024-03-03', '10:00:00', 'Тема 4', 'Петрова', 5)");
-        form->announcementsTab.AnnouncementDateStart->setDate(QDate(2024, 3, 1));
-        form->announcementsTab.AnnouncementDateEnd->setDate(QDate(2024, 3, 31));
+        control<QDateEdit>(*form, "AnnouncementDateStart")->setDate(QDate(2024, 3, 1));
+        control<QDateEdit>(*form, "AnnouncementDateEnd")->setDate(QDate(2024, 3, 31));
         form->priceTab.Label7->setText(QStringLiteral("У Вас есть новое сообщение"));
-        form->frame.PageControl1->setCurrentIndex(4);
+        control<QTabWidget>(*form, "PageControl1")->setCurrentIndex(4);
     }
     int status(int id) const
     {
@@ -45,7 +46,7 @@ class AnnouncementViewTest : public ClientFixture
     }
     int rowOf(int id) const
     {
-        const GridModel* model = form->announcementsTab.announcementGridEh->model();
+        const GridModel* model = control<DataGrid>(*form, "announcementGridEh")->model();
         return model->findText(model->column("id"), QString::number(id));
     }
 
@@ -54,48 +55,48 @@ class AnnouncementViewTest : public ClientFixture
 
 TEST_F(AnnouncementViewTest, ShowingTheTabListsThePeriodAndCountsEveryUnreadMessage)
 {
-    const GridModel* model = form->announcementsTab.announcementGridEh->model();
+    const GridModel* model = control<DataGrid>(*form, "announcementGridEh")->model();
     ASSERT_EQ(model->rowCount(), 3);
     EXPECT_EQ(model->text(0, "Тема"), "Тема 2");
     EXPECT_EQ(model->displayText(0, model->column("Дата")), "01.03.2024");
-    EXPECT_FALSE(form->announcementsTab.announcementGridEh->isColumnHidden(model->column("Отправитель")));
-    EXPECT_TRUE(form->announcementsTab.announcementGridEh->isColumnHidden(model->column("Объявление")));
-    EXPECT_TRUE(form->announcementsTab.announcementGridEh->isColumnHidden(model->column("Status")));
+    EXPECT_FALSE(control<DataGrid>(*form, "announcementGridEh")->isColumnHidden(model->column("Отправитель")));
+    EXPECT_TRUE(control<DataGrid>(*form, "announcementGridEh")->isColumnHidden(model->column("Объявление")));
+    EXPECT_TRUE(control<DataGrid>(*form, "announcementGridEh")->isColumnHidden(model->column("Status")));
     EXPECT_EQ(form->windowTitle(), "Аптека У Вас не прочитано 3 сообщений");
     EXPECT_TRUE(form->priceTab.Label7->text().isEmpty());
     EXPECT_TRUE(model->cellStyle(rowOf(1), 1).bold);
     EXPECT_FALSE(model->cellStyle(rowOf(3), 1).bold);
 
     db::exec(*form->DataBase, "UPDATE announcement SET Status = 5");
-    form->frame.PageControl1->setCurrentIndex(0);
-    form->frame.PageControl1->setCurrentIndex(4);
+    control<QTabWidget>(*form, "PageControl1")->setCurrentIndex(0);
+    control<QTabWidget>(*form, "PageControl1")->setCurrentIndex(4);
     EXPECT_EQ(form->windowTitle(), "Аптека");
 }
 
 TEST_F(AnnouncementViewTest, ReadingAMessageMarksItOnceAndDropsTheCount)
 {
-    QTableView* view = form->announcementsTab.announcementGridEh->view();
-    const GridModel* model = form->announcementsTab.announcementGridEh->model();
-    form->announcementsTab.announcementGridEh->setCurrentRow(rowOf(1));
+    QTableView* view = control<DataGrid>(*form, "announcementGridEh")->view();
+    const GridModel* model = control<DataGrid>(*form, "announcementGridEh")->model();
+    control<DataGrid>(*form, "announcementGridEh")->setCurrentRow(rowOf(1));
     // A mouse button on the grid reads the current message; its text stays plain.
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(model->index(rowOf(1), 1)).center());
-    EXPECT_EQ(form->announcementsTab.Memo1->toPlainText(), "<b>Второе</b>");
+    EXPECT_EQ(control<QPlainTextEdit>(*form, "Memo1")->toPlainText(), "<b>Второе</b>");
     EXPECT_EQ(status(1), 5);
     EXPECT_EQ(form->windowTitle(), "Аптека У Вас не прочитано 2 сообщений");
-    EXPECT_EQ(form->announcementsTab.announcementGridEh->currentRow(), rowOf(1));
+    EXPECT_EQ(control<DataGrid>(*form, "announcementGridEh")->currentRow(), rowOf(1));
     EXPECT_FALSE(model->cellStyle(rowOf(1), 1).bold);
 
     // A typed character reads the same way; a message already read changes nothing.
-    form->announcementsTab.announcementGridEh->setCurrentRow(rowOf(3));
+    control<DataGrid>(*form, "announcementGridEh")->setCurrentRow(rowOf(3));
     QTest::keyClick(view, Qt::Key_A, {}, 0);
     QTest::keyClicks(view, "a");
-    EXPECT_EQ(form->announcementsTab.Memo1->toPlainText(), "Прочитанное");
+    EXPECT_EQ(control<QPlainTextEdit>(*form, "Memo1")->toPlainText(), "Прочитанное");
     EXPECT_EQ(status(3), 5);
     EXPECT_EQ(form->windowTitle(), "Аптека У Вас не прочитано 2 сообщений");
 
-    form->announcementsTab.announcementGridEh->setCurrentRow(rowOf(0));
-    form->announcementGridEhKeyPress();
-    EXPECT_TRUE(form->announcementsTab.Memo1->toPlainText().startsWith("Первое"));
+    control<DataGrid>(*form, "announcementGridEh")->setCurrentRow(rowOf(0));
+    form->announcementsTab().announcementGridEhKeyPress();
+    EXPECT_TRUE(control<QPlainTextEdit>(*form, "Memo1")->toPlainText().startsWith("Первое"));
     EXPECT_EQ(status(0), 5);
     EXPECT_EQ(status(2), 4);
     EXPECT_EQ(form->windowTitle(), "Аптека У Вас не прочитано 1 сообщений");

@@ -2,6 +2,7 @@
 // rate, totals, the head's parties; one note drawn to PDF and read back; the print button on the invoices tab.
 
 #include "shell/ClientFixture.h"
+#include "support/Controls.h"
 
 #include "app/documents/ConsignmentNote.h"
 #include "app/shell/Schema.h"
@@ -348,18 +349,18 @@ TEST_F(ConsignmentPrintTest, PrintsTheChosenInvoiceFromTheListOrTheOpenOne)
 
     std::vector<ReportDocument> shown;
     ReportPreview::setInterceptor([&](const ReportDocument& d) { shown.push_back(d); });
-    form->frame.PageControl1->setCurrentIndex(2);
-    ASSERT_EQ(form->billsTab.NakladnyeTableEh->rowCount(), 1);
-    form->billsTab.NakladnyeTableEh->setCurrentRow(0);
-    form->billsTab.BillPrintButton->click();
+    control<QTabWidget>(*form, "PageControl1")->setCurrentIndex(2);
+    ASSERT_EQ(control<DataGrid>(*form, "NakladnyeTableEh")->rowCount(), 1);
+    control<DataGrid>(*form, "NakladnyeTableEh")->setCurrentRow(0);
+    control<QPushButton>(*form, "BillPrintButton")->click();
     EXPECT_FALSE(form->BillOpened); // the note is printed from the list without opening the invoice
-    form->NakladnyeTableEhDblClick();
-    form->billsTab.BillPrintButton->click();
+    form->invoicesTab().NakladnyeTableEhDblClick();
+    control<QPushButton>(*form, "BillPrintButton")->click();
 
     // An empty grid prints nothing.
     db::exec(database, QStringLiteral("DELETE FROM BillList"));
-    form->TabSheet3Show();
-    form->billsTab.BillPrintButton->click();
+    form->invoicesTab().TabSheet3Show();
+    control<QPushButton>(*form, "BillPrintButton")->click();
     ReportPreview::setInterceptor({});
 
     ASSERT_EQ(shown.size(), 2u);
@@ -376,17 +377,17 @@ TEST_F(ConsignmentPrintTest, AListRowWithoutHeaderShowsTheErrorAndNoPreview)
     auto form = start();
     int previews = 0;
     ReportPreview::setInterceptor([&](const ReportDocument&) { ++previews; });
-    form->frame.PageControl1->setCurrentIndex(2);
+    control<QTabWidget>(*form, "PageControl1")->setCurrentIndex(2);
     // A list row whose header was removed behind the grid's back.
     SQLite::Database& database = *form->DataBase;
     addHeader(database, QStringLiteral("Н-2"), 1, QStringLiteral("Поставщик"));
     SQLite::Statement date(database, "UPDATE BillList SET data = :data");
     db::bind(date, ":data", num::isoDate(QDate::currentDate()));
     date.exec();
-    form->TabSheet3Show();
+    form->invoicesTab().TabSheet3Show();
     db::exec(database, QStringLiteral("DELETE FROM BillList"));
-    form->billsTab.NakladnyeTableEh->setCurrentRow(0);
-    form->billsTab.BillPrintButton->click();
+    control<DataGrid>(*form, "NakladnyeTableEh")->setCurrentRow(0);
+    control<QPushButton>(*form, "BillPrintButton")->click();
     ReportPreview::setInterceptor({});
     EXPECT_EQ(previews, 0);
     EXPECT_EQ(errors.size(), 1);

@@ -2,6 +2,7 @@
 // see them, and the two buttons of the main window with their save dialog.
 
 #include "shell/ClientFixture.h"
+#include "support/Controls.h"
 
 #include "app/documents/Exports.h"
 #include "app/documents/InvoiceKey.h"
@@ -395,9 +396,9 @@ TEST_F(ExportWindowTest, InvoiceFromTheListThroughTheDialog)
     auto form = start();
     fillFixture(*form->DataBase);
     listInvoiceOfToday(*form->DataBase);
-    form->frame.PageControl1->setCurrentIndex(2);
-    ASSERT_EQ(form->billsTab.NakladnyeTableEh->rowCount(), 1);
-    form->billsTab.NakladnyeTableEh->setCurrentRow(0);
+    control<QTabWidget>(*form, "PageControl1")->setCurrentIndex(2);
+    ASSERT_EQ(control<DataGrid>(*form, "NakladnyeTableEh")->rowCount(), 1);
+    control<DataGrid>(*form, "NakladnyeTableEh")->setCurrentRow(0);
 
     QStringList filters;
     QString offeredName;
@@ -409,7 +410,7 @@ TEST_F(ExportWindowTest, InvoiceFromTheListThroughTheDialog)
         offeredName = QFileInfo(dialog.selectedFiles().value(0)).fileName();
         choose(dialog, 3, chosen);
     });
-    form->billsTab.BillExportButton->click();
+    control<QPushButton>(*form, "BillExportButton")->click();
     EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
     EXPECT_EQ(filters.size(), 4);
     EXPECT_EQ(offeredName, QStringLiteral("Н-7"));
@@ -429,19 +430,19 @@ TEST_F(ExportWindowTest, InvoiceFromTheListThroughTheDialog)
         dialog.selectFile(dir.file("work/другая"));
         dialog.reject();
     });
-    form->billsTab.BillExportButton->click();
+    control<QPushButton>(*form, "BillExportButton")->click();
     EXPECT_FALSE(QFileInfo::exists(dir.file("work/другая.dbf")));
 
     // From the open invoice the document is the one of its lines.
     insertRows(*form->DataBase, "margin", {"doc", "producer", "code"},
                {{"Н-7", "Поставщик", "100"}, {"Н-7", "Поставщик", "200"}});
-    form->NakladnyeTableEhDblClick();
+    form->invoicesTab().NakladnyeTableEhDblClick();
     ASSERT_TRUE(form->BillOpened);
     answerSaveDialog(*form, [&](QFileDialog& dialog) {
         offeredName = QFileInfo(dialog.selectedFiles().value(0)).fileName();
         choose(dialog, 4, dir.file("work/открытая"));
     });
-    form->billsTab.BillExportButton->click();
+    control<QPushButton>(*form, "BillExportButton")->click();
     EXPECT_EQ(offeredName, QStringLiteral("Н-7"));
     EXPECT_EQ(sheetRows(readBack(dir.file("work/открытая.xls"))).size(), 3);
 }
@@ -482,8 +483,8 @@ TEST_F(ExportWindowTest, PriceListKeepsTheDialogChoiceInTheSettings)
 
     // The invoice export shows its own four entries again and starts at the entry chosen last.
     listInvoiceOfToday(*form->DataBase);
-    form->frame.PageControl1->setCurrentIndex(2);
-    form->billsTab.NakladnyeTableEh->setCurrentRow(0);
+    control<QTabWidget>(*form, "PageControl1")->setCurrentIndex(2);
+    control<DataGrid>(*form, "NakladnyeTableEh")->setCurrentRow(0);
     QStringList filters;
     answerSaveDialog(*form, [&](QFileDialog& dialog) {
         filters = dialog.nameFilters();
@@ -491,7 +492,7 @@ TEST_F(ExportWindowTest, PriceListKeepsTheDialogChoiceInTheSettings)
         selectFile(dialog, dir.file("work/н7"));
         static_cast<QDialog&>(dialog).accept();
     });
-    form->billsTab.BillExportButton->click();
+    control<QPushButton>(*form, "BillExportButton")->click();
     EXPECT_EQ(filters.size(), 4);
     EXPECT_TRUE(filters.value(2).startsWith(QStringLiteral("*.dbf (WIN)"))) << filters.value(2).toStdString();
     EXPECT_EQ(offeredEntry, 3);
@@ -539,15 +540,15 @@ TEST_F(ExportWindowTest, EachDialogStartsAtTheEntryLeftLastAndWritesItsType)
 
     // The invoice export starts at the entry chosen in it last, and writes that entry's type.
     listInvoiceOfToday(*form->DataBase);
-    form->frame.PageControl1->setCurrentIndex(2);
-    form->billsTab.NakladnyeTableEh->setCurrentRow(0);
+    control<QTabWidget>(*form, "PageControl1")->setCurrentIndex(2);
+    control<DataGrid>(*form, "NakladnyeTableEh")->setCurrentRow(0);
     const QString name = QStringLiteral("Аспирин «УПСА» шипучие №10");
     for (int entry = 1; entry <= 4; ++entry) {
         SCOPED_TRACE(entry);
         answerSaveDialog(*form, [&](QFileDialog& dialog) { choose(dialog, entry, dir.file("work/выбор")); });
-        form->billsTab.BillExportButton->click();
+        control<QPushButton>(*form, "BillExportButton")->click();
         const QString again = dir.file(QStringLiteral("work/накладная%1").arg(entry));
-        EXPECT_EQ(confirmAsOffered(*form, form->billsTab.BillExportButton, again), entry);
+        EXPECT_EQ(confirmAsOffered(*form, control<QPushButton>(*form, "BillExportButton"), again), entry);
         const bool dos = entry <= 2;
         if (entry == 2 || entry == 4) {
             const QJsonArray rows = sheetRows(readBack(again + ".xls"));

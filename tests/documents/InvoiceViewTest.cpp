@@ -8,6 +8,7 @@
 #include "platform/gui/DataGrid.h"
 #include "platform/gui/ReportPreview.h"
 #include "shell/ClientFixture.h"
+#include "support/Controls.h"
 #include "support/Rows.h"
 
 #include <QApplication>
@@ -120,8 +121,8 @@ class InvoiceViewTest : public ClientFixture
 
     void showPeriod(const QDate& start, const QDate& end)
     {
-        form->billsTab.BillDateTimeStart->setDate(start);
-        form->billsTab.BillDateTimeEnd->setDate(end);
+        control<QDateEdit>(*form, "BillDateTimeStart")->setDate(start);
+        control<QDateEdit>(*form, "BillDateTimeEnd")->setDate(end);
         form->setActiveTab(2);
     }
 
@@ -134,7 +135,7 @@ class InvoiceViewTest : public ClientFixture
         return values;
     }
 
-    DataGrid* grid() const { return form->billsTab.NakladnyeTableEh; }
+    DataGrid* grid() const { return control<DataGrid>(*form, "NakladnyeTableEh"); }
     void key(Qt::Key k) { QTest::keyClick(grid()->view(), k); }
 
     std::unique_ptr<TMainForm> form;
@@ -158,12 +159,12 @@ TEST_F(InvoiceViewTest, ListShowsThePeriodWithBothEndsAndOpensAndLeavesAnInvoice
     EXPECT_EQ(column("Дата"), QStringList({"2024-03-01", "2024-03-31"}));
     EXPECT_EQ(grid()->model()->displayText(0, grid()->model()->column("Дата")), "01.03.2024");
     EXPECT_TRUE(grid()->isColumnHidden(grid()->model()->column("contract")));
-    EXPECT_FALSE(form->billsTab.MarginButton->isEnabled());
+    EXPECT_FALSE(control<QPushButton>(*form, "MarginButton")->isEnabled());
 
     grid()->setCurrentRow(0);
     key(Qt::Key_Return);
     ASSERT_TRUE(form->BillOpened);
-    EXPECT_TRUE(form->billsTab.MarginButton->isEnabled());
+    EXPECT_TRUE(control<QPushButton>(*form, "MarginButton")->isEnabled());
     EXPECT_EQ(form->BillDoc, "N-1");
     EXPECT_EQ(column("Наименование"), QStringList({"Аспирин", "Бинт"}));
     const GridModel* model = grid()->model();
@@ -176,9 +177,9 @@ TEST_F(InvoiceViewTest, ListShowsThePeriodWithBothEndsAndOpensAndLeavesAnInvoice
     EXPECT_EQ(model->footerText(model->column("Сумма")), "71,5");
     EXPECT_EQ(model->footerText(model->column("Розница")), "25");
     EXPECT_TRUE(grid()->isColumnHidden(model->column("Код")));
-    EXPECT_EQ(form->billLineValue("Код").toString(), "100");
-    EXPECT_EQ(form->currentBillLine().code, "100");
-    EXPECT_EQ(form->currentBillLine().vital, std::optional<bool>(true));
+    EXPECT_EQ(form->invoicesTab().billLineValue("Код").toString(), "100");
+    EXPECT_EQ(form->invoicesTab().currentBillLine().code, "100");
+    EXPECT_EQ(form->invoicesTab().currentBillLine().vital, std::optional<bool>(true));
 
     key(Qt::Key_Return); // Enter on an open invoice does nothing
     EXPECT_TRUE(form->BillOpened);
@@ -186,23 +187,23 @@ TEST_F(InvoiceViewTest, ListShowsThePeriodWithBothEndsAndOpensAndLeavesAnInvoice
 
     key(Qt::Key_Escape);
     EXPECT_FALSE(form->BillOpened);
-    EXPECT_FALSE(form->billsTab.MarginButton->isEnabled());
+    EXPECT_FALSE(control<QPushButton>(*form, "MarginButton")->isEnabled());
     EXPECT_EQ(column("Документ"), QStringList({"N-1", "N-2"}));
     key(Qt::Key_Escape); // on the list: the list again
     EXPECT_EQ(column("Документ"), QStringList({"N-1", "N-2"}));
 
     // A picker changed while an invoice is open returns to the list of the new range.
     grid()->setCurrentRow(1);
-    form->NakladnyeTableEhDblClick();
+    form->invoicesTab().NakladnyeTableEhDblClick();
     EXPECT_EQ(column("Наименование"), QStringList({"Вата"}));
-    form->billsTab.BillDateTimeStart->setDate(QDate(2024, 2, 1));
+    control<QDateEdit>(*form, "BillDateTimeStart")->setDate(QDate(2024, 2, 1));
     EXPECT_FALSE(form->BillOpened);
     EXPECT_EQ(column("Документ"), QStringList({"N-0", "N-1", "N-2"}));
 
-    form->billsTab.BillDateTimeStart->setDate(QDate(2024, 5, 1)); // after the end: nothing
+    control<QDateEdit>(*form, "BillDateTimeStart")->setDate(QDate(2024, 5, 1)); // after the end: nothing
     EXPECT_EQ(grid()->rowCount(), 0);
     key(Qt::Key_Return);
-    form->NakladnyeTableEhDblClick();
+    form->invoicesTab().NakladnyeTableEhDblClick();
     EXPECT_FALSE(form->BillOpened);
 }
 
@@ -212,7 +213,7 @@ TEST_F(InvoiceViewTest, ProductOnTwoLinesShowsEachLineOnceWithItsOwnPricing)
     addLine({"N-1", "100", "Аспирин", 20, 2, false, 24.0});
     addLine({"N-1", "100", "Аспирин", 20, 3, false, 25.0});
     showPeriod(QDate(2024, 3, 1), QDate(2024, 3, 31));
-    form->NakladnyeTableEhDblClick();
+    form->invoicesTab().NakladnyeTableEhDblClick();
     EXPECT_EQ(column("Колво"), QStringList({"2", "3"}));
     EXPECT_EQ(column("Розница"), QStringList({"24", "25"}));
     EXPECT_EQ(invoiceview::certificateCodes(*database, {"N-1", "А-Фарм"}), QStringList({"100", "100"}));
@@ -227,8 +228,8 @@ TEST_F(InvoiceViewTest, BoldCellsFollowTheFormulaAndTheVitalMark)
     const GridModel* model = grid()->model();
     EXPECT_FALSE(model->cellStyle(0, model->column("Сумма")).bold); // the list has no such columns
 
-    form->billsTab.PriceTypeCombo->setCurrentIndex(0);
-    form->NakladnyeTableEhDblClick();
+    control<QComboBox>(*form, "PriceTypeCombo")->setCurrentIndex(0);
+    form->invoicesTab().NakladnyeTableEhDblClick();
     const auto bold = [&](int row, const char* name) { return model->cellStyle(row, model->column(name)).bold; };
     EXPECT_TRUE(bold(0, "ПроизСНДС"));  // vital
     EXPECT_FALSE(bold(1, "ПроизСНДС")); // not vital
@@ -238,7 +239,7 @@ TEST_F(InvoiceViewTest, BoldCellsFollowTheFormulaAndTheVitalMark)
     EXPECT_TRUE(bold(1, "Розница"));
     EXPECT_FALSE(bold(0, "Наименование"));
 
-    form->billsTab.PriceTypeCombo->setCurrentIndex(7);
+    control<QComboBox>(*form, "PriceTypeCombo")->setCurrentIndex(7);
     EXPECT_FALSE(bold(0, "ПроизСНДС"));
     EXPECT_TRUE(bold(1, "ПроизБезНДС"));
     EXPECT_TRUE(bold(1, "ЦенаБезНДС"));
@@ -276,7 +277,7 @@ TEST_F(InvoiceViewTest, RightButtonOnAnOpenInvoiceShowsTheProductsLinesOfEveryIn
     rightClick(); // the list: nothing
     EXPECT_FALSE(form->dialogs.Arhive->isVisible());
 
-    form->NakladnyeTableEhDblClick();
+    form->invoicesTab().NakladnyeTableEhDblClick();
     QStringList docs;
     QString caption;
     whenModal([&](QWidget* modal) {
@@ -305,23 +306,23 @@ TEST_F(InvoiceViewTest, DeletingAsksFirstAndRemovesTheChosenInvoiceOnly)
     db::exec(*database, "INSERT INTO storage (producer, doc, code) VALUES ('А-Фарм', 'N-1', '100')");
     showPeriod(QDate(2024, 3, 1), QDate(2024, 3, 31));
 
-    form->NakladnyeTableEhDblClick();
-    form->billsTab.BitBtn2->click();
+    form->invoicesTab().NakladnyeTableEhDblClick();
+    control<QPushButton>(*form, "BitBtn2")->click();
     EXPECT_EQ(messages, QStringList({"Операция удаления доступна только для накладной"}));
     EXPECT_EQ(count("SELECT count(*) FROM BillList"), 3);
 
-    form->billsTab.BillBackButton->click();
+    control<QPushButton>(*form, "BillBackButton")->click();
     grid()->setCurrentRow(0);
     QString asked;
     bool icon = true;
     answerBox(QMessageBox::No, &asked, &icon);
-    form->billsTab.BitBtn2->click();
+    control<QPushButton>(*form, "BitBtn2")->click();
     EXPECT_EQ(asked, "Текущая накладная будет безвозвратно удалена! Продолжить?");
     EXPECT_FALSE(icon);
     EXPECT_EQ(count("SELECT count(*) FROM BillList"), 3);
 
     answerBox(QMessageBox::Yes);
-    form->billsTab.BitBtn2->click();
+    control<QPushButton>(*form, "BitBtn2")->click();
     EXPECT_EQ(count("SELECT count(*) FROM BillList WHERE doc = 'N-1' AND producer = 'А-Фарм'"), 0);
     EXPECT_EQ(count("SELECT count(*) FROM Bills WHERE doc = 'N-1' AND producer = 'А-Фарм'"), 0);
     EXPECT_EQ(count("SELECT count(*) FROM margin WHERE doc = 'N-1' AND producer = 'А-Фарм'"), 0);
@@ -330,14 +331,14 @@ TEST_F(InvoiceViewTest, DeletingAsksFirstAndRemovesTheChosenInvoiceOnly)
     EXPECT_EQ(column("Документ"), QStringList({"N-1", "N-2"}));
     EXPECT_EQ(column("Поставщик"), QStringList({"Б-Фарм", "В-Фарм"}));
     grid()->setCurrentRow(0);
-    form->NakladnyeTableEhDblClick();
+    form->invoicesTab().NakladnyeTableEhDblClick();
     EXPECT_EQ(column("Наименование"), QStringList({"Бинт"}));
     EXPECT_EQ(column("Розница"), QStringList({"12"}));
 
-    form->billsTab.BillBackButton->click();
+    control<QPushButton>(*form, "BillBackButton")->click();
     grid()->setCurrentRow(0);
     answerBox(QMessageBox::Yes);
-    form->billsTab.BitBtn2->click();
+    control<QPushButton>(*form, "BitBtn2")->click();
     EXPECT_EQ(count("SELECT count(*) FROM BillList WHERE doc = 'N-1'"), 0);
     EXPECT_EQ(count("SELECT count(*) FROM Bills WHERE doc = 'N-1'"), 0);
     EXPECT_EQ(count("SELECT count(*) FROM margin WHERE doc = 'N-1'"), 0);
@@ -377,19 +378,19 @@ TEST_F(InvoiceViewTest, CertificatesSendTheCurrentLineOrEveryLineAfterTheQuestio
     };
 
     answerBox(QMessageBox::No);
-    form->billsTab.BitBtn4->click();
+    control<QPushButton>(*form, "BitBtn4")->click();
     EXPECT_TRUE(postedCodes().isEmpty());
 
     QString asked;
     answerBox(QMessageBox::Yes, &asked);
-    form->billsTab.BitBtn4->click();
+    control<QPushButton>(*form, "BitBtn4")->click();
     EXPECT_EQ(asked, invoiceview::certificatesQuestion());
     EXPECT_TRUE(asked.contains("накладной?\n\r Для этой"));
     EXPECT_EQ(postedCodes(), QStringList({"100", "200", "200"}));
 
-    form->NakladnyeTableEhDblClick();
+    form->invoicesTab().NakladnyeTableEhDblClick();
     grid()->setCurrentRow(1);
-    form->billsTab.BitBtn4->click(); // no question on an open invoice
+    control<QPushButton>(*form, "BitBtn4")->click(); // no question on an open invoice
     EXPECT_EQ(postedCodes(), QStringList({"100", "200", "200", "200"}));
     ReportPreview::setInterceptor({});
 }

@@ -2,6 +2,7 @@
 // over a real database in a temporary installation.
 
 #include "shell/ClientFixture.h"
+#include "support/Controls.h"
 
 #include "app/documents/CenCount.h"
 #include "app/documents/InputCen.h"
@@ -76,9 +77,9 @@ class MainPricingTest : public ClientFixture
                        {"producer", QStringLiteral("Поставщик")},
                        {"code", QString::fromUtf8(line.code)}});
         }
-        form.frame.PageControl1->setCurrentIndex(2);
-        form.billsTab.NakladnyeTableEh->setCurrentRow(0);
-        form.NakladnyeTableEhDblClick();
+        control<QTabWidget>(form, "PageControl1")->setCurrentIndex(2);
+        control<DataGrid>(form, "NakladnyeTableEh")->setCurrentRow(0);
+        form.invoicesTab().NakladnyeTableEhDblClick();
         ASSERT_TRUE(form.BillOpened);
     }
 
@@ -107,7 +108,7 @@ class MainPricingTest : public ClientFixture
 
     static int rowOf(TMainForm& form, const char* code)
     {
-        const GridModel* model = form.billsTab.NakladnyeTableEh->model();
+        const GridModel* model = control<DataGrid>(form, "NakladnyeTableEh")->model();
         for (int row = 0; row < model->rowCount(); ++row)
             if (model->text(row, QStringLiteral("Код")) == QString::fromUtf8(code))
                 return row;
@@ -158,10 +159,10 @@ class MainPricingTest : public ClientFixture
 
     static void clickCell(TMainForm& form, int row, const char* column)
     {
-        QTableView* view = form.billsTab.NakladnyeTableEh->view();
-        const int c = form.billsTab.NakladnyeTableEh->model()->column(QString::fromUtf8(column));
+        QTableView* view = control<DataGrid>(form, "NakladnyeTableEh")->view();
+        const int c = control<DataGrid>(form, "NakladnyeTableEh")->model()->column(QString::fromUtf8(column));
         ASSERT_GE(c, 0) << column;
-        const QRect rect = view->visualRect(form.billsTab.NakladnyeTableEh->model()->index(row, c));
+        const QRect rect = view->visualRect(control<DataGrid>(form, "NakladnyeTableEh")->model()->index(row, c));
         ASSERT_TRUE(rect.isValid()) << column;
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rect.center());
     }
@@ -209,7 +210,7 @@ TEST_F(MainPricingTest, SwitchingCapsAndBandsKeepsTheTypedValues)
     EXPECT_EQ(ini().readString("Calculate", "rascen", "?"), "1");
     EXPECT_TRUE(form->serviceTab.MarginBefore50Edit->isEnabled());
     EXPECT_TRUE(form->serviceTab.KindOfPrice->isEnabled());
-    EXPECT_FALSE(form->billsTab.MarginPercentSpin->isEnabled());
+    EXPECT_FALSE(control<QSpinBox>(*form, "MarginPercentSpin")->isEnabled());
     form->serviceTab.MarginBefore50Edit->setText("7");
     form->serviceTab.MarginOver10000Edit->setText("3,5");
 
@@ -219,7 +220,7 @@ TEST_F(MainPricingTest, SwitchingCapsAndBandsKeepsTheTypedValues)
     EXPECT_EQ(ini().readString("Calculate", "f10000", "?"), "3,5");
     EXPECT_FALSE(form->serviceTab.MarginBefore50Edit->isEnabled());
     EXPECT_FALSE(form->serviceTab.KindOfPrice->isEnabled());
-    EXPECT_TRUE(form->billsTab.MarginPercentSpin->isEnabled());
+    EXPECT_TRUE(control<QSpinBox>(*form, "MarginPercentSpin")->isEnabled());
 
     form->serviceTab.MarginBefore50Edit->setText("");
     form->serviceTab.MarginControl->setChecked(true);
@@ -233,11 +234,11 @@ TEST_F(MainPricingTest, EverySettingSurvivesARestart)
 {
     {
         auto form = start();
-        form->billsTab.MarginPercentSpin->setValue(-7);
+        control<QSpinBox>(*form, "MarginPercentSpin")->setValue(-7);
         EXPECT_EQ(configValue(*form, "percent").toInt(), -7);
-        choose(form->billsTab.RoundTypeCombo, 2);
+        choose(control<QComboBox>(*form, "RoundTypeCombo"), 2);
         EXPECT_EQ(configValue(*form, "rounding").toInt(), 2);
-        choose(form->billsTab.PriceTypeCombo, 7);
+        choose(control<QComboBox>(*form, "PriceTypeCombo"), 7);
         EXPECT_EQ(configValue(*form, "rprice").toInt(), 7);
 
         form->serviceTab.JVControl->setChecked(false);
@@ -257,16 +258,16 @@ TEST_F(MainPricingTest, EverySettingSurvivesARestart)
         form->close();
     }
     auto form = start();
-    EXPECT_EQ(form->billsTab.MarginPercentSpin->value(), -7);
-    EXPECT_EQ(form->billsTab.RoundTypeCombo->currentIndex(), 2);
-    EXPECT_EQ(form->billsTab.PriceTypeCombo->currentIndex(), 7);
+    EXPECT_EQ(control<QSpinBox>(*form, "MarginPercentSpin")->value(), -7);
+    EXPECT_EQ(control<QComboBox>(*form, "RoundTypeCombo")->currentIndex(), 2);
+    EXPECT_EQ(control<QComboBox>(*form, "PriceTypeCombo")->currentIndex(), 7);
     EXPECT_EQ(form->serviceTab.PriceTypeForJV->currentIndex(), 2);
     EXPECT_FALSE(form->serviceTab.JVControl->isChecked());
     EXPECT_TRUE(form->serviceTab.MarginJVOver50Before500Edit->isEnabled());
     EXPECT_EQ(form->serviceTab.MarginJVOver50Before500Edit->text(), "21");
     EXPECT_TRUE(form->serviceTab.MarginControl->isChecked());
     EXPECT_TRUE(form->serviceTab.MarginOver500Before1000Edit->isEnabled());
-    EXPECT_FALSE(form->billsTab.MarginPercentSpin->isEnabled());
+    EXPECT_FALSE(control<QSpinBox>(*form, "MarginPercentSpin")->isEnabled());
     EXPECT_EQ(form->serviceTab.MarginOver500Before1000Edit->text(), "14");
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 }
@@ -276,12 +277,12 @@ TEST_F(MainPricingTest, PricingTheInvoiceStoresEveryLine)
     auto form = start();
     setConfig(*form, "jvtype = 3, m50 = 25");
     openInvoice(*form, {plain, vital});
-    choose(form->billsTab.PriceTypeCombo, 4);
-    choose(form->billsTab.RoundTypeCombo, 0);
-    form->billsTab.MarginPercentSpin->setValue(30);
+    choose(control<QComboBox>(*form, "PriceTypeCombo"), 4);
+    choose(control<QComboBox>(*form, "RoundTypeCombo"), 0);
+    control<QSpinBox>(*form, "MarginPercentSpin")->setValue(30);
 
     // Enter in the percent box prices the open invoice.
-    form->billsTab.MarginPercentSpin->setFocus();
+    control<QSpinBox>(*form, "MarginPercentSpin")->setFocus();
     ASSERT_NE(form->focusWidget(), nullptr);
     QTest::keyClick(form->focusWidget(), Qt::Key_Return);
     EXPECT_EQ(marginOf(*form, "100"), "30|37,04|160,49|74,07|320,98");
@@ -289,19 +290,20 @@ TEST_F(MainPricingTest, PricingTheInvoiceStoresEveryLine)
     EXPECT_EQ(marginOf(*form, "200"), "25|2,51|12,53|2,51|12,53");
     EXPECT_EQ(storageRows(*form), 2);
     EXPECT_TRUE(form->BillOpened);
-    const GridModel* model = form->billsTab.NakladnyeTableEh->model();
+    const GridModel* model = control<DataGrid>(*form, "NakladnyeTableEh")->model();
     EXPECT_EQ(model->columnCount(), 25);
     EXPECT_EQ(model->column("КолЦенников"), -1);
     EXPECT_DOUBLE_EQ(model->value(rowOf(*form, "200"), "Розница").toDouble(), 12.53);
-    const int width = form->billsTab.NakladnyeTableEh->layoutWidth();
-    EXPECT_EQ(form->billsTab.NakladnyeTableEh->columnWidth(model->column("Прибль")), layoutPixels(0.05, width));
+    const int width = control<DataGrid>(*form, "NakladnyeTableEh")->layoutWidth();
+    EXPECT_EQ(control<DataGrid>(*form, "NakladnyeTableEh")->columnWidth(model->column("Прибль")),
+              layoutPixels(0.05, width));
     EXPECT_EQ(model->footerText(model->column("Наименование")), "Итого:");
 
     // Bands: 20 under 50 roubles; pricing again adds no second storage row.
     form->serviceTab.MarginControl->setChecked(true);
     form->serviceTab.MarginBefore50Edit->setText("20");
     form->serviceTab.MarginOver50Before500Edit->setText("20");
-    form->billsTab.MarginButton->click();
+    control<QPushButton>(*form, "MarginButton")->click();
     EXPECT_EQ(marginOf(*form, "100"), "20|24,69|148,14|49,38|296,28");
     EXPECT_EQ(marginOf(*form, "200"), "20|2,01|12,04|2,01|12,04");
     EXPECT_EQ(storageRows(*form), 2);
@@ -315,28 +317,28 @@ TEST_F(MainPricingTest, AFailingValueLeavesTheInvoiceUnpriced)
     openInvoice(*form, {plain, vital});
     form->serviceTab.MarginControl->setChecked(true);
     form->serviceTab.MarginOver50Before500Edit->setText("двадцать");
-    form->billsTab.MarginButton->click();
+    control<QPushButton>(*form, "MarginButton")->click();
     ASSERT_EQ(errors.size(), 1);
     EXPECT_TRUE(errors[0].contains("двадцать")) << errors[0].toStdString();
     EXPECT_EQ(marginOf(*form, "100"), "-|-|-|-|-");
     EXPECT_EQ(marginOf(*form, "200"), "-|-|-|-|-");
     EXPECT_EQ(storageRows(*form), 0);
     // The view was not reopened: it still has the tag count column.
-    EXPECT_GE(form->billsTab.NakladnyeTableEh->model()->column("КолЦенников"), 0);
+    EXPECT_GE(control<DataGrid>(*form, "NakladnyeTableEh")->model()->column("КолЦенников"), 0);
 
     form->serviceTab.MarginOver50Before500Edit->setText("20");
-    form->billsTab.PriceTypeCombo->setCurrentIndex(-1);
-    form->billsTab.MarginButton->click();
+    control<QComboBox>(*form, "PriceTypeCombo")->setCurrentIndex(-1);
+    control<QPushButton>(*form, "MarginButton")->click();
     EXPECT_EQ(messages, QStringList{"Необходимо выбрать тип округления и наценки"});
     EXPECT_EQ(marginOf(*form, "100"), "-|-|-|-|-");
     EXPECT_EQ(errors.size(), 1);
 
     // Enter in the percent box does nothing while no invoice is open.
-    form->billsTab.BillBackButton->click();
-    ASSERT_FALSE(form->billsTab.MarginButton->isEnabled());
-    form->billsTab.PriceTypeCombo->setCurrentIndex(4);
+    control<QPushButton>(*form, "BillBackButton")->click();
+    ASSERT_FALSE(control<QPushButton>(*form, "MarginButton")->isEnabled());
+    control<QComboBox>(*form, "PriceTypeCombo")->setCurrentIndex(4);
     form->serviceTab.MarginControl->setChecked(false);
-    QTest::keyClick(form->billsTab.MarginPercentSpin, Qt::Key_Return);
+    QTest::keyClick(control<QSpinBox>(*form, "MarginPercentSpin"), Qt::Key_Return);
     EXPECT_EQ(marginOf(*form, "100"), "-|-|-|-|-");
 }
 
@@ -345,9 +347,9 @@ TEST_F(MainPricingTest, TypingAPercentPricesTheCurrentLine)
     auto form = start();
     setConfig(*form, "jvtype = 3, m50 = 25");
     openInvoice(*form, {plain, vital});
-    choose(form->billsTab.PriceTypeCombo, 4);
-    choose(form->billsTab.RoundTypeCombo, 0);
-    DataGrid* grid = form->billsTab.NakladnyeTableEh;
+    choose(control<QComboBox>(*form, "PriceTypeCombo"), 4);
+    choose(control<QComboBox>(*form, "RoundTypeCombo"), 0);
+    DataGrid* grid = control<DataGrid>(*form, "NakladnyeTableEh");
     QTableView* view = grid->view();
     grid->setCurrentRow(rowOf(*form, "100"));
     view->setFocus();
@@ -379,14 +381,14 @@ TEST_F(MainPricingTest, TypingAPercentPricesTheCurrentLine)
     EXPECT_EQ(marginOf(*form, "200"), "25|2,51|12,53|2,51|12,53");
 
     // Without a formula keys change nothing, Delete included.
-    form->billsTab.PriceTypeCombo->setCurrentIndex(-1);
+    control<QComboBox>(*form, "PriceTypeCombo")->setCurrentIndex(-1);
     QTest::keyClick(view, Qt::Key_Backspace);
     QTest::keyClick(view, Qt::Key_7);
     EXPECT_EQ(marginOf(*form, "200"), "25|2,51|12,53|2,51|12,53");
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 
     // A lone comma is no number: an error, and the line keeps its values.
-    form->billsTab.PriceTypeCombo->setCurrentIndex(4);
+    control<QComboBox>(*form, "PriceTypeCombo")->setCurrentIndex(4);
     QTest::keyClick(view, Qt::Key_Delete);
     QTest::keyClick(view, Qt::Key_Comma, Qt::KeypadModifier);
     EXPECT_EQ(errors.size(), 1);
@@ -398,7 +400,7 @@ TEST_F(MainPricingTest, RetailPriceDialogPricesTheClickedLine)
     auto form = start();
     setConfig(*form, "jvtype = 2, m50 = 25, o50d500 = 25");
     openInvoice(*form, {plain, {"200", "Бинт", 90, 95, 100, 118, 2, 1}});
-    choose(form->billsTab.PriceTypeCombo, 5);
+    choose(control<QComboBox>(*form, "PriceTypeCombo"), 5);
     const auto typePrice = [](const char* text, Qt::Key key) {
         return [text, key](QWidget* dialog) {
             auto* input = qobject_cast<TInputForm*>(dialog);
@@ -413,8 +415,8 @@ TEST_F(MainPricingTest, RetailPriceDialogPricesTheClickedLine)
     // Formula 5 on the vital drug: 120 over 100 is 20 percent, under its cap of 25.
     withModal([&] { clickCell(*form, rowOf(*form, "200"), "Розница"); }, typePrice("120", Qt::Key_Return));
     EXPECT_EQ(marginOf(*form, "200"), "20|20|120|40|240");
-    EXPECT_EQ(form->billsTab.NakladnyeTableEh->model()->column("КолЦенников"), -1);
-    EXPECT_EQ(form->billsTab.NakladnyeTableEh->currentRow(), rowOf(*form, "200"));
+    EXPECT_EQ(control<DataGrid>(*form, "NakladnyeTableEh")->model()->column("КолЦенников"), -1);
+    EXPECT_EQ(control<DataGrid>(*form, "NakladnyeTableEh")->currentRow(), rowOf(*form, "200"));
 
     // Above the cap the line takes the cap; cancelling afterwards changes nothing.
     withModal([&] { clickCell(*form, rowOf(*form, "200"), "Розница"); }, typePrice("140,99", Qt::Key_Return));
@@ -451,8 +453,8 @@ TEST_F(MainPricingTest, TagCountDialogStartsAtTheLineCount)
     EXPECT_EQ(shown, 3);
     EXPECT_EQ(tagCount("200"), 5);
     EXPECT_EQ(tagCount("100"), 3);
-    EXPECT_EQ(form->billsTab.NakladnyeTableEh->currentRow(), 0);
-    EXPECT_EQ(form->billsTab.NakladnyeTableEh->model()->text(rowOf(*form, "200"), "КолЦенников"), "5");
+    EXPECT_EQ(control<DataGrid>(*form, "NakladnyeTableEh")->currentRow(), 0);
+    EXPECT_EQ(control<DataGrid>(*form, "NakladnyeTableEh")->model()->text(rowOf(*form, "200"), "КолЦенников"), "5");
 
     // Closed without "Ok": the line keeps its count.
     withModal([&] { clickCell(*form, rowOf(*form, "200"), "КолЦенников"); },
@@ -466,7 +468,7 @@ TEST_F(MainPricingTest, TagCountDialogStartsAtTheLineCount)
     EXPECT_EQ(tagCount("200"), 5);
 
     // No dialog without a rounding chosen.
-    form->billsTab.RoundTypeCombo->setCurrentIndex(-1);
+    control<QComboBox>(*form, "RoundTypeCombo")->setCurrentIndex(-1);
     bool opened = false;
     QTimer::singleShot(0, [&] {
         if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {

@@ -2,6 +2,7 @@
 // orders tab for the order of the list and for the same order opened.
 
 #include "shell/ClientFixture.h"
+#include "support/Controls.h"
 
 #include "app/documents/OrderSheet.h"
 #include "platform/core/Database.h"
@@ -136,11 +137,11 @@ class OrderSheetWindowTest : public ClientFixture
                    {{7, "2024-03-05", "10:00:00", 2, 1000.5}, {8, "2024-03-06", "11:00:00", 1, 1}});
         insertRows(*form->DataBase, "orders", {"id", "Code", "Name", "Price", "quantity", "summ"},
                    {{7, "1", "Бинт", "12,50", 2, 25}, {7, "2", "Анальгин", "3", 1, 3}, {8, "3", "Чужой", "1", 1, 1}});
-        form->ordersTab.OrdersDateTimeStart->setDate(QDate(2024, 3, 1));
-        form->ordersTab.OrdersDateTimeEnd->setDate(QDate(2024, 3, 31));
-        form->frame.PageControl1->setCurrentIndex(1);
-        ASSERT_EQ(form->ordersTab.ZakazyTableEh->rowCount(), 2);
-        form->ordersTab.ZakazyTableEh->setCurrentRow(0);
+        control<QDateEdit>(*form, "OrdersDateTimeStart")->setDate(QDate(2024, 3, 1));
+        control<QDateEdit>(*form, "OrdersDateTimeEnd")->setDate(QDate(2024, 3, 31));
+        control<QTabWidget>(*form, "PageControl1")->setCurrentIndex(1);
+        ASSERT_EQ(control<DataGrid>(*form, "ZakazyTableEh")->rowCount(), 2);
+        control<DataGrid>(*form, "ZakazyTableEh")->setCurrentRow(0);
     }
     void TearDown() override { ReportPreview::setInterceptor({}); }
 
@@ -150,10 +151,10 @@ class OrderSheetWindowTest : public ClientFixture
 
 TEST_F(OrderSheetWindowTest, TheListRowAndTheOpenedOrderPrintTheSame)
 {
-    form->ordersTab.PrintOrderButton->click();
-    form->ZakazyTableEhDblClick();
+    control<QPushButton>(*form, "PrintOrderButton")->click();
+    form->ordersTab().ZakazyTableEhDblClick();
     ASSERT_TRUE(form->OrderOpened);
-    form->ordersTab.PrintOrderButton->click();
+    control<QPushButton>(*form, "PrintOrderButton")->click();
     ASSERT_EQ(shown.size(), 2u);
     for (const ReportDocument& report : shown) {
         const ReportPage& page = report.page(0);
@@ -170,10 +171,10 @@ TEST_F(OrderSheetWindowTest, TheListRowAndTheOpenedOrderPrintTheSame)
 
 TEST_F(OrderSheetWindowTest, AnEmptyListStillShowsTheSheet)
 {
-    form->ordersTab.OrdersDateTimeStart->setDate(QDate(2020, 1, 1));
-    form->ordersTab.OrdersDateTimeEnd->setDate(QDate(2020, 1, 2));
-    ASSERT_EQ(form->ordersTab.ZakazyTableEh->rowCount(), 0);
-    form->ordersTab.PrintOrderButton->click();
+    control<QDateEdit>(*form, "OrdersDateTimeStart")->setDate(QDate(2020, 1, 1));
+    control<QDateEdit>(*form, "OrdersDateTimeEnd")->setDate(QDate(2020, 1, 2));
+    ASSERT_EQ(control<DataGrid>(*form, "ZakazyTableEh")->rowCount(), 0);
+    control<QPushButton>(*form, "PrintOrderButton")->click();
     ASSERT_EQ(shown.size(), 1u);
     const ReportPage& page = shown[0].page(0);
     EXPECT_EQ(page.textAt(30, 100)->text, "Заявка от ");

@@ -2,6 +2,7 @@
 // "Ценники" button prints from the invoice list and from the open invoice.
 
 #include "shell/ClientFixture.h"
+#include "support/Controls.h"
 
 #include "app/documents/PriceTags.h"
 #include "platform/core/Database.h"
@@ -156,10 +157,10 @@ class PriceTagsWindowTest : public ClientFixture
                        {"code", QString::fromUtf8(line.code)},
                        {"price", line.price}});
         }
-        form->billsTab.BillDateTimeStart->setDate(QDate(2024, 3, 1));
-        form->billsTab.BillDateTimeEnd->setDate(QDate(2024, 3, 31));
-        form->frame.PageControl1->setCurrentIndex(2);
-        ASSERT_EQ(form->billsTab.NakladnyeTableEh->rowCount(), 1);
+        control<QDateEdit>(*form, "BillDateTimeStart")->setDate(QDate(2024, 3, 1));
+        control<QDateEdit>(*form, "BillDateTimeEnd")->setDate(QDate(2024, 3, 31));
+        control<QTabWidget>(*form, "PageControl1")->setCurrentIndex(2);
+        ASSERT_EQ(control<DataGrid>(*form, "NakladnyeTableEh")->rowCount(), 1);
     }
     void TearDown() override { ReportPreview::setInterceptor({}); }
 
@@ -169,10 +170,10 @@ class PriceTagsWindowTest : public ClientFixture
 
 TEST_F(PriceTagsWindowTest, ListAndOpenInvoicePrintTheSameTagsByCount)
 {
-    form->billsTab.PricelistPrintButton->click();
-    form->NakladnyeTableEhDblClick();
+    control<QPushButton>(*form, "PricelistPrintButton")->click();
+    form->invoicesTab().NakladnyeTableEhDblClick();
     ASSERT_TRUE(form->BillOpened);
-    form->billsTab.PricelistPrintButton->click();
+    control<QPushButton>(*form, "PricelistPrintButton")->click();
     ASSERT_EQ(shown.size(), 2u);
     ASSERT_EQ(shown[0].pageCount(), 1);
     EXPECT_EQ(namesOnPage(shown[0].page(0)), (QStringList{"А", "В", "В", "В"}));
@@ -192,12 +193,12 @@ TEST_F(PriceTagsWindowTest, ListAndOpenInvoicePrintTheSameTagsByCount)
 TEST_F(PriceTagsWindowTest, TheListLevelTakesAsManyLinesAsTheHeaderCounts)
 {
     db::exec(*form->DataBase, "UPDATE BillList SET quantity = 1");
-    form->TabSheet3Show();
-    form->billsTab.PricelistPrintButton->click();
+    form->invoicesTab().TabSheet3Show();
+    control<QPushButton>(*form, "PricelistPrintButton")->click();
     // A count above the lines held prints each line once, never the last one again.
     db::exec(*form->DataBase, "UPDATE BillList SET quantity = 9");
-    form->TabSheet3Show();
-    form->billsTab.PricelistPrintButton->click();
+    form->invoicesTab().TabSheet3Show();
+    control<QPushButton>(*form, "PricelistPrintButton")->click();
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_EQ(namesOnPage(shown[0].page(0)), QStringList{"А"});
     EXPECT_EQ(namesOnPage(shown[1].page(0)), (QStringList{"А", "В", "В", "В"}));
@@ -206,8 +207,8 @@ TEST_F(PriceTagsWindowTest, TheListLevelTakesAsManyLinesAsTheHeaderCounts)
 TEST_F(PriceTagsWindowTest, AHeaderCountThatIsNotANumberStopsBeforeAnythingIsShown)
 {
     db::exec(*form->DataBase, "UPDATE BillList SET quantity = NULL");
-    form->TabSheet3Show();
-    form->billsTab.PricelistPrintButton->click();
+    form->invoicesTab().TabSheet3Show();
+    control<QPushButton>(*form, "PricelistPrintButton")->click();
     EXPECT_TRUE(shown.empty());
     EXPECT_EQ(errors.size(), 1);
 }

@@ -2,6 +2,7 @@
 // signatures; the "Расценки" button, which opens an invoice printed from the list.
 
 #include "shell/ClientFixture.h"
+#include "support/Controls.h"
 
 #include "app/documents/PricingSheet.h"
 #include "app/shell/Schema.h"
@@ -177,16 +178,16 @@ TEST_F(PricingSheetPrintTest, PrintingFromTheListOpensTheInvoice)
     addInvoice(*form->DataBase, QStringLiteral("Н-1"), num::isoDate(QDate::currentDate()), numberedLines(2));
     std::vector<ReportDocument> shown;
     ReportPreview::setInterceptor([&](const ReportDocument& d) { shown.push_back(d); });
-    form->frame.PageControl1->setCurrentIndex(2);
-    form->billsTab.NakladnyeTableEh->setCurrentRow(0);
-    form->billsTab.MarginPrintButton->click();
+    control<QTabWidget>(*form, "PageControl1")->setCurrentIndex(2);
+    control<DataGrid>(*form, "NakladnyeTableEh")->setCurrentRow(0);
+    control<QPushButton>(*form, "MarginPrintButton")->click();
     ReportPreview::setInterceptor({});
 
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].page(0).textAt(45, 490)->text, "Товар 002");
     EXPECT_TRUE(form->BillOpened);
     EXPECT_EQ(form->BillDoc, "Н-1");
-    EXPECT_EQ(form->billsTab.NakladnyeTableEh->rowCount(), 2);
+    EXPECT_EQ(control<DataGrid>(*form, "NakladnyeTableEh")->rowCount(), 2);
     EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
 }
 

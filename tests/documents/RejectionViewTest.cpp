@@ -1,6 +1,7 @@
 // The rejections tab: documents of the chosen period, the lines of one document, and back.
 
 #include "shell/ClientFixture.h"
+#include "support/Controls.h"
 
 #include "app/documents/RejectionView.h"
 #include "platform/core/Database.h"
@@ -43,14 +44,14 @@ class RejectionViewTest : public ClientFixture
     }
     void showPeriod(QDate start, QDate end)
     {
-        form->rejectionsTab.RejectDateTimeStart->setDate(start);
-        form->rejectionsTab.RejectDateTimeEnd->setDate(end);
-        form->frame.PageControl1->setCurrentIndex(3);
+        control<QDateEdit>(*form, "RejectDateTimeStart")->setDate(start);
+        control<QDateEdit>(*form, "RejectDateTimeEnd")->setDate(end);
+        control<QTabWidget>(*form, "PageControl1")->setCurrentIndex(3);
     }
     QStringList column(const QString& name) const
     {
         QStringList out;
-        const GridModel* model = form->rejectionsTab.RejectionTableEh->model();
+        const GridModel* model = control<DataGrid>(*form, "RejectionTableEh")->model();
         for (int row = 0; row < model->rowCount(); ++row)
             out << model->text(row, name);
         return out;
@@ -62,8 +63,8 @@ class RejectionViewTest : public ClientFixture
 TEST_F(RejectionViewTest, WithoutTheTableTheTabStaysEmptyAndSilent)
 {
     showPeriod(QDate(2024, 1, 1), QDate(2024, 12, 31));
-    form->RejectionTableEhDblClick();
-    EXPECT_EQ(form->rejectionsTab.RejectionTableEh->rowCount(), 0);
+    form->rejectionsTab().RejectionTableEhDblClick();
+    EXPECT_EQ(control<DataGrid>(*form, "RejectionTableEh")->rowCount(), 0);
     EXPECT_FALSE(form->RejectOpened);
     EXPECT_TRUE(messages.isEmpty());
     EXPECT_TRUE(errors.isEmpty());
@@ -81,12 +82,12 @@ TEST_F(RejectionViewTest, DocumentsOfThePeriodAcrossMonthsOncePerDocument)
     showPeriod(QDate(2024, 1, 15), QDate(2024, 2, 15));
     EXPECT_EQ(column("Документ"), (QStringList{"З-1", "З-2", "З-2"}));
     EXPECT_EQ(column("Поставщик"), (QStringList{"ООО Зельвано", "ООО Зельвано", "Другой"}));
-    EXPECT_EQ(form->rejectionsTab.RejectionTableEh->model()->displayText(0, 1), "31.01.2024");
+    EXPECT_EQ(control<DataGrid>(*form, "RejectionTableEh")->model()->displayText(0, 1), "31.01.2024");
 
     // Either picker refreshes the list at once.
-    form->rejectionsTab.RejectDateTimeEnd->setDate(QDate(2024, 3, 1));
+    control<QDateEdit>(*form, "RejectDateTimeEnd")->setDate(QDate(2024, 3, 1));
     EXPECT_EQ(column("Документ").last(), "З-3");
-    form->rejectionsTab.RejectDateTimeStart->setDate(QDate(2024, 2, 2));
+    control<QDateEdit>(*form, "RejectDateTimeStart")->setDate(QDate(2024, 2, 2));
     EXPECT_EQ(column("Документ"), QStringList{"З-3"});
     EXPECT_TRUE(messages.isEmpty());
 }
@@ -98,27 +99,27 @@ TEST_F(RejectionViewTest, OpeningADocumentShowsItsLinesUntilBack)
     addRow("З-2", "2024-02-01", "Аспирин");
     addRow("З-1", "2024-02-01", "Чужой");
     showPeriod(QDate(2024, 2, 1), QDate(2024, 2, 29));
-    form->rejectionsTab.RejectionTableEh->setCurrentRow(column("Документ").indexOf("З-2"));
-    form->RejectionTableEhDblClick();
+    control<DataGrid>(*form, "RejectionTableEh")->setCurrentRow(column("Документ").indexOf("З-2"));
+    form->rejectionsTab().RejectionTableEhDblClick();
     ASSERT_TRUE(form->RejectOpened);
     EXPECT_EQ(column("Наименование товара"), (QStringList{"Аспирин", "Бинт"}));
     EXPECT_EQ(column("Отказ на сумму"), (QStringList{"21", "21"}));
     EXPECT_EQ(column("Сумма заказа"), (QStringList{"31,5", "31,5"}));
     EXPECT_EQ(
-        form->rejectionsTab.RejectionTableEh->model()->columnNames(),
+        control<DataGrid>(*form, "RejectionTableEh")->model()->columnNames(),
         (QStringList{"Документ", "Код товара", "Дата", "Наименование товара", "Производитель", "Серия", "Цена",
                      "Отказанное количество", "Заказанное количество", "Поставщик", "Отказ на сумму", "Сумма заказа"}));
-    EXPECT_TRUE(form->rejectionsTab.RejectionTableEh->isColumnHidden(9));
+    EXPECT_TRUE(control<DataGrid>(*form, "RejectionTableEh")->isColumnHidden(9));
 
     // A second double click, leaving the tab and a changed picker keep the document open.
-    form->rejectionsTab.RejectionTableEh->setCurrentRow(1);
-    form->RejectionTableEhDblClick();
-    form->frame.PageControl1->setCurrentIndex(0);
-    form->frame.PageControl1->setCurrentIndex(3);
-    form->rejectionsTab.RejectDateTimeStart->setDate(QDate(2024, 1, 1));
+    control<DataGrid>(*form, "RejectionTableEh")->setCurrentRow(1);
+    form->rejectionsTab().RejectionTableEhDblClick();
+    control<QTabWidget>(*form, "PageControl1")->setCurrentIndex(0);
+    control<QTabWidget>(*form, "PageControl1")->setCurrentIndex(3);
+    control<QDateEdit>(*form, "RejectDateTimeStart")->setDate(QDate(2024, 1, 1));
     EXPECT_EQ(column("Наименование товара"), (QStringList{"Аспирин", "Бинт"}));
 
-    form->rejectionsTab.RejectBackButton->click();
+    control<QPushButton>(*form, "RejectBackButton")->click();
     EXPECT_FALSE(form->RejectOpened);
     EXPECT_EQ(column("Документ"), (QStringList{"З-2", "З-1"}));
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();

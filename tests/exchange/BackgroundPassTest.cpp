@@ -1,4 +1,5 @@
 #include "ConnectionTestFixture.h"
+#include "support/Controls.h"
 
 #include "app/exchange/BackgroundPass.h"
 #include "platform/core/CodePage.h"
@@ -166,10 +167,10 @@ TEST_F(BackgroundPassTest, FtpPassByTheTimerFollowsTheServerChoiceAndGoesOnPastA
     peer.write("rejections/От_1.12345_3", rejectionFile("D1", 2));
     const QString caption = form->windowTitle();
 
-    form->frame.Timer2->setInterval(20);
-    form->frame.Timer2->start();
+    control<QTimer>(*form, "Timer2")->setInterval(20);
+    control<QTimer>(*form, "Timer2")->start();
     EXPECT_TRUE(QTest::qWaitFor([&] { return form->backgroundPass->finishedPasses() >= 1; }, kPassTimeout));
-    form->frame.Timer2->stop();
+    control<QTimer>(*form, "Timer2")->stop();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !form->backgroundPass->running(); }, kPassTimeout));
 
     expectSilence();

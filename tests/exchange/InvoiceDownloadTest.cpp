@@ -1,5 +1,6 @@
 #include "ConnectionTestFixture.h"
 #include "SequenceFixture.h"
+#include "support/Controls.h"
 
 #include "app/exchange/Connection.h"
 #include "app/exchange/Questions.h"
@@ -179,15 +180,15 @@ TEST_F(InvoiceDownloadTest, OneNumberFromTwoSuppliersArrivesAsTwoInvoices)
     EXPECT_FALSE(direct.exists("A.123"));
     EXPECT_FALSE(direct.exists("B.123"));
 
-    DataGrid* grid = form->billsTab.NakladnyeTableEh;
+    DataGrid* grid = control<DataGrid>(*form, "NakladnyeTableEh");
     const auto column = [grid](const QString& name) {
         QStringList values;
         for (int row = 0; row < grid->rowCount(); ++row)
             values << grid->model()->text(row, name);
         return values;
     };
-    form->billsTab.BillDateTimeStart->setDate(QDate(2024, 3, 1));
-    form->billsTab.BillDateTimeEnd->setDate(QDate(2024, 3, 31));
+    control<QDateEdit>(*form, "BillDateTimeStart")->setDate(QDate(2024, 3, 1));
+    control<QDateEdit>(*form, "BillDateTimeEnd")->setDate(QDate(2024, 3, 31));
     form->setActiveTab(2);
     EXPECT_EQ(column("Документ"), QStringList({"Д-7", "Д-7"}));
     EXPECT_EQ(column("Поставщик"), QStringList({"ООО Фармопт", "АО Протек"}));
@@ -206,11 +207,11 @@ TEST_F(InvoiceDownloadTest, OneNumberFromTwoSuppliersArrivesAsTwoInvoices)
     }
 
     grid->setCurrentRow(0);
-    form->billsTab.BitBtn2->click(); // the question is answered Yes
+    control<QPushButton>(*form, "BitBtn2")->click(); // the question is answered Yes
     EXPECT_EQ(asked, QStringList({"Текущая накладная будет безвозвратно удалена! Продолжить?"}));
     EXPECT_EQ(column("Поставщик"), QStringList({"АО Протек"}));
     grid->setCurrentRow(0);
-    form->NakladnyeTableEhDblClick();
+    form->invoicesTab().NakladnyeTableEhDblClick();
     EXPECT_EQ(column("Код"), QStringList({"20"}));
 }
 

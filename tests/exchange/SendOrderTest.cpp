@@ -1,5 +1,6 @@
 #include "RoadTestFixture.h"
 #include "SequenceFixture.h"
+#include "support/Controls.h"
 
 #include "app/exchange/Connection.h"
 #include "app/exchange/OrderSending.h"
@@ -286,11 +287,11 @@ TEST_F(SendOrderTest, SftpSendsBelowTheServersBaseAndResendsIntoTheLoginDirector
 
     // A re-send whose upload arrives short: the remote file goes, the status stays.
     form->setActiveTab(1);
-    ASSERT_EQ(form->ordersTab.ZakazyTableEh->rowCount(), 1);
-    form->ordersTab.ZakazyTableEh->setCurrentRow(0);
+    ASSERT_EQ(control<DataGrid>(*form, "ZakazyTableEh")->rowCount(), 1);
+    control<DataGrid>(*form, "ZakazyTableEh")->setCurrentRow(0);
     messages.clear();
     answers = {true};
-    form->ordersTab.ReSendOrderButton->click();
+    control<QPushButton>(*form, "ReSendOrderButton")->click();
     EXPECT_EQ(asked.last(), "Вы действительно хотите повторно отправить текущий заказ?");
     EXPECT_EQ(messages, QStringList{kFailed});
     EXPECT_TRUE(zakFiles(peer.root()).isEmpty());
@@ -314,13 +315,13 @@ TEST_F(SendOrderTest, FtpResendCarriesTheArchivedOrderWithTodaysBasePriceAndMark
     db::exec(*form->DataBase, "DELETE FROM price WHERE code = '102'");
 
     form->setActiveTab(1);
-    ASSERT_EQ(form->ordersTab.ZakazyTableEh->rowCount(), 1);
-    form->ordersTab.ZakazyTableEh->setCurrentRow(0);
+    ASSERT_EQ(control<DataGrid>(*form, "ZakazyTableEh")->rowCount(), 1);
+    control<DataGrid>(*form, "ZakazyTableEh")->setCurrentRow(0);
     messages.clear();
     // The file's lines and the same-day rule: OrderSendingSequence. Here the window's side of it.
     answers = {true};
     const QDateTime before = QDateTime::currentDateTime();
-    form->ordersTab.ReSendOrderButton->click();
+    control<QPushButton>(*form, "ReSendOrderButton")->click();
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
     EXPECT_EQ(messages, QStringList{"Заявка отправлена!!!"});
     const QString name = "12345_" + QDate::currentDate().toString("dd.MM.yyyy") + ".zak";
@@ -333,7 +334,8 @@ TEST_F(SendOrderTest, FtpResendCarriesTheArchivedOrderWithTodaysBasePriceAndMark
     EXPECT_EQ(peer.read(name), expectedFile({"101;95,00;3;285;101,5"}, stamp.toString("dd.MM.yyyy"),
                                             stamp.toString("HH.mm.ss"), "Повтор!" + status.mid(7), guid));
     EXPECT_TRUE(zakFiles(paths.workDir).isEmpty());
-    EXPECT_EQ(form->ordersTab.ZakazyTableEh->model()->text(0, "Статус"), status) << "the list is shown anew";
+    EXPECT_EQ(control<DataGrid>(*form, "ZakazyTableEh")->model()->text(0, "Статус"), status)
+        << "the list is shown anew";
 }
 
 } // namespace

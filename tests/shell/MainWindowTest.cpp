@@ -1,4 +1,5 @@
 #include "ClientFixture.h"
+#include "support/Controls.h"
 
 #include "app/ClientSetup.h"
 #include "app/MainPanels.h"
@@ -47,14 +48,14 @@ TEST_F(MainWindowTest, OutlineHasEveryNamedControl)
 {
     auto form = start(false);
     QStringList tabs;
-    for (int i = 0; i < form->frame.PageControl1->count(); ++i)
-        tabs << form->frame.PageControl1->tabText(i);
+    for (int i = 0; i < control<QTabWidget>(*form, "PageControl1")->count(); ++i)
+        tabs << control<QTabWidget>(*form, "PageControl1")->tabText(i);
     EXPECT_EQ(tabs,
               QStringList({"Прайс", "Заказы", "Электронные накладные", "Отказы по заказам", "Объявления", "Сервис"}));
-    EXPECT_EQ(form->frame.PageControl1->widget(3)->objectName(), "TabSheet6");
-    EXPECT_EQ(form->frame.PageControl1->widget(5)->objectName(), "TabSheet4");
-    EXPECT_EQ(form->frame.N2->text(), "Выход");
-    EXPECT_EQ(form->frame.N4->text(), "Справка");
+    EXPECT_EQ(control<QTabWidget>(*form, "PageControl1")->widget(3)->objectName(), "TabSheet6");
+    EXPECT_EQ(control<QTabWidget>(*form, "PageControl1")->widget(5)->objectName(), "TabSheet4");
+    EXPECT_EQ(control<QAction>(*form, "N2")->text(), "Выход");
+    EXPECT_EQ(control<QAction>(*form, "N4")->text(), "Справка");
 
     const std::pair<const char*, const char*> buttons[] = {
         {"PriceUpdateButton", "Обновить прайс"},
@@ -103,7 +104,7 @@ TEST_F(MainWindowTest, OutlineHasEveryNamedControl)
                              "ProxyLoginEdit", "MarginJVOver50Before500Edit", "MarginOver500Before1000Edit"})
         EXPECT_NE(form->findChild<QLineEdit*>(name), nullptr) << name;
     EXPECT_EQ(form->serviceTab.SFtpPortEdit->text(), "2222");
-    EXPECT_TRUE(form->frame.FiltrTuneEdit->isHidden());
+    EXPECT_TRUE(control<QLineEdit>(*form, "FiltrTuneEdit")->isHidden());
 
     EXPECT_EQ(itemsOf(form->serviceTab.ProxyType),
               QStringList({"Прямое", "Proxy", "Socks4", "Socks4A", "Socks5", "HttpProxy", "Свой Сервер"}));
@@ -114,10 +115,10 @@ TEST_F(MainWindowTest, OutlineHasEveryNamedControl)
     EXPECT_EQ(itemsOf(form->serviceTab.PriceTypeForJV),
               QStringList({"от цены производителя без НДС", "от цены производителя с НДС", "от цены поставщика без НДС",
                            "от цены поставщика с НДС"}));
-    EXPECT_EQ(itemsOf(form->billsTab.RoundTypeCombo),
+    EXPECT_EQ(itemsOf(control<QComboBox>(*form, "RoundTypeCombo")),
               QStringList({"До сотых рубля", "До десятичных рубля", "До одного рубля"}));
-    EXPECT_EQ(form->billsTab.PriceTypeCombo->count(), 10);
-    EXPECT_EQ(form->billsTab.PriceTypeCombo->itemText(9), "Все - ПРОИЗбезНДС*НАЦ+ПОСТсНДС");
+    EXPECT_EQ(control<QComboBox>(*form, "PriceTypeCombo")->count(), 10);
+    EXPECT_EQ(control<QComboBox>(*form, "PriceTypeCombo")->itemText(9), "Все - ПРОИЗбезНДС*НАЦ+ПОСТсНДС");
     EXPECT_EQ(itemsOf(form->serviceTab.ImportType),
               QStringList({"Текстовый формат (*.txt)", "Табличный формат (*.dbf)", "Таблица Excel (*.xls)"}));
     ASSERT_EQ(form->priceTab.TypeOfGoodsList->count(), 13);
@@ -126,11 +127,11 @@ TEST_F(MainWindowTest, OutlineHasEveryNamedControl)
 
     EXPECT_EQ(form->serviceTab.FontSize->minimum(), 4);
     EXPECT_EQ(form->serviceTab.FontSize->maximum(), 18);
-    EXPECT_EQ(form->frame.Timer1->interval(), 1000);
-    EXPECT_TRUE(form->frame.Timer1->isActive());
-    EXPECT_EQ(form->frame.Timer2->interval(), 300000);
-    EXPECT_EQ(form->frame.Timer3->interval(), 2000);
-    EXPECT_FALSE(form->frame.Timer3->isActive());
+    EXPECT_EQ(control<QTimer>(*form, "Timer1")->interval(), 1000);
+    EXPECT_TRUE(control<QTimer>(*form, "Timer1")->isActive());
+    EXPECT_EQ(control<QTimer>(*form, "Timer2")->interval(), 300000);
+    EXPECT_EQ(control<QTimer>(*form, "Timer3")->interval(), 2000);
+    EXPECT_FALSE(control<QTimer>(*form, "Timer3")->isActive());
     EXPECT_TRUE(form->priceTab.TypeGoodsPanel->isCollapsed());
     EXPECT_FALSE(form->priceTab.ControlPanel->isCollapsed());
 }
@@ -141,11 +142,11 @@ TEST_F(MainWindowTest, TabChangeStoresTheProxyExceptOnTheAnnouncementsTab)
     form->serviceTab.ProxyServerEdit->setText("proxy.local");
     form->serviceTab.ProxyType->setCurrentIndex(4);
 
-    form->frame.PageControl1->setCurrentIndex(4);
+    control<QTabWidget>(*form, "PageControl1")->setCurrentIndex(4);
     EXPECT_EQ(ini().readString("Proxy", "server", "?"), "");
 
     form->priceTab.Label12->setText("У Вас есть отказы по заказам!");
-    form->frame.PageControl1->setCurrentIndex(3);
+    control<QTabWidget>(*form, "PageControl1")->setCurrentIndex(3);
     EXPECT_EQ(ini().readString("Proxy", "server", "?"), "proxy.local");
     EXPECT_EQ(ini().readInteger("Proxy", "enable", -1), 1);
     EXPECT_EQ(ini().readInteger("Proxy", "Type", -1), 4);
@@ -155,7 +156,7 @@ TEST_F(MainWindowTest, TabChangeStoresTheProxyExceptOnTheAnnouncementsTab)
     // A switch made by the program itself is no operator's choice.
     form->serviceTab.ProxyServerEdit->setText("other.local");
     form->setActiveTab(0);
-    EXPECT_EQ(form->frame.PageControl1->currentIndex(), 0);
+    EXPECT_EQ(control<QTabWidget>(*form, "PageControl1")->currentIndex(), 0);
     EXPECT_EQ(ini().readString("Proxy", "server", "?"), "proxy.local");
 }
 
@@ -197,9 +198,10 @@ int redPixels(const QImage& image, const QRect& area)
 TEST_F(MainWindowTest, StatusBarDrawsTheStaleListWarningInRed)
 {
     auto form = start();
-    form->frame.StatusBar->resize(800, form->frame.StatusBar->sizeHint().height());
-    const QRect panel1 = form->frame.StatusBar->panelRect(1);
-    const QRect panel0 = form->frame.StatusBar->panelRect(0);
+    control<MainStatusBar>(*form, "StatusBar")
+        ->resize(800, control<MainStatusBar>(*form, "StatusBar")->sizeHint().height());
+    const QRect panel1 = control<MainStatusBar>(*form, "StatusBar")->panelRect(1);
+    const QRect panel0 = control<MainStatusBar>(*form, "StatusBar")->panelRect(0);
 
     EXPECT_TRUE(
         QRegularExpression("^\\d\\d\\.\\d\\d\\.\\d{4}  \\d\\d:\\d\\d:\\d\\d$").match(form->clockText()).hasMatch())
@@ -216,7 +218,7 @@ TEST_F(MainWindowTest, StatusBarDrawsTheStaleListWarningInRed)
     };
     for (const auto& c : cases) {
         form->setStatusText(QString::fromUtf8(c.text));
-        const QImage image = form->frame.StatusBar->grab().toImage();
+        const QImage image = control<MainStatusBar>(*form, "StatusBar")->grab().toImage();
         EXPECT_EQ(redPixels(image, panel1) > 0, c.red) << c.text;
         EXPECT_EQ(redPixels(image, panel0), 0) << c.text;
     }
@@ -237,7 +239,7 @@ TEST_F(MainWindowTest, WindowWideHandlers)
 
     form->resize(form->width(), form->height() + 50);
     QCoreApplication::processEvents();
-    EXPECT_EQ(form->frame.FiltrTuneEdit->y(), form->height() - 113);
+    EXPECT_EQ(control<QLineEdit>(*form, "FiltrTuneEdit")->y(), form->height() - 113);
 
     EXPECT_EQ(form->CompareVersion("1.9.10", "1.9.9"), 1);
 }
@@ -245,8 +247,9 @@ TEST_F(MainWindowTest, WindowWideHandlers)
 TEST_F(MainWindowTest, StatusPanelsAreReadThroughAccessibility)
 {
     auto form = start();
-    form->frame.StatusBar->resize(800, form->frame.StatusBar->sizeHint().height());
-    QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(form->frame.StatusBar);
+    control<MainStatusBar>(*form, "StatusBar")
+        ->resize(800, control<MainStatusBar>(*form, "StatusBar")->sizeHint().height());
+    QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(control<MainStatusBar>(*form, "StatusBar"));
     ASSERT_NE(bar, nullptr);
     EXPECT_EQ(bar->role(), QAccessible::StatusBar);
     ASSERT_GE(bar->childCount(), 2);
@@ -262,8 +265,9 @@ TEST_F(MainWindowTest, StatusPanelsAreReadThroughAccessibility)
     EXPECT_EQ(bar->indexOfChild(clock), 0);
     EXPECT_EQ(bar->indexOfChild(status), 1);
     EXPECT_EQ(clock->text(QAccessible::Name), form->clockText());
-    const QRect statusRect = form->frame.StatusBar->panelRect(1);
-    EXPECT_EQ(status->rect(), QRect(form->frame.StatusBar->mapToGlobal(statusRect.topLeft()), statusRect.size()));
+    const QRect statusRect = control<MainStatusBar>(*form, "StatusBar")->panelRect(1);
+    EXPECT_EQ(status->rect(),
+              QRect(control<MainStatusBar>(*form, "StatusBar")->mapToGlobal(statusRect.topLeft()), statusRect.size()));
     EXPECT_EQ(bar->childAt(status->rect().center().x(), status->rect().center().y()), status);
 
     // Each change is read back at once, as a tool does on the name change the bar announces. (Under the
@@ -272,7 +276,7 @@ TEST_F(MainWindowTest, StatusPanelsAreReadThroughAccessibility)
         form->setStatusText(QString::fromUtf8(text));
         EXPECT_EQ(status->text(QAccessible::Name), QString::fromUtf8(text));
     }
-    form->frame.StatusBar->setPanelText(0, QStringLiteral("16.12.2026  10:00:00"));
+    control<MainStatusBar>(*form, "StatusBar")->setPanelText(0, QStringLiteral("16.12.2026  10:00:00"));
     EXPECT_EQ(clock->text(QAccessible::Name), "16.12.2026  10:00:00");
     EXPECT_EQ(bar->child(1)->text(QAccessible::Name), form->statusText());
 }
@@ -339,10 +343,10 @@ TEST_F(MainWindowTest, EveryControlShowsItsWholeCaptionAtTheDefaultSize)
     auto form = start();
     EXPECT_EQ(QFontInfo(form->font()).family(), "Tahoma");
     EXPECT_EQ(form->font().pointSize(), 8);
-    for (int tab = 0; tab < form->frame.PageControl1->count(); ++tab) {
+    for (int tab = 0; tab < control<QTabWidget>(*form, "PageControl1")->count(); ++tab) {
         form->setActiveTab(tab);
         QCoreApplication::processEvents();
-        for (QWidget* w : form->frame.PageControl1->widget(tab)->findChildren<QWidget*>()) {
+        for (QWidget* w : control<QTabWidget>(*form, "PageControl1")->widget(tab)->findChildren<QWidget*>()) {
             const bool captioned = qobject_cast<QAbstractButton*>(w) || qobject_cast<QLabel*>(w) ||
                                    qobject_cast<QAbstractSpinBox*>(w) || qobject_cast<QComboBox*>(w);
             if (!captioned || !w->isVisible())
@@ -375,11 +379,11 @@ TEST_F(MainWindowTest, EveryControlHasANameOfItsOwn)
                 return true;
         return false;
     };
-    for (int tab = 0; tab < form->frame.PageControl1->count(); ++tab) {
+    for (int tab = 0; tab < control<QTabWidget>(*form, "PageControl1")->count(); ++tab) {
         form->setActiveTab(tab);
         QCoreApplication::processEvents();
         QMap<QString, QString> named; // name -> control
-        for (QWidget* w : form->frame.PageControl1->widget(tab)->findChildren<QWidget*>()) {
+        for (QWidget* w : control<QTabWidget>(*form, "PageControl1")->widget(tab)->findChildren<QWidget*>()) {
             if (!w->isVisible() || w->focusPolicy() == Qt::NoFocus || w->focusProxy() || inner(w))
                 continue;
             const QString control = w->objectName() + " (" + w->metaObject()->className() + ")";
@@ -400,14 +404,11 @@ TEST_F(MainWindowTest, PeriodPickersTakeTheDayTypedAfterAClick)
 {
     auto form = start();
     ASSERT_TRUE(becomesActive(form.get()));
-    const std::pair<int, QDateEdit*> pickers[] = {{1, form->ordersTab.OrdersDateTimeStart},
-                                                  {1, form->ordersTab.OrdersDateTimeEnd},
-                                                  {2, form->billsTab.BillDateTimeStart},
-                                                  {2, form->billsTab.BillDateTimeEnd},
-                                                  {3, form->rejectionsTab.RejectDateTimeStart},
-                                                  {3, form->rejectionsTab.RejectDateTimeEnd},
-                                                  {4, form->announcementsTab.AnnouncementDateStart},
-                                                  {4, form->announcementsTab.AnnouncementDateEnd}};
+    const std::pair<int, QDateEdit*> pickers[] = {
+        {1, control<QDateEdit>(*form, "OrdersDateTimeStart")},   {1, control<QDateEdit>(*form, "OrdersDateTimeEnd")},
+        {2, control<QDateEdit>(*form, "BillDateTimeStart")},     {2, control<QDateEdit>(*form, "BillDateTimeEnd")},
+        {3, control<QDateEdit>(*form, "RejectDateTimeStart")},   {3, control<QDateEdit>(*form, "RejectDateTimeEnd")},
+        {4, control<QDateEdit>(*form, "AnnouncementDateStart")}, {4, control<QDateEdit>(*form, "AnnouncementDateEnd")}};
     for (const auto& [tab, picker] : pickers) {
         SCOPED_TRACE(picker->objectName().toStdString());
         form->setActiveTab(tab);
@@ -430,15 +431,15 @@ TEST_F(MainWindowTest, QuickSearchShowsBelowThePriceGrid)
     form->priceTab.PriceTableEh->model()->setRows({"Код", "Наименование"}, {{QVariant("1"), QVariant("Аспирин")}});
     ASSERT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(form->priceTab.PriceTableEh->view()));
     QTest::keyClicks(QApplication::focusWidget(), "a");
-    ASSERT_TRUE(form->frame.FiltrTuneEdit->isVisible());
+    ASSERT_TRUE(control<QLineEdit>(*form, "FiltrTuneEdit")->isVisible());
     const auto inWindow = [&](QWidget* w) { return QRect(w->mapTo(form.get(), QPoint(0, 0)), w->size()); };
-    const QRect edit = form->frame.FiltrTuneEdit->geometry();
+    const QRect edit = control<QLineEdit>(*form, "FiltrTuneEdit")->geometry();
     const QRect grid = inWindow(form->priceTab.PriceTableEh);
     EXPECT_GE(edit.top(), grid.bottom()) << "below the grid";
     EXPECT_GE(edit.left(), grid.left());
     EXPECT_LE(edit.right(), grid.right());
     EXPECT_FALSE(edit.intersects(inWindow(form->priceTab.CategoryPanelGroup1)));
-    EXPECT_LE(edit.bottom(), inWindow(form->frame.StatusBar).top());
+    EXPECT_LE(edit.bottom(), inWindow(control<MainStatusBar>(*form, "StatusBar")).top());
 }
 
 // The entry names the application (message boxes carry the name as their title) but gives it no display name,

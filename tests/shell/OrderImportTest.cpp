@@ -1,5 +1,6 @@
 #include "ClientFixture.h"
 #include "OrderingFixture.h"
+#include "support/Controls.h"
 
 #include "app/shell/ChangeQnt.h"
 #include "app/shell/LoadOrder.h"
@@ -450,7 +451,7 @@ TEST_F(OrderImportWindowTest, ATextOrderIsImportedShownAndItsFileRemoved)
     {
         form->chooseImportFile = [file] { return file; };
         ModalDialogs dialogs{closeOrder(*form, &orderShown)};
-        form->ordersTab.ImportOrderButton->click();
+        control<QPushButton>(*form, "ImportOrderButton")->click();
     }
 
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
@@ -471,7 +472,7 @@ TEST_F(OrderImportWindowTest, AnExcelOrderNotesTheImportInTheDescriptionAndABadO
     form->chooseImportFile = [file] { return file; };
     {
         ModalDialogs dialogs{closeOrder(*form, &orderShown)};
-        form->ordersTab.ImportOrderButton->click();
+        control<QPushButton>(*form, "ImportOrderButton")->click();
     }
     EXPECT_EQ(orderRows(*form), (QStringList{"200:3:9"}));
     EXPECT_FALSE(QFile::exists(file));
@@ -481,7 +482,7 @@ TEST_F(OrderImportWindowTest, AnExcelOrderNotesTheImportInTheDescriptionAndABadO
 
     messages.clear();
     makeXls(file, QJsonArray{QJsonArray{"Код", "", "Кол"}, QJsonArray{"D-100", "", "два"}});
-    form->ordersTab.ImportOrderButton->click();
+    control<QPushButton>(*form, "ImportOrderButton")->click();
     EXPECT_EQ(errors.size(), 1);
     EXPECT_TRUE(messages.isEmpty());
     EXPECT_TRUE(QFile::exists(file));
@@ -502,7 +503,7 @@ TEST_F(OrderImportWindowTest, AnOrderSavedByLibreOfficeStopsAtTheFirstQuantityTh
     form->serviceTab.ImportType->setCurrentIndex(2);
     form->chooseImportFile = [file] { return file; };
     const ModalDialogs none; // the order window of an import that ran through fails the test
-    form->ordersTab.ImportOrderButton->click();
+    control<QPushButton>(*form, "ImportOrderButton")->click();
     EXPECT_EQ(orderRows(*form), (QStringList{"100:3:37,5"}));
     ASSERT_EQ(errors.size(), 1);
     EXPECT_TRUE(errors[0].contains("2,5")) << errors[0].toStdString();
@@ -515,7 +516,7 @@ TEST_F(OrderImportWindowTest, AnOrderSavedByLibreOfficeStopsAtTheFirstQuantityTh
         db::exec(*database, "DELETE FROM price WHERE dag = '12345'");
     }
     errors.clear();
-    form->ordersTab.ImportOrderButton->click();
+    control<QPushButton>(*form, "ImportOrderButton")->click();
     EXPECT_EQ(orderRows(*form), (QStringList{"100:3:37,5", "100:3:37,5"}));
     ASSERT_EQ(errors.size(), 1);
     EXPECT_TRUE(errors[0].contains("01.05.2024")) << errors[0].toStdString();
@@ -536,7 +537,7 @@ TEST_F(OrderImportWindowTest, AFileThatGivesNoLineStaysWhereItWas)
         messages.clear();
         {
             ModalDialogs dialogs{closeOrder(*form, &orderShown)};
-            form->ordersTab.ImportOrderButton->click();
+            control<QPushButton>(*form, "ImportOrderButton")->click();
         }
         EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
         EXPECT_TRUE(QFile::exists(file)) << file.toStdString();
@@ -556,7 +557,7 @@ TEST_F(OrderImportWindowTest, TheTableFormatDoesNothing)
         return QString();
     };
     ModalDialogs noDialog;
-    form->ordersTab.ImportOrderButton->click();
+    control<QPushButton>(*form, "ImportOrderButton")->click();
     EXPECT_FALSE(asked);
     EXPECT_TRUE(messages.isEmpty());
 }

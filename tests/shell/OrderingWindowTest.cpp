@@ -1,4 +1,5 @@
 #include "ClientFixture.h"
+#include "support/Controls.h"
 
 #include "app/shell/Attention.h"
 #include "app/shell/ConfigLine.h"
@@ -184,15 +185,15 @@ TEST_F(OrderingWindowTest, TitleClicksGroupsFilterAndQuickSearch)
     form->PriceTableEhKeyPress(QChar(u'а'));
     form->PriceTableEhKeyPress(QChar(u'С'));
     EXPECT_EQ(current(grid, "Код"), "12");
-    EXPECT_TRUE(form->frame.FiltrTuneEdit->isVisible());
-    EXPECT_TRUE(form->frame.Timer3->isActive());
+    EXPECT_TRUE(control<QLineEdit>(*form, "FiltrTuneEdit")->isVisible());
+    EXPECT_TRUE(control<QTimer>(*form, "Timer3")->isActive());
     form->PriceTableEhKeyPress(QChar(u' '));
-    EXPECT_EQ(form->frame.FiltrTuneEdit->text(), "аС");
+    EXPECT_EQ(control<QLineEdit>(*form, "FiltrTuneEdit")->text(), "аС");
     form->PriceTableEhKeyPress(QChar(8));
-    EXPECT_EQ(form->frame.FiltrTuneEdit->text(), "а");
+    EXPECT_EQ(control<QLineEdit>(*form, "FiltrTuneEdit")->text(), "а");
     form->Timer3Timer();
-    EXPECT_FALSE(form->frame.FiltrTuneEdit->isVisible());
-    EXPECT_EQ(form->frame.FiltrTuneEdit->text(), "");
+    EXPECT_FALSE(control<QLineEdit>(*form, "FiltrTuneEdit")->isVisible());
+    EXPECT_EQ(control<QLineEdit>(*form, "FiltrTuneEdit")->text(), "");
 
     grid->setCurrentRow(grid->model()->findText(0, "8"));
     form->PriceTableEhKeyUp();
@@ -362,7 +363,7 @@ TEST_F(OrderingWindowTest, PuttingAProductInOpensTheOrderWhereDigitsAreTyped)
     form->setActiveTab(1);
     form->OrderNowButtonClick();
     EXPECT_TRUE(orderRows(*form->DataBase).isEmpty());
-    EXPECT_EQ(form->frame.PageControl1->currentIndex(), 0);
+    EXPECT_EQ(control<QTabWidget>(*form, "PageControl1")->currentIndex(), 0);
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 }
 
@@ -398,8 +399,8 @@ TEST_F(OrderingWindowTest, TheOrderWindowTakesTheKeyboardAsItOpens)
                        {{"id", 1}, {"OrderDate", QDate::currentDate()}, {"quantity", 3}, {"summ", 9.0}});
              insertRow(*form.DataBase, "orders",
                        {{"id", 1}, {"Code", "8"}, {"Name", "Вата"}, {"Price", "3,00"}, {"quantity", 3}, {"summ", 9.0}});
-             form.frame.PageControl1->setCurrentIndex(1);
-             form.ordersTab.ChangeOrderButton->setFocus();
+             control<QTabWidget>(form, "PageControl1")->setCurrentIndex(1);
+             control<QPushButton>(form, "ChangeOrderButton")->setFocus();
              QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
          },
          "12", Qt::Key_Down, "8", true},
@@ -572,39 +573,39 @@ TEST_F(OrderingWindowTest, ArchiveListsOpensDeletesAndMovesOrders)
                {{1, "12", "Аспирин", "9,00", 1, 9.0},
                 {2, "7", "Бинт", "19,00", 2, 38.0},
                 {2, "gone", "Старое", "1,50", 2, 3.0}});
-    DataGrid* grid = form->ordersTab.ZakazyTableEh;
+    DataGrid* grid = control<DataGrid>(*form, "ZakazyTableEh");
     form->setActiveTab(1);
     EXPECT_EQ(column(grid, "№"), QStringList({"1", "2"}));
     EXPECT_EQ(grid->model()->displayText(0, grid->model()->column("Дата")), monthStart.toString("dd.MM.yyyy"));
     EXPECT_EQ(grid->model()->footerText(grid->model()->column("Сумма")), "40");
 
     grid->setCurrentRow(1);
-    form->ZakazyTableEhDblClick();
+    form->ordersTab().ZakazyTableEhDblClick();
     EXPECT_TRUE(form->OrderOpened);
     EXPECT_EQ(column(grid, "Код"), QStringList({"7", "gone"}));
-    form->BackOrderButtonClick();
+    form->ordersTab().BackOrderButtonClick();
     EXPECT_FALSE(form->OrderOpened);
     EXPECT_EQ(column(grid, "№"), QStringList({"1", "2"}));
 
     grid->setCurrentRow(0);
     answer(QMessageBox::Yes);
-    form->DeleteOrderButtonClick();
+    form->ordersTab().DeleteOrderButtonClick();
     EXPECT_EQ(column(grid, "№"), QStringList({"2"}));
 
     grid->setCurrentRow(0);
-    form->ZakazyTableEhDblClick();
+    form->ordersTab().ZakazyTableEhDblClick();
     answer(QMessageBox::Yes);
     closeNextModal();
-    form->ChangeOrderButtonClick();
+    form->ordersTab().ChangeOrderButtonClick();
     EXPECT_EQ(orderRows(database), QStringList({"7:2", "gone:2"}));
     SQLite::Statement sums(database, "SELECT group_concat(summ, ';') FROM ordernow");
     sums.executeStep();
     EXPECT_EQ(db::text(sums, 0), "40.0;3.0");
-    EXPECT_EQ(form->frame.PageControl1->currentIndex(), 0);
+    EXPECT_EQ(control<QTabWidget>(*form, "PageControl1")->currentIndex(), 0);
     form->setActiveTab(1);
     EXPECT_EQ(grid->rowCount(), 0);
 
-    form->ordersTab.OrdersDateTimeStart->setDate(monthStart.addMonths(-1));
+    control<QDateEdit>(*form, "OrdersDateTimeStart")->setDate(monthStart.addMonths(-1));
     EXPECT_EQ(column(grid, "№"), QStringList({"3"}));
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 }

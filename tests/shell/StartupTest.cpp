@@ -2,6 +2,7 @@
 #include "app/shell/ConfigLine.h"
 #include "app/shell/DbService.h"
 #include "platform/core/CodePage.h"
+#include "support/Controls.h"
 #include "support/ModalDialogs.h"
 
 #include "platform/core/Database.h"
@@ -66,9 +67,9 @@ TEST_F(StartupTest, FirstStartInAnEmptyDirectory)
     EXPECT_EQ(form->statusText(), "Ваш прайс не обновлялся!!!!");
     EXPECT_FALSE(form->StartingUp);
     EXPECT_EQ(form->serviceTab.PriceTypeForJV->currentIndex(), 3);
-    EXPECT_EQ(form->billsTab.RoundTypeCombo->currentIndex(), 0);
-    EXPECT_EQ(form->billsTab.PriceTypeCombo->currentIndex(), 3);
-    EXPECT_EQ(form->billsTab.MarginPercentSpin->value(), 20);
+    EXPECT_EQ(control<QComboBox>(*form, "RoundTypeCombo")->currentIndex(), 0);
+    EXPECT_EQ(control<QComboBox>(*form, "PriceTypeCombo")->currentIndex(), 3);
+    EXPECT_EQ(control<QSpinBox>(*form, "MarginPercentSpin")->value(), 20);
     EXPECT_EQ(form->serviceTab.KindOfPrice->currentIndex(), 3);
     EXPECT_TRUE(form->serviceTab.JVControl->isChecked());
     EXPECT_FALSE(form->serviceTab.MarginJVBefore50Edit->isEnabled());
@@ -400,7 +401,7 @@ TEST_F(StartupTest, OldDatabaseIsUpgradedByTheStart)
     EXPECT_EQ(configValue(dir.file("work/base.abs"), "dbversion").toString(), "1.9.78");
     EXPECT_TRUE(db::hasColumn(*form->DataBase, "bills", "cennik_counts"));
     EXPECT_TRUE(db::hasColumn(*form->DataBase, "price", "deficit"));
-    EXPECT_EQ(form->billsTab.MarginPercentSpin->value(), 25);
+    EXPECT_EQ(control<QSpinBox>(*form, "MarginPercentSpin")->value(), 25);
     EXPECT_EQ(form->serviceTab.MarginJVBefore50Edit->text(), "30");
     EXPECT_EQ(form->serviceTab.Region->text(), "Регион: Север");
     EXPECT_EQ(form->windowTitle(), "Зельвано-Клиент: " + configline::ProgramVersion + " Клиент: Аптека Регион: Север");

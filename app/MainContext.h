@@ -1,0 +1,71 @@
+#pragma once
+
+#include "app/AppPaths.h"
+#include "app/MainDialogs.h"
+#include "app/WindowResources.h"
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+class IniFile;
+namespace SQLite
+{
+class Database;
+}
+
+class QWidget;
+namespace pricing
+{
+struct Settings;
+}
+
+// What the main window's tabs share: the paths, the settings file, the database and the states that several
+// handlers read, and the few services of the window itself that a tab asks for. The window holds one and hands
+// it to every tab by reference; a tab keeps its own controls and state to itself and reaches another tab only
+// through the functions here.
+struct MainContext {
+    explicit MainContext(const AppPaths& appPaths);
+    virtual ~MainContext();
+    MainContext(const MainContext&) = delete;
+    MainContext& operator=(const MainContext&) = delete;
+
+    const AppPaths paths;
+    std::unique_ptr<IniFile> ConfigFile;        // Config.ini beside the executable
+    std::unique_ptr<SQLite::Database> DataBase; // base.abs in the working directory
+    bool StartingUp = true;                     // until the show step has loaded the connection settings
+    bool BillOpened = false;                    // the invoices tab shows one invoice's lines
+    bool RejectOpened = false;                  // the rejections tab shows one document's lines
+    bool OrderOpened = false;                   // the orders tab shows one sent order's lines
+    int PriceRecNo = 0;                         // price grid row remembered when a product went into the order
+    QString MainCaption;                        // caption as Configuration last built it
+    QString BillDoc;                            // the document number of the open invoice (valid while BillOpened)
+    QString BillProducer;                       // and its supplier
+    int saveDialogFilterIndex = 1;              // 1-based; kept between the exports as the dialog keeps it
+    MainDialogs dialogs;
+    bool databaseDamaged = false; // start-up found "base.abs" damaged and left the client without one
+
+    // The paths, database and settings file, for a dialog to work with.
+    WindowResources resources() const { return {paths, DataBase, ConfigFile}; }
+
+    // --- The window's services ---
+    // The main window: the caption, and the parent of the modal windows a tab shows.
+    virtual QWidget& mainWindow() = 0;
+    // Status bar panel 1.
+    virtual void setStatusText(const QString& text) = 0;
+    // Shows SaveDialog1 with `filter` ("text|mask|text|mask..."), starting at saveDialogFilterIndex and
+    // `fileName`; on confirmation both take the operator's choice. False when cancelled.
+    virtual bool executeSaveDialog(const QString& filter, QString& fileName) = 0;
+    // Fetches the certificate pictures of the product codes and shows them, one page each.
+    virtual void LoadPrintSert(const QStringList& code) = 0;
+
+    // --- What one tab asks of another ---
+    // Rebuilds the price grid's query; `FiledName` empty or a field name with " ASC" / " DESC".
+    virtual void GeneratePrice(const QString& FiledName) = 0;
+    // Rebuilds the current order's lines and shows its window, modal.
+    virtual void showCurrentOrder() = 0;
+    // The service tab's part of the pricing settings: the markup bands and the vital-drug caps.
+    virtual void readServicePricing(pricing::Settings& settings) const = 0;
+    // The price tab's notice of a new announcement goes away (the announcements were shown).
+    virtual void clearAnnouncementNotice() = 0;
+};
