@@ -12,6 +12,7 @@
 #include "platform/core/CodePage.h"
 #include "platform/core/Database.h"
 #include "platform/core/Numbers.h"
+#include "support/Rows.h"
 #include "support/TempDir.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
@@ -69,18 +70,7 @@ class InvoiceKeyTest : public ::testing::Test
         invoices::LoadBill(*database, dir.file("B.123"));
     }
 
-    QStringList rows(const std::string& sql)
-    {
-        SQLite::Statement query(*database, sql);
-        QStringList out;
-        while (query.executeStep()) {
-            QStringList fields;
-            for (int i = 0; i < query.getColumnCount(); ++i)
-                fields << db::text(query, i);
-            out << fields.join(u'|');
-        }
-        return out;
-    }
+    QStringList rows(const std::string& sql) { return queryRows(*database, sql); }
 
     // The invoice's lines as its grid shows them: "code:name:percent:tags".
     QStringList shownLines(const InvoiceKey& invoice)

@@ -7,6 +7,7 @@
 #include "platform/core/CodePage.h"
 #include "platform/core/Database.h"
 #include "platform/transfer/Road.h"
+#include "support/Rows.h"
 #include "support/TempDir.h"
 
 #include <QDir>
@@ -22,20 +23,6 @@ enum class Transport { Ftp, Sftp };
 inline const char* transportName(Transport t)
 {
     return t == Transport::Ftp ? "FTP" : "SFTP";
-}
-
-// Every row of a query, its fields as text joined by "|".
-inline QStringList queryRows(SQLite::Database& database, const std::string& sql)
-{
-    SQLite::Statement query(database, sql);
-    QStringList out;
-    while (query.executeStep()) {
-        QStringList fields;
-        for (int i = 0; i < query.getColumnCount(); ++i)
-            fields << db::text(query, i);
-        out << fields.join('|');
-    }
-    return out;
 }
 
 // One invoice line of 31 TAB-separated fields; `fields` cuts it short.

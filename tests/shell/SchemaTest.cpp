@@ -351,24 +351,6 @@ TEST_F(SchemaTest, RejectionTableOnDemand)
     EXPECT_EQ(columnsOf(*database, "Rejection").size(), 12);
 }
 
-} // namespace
-
-namespace
-{
-
-QStringList queryRowsOf(SQLite::Database& database, const std::string& sql)
-{
-    SQLite::Statement query(database, sql);
-    QStringList out;
-    while (query.executeStep()) {
-        QStringList fields;
-        for (int i = 0; i < query.getColumnCount(); ++i)
-            fields << db::text(query, i);
-        out << fields.join(u'|');
-    }
-    return out;
-}
-
 // A database of an earlier version: the current order without line ids and an outbox record naming lines by
 // rowid, and the rejection files known by name and size.
 TEST_F(SchemaTest, TheUpgradeGivesOrderLinesIdsNeverHandedOutAgainAndKeepsLoadedFilesByContent)
@@ -386,17 +368,17 @@ TEST_F(SchemaTest, TheUpgradeGivesOrderLinesIdsNeverHandedOutAgainAndKeepsLoaded
 
     schema::applyUpgrades(*database);
     schema::applyUpgrades(*database); // every start runs it again
-    EXPECT_EQ(queryRowsOf(*database, "SELECT id, code, quantity FROM ordernow ORDER BY id"),
+    EXPECT_EQ(queryRows(*database, "SELECT id, code, quantity FROM ordernow ORDER BY id"),
               (QStringList{"1|101|3", "2|102|2"}));
     // The next line comes after every id an unsettled sending names; emptied and refilled, none comes again.
     insertRow(*database, "ordernow", {{"code", "105"}, {"quantity", 1}});
     db::exec(*database, QStringLiteral("DELETE FROM ordernow"));
     insertRow(*database, "ordernow", {{"code", "106"}, {"quantity", 1}});
-    EXPECT_EQ(queryRowsOf(*database, "SELECT id, code FROM ordernow"), QStringList{"9|106"});
+    EXPECT_EQ(queryRows(*database, "SELECT id, code FROM ordernow"), QStringList{"9|106"});
     EXPECT_EQ(indexesOf(*database, "ordernow"), QStringList{"ordernow_code"});
 
     EXPECT_FALSE(db::hasTable(*database, QStringLiteral("RejectionFile")));
-    EXPECT_EQ(queryRowsOf(*database, "SELECT name, sha256, size, LoadDate FROM LoadedFile"),
+    EXPECT_EQ(queryRows(*database, "SELECT name, sha256, size, LoadDate FROM LoadedFile"),
               QStringList{"rejections/OT_1.12345||120|2024-03-05"});
 
     // A fresh database has the ids from the start.

@@ -3,6 +3,7 @@
 #include "platform/core/Database.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <initializer_list>
@@ -58,6 +59,20 @@ inline void insertRows(SQLite::Database& database, const char* table, std::initi
         insert.exec();
         insert.reset();
     }
+}
+
+// Every row of a query, its fields as text joined by "|".
+inline QStringList queryRows(SQLite::Database& database, const std::string& sql)
+{
+    SQLite::Statement query(database, sql);
+    QStringList out;
+    while (query.executeStep()) {
+        QStringList fields;
+        for (int i = 0; i < query.getColumnCount(); ++i)
+            fields << db::text(query, i);
+        out << fields.join(u'|');
+    }
+    return out;
 }
 
 // A product of the price list as the order sending reads it: made by "Завод", good until 01.01.2030, "7" in
