@@ -83,8 +83,6 @@ TMainForm::TMainForm(const AppPaths& appPaths, QWidget* parent) : QMainWindow(pa
     frame.PageControl1->installEventFilter(this);
     connect(frame.Timer1, &QTimer::timeout, this, guardHandler(this, &TMainForm::Timer1Timer));
     connect(serviceTab.FontSize, &QSlider::valueChanged, this, guardHandler(this, &TMainForm::FontSizeChange));
-    connect(priceTab.ControlPanel, &CategoryPanel::collapsed, this,
-            guardHandler(this, &TMainForm::ControlPanelCollapse));
 
     // Start-up changes controls the way the operator would, so every area's handlers are in place first.
     connectShellHandlers();
@@ -108,14 +106,19 @@ MainContext::~MainContext() = default;
 
 void TMainForm::showCurrentOrder()
 {
-    Order(QStringLiteral("0"));
+    price_->Order(QStringLiteral("0"));
     if (dialogs.OrderForm)
         dialogs.OrderForm->exec();
 }
 
 void TMainForm::clearAnnouncementNotice()
 {
-    priceTab.Label7->clear();
+    price_->clearAnnouncementNotice();
+}
+
+void TMainForm::GeneratePrice(const QString& FiledName)
+{
+    price_->GeneratePrice(FiledName);
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -241,7 +244,7 @@ void TMainForm::applyConfigRowToControls()
 void TMainForm::FormShow()
 {
     setActiveTab(0);
-    priceTab.PriceTableEh->setFocus();
+    price_->focusGrid();
     if (DataBase)
         GeneratePrice(QString());
 
@@ -400,7 +403,7 @@ void TMainForm::PageControl1Change(int index)
     if (index != 4 && ConfigFile && proxyLoaded_)
         saveProxySettings();
     if (index == 3)
-        priceTab.Label12->clear();
+        price_->clearRejectionNotice();
 }
 
 void TMainForm::setActiveTab(int index)
@@ -453,8 +456,7 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event)
 
 void TMainForm::FormResize()
 {
-    // Under the grid's left edge; the layout has placed the grid by the time the window hears of its new size.
-    frame.FiltrTuneEdit->move(priceTab.PriceTableEh->mapTo(this, QPoint(0, 0)).x(), height() - 113);
+    price_->placeQuickSearch();
 }
 
 void TMainForm::PageControl1Resize()
@@ -505,12 +507,7 @@ void TMainForm::Timer1Timer()
 void TMainForm::FontSizeChange()
 {
     serviceTab.Label3->setText(QStringLiteral("-") + QString::number(serviceTab.FontSize->value()));
-    priceTab.PriceTableEh->setFontPointSize(serviceTab.FontSize->value());
-}
-
-void TMainForm::ControlPanelCollapse()
-{
-    priceTab.ControlPanel->expand();
+    price_->setGridFontSize(serviceTab.FontSize->value());
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -519,17 +516,9 @@ void TMainForm::ControlPanelCollapse()
 void TMainForm::applyColumnLayoutOfActiveTab()
 {
     switch (frame.PageControl1->currentIndex()) {
-    case 0: {
-        bool plain = false;
-        if (DataBase && db::hasColumn(*DataBase, QStringLiteral("config"), QStringLiteral("Pharmacy_margin"))) {
-            const configrow::Value margin = configrow::read(*DataBase).Pharmacy_margin;
-            plain = !margin.isNull() && margin.real == -1;
-        }
-        priceTab.PriceTableEh->setEllipsisTips(true);
-        priceTab.PriceTableEh->setColumnLayout(plain ? mainlayouts::pricePlain() : mainlayouts::pricePharmacy());
-        priceTab.PriceTableEh->setCurrentRow(PriceRecNo);
+    case 0:
+        price_->applyColumnLayout();
         break;
-    }
     case 2:
         invoices_->applyColumnLayout();
         break;

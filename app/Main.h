@@ -8,6 +8,7 @@
 #include "app/documents/RejectionsTab.h"
 #include "app/shell/ConfigLine.h"
 #include "app/shell/OrdersTab.h"
+#include "app/shell/PriceTab.h"
 
 #include <QMainWindow>
 #include <QString>
@@ -27,18 +28,12 @@ class QComboBox;
 class QDateEdit;
 class QLabel;
 class QLineEdit;
-class QListWidget;
 class QPainter;
-class QPlainTextEdit;
-class QProgressBar;
 class QPushButton;
 class QSlider;
 class QSpinBox;
 class QTabWidget;
 class QTimer;
-class CategoryPanel;
-class DataGrid;
-class CategoryPanelGroup;
 class MainStatusBar;
 class FtpSession;
 struct InvoiceKey;
@@ -69,14 +64,15 @@ using configline::ProgramVersion;
 
 // The main window. It composes the tabs (each a class that owns its controls and handlers), the menu, the status
 // bar and the timers, and holds as its MainContext base the state the tabs share, which it hands to every tab. The
-// price and service tabs are not classes of their own yet: their controls are still grouped here, with the
-// handlers of their controls, area by area, and the operations other code calls. A member function is defined in
-// the file of the area it belongs to.
+// service tab is not a class of its own yet: its controls are still grouped here, with the handlers of their
+// controls, area by area, and the operations other code calls; so are the exchange handlers of the price tab's
+// buttons. A member function is defined in the file of the area it belongs to.
 class TMainForm : public QMainWindow, public MainContext
 {
     Q_OBJECT
   public:
     // The tabs, each with its controls and handlers.
+    PriceTab& priceTab() { return *price_; }
     OrdersTab& ordersTab() { return *orders_; }
     InvoicesTab& invoicesTab() { return *invoices_; }
     RejectionsTab& rejectionsTab() { return *rejections_; }
@@ -119,38 +115,10 @@ class TMainForm : public QMainWindow, public MainContext
     void StatusBarDrawPanel(QPainter& painter, int panel, const QRect& rect);
     void Timer1Timer();
     void FontSizeChange();
-    void ControlPanelCollapse();
     void N2Click(); // "Выход": ends at once, nothing is saved
     void N4Click(); // "Справка": the About box (app/shell/MainService.cpp)
 
     // --- Controls, one group per tab; every control keeps its objectName ---
-    // Tab 0 "Прайс".
-    struct PriceTab {
-        QWidget* TabSheet1 = nullptr;
-        CategoryPanelGroup* CategoryPanelGroup1 = nullptr;
-        CategoryPanel* ControlPanel = nullptr;          // "Управление"
-        CategoryPanel* TypeGoodsPanel = nullptr;        // "Группы товаров", collapsed at start
-        CategoryPanel* DescriptionGoodsPanel = nullptr; // "Описание товара"
-        QPushButton* PriceUpdateButton = nullptr;
-        QPushButton* GetBillButton = nullptr;
-        QPushButton* GetRejectionButton = nullptr;
-        QPushButton* SendOrderButton = nullptr;
-        QProgressBar* OperationProgress = nullptr;
-        QListWidget* TypeOfGoodsList = nullptr; // 13 checkable goods groups
-        QPlainTextEdit* GoodsDescriptionMemo = nullptr;
-        QPlainTextEdit* MoreDescriptionMemo = nullptr;
-        QLabel* Label1 = nullptr;               // "Перейти на наш сайт"
-        QLabel* Label2 = nullptr;               // the web-site label
-        QPlainTextEdit* MoreInfoMemo = nullptr; // comment of the current order
-        QPushButton* OrderNowButton = nullptr;
-        QPushButton* PriceExportButton = nullptr;
-        QPushButton* LoadOrderBtn = nullptr;
-        QLineEdit* FiltrEdit = nullptr;
-        QLabel* Label7 = nullptr;     // new-announcement notice
-        QLabel* Label12 = nullptr;    // rejection notice
-        QLabel* StockLabel = nullptr; // promotion notice
-        DataGrid* PriceTableEh = nullptr;
-    };
     // Tab 5 "Сервис".
     struct ServiceTab {
         QWidget* TabSheet4 = nullptr;
@@ -198,7 +166,6 @@ class TMainForm : public QMainWindow, public MainContext
         QCheckBox* MarginControl = nullptr; // "Включить"
         QComboBox* KindOfPrice = nullptr;
     };
-    PriceTab priceTab;
     ServiceTab serviceTab;
 
     // Makes the dialogs that live beside the window until the program ends, each once; the program's entry calls
@@ -209,46 +176,20 @@ class TMainForm : public QMainWindow, public MainContext
     TOrderForm* createOrderForm(std::function<qint64()> clock = {});
 
     // ===================================================================================================
-    // Shell: configuration, price grid, current order, archive
+    // Shell: configuration
     // ===================================================================================================
     // Applies a waiting configuration line and builds the caption; sets MainCaption.
     void Configuration();
-    // Rebuilds the price grid's query; `FiledName` empty or a field name with " ASC" / " DESC".
-    void GeneratePrice(const QString& FiledName) override;
 
     // --- Migration, database service, About box and remote help (app/shell/MainService.cpp) ---
-    void BitBtn3Click();               // "База данных": the database service window, modal
-    void HelpButtonClick();            // "Помощь": remote support
-    void InstructionButtonClick();     // "Инструкция": the manual
-    void Label2Click(QObject* Sender); // the web-site label: opens the address of its hint
+    void BitBtn3Click();           // "База данных": the database service window, modal
+    void HelpButtonClick();        // "Помощь": remote support
+    void InstructionButtonClick(); // "Инструкция": the manual
     void DataBaseRepairProgress();
     void DataBaseCompactProgress();
 
-    // --- Price grid, current order, order archive (app/shell/MainOrdering.cpp) ---
-    // The goods-group WHERE clause of the ticked groups ("" when none), and their conditions one by one.
-    QString SqlCondition() const;
-    void GroupCondition(QStringList& Query) const;
-    // Rebuilds the current-order window's lines and makes the line of `code` current ("0": no position).
-    void Order(const QString& code);
-
-    void TypeOfGoodsListClickCheck();
-    void PriceTableEhTitleClick(int column);
-    void PriceTableEhDblClick();
-    // A typed character: Enter (13) puts the product into the order, Backspace (8) and printable characters
-    // drive the quick search.
-    void PriceTableEhKeyPress(QChar key);
-    void FiltrTuneEditChange(const QString& text);
-    void Timer3Timer();
-    void FiltrEditChange(const QString& text);
-    void PriceTableEhKeyUp();
-    void PriceTableEhMouseDown();
-    void OrderNowButtonClick();
-
-    quint64 priceLoads = 0; // successful loads of the price grid
-
     // --- Order imports (app/shell/MainImport.cpp) ---
     void ImportOrderButtonClick(); // "Импорт" of the orders tab, in the format chosen in ImportType
-    void LoadOrderBtnClick();      // "Импорт заказа": shows the staged import window
     // The file chosen for the direct import, "" when cancelled; runs OpenDialog1 unless replaced (tests).
     std::function<QString()> chooseImportFile;
 
@@ -264,7 +205,7 @@ class TMainForm : public QMainWindow, public MainContext
     class SftpSession* SFTPClient = nullptr;
     QString sftp_home; // base of the remote SFTP paths: "" on the direct server, "ftp/prog/" hosting
     // One exchange at a time. A handler that talks to the server starts with
-    //     ExchangeGuard guard(*this, priceTab.PriceUpdateButton);
+    //     ExchangeGuard guard(*this, PriceTab::ExchangeButton::PriceUpdate);
     //     if (!guard) return;
     // which refuses while another exchange runs, raises the conversion error of a non-numeric SFTP port before
     // anything changes, disables `button`, and enables it again on every way out.
@@ -272,14 +213,17 @@ class TMainForm : public QMainWindow, public MainContext
     {
       public:
         ExchangeGuard(TMainForm& form, QPushButton* button);
+        ExchangeGuard(TMainForm& form, PriceTab::ExchangeButton button);
         ~ExchangeGuard();
         ExchangeGuard(const ExchangeGuard&) = delete;
         ExchangeGuard& operator=(const ExchangeGuard&) = delete;
         explicit operator bool() const { return active_; }
 
       private:
+        void start();
+
         TMainForm& form_;
-        QPushButton* button_;
+        std::function<void(bool)> enableButton_; // none: no button
         bool active_ = false;
     };
     bool exchangeRunning() const { return exchangeRunning_; }
@@ -376,9 +320,6 @@ class TMainForm : public QMainWindow, public MainContext
     void JVControlClick();
     void MarginControlClick();
 
-    // --- Exports of the invoice and the price list (app/documents/MainExports.cpp) ---
-    void PriceExportButtonClick(); // the whole price list
-
     // --- Buyers editor, consignment note, pricing sheet (app/documents/MainInvoiceDocuments.cpp) ---
     void BitBtn1Click(); // "О клиенте": the buyers editor, modal
 
@@ -393,6 +334,7 @@ class TMainForm : public QMainWindow, public MainContext
     void showCurrentOrder() override;
     void readServicePricing(pricing::Settings& settings) const override;
     void clearAnnouncementNotice() override;
+    void GeneratePrice(const QString& FiledName) override;
 
     // The window itself: menu, tabs, status bar, timers.
     struct Frame {
@@ -400,12 +342,11 @@ class TMainForm : public QMainWindow, public MainContext
         QAction* N4 = nullptr; // "О программе" -> "Справка"
         QTabWidget* PageControl1 = nullptr;
         MainStatusBar* StatusBar = nullptr;
-        QTimer* Timer1 = nullptr;           // clock, 1000 ms
-        QTimer* Timer2 = nullptr;           // background pass, 300000 ms
-        QTimer* Timer3 = nullptr;           // end of the quick search, 2000 ms, stopped
-        QLineEdit* FiltrTuneEdit = nullptr; // hidden quick-search edit on the window itself
+        QTimer* Timer1 = nullptr; // clock, 1000 ms
+        QTimer* Timer2 = nullptr; // background pass, 300000 ms
     };
     Frame frame;
+    std::unique_ptr<PriceTab> price_;
     std::unique_ptr<OrdersTab> orders_;
     std::unique_ptr<InvoicesTab> invoices_;
     std::unique_ptr<RejectionsTab> rejections_;
@@ -431,8 +372,6 @@ class TMainForm : public QMainWindow, public MainContext
     // Connects the pricing controls, the lines grid's keys and cell clicks, and creates the price and tag-count
     // dialogs; called by connectDocumentHandlers.
     void connectPricingHandlers();
-    // Connects "Экспорт" and "Экспорт Прайса" and makes the save dialog; called by connectDocumentHandlers.
-    void connectExportHandlers();
     // Connects "О клиенте", "Печать" and "Расценки"; called by connectDocumentHandlers.
     void connectDocuments1Handlers();
     // Connects these handlers and the two tabs' show handlers; called by connectDocumentHandlers.
@@ -453,15 +392,6 @@ class TMainForm : public QMainWindow, public MainContext
     // When "./b.vt" is not a database of the engine, or a damaged one, moves it aside unchanged and tells the
     // operator where it lies, so that it does not stop every start. True when it was such a file.
     bool setAsideForeignOldDatabase();
-
-    // --- Price grid and order archive ---
-    QList<bool> tickedGoodsGroups() const;
-    void putCurrentProductIntoOrder();
-    void showProductDescription();
-    int PriceTableEhTag = 0;              // index of the price column whose title was clicked last
-    quint64 priceFailures = 0;            // failed loads of the price grid
-    QString priceLoadStamp;               // what the last load of the price grid saw (price::loadStamp)
-    bool priceUpdateAfterFailure = false; // a failed price query has started the price update
 
     // --- Exchange ---
     // The main window's side of every exchange sequence: status panel, progress bar, questions, messages,
@@ -485,7 +415,6 @@ class TMainForm : public QMainWindow, public MainContext
 
     // --- Controls and settings ---
     void buildControls();
-    QWidget* buildPriceTab();
     QWidget* buildServiceTab();
 
     void writeDefaults();

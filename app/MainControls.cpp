@@ -5,6 +5,7 @@
 #include "app/Main.h"
 #include "app/MainPanels.h"
 #include "app/documents/AnnouncementsTab.h"
+#include "app/shell/PriceTab.h"
 #include "platform/gui/DataGrid.h"
 
 #include <QCheckBox>
@@ -43,13 +44,13 @@ void TMainForm::buildControls()
 
     frame.PageControl1 = named(new QTabWidget(this), "PageControl1");
     setCentralWidget(frame.PageControl1);
-    priceTab.TabSheet1 = named(buildPriceTab(), "TabSheet1");
+    price_ = std::make_unique<PriceTab>(*this);
     orders_ = std::make_unique<OrdersTab>(*this);
     invoices_ = std::make_unique<InvoicesTab>(*this);
     rejections_ = std::make_unique<RejectionsTab>(*this);
     announcements_ = std::make_unique<AnnouncementsTab>(*this);
     serviceTab.TabSheet4 = named(buildServiceTab(), "TabSheet4");
-    frame.PageControl1->addTab(priceTab.TabSheet1, QStringLiteral("Прайс"));
+    frame.PageControl1->addTab(price_->page(), QStringLiteral("Прайс"));
     frame.PageControl1->addTab(orders_->page(), QStringLiteral("Заказы"));
     frame.PageControl1->addTab(invoices_->page(), QStringLiteral("Электронные накладные"));
     frame.PageControl1->addTab(rejections_->page(), QStringLiteral("Отказы по заказам"));
@@ -59,87 +60,73 @@ void TMainForm::buildControls()
     frame.StatusBar = named(new MainStatusBar(this), "StatusBar");
     setStatusBar(frame.StatusBar);
 
-    // The quick-search edit lies on the window itself, hidden; the price grid feeds it.
-    frame.FiltrTuneEdit = named(new QLineEdit(this), "FiltrTuneEdit");
-    frame.FiltrTuneEdit->hide();
-
     frame.Timer1 = named(new QTimer(this), "Timer1");
     frame.Timer1->setInterval(1000);
     frame.Timer2 = named(new QTimer(this), "Timer2");
     frame.Timer2->setInterval(300000);
-    frame.Timer3 = named(new QTimer(this), "Timer3");
-    frame.Timer3->setInterval(2000);
 
     resize(1044, 581 + menuBar()->sizeHint().height());
     setMinimumSize(1000, 560);
 }
 
-QWidget* TMainForm::buildPriceTab()
+QWidget* PriceTab::build()
 {
     auto* tab = new QWidget;
     auto* layout = new QHBoxLayout(tab);
 
     // Left column: the three category panels.
-    priceTab.CategoryPanelGroup1 = named(new CategoryPanelGroup(tab), "CategoryPanelGroup1");
-    priceTab.CategoryPanelGroup1->setFixedWidth(230);
-    priceTab.ControlPanel =
-        named(new CategoryPanel(QStringLiteral("Управление"), priceTab.CategoryPanelGroup1), "ControlPanel");
-    priceTab.PriceUpdateButton =
-        button(priceTab.ControlPanel->body(), "PriceUpdateButton", QStringLiteral("Обновить прайс"));
-    priceTab.GetBillButton =
-        button(priceTab.ControlPanel->body(), "GetBillButton", QStringLiteral("Получить накладные"));
-    priceTab.GetRejectionButton = button(priceTab.ControlPanel->body(), "GetRejectionButton", QStringLiteral("Отказы"));
-    priceTab.SendOrderButton =
-        button(priceTab.ControlPanel->body(), "SendOrderButton", QStringLiteral("Отправить заказ"));
-    priceTab.OperationProgress = named(new QProgressBar(priceTab.ControlPanel->body()), "OperationProgress");
-    priceTab.OperationProgress->setRange(0, 100);
-    priceTab.OperationProgress->setValue(0);
-    for (QWidget* w :
-         {static_cast<QWidget*>(priceTab.PriceUpdateButton), static_cast<QWidget*>(priceTab.GetBillButton),
-          static_cast<QWidget*>(priceTab.GetRejectionButton), static_cast<QWidget*>(priceTab.SendOrderButton)})
-        priceTab.ControlPanel->bodyLayout()->addWidget(w);
-    priceTab.ControlPanel->bodyLayout()->addWidget(label(QStringLiteral("Прогресс"), priceTab.ControlPanel->body()));
-    priceTab.ControlPanel->bodyLayout()->addWidget(priceTab.OperationProgress);
+    CategoryPanelGroup1 = named(new CategoryPanelGroup(tab), "CategoryPanelGroup1");
+    CategoryPanelGroup1->setFixedWidth(230);
+    ControlPanel = named(new CategoryPanel(QStringLiteral("Управление"), CategoryPanelGroup1), "ControlPanel");
+    PriceUpdateButton = button(ControlPanel->body(), "PriceUpdateButton", QStringLiteral("Обновить прайс"));
+    GetBillButton = button(ControlPanel->body(), "GetBillButton", QStringLiteral("Получить накладные"));
+    GetRejectionButton = button(ControlPanel->body(), "GetRejectionButton", QStringLiteral("Отказы"));
+    SendOrderButton = button(ControlPanel->body(), "SendOrderButton", QStringLiteral("Отправить заказ"));
+    OperationProgress = named(new QProgressBar(ControlPanel->body()), "OperationProgress");
+    OperationProgress->setRange(0, 100);
+    OperationProgress->setValue(0);
+    for (QWidget* w : {static_cast<QWidget*>(PriceUpdateButton), static_cast<QWidget*>(GetBillButton),
+                       static_cast<QWidget*>(GetRejectionButton), static_cast<QWidget*>(SendOrderButton)})
+        ControlPanel->bodyLayout()->addWidget(w);
+    ControlPanel->bodyLayout()->addWidget(label(QStringLiteral("Прогресс"), ControlPanel->body()));
+    ControlPanel->bodyLayout()->addWidget(OperationProgress);
     // With the groups unfolded, the left column holds all three panels at the window's default height.
-    priceTab.ControlPanel->bodyLayout()->setSpacing(3);
+    ControlPanel->bodyLayout()->setSpacing(3);
 
-    priceTab.TypeGoodsPanel =
-        named(new CategoryPanel(QStringLiteral("Группы товаров"), priceTab.CategoryPanelGroup1), "TypeGoodsPanel");
-    priceTab.TypeOfGoodsList =
-        spoken(groupList(priceTab.TypeGoodsPanel->body(), "TypeOfGoodsList"), priceTab.TypeGoodsPanel->caption());
+    TypeGoodsPanel = named(new CategoryPanel(QStringLiteral("Группы товаров"), CategoryPanelGroup1), "TypeGoodsPanel");
+    TypeOfGoodsList = spoken(groupList(TypeGoodsPanel->body(), "TypeOfGoodsList"), TypeGoodsPanel->caption());
     for (const char* group :
          {"Медикаменты", "Сильнодействующие и уч. лек.ср-ва", "Лекарственные травы", "БАД", "Перевязочные средства",
           "Изделия мед. назначения", "Мед.техника", "Детские товары", "Средства гигиены",
           "Парафармацевтическая продукция", "Лечебная косметика Виши", "Парфюмерия и косметика", "ЖНВЛ"}) {
-        auto* item = new QListWidgetItem(QString::fromUtf8(group), priceTab.TypeOfGoodsList);
+        auto* item = new QListWidgetItem(QString::fromUtf8(group), TypeOfGoodsList);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(Qt::Unchecked);
     }
-    priceTab.TypeGoodsPanel->bodyLayout()->addWidget(priceTab.TypeOfGoodsList);
-    priceTab.TypeGoodsPanel->setCollapsed(true);
+    TypeGoodsPanel->bodyLayout()->addWidget(TypeOfGoodsList);
+    TypeGoodsPanel->setCollapsed(true);
 
-    priceTab.DescriptionGoodsPanel = named(
-        new CategoryPanel(QStringLiteral("Описание товара"), priceTab.CategoryPanelGroup1), "DescriptionGoodsPanel");
-    priceTab.GoodsDescriptionMemo =
-        memo(priceTab.DescriptionGoodsPanel->body(), "GoodsDescriptionMemo", QStringLiteral("Сведения о товаре"), true);
-    priceTab.MoreDescriptionMemo = memo(priceTab.DescriptionGoodsPanel->body(), "MoreDescriptionMemo",
-                                        QStringLiteral("Дополнительная информация о товаре"), true);
-    priceTab.Label1 =
-        named(label(QStringLiteral("Перейти на наш сайт"), priceTab.DescriptionGoodsPanel->body()), "Label1");
-    priceTab.Label2 = named(new QLabel(priceTab.DescriptionGoodsPanel->body()), "Label2");
-    priceTab.Label2->setTextFormat(Qt::PlainText);
-    priceTab.Label2->setCursor(Qt::PointingHandCursor);
-    for (QPlainTextEdit* m : {priceTab.GoodsDescriptionMemo, priceTab.MoreDescriptionMemo})
+    DescriptionGoodsPanel =
+        named(new CategoryPanel(QStringLiteral("Описание товара"), CategoryPanelGroup1), "DescriptionGoodsPanel");
+    GoodsDescriptionMemo =
+        memo(DescriptionGoodsPanel->body(), "GoodsDescriptionMemo", QStringLiteral("Сведения о товаре"), true);
+    MoreDescriptionMemo = memo(DescriptionGoodsPanel->body(), "MoreDescriptionMemo",
+                               QStringLiteral("Дополнительная информация о товаре"), true);
+    Label1 = named(label(QStringLiteral("Перейти на наш сайт"), DescriptionGoodsPanel->body()), "Label1");
+    Label2 = named(new QLabel(DescriptionGoodsPanel->body()), "Label2");
+    Label2->setTextFormat(Qt::PlainText);
+    Label2->setCursor(Qt::PointingHandCursor);
+    for (QPlainTextEdit* m : {GoodsDescriptionMemo, MoreDescriptionMemo})
         m->setMinimumHeight(36); // they give way to the goods groups, and scroll
-    priceTab.DescriptionGoodsPanel->bodyLayout()->addWidget(priceTab.GoodsDescriptionMemo);
-    priceTab.DescriptionGoodsPanel->bodyLayout()->addWidget(priceTab.MoreDescriptionMemo);
-    priceTab.DescriptionGoodsPanel->bodyLayout()->addWidget(priceTab.Label1);
-    priceTab.DescriptionGoodsPanel->bodyLayout()->addWidget(priceTab.Label2);
+    DescriptionGoodsPanel->bodyLayout()->addWidget(GoodsDescriptionMemo);
+    DescriptionGoodsPanel->bodyLayout()->addWidget(MoreDescriptionMemo);
+    DescriptionGoodsPanel->bodyLayout()->addWidget(Label1);
+    DescriptionGoodsPanel->bodyLayout()->addWidget(Label2);
 
-    priceTab.CategoryPanelGroup1->addPanel(priceTab.ControlPanel);
-    priceTab.CategoryPanelGroup1->addPanel(priceTab.TypeGoodsPanel);
-    priceTab.CategoryPanelGroup1->addPanel(priceTab.DescriptionGoodsPanel);
-    layout->addWidget(priceTab.CategoryPanelGroup1);
+    CategoryPanelGroup1->addPanel(ControlPanel);
+    CategoryPanelGroup1->addPanel(TypeGoodsPanel);
+    CategoryPanelGroup1->addPanel(DescriptionGoodsPanel);
+    layout->addWidget(CategoryPanelGroup1);
 
     // Right part: export and import, the filter, the notices; the price grid; under it the order panel, over
     // whose left part the quick-search edit shows, below the grid (FormResize).
@@ -147,38 +134,45 @@ QWidget* TMainForm::buildPriceTab()
     auto* rightLayout = new QVBoxLayout(right);
     rightLayout->setContentsMargins(0, 0, 0, 0);
     auto* top = new QHBoxLayout;
-    priceTab.PriceExportButton = button(right, "PriceExportButton", QStringLiteral("Экспорт"));
-    priceTab.LoadOrderBtn = button(right, "LoadOrderBtn", QStringLiteral("Импорт"));
-    top->addWidget(captioned(right, priceTab.PriceExportButton, QStringLiteral("Экспорт Прайса")));
-    top->addWidget(captioned(right, priceTab.LoadOrderBtn, QStringLiteral("Импорт заказа")));
+    PriceExportButton = button(right, "PriceExportButton", QStringLiteral("Экспорт"));
+    LoadOrderBtn = button(right, "LoadOrderBtn", QStringLiteral("Импорт"));
+    top->addWidget(captioned(right, PriceExportButton, QStringLiteral("Экспорт Прайса")));
+    top->addWidget(captioned(right, LoadOrderBtn, QStringLiteral("Импорт заказа")));
     auto* filterBox = new QGroupBox(QStringLiteral("Фильтр прайса"), right);
     auto* filterLayout = new QVBoxLayout(filterBox);
-    priceTab.FiltrEdit = lineEdit(filterBox, "FiltrEdit");
-    priceTab.FiltrEdit->setFixedWidth(180);
-    filterLayout->addWidget(priceTab.FiltrEdit);
+    FiltrEdit = lineEdit(filterBox, "FiltrEdit");
+    FiltrEdit->setFixedWidth(180);
+    filterLayout->addWidget(FiltrEdit);
     top->addWidget(filterBox);
 
-    priceTab.Label7 = notice(right, "Label7", Qt::red, true, 16);
-    priceTab.Label12 = notice(right, "Label12", Qt::red, true, 16);
-    priceTab.StockLabel = notice(right, "StockLabel", Qt::blue, false, 0);
-    top->addWidget(priceTab.Label7);
-    top->addWidget(priceTab.Label12);
-    top->addWidget(priceTab.StockLabel, 1);
+    Label7 = notice(right, "Label7", Qt::red, true, 16);
+    Label12 = notice(right, "Label12", Qt::red, true, 16);
+    StockLabel = notice(right, "StockLabel", Qt::blue, false, 0);
+    top->addWidget(Label7);
+    top->addWidget(Label12);
+    top->addWidget(StockLabel, 1);
     rightLayout->addLayout(top);
 
-    priceTab.PriceTableEh = grid(right, "PriceTableEh", QStringLiteral("Прайс"));
-    rightLayout->addWidget(priceTab.PriceTableEh, 1);
+    PriceTableEh = grid(right, "PriceTableEh", QStringLiteral("Прайс"));
+    rightLayout->addWidget(PriceTableEh, 1);
 
     auto* orderPanel = new QGroupBox(QStringLiteral("Дополнительная информация о заказе"), right);
     auto* orderLayout = new QHBoxLayout(orderPanel);
     // Enter breaks lines in the comment; Tab goes on to the next control.
-    priceTab.MoreInfoMemo = memo(orderPanel, "MoreInfoMemo", orderPanel->title(), false);
-    priceTab.MoreInfoMemo->setFixedHeight(60);
-    priceTab.OrderNowButton = button(orderPanel, "OrderNowButton", QStringLiteral("Текущий заказ"));
-    orderLayout->addWidget(priceTab.MoreInfoMemo, 1);
-    orderLayout->addWidget(priceTab.OrderNowButton);
+    MoreInfoMemo = memo(orderPanel, "MoreInfoMemo", orderPanel->title(), false);
+    MoreInfoMemo->setFixedHeight(60);
+    OrderNowButton = button(orderPanel, "OrderNowButton", QStringLiteral("Текущий заказ"));
+    orderLayout->addWidget(MoreInfoMemo, 1);
+    orderLayout->addWidget(OrderNowButton);
     rightLayout->addWidget(orderPanel);
     layout->addWidget(right, 1);
+    TabSheet1 = named(tab, "TabSheet1");
+
+    // The quick-search edit lies on the window itself, hidden; the price grid feeds it.
+    FiltrTuneEdit = named(new QLineEdit(&ctx.mainWindow()), "FiltrTuneEdit");
+    FiltrTuneEdit->hide();
+    Timer3 = named(new QTimer(&ctx.mainWindow()), "Timer3");
+    Timer3->setInterval(2000);
     return tab;
 }
 

@@ -37,5 +37,4 @@ void TMainForm::connectDocumentHandlers()
     connectPricingHandlers();
     connectDocuments1Handlers();
     connectDocuments2Handlers();
-    connectExportHandlers();
 }

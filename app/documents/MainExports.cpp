@@ -5,6 +5,7 @@
 #include "app/documents/InvoiceKey.h"
 #include "app/documents/Progress.h"
 #include "app/shell/ConfigIni.h"
+#include "app/shell/PriceTab.h"
 #include "platform/core/Ini.h"
 #include "platform/core/InstallSettings.h"
 #include "platform/core/Numbers.h"
@@ -30,12 +31,6 @@ QStringList nameFilters(const QString& filter)
 }
 
 } // namespace
-
-void TMainForm::connectExportHandlers()
-{
-    connect(priceTab.PriceExportButton, &QPushButton::clicked, this,
-            [this] { runShowingErrors([this] { PriceExportButtonClick(); }); });
-}
 
 bool TMainForm::executeSaveDialog(const QString& filter, QString& fileName)
 {
@@ -89,16 +84,18 @@ void InvoicesTab::BillExportButtonClick()
     exports::exportInvoice(*ctx.DataBase, invoice, ctx.saveDialogFilterIndex, fileName, progress);
 }
 
-void TMainForm::PriceExportButtonClick()
+void PriceTab::PriceExportButtonClick()
 {
-    saveDialogFilterIndex = ConfigFile->readInteger(configini::kSaveDialog, configini::savedialog::kFilterIndex, 2);
-    QString fileName = ConfigFile->readString(configini::kSaveDialog, configini::savedialog::kFileName, QString());
-    const bool confirmed = executeSaveDialog(QString::fromUtf8(exports::kPriceFilter), fileName);
-    ConfigFile->writeInteger(configini::kSaveDialog, configini::savedialog::kFilterIndex, saveDialogFilterIndex);
-    ConfigFile->writeString(configini::kSaveDialog, configini::savedialog::kFileName, fileName);
-    if (!confirmed || fileName.isEmpty() || !DataBase)
+    ctx.saveDialogFilterIndex =
+        ctx.ConfigFile->readInteger(configini::kSaveDialog, configini::savedialog::kFilterIndex, 2);
+    QString fileName = ctx.ConfigFile->readString(configini::kSaveDialog, configini::savedialog::kFileName, QString());
+    const bool confirmed = ctx.executeSaveDialog(QString::fromUtf8(exports::kPriceFilter), fileName);
+    ctx.ConfigFile->writeInteger(configini::kSaveDialog, configini::savedialog::kFilterIndex,
+                                 ctx.saveDialogFilterIndex);
+    ctx.ConfigFile->writeString(configini::kSaveDialog, configini::savedialog::kFileName, fileName);
+    if (!confirmed || fileName.isEmpty() || !ctx.DataBase)
         return;
     const bool titled = exports::isTitledPriceClient(
-        *DataBase, InstallSettings(paths.exeDir).value(installini::kTitledPriceExportClient));
-    exports::exportPrice(*DataBase, saveDialogFilterIndex, fileName, titled);
+        *ctx.DataBase, InstallSettings(ctx.paths.exeDir).value(installini::kTitledPriceExportClient));
+    exports::exportPrice(*ctx.DataBase, ctx.saveDialogFilterIndex, fileName, titled);
 }

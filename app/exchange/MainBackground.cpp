@@ -49,7 +49,7 @@ void TMainForm::connectBackgroundHandlers()
     backgroundPass = new background::BackgroundPass(std::move(targets), this);
 
     connect(frame.Timer2, &QTimer::timeout, this, guardHandler(this, &TMainForm::Timer2Timer));
-    connect(priceTab.GetRejectionButton, &QPushButton::clicked, this,
+    connect(price_.get(), &PriceTab::getRejectionClicked, this,
             [this] { runShowingErrors([this] { GetRejectionButtonClick(); }); });
 }
 
@@ -100,7 +100,7 @@ void TMainForm::SyncShowNewVersion(const QString& newest)
 
 void TMainForm::SyncShowRejectionNotice()
 {
-    priceTab.Label12->setText(QStringLiteral("У Вас есть отказы по заказам!"));
+    price_->showRejectionNotice();
 }
 
 void TMainForm::SyncLoadRejection(const QString& FileName)

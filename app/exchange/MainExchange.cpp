@@ -176,31 +176,44 @@ void TMainForm::FtpClientWWWDisplay(const QString& line)
 
 void TMainForm::FtpClientWWWProgress64(qint64 position)
 {
-    priceTab.OperationProgress->setValue(int(qMin<qint64>(position, std::numeric_limits<int>::max())));
+    price_->setProgress(int(qMin<qint64>(position, std::numeric_limits<int>::max())));
 }
 
 void TMainForm::FtpClientWWWRequestDone()
 {
-    priceTab.OperationProgress->setValue(0);
+    price_->setProgress(0);
 }
 
 void TMainForm::SFTPClientProgress(int percent)
 {
-    priceTab.OperationProgress->setValue(percent);
+    price_->setProgress(percent);
 }
 
 // ---------------------------------------------------------------------------------------------------------
 // One exchange at a time
 
-TMainForm::ExchangeGuard::ExchangeGuard(TMainForm& form, QPushButton* button) : form_(form), button_(button)
+TMainForm::ExchangeGuard::ExchangeGuard(TMainForm& form, QPushButton* button) : form_(form)
+{
+    if (button)
+        enableButton_ = [button](bool enabled) { button->setEnabled(enabled); };
+    start();
+}
+
+TMainForm::ExchangeGuard::ExchangeGuard(TMainForm& form, PriceTab::ExchangeButton button) : form_(form)
+{
+    enableButton_ = [&tab = form.priceTab(), button](bool enabled) { tab.setExchangeButtonEnabled(button, enabled); };
+    start();
+}
+
+void TMainForm::ExchangeGuard::start()
 {
     if (form_.exchangeRunning_)
         return;
     form_.checkSftpPort();
     form_.exchangeRunning_ = true;
     active_ = true;
-    if (button_)
-        button_->setEnabled(false);
+    if (enableButton_)
+        enableButton_(false);
 }
 
 TMainForm::ExchangeGuard::~ExchangeGuard()
@@ -208,8 +221,8 @@ TMainForm::ExchangeGuard::~ExchangeGuard()
     if (!active_)
         return;
     form_.exchangeRunning_ = false;
-    if (button_)
-        button_->setEnabled(true);
+    if (enableButton_)
+        enableButton_(true);
     emit form_.exchangeFinished();
 }
 
@@ -222,20 +235,18 @@ void TMainForm::checkSftpPort() const
 
 void TMainForm::enableExchangeButtons()
 {
-    priceTab.PriceUpdateButton->setEnabled(true);
-    priceTab.GetBillButton->setEnabled(true);
-    priceTab.SendOrderButton->setEnabled(true);
+    price_->enableExchangeButtons();
 }
 
 exchange::Callbacks TMainForm::exchangeCallbacks()
 {
     exchange::Callbacks c;
     c.status = [this](const QString& text) { setStatusText(text); };
-    c.progress = [this, bar = road::progressTo(priceTab.OperationProgress)](int position, int maximum) mutable {
+    c.progress = [this, bar = price_->progressSteps()](int position, int maximum) mutable {
         if (maximum >= 0)
             bar(position, maximum);
         else
-            priceTab.OperationProgress->setValue(position);
+            price_->setProgress(position);
     };
     c.question = [this](const QString& text) { return questions::askYesNo(this, text); };
     c.message = [](const QString& text) { showMessage(text); };
@@ -357,14 +368,14 @@ configdownload::Window downloadWindow(TMainForm& form)
     w.message = [](const QString& text) { showMessage(text); };
     w.progress = [&form](int position, int maximum) {
         if (maximum >= 0)
-            form.priceTab.OperationProgress->setMaximum(maximum);
-        form.priceTab.OperationProgress->setValue(position);
+            form.priceTab().setProgressMaximum(maximum);
+        form.priceTab().setProgress(position);
     };
     w.configuration = [&form] { form.Configuration(); };
     w.counted = [&form](int unread) {
         form.setWindowTitle(announcements::unreadCaption(form.MainCaption, unread));
         if (unread > 0)
-            form.priceTab.Label7->setText(QStringLiteral("У Вас есть новое сообщение"));
+            form.priceTab().showAnnouncementNotice();
     };
     w.log = [&form](const QString& type, const QString& text) { form.Log(type, text); };
     return w;

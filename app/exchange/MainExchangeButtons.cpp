@@ -8,10 +8,8 @@
 
 void TMainForm::connectRoadHandlers()
 {
-    connect(priceTab.PriceUpdateButton, &QPushButton::clicked, this,
-            guardHandler(this, &TMainForm::PriceUpdateButtonClick));
-    connect(priceTab.SendOrderButton, &QPushButton::clicked, this,
-            guardHandler(this, &TMainForm::SendOrderButtonClick));
+    connect(price_.get(), &PriceTab::priceUpdateClicked, this, guardHandler(this, &TMainForm::PriceUpdateButtonClick));
+    connect(price_.get(), &PriceTab::sendOrderClicked, this, guardHandler(this, &TMainForm::SendOrderButtonClick));
     connect(orders_.get(), &OrdersTab::reSendOrderClicked, this,
             guardHandler(this, &TMainForm::ReSendOrderButtonClick));
     connect(serviceTab.ProgrammUpdateButton, &QPushButton::clicked, this,

@@ -40,7 +40,7 @@ bool fromReserve(TMainForm& form, const QString& mask)
     }
     FtpRoadOver<FtpSession> reserve(*form.FtpClientHome);
     form.GetBill(reserve.list(QString(), mask), form.FtpClientHome);
-    form.priceTab.OperationProgress->setValue(0);
+    form.priceTab().setProgress(0);
     reserve.close();
     return true;
 }
@@ -54,7 +54,7 @@ void TMainForm::GetBillButtonClick()
         showMessage(QStringLiteral("Нет кода клиента"));
         return;
     }
-    ExchangeGuard guard(*this, priceTab.GetBillButton);
+    ExchangeGuard guard(*this, PriceTab::ExchangeButton::GetBill);
     if (!guard)
         return;
     const auto clearStatus = qScopeGuard([this] { setStatusText(QString()); });
@@ -67,7 +67,7 @@ void TMainForm::GetBillButtonClick()
     const QStringList names = road->list(QString(), mask);
     if (!names.isEmpty()) {
         GetBill(names, nullptr);
-        priceTab.OperationProgress->setValue(0);
+        price_->setProgress(0);
         road->close();
     } else if (!exchange::waysOf(*road).invoiceReserve) {
         questions::askYesNo(this, kNoInvoices);
@@ -88,10 +88,10 @@ void TMainForm::GetBill(const QStringList& FileList, FtpSession* ftp)
     window.log = [this, &logClient](const QString& type, const QString& text) {
         Log(logClient, QString(), type, text);
     };
-    window.progress = road::progressTo(priceTab.OperationProgress);
+    window.progress = price_->progressSteps();
     window.loaded = [this] {
-        priceTab.OperationProgress->setValue(0);
-        Order(QStringLiteral("0"));
+        price_->setProgress(0);
+        price_->Order(QStringLiteral("0"));
         QCoreApplication::processEvents();
     };
     window.transferFailed = [this] { enableExchangeButtons(); };

@@ -32,14 +32,14 @@ priceupdate::Hooks priceHooks(TMainForm& form)
 {
     priceupdate::Hooks hooks;
     hooks.priceLoaded = [&form] {
-        form.Order(QStringLiteral("0"));
-        form.priceTab.PriceTableEh->view()->viewport()->update();
+        form.priceTab().Order(QStringLiteral("0"));
+        form.priceTab().refreshGrid();
         QCoreApplication::processEvents();
     };
     hooks.recorded = [&form](const QString& stamp) {
         form.ConfigFile->writeString(configini::kPrice, configini::price::kPriceLastUpdate, stamp);
     };
-    hooks.updated = [&form] { form.GeneratePrice(QString()); };
+    hooks.updated = [&form] { form.priceTab().GeneratePrice(QString()); };
     return hooks;
 }
 
@@ -54,26 +54,26 @@ void TMainForm::UnpackStream(const QString& Price, const QString& Destin)
 void TMainForm::LoadPrice(const QString&)
 {
     const pricelist::PriceSettings settings = pricelist::readPriceSettings(*DataBase);
-    const auto atEnd = qScopeGuard([this] { priceTab.OperationProgress->setValue(0); });
+    const auto atEnd = qScopeGuard([this] { price_->setProgress(0); });
     pricelist::LoadPrice(*DataBase, paths.inWorkDir(QStringLiteral("Price.txt")), settings.discount,
-                         settings.pharmacyMargin, road::progressTo(priceTab.OperationProgress));
-    Order(QStringLiteral("0"));
-    priceTab.PriceTableEh->view()->viewport()->update();
+                         settings.pharmacyMargin, price_->progressSteps());
+    price_->Order(QStringLiteral("0"));
+    price_->refreshGrid();
     QCoreApplication::processEvents();
 }
 
 void TMainForm::PriceUpdateButtonClick()
 {
     QCoreApplication::processEvents();
-    ExchangeGuard guard(*this, priceTab.PriceUpdateButton);
+    ExchangeGuard guard(*this, PriceTab::ExchangeButton::PriceUpdate);
     if (!guard)
         return;
     // Every way out but the ones that hand over or end at once leaves the progress bar at 0 and the current
     // order rebuilt; an error of that work reaches the error box.
     auto finish = qScopeGuard([this] {
         runShowingErrors([this] {
-            priceTab.OperationProgress->setValue(0);
-            Order(QStringLiteral("0"));
+            price_->setProgress(0);
+            price_->Order(QStringLiteral("0"));
         });
     });
     priceupdate::Settings settings{

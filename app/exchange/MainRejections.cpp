@@ -21,9 +21,9 @@
 
 void TMainForm::LoadRejection(const QString& FileName)
 {
-    const auto atEnd = qScopeGuard([this] { priceTab.OperationProgress->setValue(0); });
-    rejections::LoadRejection(*DataBase, FileName, road::progressTo(priceTab.OperationProgress));
-    Order(QStringLiteral("0"));
+    const auto atEnd = qScopeGuard([this] { price_->setProgress(0); });
+    rejections::LoadRejection(*DataBase, FileName, price_->progressSteps());
+    price_->Order(QStringLiteral("0"));
 }
 
 void TMainForm::GetRejectionButtonClick()
@@ -33,7 +33,7 @@ void TMainForm::GetRejectionButtonClick()
         showMessage(QStringLiteral("Нет кода клиента"));
         return;
     }
-    ExchangeGuard guard(*this, priceTab.GetRejectionButton);
+    ExchangeGuard guard(*this, PriceTab::ExchangeButton::GetRejection);
     if (!guard)
         return;
     const auto atEnd = qScopeGuard([this] { setStatusText(QString()); });

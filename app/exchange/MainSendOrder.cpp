@@ -55,7 +55,7 @@ exchange::OpenedRoad connectToSend(TMainForm& form)
 ordersending::Hooks sendingHooks(TMainForm& form, std::function<void()> sent)
 {
     ordersending::Hooks hooks;
-    hooks.settled = [&form] { form.Order(QStringLiteral("0")); };
+    hooks.settled = [&form] { form.priceTab().Order(QStringLiteral("0")); };
     hooks.sent = std::move(sent);
     return hooks;
 }
@@ -80,10 +80,10 @@ void TMainForm::SendOrderButtonClick()
         showMessage(QStringLiteral("Нет кода клиента"));
         return;
     }
-    ExchangeGuard guard(*this, priceTab.SendOrderButton);
+    ExchangeGuard guard(*this, PriceTab::ExchangeButton::SendOrder);
     if (!guard)
         return;
-    const auto atEnd = qScopeGuard([this] { priceTab.OperationProgress->setValue(0); });
+    const auto atEnd = qScopeGuard([this] { price_->setProgress(0); });
     const exchange::Callbacks callbacks = exchangeCallbacks();
     const auto warning = [&](const QString& line2, const QString& line3, const QString& line4,
                              const QStringList& names) {
@@ -96,10 +96,10 @@ void TMainForm::SendOrderButtonClick()
     const exchange::OpenedRoad road = connectToSend(*this);
     if (!road)
         return;
-    ordersending::SendOrder(*road, *DataBase, paths.workDir, codes.fileId(), priceTab.MoreInfoMemo->toPlainText(),
-                            callbacks, sendingHooks(*this, [this] {
-                                priceTab.MoreInfoMemo->clear();
-                                Order(QStringLiteral("0"));
+    ordersending::SendOrder(*road, *DataBase, paths.workDir, codes.fileId(), price_->orderComment(), callbacks,
+                            sendingHooks(*this, [this] {
+                                price_->clearOrderComment();
+                                price_->Order(QStringLiteral("0"));
                             }));
 }
 

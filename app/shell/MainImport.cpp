@@ -6,6 +6,7 @@
 #include "app/shell/LoadOrder.h"
 #include "app/shell/Order.h"
 #include "app/shell/OrderImport.h"
+#include "app/shell/PriceTab.h"
 #include "platform/formats/XlsReader.h"
 #include "platform/gui/Application.h"
 
@@ -28,7 +29,7 @@ void TMainForm::createImportDialogs()
     if (!dialogs.LoadOrderForm) {
         TLoadOrderForm::Hooks hooks;
         hooks.loadedIntoOrder = [this] {
-            Order(QStringLiteral("0"));
+            price_->Order(QStringLiteral("0"));
             if (dialogs.OrderForm)
                 dialogs.OrderForm->show();
         };
@@ -42,15 +43,19 @@ void TMainForm::createImportDialogs()
         dialogs.ChangeQntForm = new TChangeQntForm(this, *dialogs.LoadOrderForm);
     connect(orders_.get(), &OrdersTab::importOrderClicked, this,
             [this] { runShowingErrors([this] { ImportOrderButtonClick(); }); });
-    connect(priceTab.LoadOrderBtn, &QPushButton::clicked, this,
-            [this] { runShowingErrors([this] { LoadOrderBtnClick(); }); });
+    price_->connectStagedImport();
 }
 
-void TMainForm::LoadOrderBtnClick()
+void PriceTab::connectStagedImport()
 {
-    if (dialogs.LoadOrderForm) {
-        dialogs.LoadOrderForm->show();
-        dialogs.LoadOrderForm->raise();
+    connect(LoadOrderBtn, &QPushButton::clicked, this, [this] { runShowingErrors([this] { LoadOrderBtnClick(); }); });
+}
+
+void PriceTab::LoadOrderBtnClick()
+{
+    if (ctx.dialogs.LoadOrderForm) {
+        ctx.dialogs.LoadOrderForm->show();
+        ctx.dialogs.LoadOrderForm->raise();
     }
 }
 
@@ -68,26 +73,25 @@ void TMainForm::ImportOrderButtonClick()
         const QStringList lines = configline::readAnsiLines(file);
         orderimport::stamp(*DataBase, now);
         const int added = orderimport::addTextLines(*DataBase, lines);
-        Order(QStringLiteral("0"));
+        price_->Order(QStringLiteral("0"));
         // A file that gave no line (a wrong file, another format) is the operator's only copy of the order.
         if (added > 0)
             QFile::remove(file);
-        priceTab.MoreInfoMemo->setPlainText(orderimport::importNote(now));
+        price_->setOrderComment(orderimport::importNote(now));
     } else {
         orderimport::stamp(*DataBase, now);
         const xls::Sheet sheet = xls::readSheet(file, orderimport::kSheetColumns);
         setActiveTab(0);
-        priceTab.OperationProgress->setMaximum(sheet.rows);
+        price_->setProgressMaximum(sheet.rows);
         int added = 0;
         {
-            const auto reset = qScopeGuard([this] { priceTab.OperationProgress->setValue(0); });
-            added = orderimport::addSheetRows(*DataBase, sheet,
-                                              [this](int row) { priceTab.OperationProgress->setValue(row); });
+            const auto reset = qScopeGuard([this] { price_->setProgress(0); });
+            added = orderimport::addSheetRows(*DataBase, sheet, [this](int row) { price_->setProgress(row); });
         }
         if (added > 0)
             QFile::remove(file);
-        priceTab.GoodsDescriptionMemo->setPlainText(orderimport::importNote(now));
-        Order(QStringLiteral("0"));
+        price_->setGoodsDescription(orderimport::importNote(now));
+        price_->Order(QStringLiteral("0"));
     }
     showMessage(QStringLiteral("Заявка импортированна!!!"));
     if (dialogs.OrderForm)

@@ -4,6 +4,7 @@
 #include "app/ControlMakers.h"
 #include "app/Main.h"
 #include "app/MainColumnLayouts.h"
+#include "app/MainPanels.h"
 #include "app/exchange/Questions.h"
 #include "app/shell/ConfigLine.h"
 #include "app/shell/CurrentOrder.h"
@@ -11,6 +12,7 @@
 #include "app/shell/OrderArchive.h"
 #include "app/shell/PriceGridSort.h"
 #include "app/shell/PriceQuery.h"
+#include "app/shell/PriceTab.h"
 #include "app/shell/ProductIcons.h"
 #include "platform/core/Database.h"
 #include "platform/core/Numbers.h"
@@ -43,15 +45,15 @@ const QList<QPixmap>& imageList()
 
 } // namespace
 
-void TMainForm::connectShellHandlers()
+void PriceTab::connectGrid()
 {
-    GridModel* price = priceTab.PriceTableEh->model();
+    GridModel* price = PriceTableEh->model();
     price::configureSortKinds(*price);
     // The operator filters by name: its keys come with each load, not with the first keystroke after it.
     price->setKeysAtLoad(kName);
-    priceTab.PriceTableEh->setFilterRowVisible(true);
-    priceTab.PriceTableEh->setEllipsisTips(true);
-    priceTab.PriceTableEh->setFooterVisible(true);
+    PriceTableEh->setFilterRowVisible(true);
+    PriceTableEh->setEllipsisTips(true);
+    PriceTableEh->setFooterVisible(true);
     price->setRowStyler([price](int row, CellStyle& style) {
         const auto color = price::priceRowColor(price->value(row, QStringLiteral("ДопИнфо")),
                                                 price->value(row, QStringLiteral("Холод")),
@@ -79,31 +81,40 @@ void TMainForm::connectShellHandlers()
         decoration.textIndent = placement.textIndent;
         return decoration;
     });
+}
 
-    connect(priceTab.TypeOfGoodsList, &QListWidget::itemChanged, this,
-            guardHandler(this, &TMainForm::TypeOfGoodsListClickCheck));
-    connect(priceTab.PriceTableEh, &DataGrid::titleClicked, this,
-            guardHandler(this, &TMainForm::PriceTableEhTitleClick));
-    connect(priceTab.PriceTableEh, &DataGrid::doubleClicked, this,
-            guardHandler(this, &TMainForm::PriceTableEhDblClick));
-    connect(priceTab.PriceTableEh, &DataGrid::keyPressed, this,
-            [this](int key, Qt::KeyboardModifiers, const QString& text) {
-                const auto press = guardHandler(this, &TMainForm::PriceTableEhKeyPress);
-                if (key == Qt::Key_Return || key == Qt::Key_Enter)
-                    press(QChar(13));
-                else if (key == Qt::Key_Backspace)
-                    press(QChar(8));
-                else if (text.size() == 1)
-                    press(text.at(0));
-            });
-    connect(priceTab.PriceTableEh, &DataGrid::keyReleased, this, guardHandler(this, &TMainForm::PriceTableEhKeyUp));
-    connect(priceTab.PriceTableEh, &DataGrid::mousePressed, this,
-            guardHandler(this, &TMainForm::PriceTableEhMouseDown));
-    connect(frame.FiltrTuneEdit, &QLineEdit::textChanged, this, guardHandler(this, &TMainForm::FiltrTuneEditChange));
-    connect(frame.Timer3, &QTimer::timeout, this, guardHandler(this, &TMainForm::Timer3Timer));
-    connect(priceTab.FiltrEdit, &QLineEdit::textChanged, this, guardHandler(this, &TMainForm::FiltrEditChange));
-    connect(priceTab.OrderNowButton, &QPushButton::clicked, this, guardHandler(this, &TMainForm::OrderNowButtonClick));
+void PriceTab::connectHandlers()
+{
+    connectGrid();
+    connect(TypeOfGoodsList, &QListWidget::itemChanged, this, guardHandler(this, &PriceTab::TypeOfGoodsListClickCheck));
+    connect(PriceTableEh, &DataGrid::titleClicked, this, guardHandler(this, &PriceTab::PriceTableEhTitleClick));
+    connect(PriceTableEh, &DataGrid::doubleClicked, this, guardHandler(this, &PriceTab::PriceTableEhDblClick));
+    connect(PriceTableEh, &DataGrid::keyPressed, this, [this](int key, Qt::KeyboardModifiers, const QString& text) {
+        const auto press = guardHandler(this, &PriceTab::PriceTableEhKeyPress);
+        if (key == Qt::Key_Return || key == Qt::Key_Enter)
+            press(QChar(13));
+        else if (key == Qt::Key_Backspace)
+            press(QChar(8));
+        else if (text.size() == 1)
+            press(text.at(0));
+    });
+    connect(PriceTableEh, &DataGrid::keyReleased, this, guardHandler(this, &PriceTab::PriceTableEhKeyUp));
+    connect(PriceTableEh, &DataGrid::mousePressed, this, guardHandler(this, &PriceTab::PriceTableEhMouseDown));
+    connect(FiltrTuneEdit, &QLineEdit::textChanged, this, guardHandler(this, &PriceTab::FiltrTuneEditChange));
+    connect(Timer3, &QTimer::timeout, this, guardHandler(this, &PriceTab::Timer3Timer));
+    connect(FiltrEdit, &QLineEdit::textChanged, this, guardHandler(this, &PriceTab::FiltrEditChange));
+    connect(OrderNowButton, &QPushButton::clicked, this, guardHandler(this, &PriceTab::OrderNowButtonClick));
+    connect(ControlPanel, &CategoryPanel::collapsed, this, guardHandler(this, &PriceTab::ControlPanelCollapse));
+    connect(PriceExportButton, &QPushButton::clicked, this,
+            [this] { runShowingErrors([this] { PriceExportButtonClick(); }); });
+    connect(PriceUpdateButton, &QPushButton::clicked, this, &PriceTab::priceUpdateClicked);
+    connect(GetBillButton, &QPushButton::clicked, this, &PriceTab::getBillClicked);
+    connect(GetRejectionButton, &QPushButton::clicked, this, &PriceTab::getRejectionClicked);
+    connect(SendOrderButton, &QPushButton::clicked, this, &PriceTab::sendOrderClicked);
+}
 
+void TMainForm::connectShellHandlers()
+{
     connect(frame.PageControl1, &QTabWidget::currentChanged, this, [this](int index) {
         if (frame.PageControl1->widget(index) == orders_->page())
             guardHandler(orders_.get(), &OrdersTab::TabSheet2Show)();
@@ -126,55 +137,55 @@ void TMainForm::Configuration()
 // ---------------------------------------------------------------------------------------------------------
 // Price grid
 
-QList<bool> TMainForm::tickedGoodsGroups() const
+QList<bool> PriceTab::tickedGoodsGroups() const
 {
     QList<bool> ticked;
-    for (int i = 0; i < priceTab.TypeOfGoodsList->count(); ++i)
-        ticked << (priceTab.TypeOfGoodsList->item(i)->checkState() == Qt::Checked);
+    for (int i = 0; i < TypeOfGoodsList->count(); ++i)
+        ticked << (TypeOfGoodsList->item(i)->checkState() == Qt::Checked);
     return ticked;
 }
 
-void TMainForm::GroupCondition(QStringList& Query) const
+void PriceTab::GroupCondition(QStringList& Query) const
 {
     Query = price::GroupCondition(tickedGoodsGroups());
 }
 
-QString TMainForm::SqlCondition() const
+QString PriceTab::SqlCondition() const
 {
     return price::SqlCondition(tickedGoodsGroups());
 }
 
-void TMainForm::GeneratePrice(const QString& FiledName)
+void PriceTab::GeneratePrice(const QString& FiledName)
 {
     // A start-up that failed before the database opened leaves the grids empty.
-    if (!DataBase)
+    if (!ctx.DataBase)
         return;
-    price::ensurePharmacyMarginColumn(*DataBase);
-    const bool pharmacyPrice = price::hasPharmacyPrice(*DataBase);
+    price::ensurePharmacyMarginColumn(*ctx.DataBase);
+    const bool pharmacyPrice = price::hasPharmacyPrice(*ctx.DataBase);
     const QString sql = price::priceSelect(pharmacyPrice, SqlCondition());
-    GridModel* model = priceTab.PriceTableEh->model();
+    GridModel* model = PriceTableEh->model();
     // A title click on rows that cannot have changed since they were loaded sorts them where they are: the
     // statement would give the same rows in the same order, and the sort starts from that order either way. The
     // stamp is read before a load, so that a write while it runs makes the next click load again.
-    const QString stamp = price::loadStamp(*DataBase, sql);
+    const QString stamp = price::loadStamp(*ctx.DataBase, sql);
     const bool sortOnly = !FiledName.isEmpty() && !stamp.isEmpty() && priceLoadStamp == stamp;
     if (!sortOnly) {
         priceLoadStamp.clear();
         try {
-            model->load(*DataBase, sql.toStdString());
+            model->load(*ctx.DataBase, sql.toStdString());
         } catch (const SQLite::Exception&) {
             model->clear();
             ++priceFailures;
             // The price update rebuilds the grid itself. Should its own rebuild fail too, that failure is the
             // one reported; should the update load nothing, this one is.
-            if (!priceUpdateAfterFailure && priceTab.PriceUpdateButton->isEnabled()) {
+            if (!priceUpdateAfterFailure && PriceUpdateButton->isEnabled()) {
                 const quint64 loadsBefore = priceLoads;
                 const quint64 failuresBefore = priceFailures;
                 {
                     priceUpdateAfterFailure = true;
                     const auto reset = qScopeGuard([this] { priceUpdateAfterFailure = false; });
                     showMessage(QStringLiteral("Поменялась структура базы данных необходимо обновить прайс лист"));
-                    priceTab.PriceUpdateButton->click();
+                    PriceUpdateButton->click();
                 }
                 if (priceLoads != loadsBefore || priceFailures != failuresBefore)
                     return;
@@ -190,21 +201,21 @@ void TMainForm::GeneratePrice(const QString& FiledName)
         Order(QStringLiteral("0"));
         return;
     }
-    priceTab.PriceTableEh->setEllipsisTips(true);
-    priceTab.PriceTableEh->setColumnLayout(mainlayouts::priceOnLoad(pharmacyPrice));
-    if (PriceRecNo > 0)
-        priceTab.PriceTableEh->setCurrentRow(PriceRecNo);
+    PriceTableEh->setEllipsisTips(true);
+    PriceTableEh->setColumnLayout(mainlayouts::priceOnLoad(pharmacyPrice));
+    if (ctx.PriceRecNo > 0)
+        PriceTableEh->setCurrentRow(ctx.PriceRecNo);
 }
 
-void TMainForm::TypeOfGoodsListClickCheck()
+void PriceTab::TypeOfGoodsListClickCheck()
 {
     GeneratePrice(QString());
 }
 
-void TMainForm::PriceTableEhTitleClick(int column)
+void PriceTab::PriceTableEhTitleClick(int column)
 {
-    GridModel* model = priceTab.PriceTableEh->model();
-    const int current = priceTab.PriceTableEh->currentRow();
+    GridModel* model = PriceTableEh->model();
+    const int current = PriceTableEh->currentRow();
     const QString code = current >= 0 ? model->text(current, kCode) : QString();
     PriceTableEhTag = column;
     const Qt::SortOrder order = price::nextSortOrder(model->isTitleBold(column), model->shownTitle(column));
@@ -213,89 +224,89 @@ void TMainForm::PriceTableEhTitleClick(int column)
         return;
     const int row = model->findText(model->column(kCode), code);
     if (row >= 0)
-        priceTab.PriceTableEh->setCurrentRow(row);
+        PriceTableEh->setCurrentRow(row);
 }
 
-void TMainForm::putCurrentProductIntoOrder()
+void PriceTab::putCurrentProductIntoOrder()
 {
-    if (!DataBase || priceTab.PriceTableEh->rowCount() == 0)
+    if (!ctx.DataBase || PriceTableEh->rowCount() == 0)
         return;
-    const int row = std::max(priceTab.PriceTableEh->currentRow(), 0);
-    const QString code = priceTab.PriceTableEh->model()->text(row, kCode);
-    PriceRecNo = row;
-    currentorder::addProduct(*DataBase, code);
+    const int row = std::max(PriceTableEh->currentRow(), 0);
+    const QString code = PriceTableEh->model()->text(row, kCode);
+    ctx.PriceRecNo = row;
+    currentorder::addProduct(*ctx.DataBase, code);
     Order(code);
-    if (dialogs.OrderForm)
-        dialogs.OrderForm->exec();
+    if (ctx.dialogs.OrderForm)
+        ctx.dialogs.OrderForm->exec();
 }
 
-void TMainForm::PriceTableEhDblClick()
+void PriceTab::PriceTableEhDblClick()
 {
     putCurrentProductIntoOrder();
 }
 
-void TMainForm::PriceTableEhKeyPress(QChar key)
+void PriceTab::PriceTableEhKeyPress(QChar key)
 {
-    if (priceTab.PriceTableEh->rowCount() == 0)
+    if (PriceTableEh->rowCount() == 0)
         return;
     if (key.unicode() == 13) {
         putCurrentProductIntoOrder();
     } else if (key.unicode() == 8) {
-        QString text = frame.FiltrTuneEdit->text();
+        QString text = FiltrTuneEdit->text();
         text.chop(1);
-        frame.FiltrTuneEdit->setText(text);
+        FiltrTuneEdit->setText(text);
     } else if (key.unicode() > 42) {
-        frame.FiltrTuneEdit->setText(frame.FiltrTuneEdit->text() + key);
-        FormResize(); // where the grid lies now
-        frame.FiltrTuneEdit->show();
-        frame.FiltrTuneEdit->raise();
-        frame.Timer3->start();
+        FiltrTuneEdit->setText(FiltrTuneEdit->text() + key);
+        placeQuickSearch(); // where the grid lies now
+        FiltrTuneEdit->show();
+        FiltrTuneEdit->raise();
+        Timer3->start();
     }
 }
 
-void TMainForm::FiltrTuneEditChange(const QString& text)
+void PriceTab::FiltrTuneEditChange(const QString& text)
 {
     if (text.isEmpty())
         return;
-    const int row = priceTab.PriceTableEh->model()->findPrefix(priceTab.PriceTableEh->model()->column(kName), text);
+    const int row = PriceTableEh->model()->findPrefix(PriceTableEh->model()->column(kName), text);
     if (row >= 0)
-        priceTab.PriceTableEh->setCurrentRow(row);
-    frame.Timer3->start(2000);
+        PriceTableEh->setCurrentRow(row);
+    Timer3->start(2000);
 }
 
-void TMainForm::Timer3Timer()
+void PriceTab::Timer3Timer()
 {
-    frame.FiltrTuneEdit->clear();
-    frame.Timer3->stop();
-    frame.FiltrTuneEdit->hide();
+    FiltrTuneEdit->clear();
+    Timer3->stop();
+    FiltrTuneEdit->hide();
 }
 
-void TMainForm::FiltrEditChange(const QString& text)
+void PriceTab::FiltrEditChange(const QString& text)
 {
     // The box's filter is the window's own: the grid's filter row narrows within it and never replaces it.
-    priceTab.PriceTableEh->model()->setOwnFilter(priceTab.FiltrEdit->objectName(), kName, text, FilterMode::Contains);
+    PriceTableEh->model()->setOwnFilter(FiltrEdit->objectName(), kName, text, FilterMode::Contains);
 }
 
-void TMainForm::showProductDescription()
+void PriceTab::showProductDescription()
 {
-    if (priceTab.PriceTableEh->rowCount() == 0)
+    if (PriceTableEh->rowCount() == 0)
         return;
-    const int row = std::max(priceTab.PriceTableEh->currentRow(), 0);
-    GridModel* model = priceTab.PriceTableEh->model();
+    const int row = std::max(PriceTableEh->currentRow(), 0);
+    GridModel* model = PriceTableEh->model();
     const price::Description d = price::describe([&](const QString& alias) { return model->value(row, alias); });
-    priceTab.GoodsDescriptionMemo->setPlainText(d.goods.join(u'\n'));
-    priceTab.MoreDescriptionMemo->setPlainText(d.more.join(u'\n'));
-    priceTab.StockLabel->setText(d.stock);
+    GoodsDescriptionMemo->setPlainText(d.goods.join(u'\n'));
+    MoreDescriptionMemo->setPlainText(d.more.join(u'\n'));
+    StockLabel->setText(d.stock);
     if (!d.stock.isEmpty())
-        priceTab.StockLabel->setStyleSheet(QStringLiteral("color: %1;").arg(winColor(price::kStockColor).name()));
+        StockLabel->setStyleSheet(QStringLiteral("color: %1;").arg(winColor(price::kStockColor).name()));
 }
 
-void TMainForm::PriceTableEhKeyUp()
+void PriceTab::PriceTableEhKeyUp()
 {
     showProductDescription();
 }
 
-void TMainForm::PriceTableEhMouseDown()
+void PriceTab::PriceTableEhMouseDown()
 {
     showProductDescription();
 }
@@ -303,18 +314,18 @@ void TMainForm::PriceTableEhMouseDown()
 // ---------------------------------------------------------------------------------------------------------
 // Current order
 
-void TMainForm::Order(const QString& code)
+void PriceTab::Order(const QString& code)
 {
-    if (!dialogs.OrderForm || !DataBase)
+    if (!ctx.dialogs.OrderForm || !ctx.DataBase)
         return;
-    dialogs.OrderForm->reload(*DataBase, currentorder::orderSelect(SqlCondition()), code);
+    ctx.dialogs.OrderForm->reload(*ctx.DataBase, currentorder::orderSelect(SqlCondition()), code);
 }
 
-void TMainForm::OrderNowButtonClick()
+void PriceTab::OrderNowButtonClick()
 {
     Order(QStringLiteral("0"));
-    if (dialogs.OrderForm)
-        dialogs.OrderForm->exec();
+    if (ctx.dialogs.OrderForm)
+        ctx.dialogs.OrderForm->exec();
 }
 
 // ---------------------------------------------------------------------------------------------------------

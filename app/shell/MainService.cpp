@@ -6,6 +6,7 @@
 #include "app/shell/About.h"
 #include "app/shell/DbService.h"
 #include "app/shell/Migration.h"
+#include "app/shell/PriceTab.h"
 #include "platform/core/Database.h"
 #include "platform/core/InstallSettings.h"
 #include "platform/core/Shell.h"
@@ -82,9 +83,7 @@ void TMainForm::createServiceDialogs()
         dialogs.DbServiceForm = makeDbServiceForm();
 
     const QString site = InstallSettings(paths.exeDir).value(installini::kWebSiteAddress);
-    priceTab.Label2->setText(site);
-    priceTab.Label2->setToolTip(site);
-    priceTab.Label2->installEventFilter(new LabelClicks(this, [this](QObject* sender) { Label2Click(sender); }));
+    price_->showWebSite(site);
 
     connect(serviceTab.BitBtn3, &QPushButton::clicked, this, guardHandler(this, &TMainForm::BitBtn3Click));
     connect(serviceTab.HelpButton, &QPushButton::clicked, this, guardHandler(this, &TMainForm::HelpButtonClick));
@@ -156,7 +155,14 @@ void TMainForm::InstructionButtonClick()
     about::openDocument(shell::findIgnoringCase(paths.workDir, about::kManualName));
 }
 
-void TMainForm::Label2Click(QObject* Sender)
+void PriceTab::showWebSite(const QString& site)
+{
+    Label2->setText(site);
+    Label2->setToolTip(site);
+    Label2->installEventFilter(new LabelClicks(this, [this](QObject* sender) { Label2Click(sender); }));
+}
+
+void PriceTab::Label2Click(QObject* Sender)
 {
     if (auto* label = qobject_cast<QLabel*>(Sender))
         about::openWebAddress(label->toolTip());

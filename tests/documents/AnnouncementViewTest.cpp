@@ -35,7 +35,7 @@ class AnnouncementViewTest : public ClientFixture
                                   "(3, 'Прочитанное', '2024-03-03', '10:00:00', 'Тема 4', 'Петрова', 5)");
         control<QDateEdit>(*form, "AnnouncementDateStart")->setDate(QDate(2024, 3, 1));
         control<QDateEdit>(*form, "AnnouncementDateEnd")->setDate(QDate(2024, 3, 31));
-        form->priceTab.Label7->setText(QStringLiteral("У Вас есть новое сообщение"));
+        control<QLabel>(*form, "Label7")->setText(QStringLiteral("У Вас есть новое сообщение"));
         control<QTabWidget>(*form, "PageControl1")->setCurrentIndex(4);
     }
     int status(int id) const
@@ -63,7 +63,7 @@ TEST_F(AnnouncementViewTest, ShowingTheTabListsThePeriodAndCountsEveryUnreadMess
     EXPECT_TRUE(control<DataGrid>(*form, "announcementGridEh")->isColumnHidden(model->column("Объявление")));
     EXPECT_TRUE(control<DataGrid>(*form, "announcementGridEh")->isColumnHidden(model->column("Status")));
     EXPECT_EQ(form->windowTitle(), "Аптека У Вас не прочитано 3 сообщений");
-    EXPECT_TRUE(form->priceTab.Label7->text().isEmpty());
+    EXPECT_TRUE(control<QLabel>(*form, "Label7")->text().isEmpty());
     EXPECT_TRUE(model->cellStyle(rowOf(1), 1).bold);
     EXPECT_FALSE(model->cellStyle(rowOf(3), 1).bold);
 

@@ -465,7 +465,7 @@ TEST_F(ExportWindowTest, PriceListKeepsTheDialogChoiceInTheSettings)
         dialog.selectNameFilter(dialog.nameFilters().value(2));
         dialog.reject();
     });
-    form->priceTab.PriceExportButton->click();
+    control<QPushButton>(*form, "PriceExportButton")->click();
     EXPECT_EQ(offeredEntry, 1);
     EXPECT_EQ(offeredName, QStringLiteral("старый"));
     EXPECT_EQ(config.readInteger(QStringLiteral("SaveDialog"), QStringLiteral("FilterIndex"), 0), 1);
@@ -475,7 +475,7 @@ TEST_F(ExportWindowTest, PriceListKeepsTheDialogChoiceInTheSettings)
     // Confirmed: the DOS table, and the choice kept.
     const QString chosen = dir.file("work/прайс");
     answerSaveDialog(*form, [&](QFileDialog& dialog) { choose(dialog, 3, chosen); });
-    form->priceTab.PriceExportButton->click();
+    control<QPushButton>(*form, "PriceExportButton")->click();
     EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
     EXPECT_EQ(readBack(chosen + ".dbf")[QStringLiteral("encoding")].toString(), QStringLiteral("cp866"));
     EXPECT_EQ(config.readInteger(QStringLiteral("SaveDialog"), QStringLiteral("FilterIndex"), 0), 3);
@@ -507,7 +507,7 @@ TEST_F(ExportWindowTest, TitledClientGetsTheTitledWorkbook)
     db::exec(*form->DataBase, QStringLiteral("UPDATE config SET RegistrationCode = '777'"));
     const QString chosen = dir.file("work/прайс");
     answerSaveDialog(*form, [&](QFileDialog& dialog) { choose(dialog, 2, chosen); });
-    form->priceTab.PriceExportButton->click();
+    control<QPushButton>(*form, "PriceExportButton")->click();
     EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
     const QJsonArray rows = sheetRows(readBack(chosen + ".xls"));
     ASSERT_EQ(rows.size(), 4);
@@ -526,7 +526,7 @@ TEST_F(ExportWindowTest, EachDialogStartsAtTheEntryLeftLastAndWritesItsType)
         SCOPED_TRACE(entry);
         config.writeInteger(QStringLiteral("SaveDialog"), QStringLiteral("FilterIndex"), entry);
         const QString chosen = dir.file(QStringLiteral("work/прайс%1").arg(entry));
-        EXPECT_EQ(confirmAsOffered(*form, form->priceTab.PriceExportButton, chosen), entry);
+        EXPECT_EQ(confirmAsOffered(*form, control<QPushButton>(*form, "PriceExportButton"), chosen), entry);
         EXPECT_EQ(config.readInteger(QStringLiteral("SaveDialog"), QStringLiteral("FilterIndex"), 0), entry);
         if (entry == 2) {
             EXPECT_EQ(sheetRows(readBack(chosen + ".xls")).size(), 4);

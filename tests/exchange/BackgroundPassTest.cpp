@@ -128,7 +128,7 @@ TEST_F(BackgroundPassTest, SftpPassMarksOrdersShowsTheVersionOnceAndLoadsTheClie
     EXPECT_TRUE(peer.exists(kGuid3 + ".otk")) << "an accepted order is not looked for";
     EXPECT_EQ(form->windowTitle(), withNotice);
     EXPECT_EQ(form->ver_new, "1.9.83");
-    EXPECT_EQ(form->priceTab.Label12->text(), kNotice);
+    EXPECT_EQ(control<QLabel>(*form, "Label12")->text(), kNotice);
     EXPECT_EQ(rejectionRows(*form), 3);
     EXPECT_EQ(rows(*form->DataBase, "SELECT count(*) FROM Rejection WHERE doc = 'D2' AND manufacturer = 'Фармстанд' "
                                     "AND summ = 29 AND summ_reject = 7.25"),
@@ -139,11 +139,11 @@ TEST_F(BackgroundPassTest, SftpPassMarksOrdersShowsTheVersionOnceAndLoadsTheClie
     EXPECT_TRUE(peer.exists("rejections/OT_1.12345")) << "the pass lists with the Cyrillic letters";
 
     // Nothing new: the notice is not repeated, no rejection of this client is announced.
-    form->priceTab.Label12->clear();
+    control<QLabel>(*form, "Label12")->clear();
     ASSERT_TRUE(runPass(*form));
     expectSilence();
     EXPECT_EQ(form->windowTitle(), withNotice);
-    EXPECT_TRUE(form->priceTab.Label12->text().isEmpty());
+    EXPECT_TRUE(control<QLabel>(*form, "Label12")->text().isEmpty());
     EXPECT_EQ(rejectionRows(*form), 3);
     EXPECT_TRUE(peer.exists(kGuid3 + ".otk"));
 
@@ -178,7 +178,7 @@ TEST_F(BackgroundPassTest, FtpPassByTheTimerFollowsTheServerChoiceAndGoesOnPastA
     EXPECT_FALSE(peer.exists(kGuid1 + ".otk"));
     EXPECT_EQ(form->windowTitle(), caption) << "the server's version is this one";
     EXPECT_TRUE(form->ver_new.isEmpty());
-    EXPECT_EQ(form->priceTab.Label12->text(), kNotice);
+    EXPECT_EQ(control<QLabel>(*form, "Label12")->text(), kNotice);
     EXPECT_EQ(rejectionRows(*form), 2);
     EXPECT_TRUE(peer.exists("rejections/От_0.12345")) << "kept for the button or the next pass";
     EXPECT_FALSE(peer.exists("rejections/От_1.12345_3"));
@@ -220,7 +220,7 @@ TEST_F(BackgroundPassTest, ServersThatAreDownAPortThatIsNoneAndAFailedUpdateLeav
     expectSilence();
     EXPECT_EQ(statusOf(*form, kGuid1), "Отправлено!");
     EXPECT_EQ(form->windowTitle(), caption);
-    EXPECT_TRUE(form->priceTab.Label12->text().isEmpty());
+    EXPECT_TRUE(control<QLabel>(*form, "Label12")->text().isEmpty());
 }
 
 TEST_F(BackgroundPassTest, CallsWaitForARunningExchangeAndAStopDoesNotWaitForThem)
@@ -234,25 +234,26 @@ TEST_F(BackgroundPassTest, CallsWaitForARunningExchangeAndAStopDoesNotWaitForThe
     peer.write("rejections/От_1.12345", rejectionFile("D1", 1));
 
     {
-        TMainForm::ExchangeGuard guard(*form, form->priceTab.GetBillButton);
+        TMainForm::ExchangeGuard guard(*form, control<QPushButton>(*form, "GetBillButton"));
         ASSERT_TRUE(guard);
         form->Timer2Timer();
         ASSERT_TRUE(QTest::qWaitFor([&] { return form->backgroundPass->deferredCalls() >= 2; }, kPassTimeout))
             << "the notice's call is tried and put off while the exchange runs";
         EXPECT_FALSE(peer.exists(kGuid1 + ".otk"));
-        EXPECT_TRUE(form->priceTab.Label12->text().isEmpty()) << "nothing runs inside the handler's exchange";
+        EXPECT_TRUE(control<QLabel>(*form, "Label12")->text().isEmpty())
+            << "nothing runs inside the handler's exchange";
         EXPECT_TRUE(form->backgroundPass->running());
     }
     ASSERT_TRUE(QTest::qWaitFor([&] { return !form->backgroundPass->running(); }, kPassTimeout));
-    EXPECT_EQ(form->priceTab.Label12->text(), kNotice);
+    EXPECT_EQ(control<QLabel>(*form, "Label12")->text(), kNotice);
     EXPECT_EQ(rejectionRows(*form), 1);
 
     // A pass blocked in a call onto the main thread ends at once when stopped; the call never runs.
-    form->priceTab.Label12->clear();
+    control<QLabel>(*form, "Label12")->clear();
     peer.write(kGuid2 + ".otk", "");
     peer.write("rejections/От_2.12345", rejectionFile("D2", 1));
     {
-        TMainForm::ExchangeGuard guard(*form, form->priceTab.GetBillButton);
+        TMainForm::ExchangeGuard guard(*form, control<QPushButton>(*form, "GetBillButton"));
         form->Timer2Timer();
         ASSERT_TRUE(QTest::qWaitFor([&] { return form->backgroundPass->deferredCalls() >= 1; }, kPassTimeout));
         // A worker still waiting for its call would keep the stop waiting until its bound and be left behind.
@@ -260,7 +261,7 @@ TEST_F(BackgroundPassTest, CallsWaitForARunningExchangeAndAStopDoesNotWaitForThe
         EXPECT_FALSE(form->backgroundPass->running());
     }
     ASSERT_TRUE(QTest::qWaitFor([&] { return !form->backgroundPass->callsPending(); }, kPassTimeout));
-    EXPECT_TRUE(form->priceTab.Label12->text().isEmpty());
+    EXPECT_TRUE(control<QLabel>(*form, "Label12")->text().isEmpty());
     EXPECT_EQ(rejectionRows(*form), 1);
     EXPECT_TRUE(peer.exists("rejections/От_2.12345"));
     expectSilence();
@@ -288,7 +289,8 @@ TEST_F(BackgroundPassTest, ClosingDuringAStalledTransferEndsQuickly)
 
         form->Timer2Timer();
         // The notice comes just before the download that never gets an answer.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !form->priceTab.Label12->text().isEmpty(); }, kPassTimeout));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return !control<QLabel>(*form, "Label12")->text().isEmpty(); }, kPassTimeout));
         ASSERT_TRUE(form->backgroundPass->running());
         form->Timer2Timer();
         EXPECT_EQ(form->backgroundPass->startedPasses(), 1) << "a tick while a pass runs starts none";

@@ -1,4 +1,5 @@
 #include "ConnectionTestFixture.h"
+#include "support/Controls.h"
 
 #include "app/exchange/ConfigDownload.h"
 #include "app/exchange/Connection.h"
@@ -67,7 +68,7 @@ class ConfigDownloadTest : public ExchangeFixture
                   1);
         EXPECT_FALSE(form.MainCaption.isEmpty());
         EXPECT_EQ(form.windowTitle(), form.MainCaption + " У Вас не прочитано 1 сообщений");
-        EXPECT_EQ(form.priceTab.Label7->text(), "У Вас есть новое сообщение");
+        EXPECT_EQ(control<QLabel>(form, "Label7")->text(), "У Вас есть новое сообщение");
         EXPECT_FALSE(QFile::exists(dir.file("work/announcement")));
         EXPECT_EQ(form.statusText().isEmpty(), false);
     }
@@ -90,7 +91,7 @@ TEST_F(ConfigDownloadTest, FtpRefreshesSuppliersConfigurationAndAnnouncements)
     EXPECT_FALSE(peer.exists("announcement/123_7")) << "deleted once its messages are stored";
     EXPECT_TRUE(peer.exists("Contractors.abf"));
     EXPECT_EQ(form->FtpClientWWW->currentDir(), "/");
-    EXPECT_EQ(form->priceTab.OperationProgress->value(), 0);
+    EXPECT_EQ(control<QProgressBar>(*form, "OperationProgress")->value(), 0);
 
     // Next connection: no new messages, the caption is rebuilt with the count the table holds.
     form->setWindowTitle("changed");
@@ -152,7 +153,7 @@ TEST_F(ConfigDownloadTest, MissingFilesShowTheirTextsAndLeaveTheButtonsToTheHand
     EXPECT_TRUE(messages[0].startsWith("Ошибка ")) << messages[0].toStdString();
     EXPECT_GT(messages[0].size(), 7);
     EXPECT_TRUE(messages[1].startsWith("Ошибка "));
-    EXPECT_FALSE(form->priceTab.PriceUpdateButton->isEnabled());
+    EXPECT_FALSE(control<QPushButton>(*form, "PriceUpdateButton")->isEnabled());
     EXPECT_EQ(form->windowTitle(), form->MainCaption) << "no announcements without the line";
 
     // SFTP: the missing line fails the set-up.
@@ -164,7 +165,7 @@ TEST_F(ConfigDownloadTest, MissingFilesShowTheirTextsAndLeaveTheButtonsToTheHand
     ASSERT_EQ(messages.size(), 2) << messages.join('\n').toStdString();
     EXPECT_TRUE(messages[0].startsWith("Ошибка полчучения файла Contractor.abf ")) << messages[0].toStdString();
     EXPECT_TRUE(messages[1].startsWith("Ошибка полчучения файла настроек ")) << messages[1].toStdString();
-    EXPECT_FALSE(form->priceTab.PriceUpdateButton->isEnabled());
+    EXPECT_FALSE(control<QPushButton>(*form, "PriceUpdateButton")->isEnabled());
 }
 
 TEST_F(ConfigDownloadTest, WithoutAClientCodeOnlyTheSuppliersAreFetched)

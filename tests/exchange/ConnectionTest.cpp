@@ -1,4 +1,5 @@
 #include "ConnectionTestFixture.h"
+#include "support/Controls.h"
 
 #include "app/exchange/Connection.h"
 #include "peers/ProxyPeers.h"
@@ -245,7 +246,7 @@ TEST_F(ConnectionTest, FailuresShowTheirTextsAndEnableTheButtons)
     EXPECT_FALSE(form->PrepareConnection());
     EXPECT_EQ(messages, QStringList{"Нет интернет соединения или не доступен сервер"});
     EXPECT_EQ(form->statusText(), "Соединяемся с сервером....");
-    EXPECT_FALSE(form->priceTab.PriceUpdateButton->isEnabled());
+    EXPECT_FALSE(control<QPushButton>(*form, "PriceUpdateButton")->isEnabled());
     form->serviceTab.CheckBox2->setChecked(false);
 
     // A refused login and a server that is down.
@@ -367,24 +368,25 @@ TEST_F(ConnectionTest, OneExchangeAtATimeAndAPortThatIsNoNumber)
 {
     auto form = startOn(true);
     {
-        TMainForm::ExchangeGuard first(*form, form->priceTab.PriceUpdateButton);
+        TMainForm::ExchangeGuard first(*form, control<QPushButton>(*form, "PriceUpdateButton"));
         ASSERT_TRUE(first);
-        EXPECT_FALSE(form->priceTab.PriceUpdateButton->isEnabled());
+        EXPECT_FALSE(control<QPushButton>(*form, "PriceUpdateButton")->isEnabled());
         EXPECT_TRUE(form->exchangeRunning());
-        TMainForm::ExchangeGuard second(*form, form->priceTab.GetBillButton);
+        TMainForm::ExchangeGuard second(*form, control<QPushButton>(*form, "GetBillButton"));
         EXPECT_FALSE(second);
-        EXPECT_TRUE(form->priceTab.GetBillButton->isEnabled());
+        EXPECT_TRUE(control<QPushButton>(*form, "GetBillButton")->isEnabled());
     }
-    EXPECT_TRUE(form->priceTab.PriceUpdateButton->isEnabled());
+    EXPECT_TRUE(control<QPushButton>(*form, "PriceUpdateButton")->isEnabled());
     EXPECT_FALSE(form->exchangeRunning());
 
     form->serviceTab.SFtpPortEdit->setText("22x");
-    EXPECT_THROW({ TMainForm::ExchangeGuard refused(*form, form->priceTab.PriceUpdateButton); }, num::ConversionError);
-    EXPECT_TRUE(form->priceTab.PriceUpdateButton->isEnabled());
+    EXPECT_THROW({ TMainForm::ExchangeGuard refused(*form, control<QPushButton>(*form, "PriceUpdateButton")); },
+                 num::ConversionError);
+    EXPECT_TRUE(control<QPushButton>(*form, "PriceUpdateButton")->isEnabled());
     EXPECT_FALSE(form->exchangeRunning());
     EXPECT_THROW(form->PrepareSFTPConnection(), num::ConversionError);
     form->serviceTab.CheckBox1->setChecked(false); // the hosting server takes no typed port
-    TMainForm::ExchangeGuard hosting(*form, form->priceTab.PriceUpdateButton);
+    TMainForm::ExchangeGuard hosting(*form, control<QPushButton>(*form, "PriceUpdateButton"));
     EXPECT_TRUE(hosting);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shell/ClientFixture.h"
+#include "support/Controls.h"
 
 #include "peers/FtpPeer.h"
 #include "peers/SshPeer.h"
@@ -67,13 +68,15 @@ class ExchangeFixture : public ClientFixture
     static void disableExchangeButtons(TMainForm& form)
     {
         for (QPushButton* b :
-             {form.priceTab.PriceUpdateButton, form.priceTab.GetBillButton, form.priceTab.SendOrderButton})
+             {control<QPushButton>(form, "PriceUpdateButton"), control<QPushButton>(form, "GetBillButton"),
+              control<QPushButton>(form, "SendOrderButton")})
             b->setEnabled(false);
     }
     static bool exchangeButtonsEnabled(const TMainForm& form)
     {
-        return form.priceTab.PriceUpdateButton->isEnabled() && form.priceTab.GetBillButton->isEnabled() &&
-               form.priceTab.SendOrderButton->isEnabled();
+        return control<QPushButton>(form, "PriceUpdateButton")->isEnabled() &&
+               control<QPushButton>(form, "GetBillButton")->isEnabled() &&
+               control<QPushButton>(form, "SendOrderButton")->isEnabled();
     }
 
     static int countOf(const QStringList& commands, const QString& verb)

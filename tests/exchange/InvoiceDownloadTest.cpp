@@ -73,7 +73,7 @@ TEST_F(InvoiceDownloadTest, EmptyMainServerThenTheReserveOneFilesThatFailStayThe
     auto form = startOn(false, false); // the main server is the hosting one, the reserve the direct one
     setClientCodes(*form, "123", QVariant());
 
-    form->priceTab.GetBillButton->click();
+    control<QPushButton>(*form, "GetBillButton")->click();
 
     EXPECT_EQ(asked, QStringList({"На сервере нет готовых накладных, проверить на запасном?"}));
     EXPECT_EQ(rows(*form, "BillList", "A-1"), 1);
@@ -100,15 +100,15 @@ TEST_F(InvoiceDownloadTest, EmptyMainServerThenTheReserveOneFilesThatFailStayThe
     EXPECT_TRUE(log.contains(";Получение накладных;На сервере нет готовых накладных, смотрим на домашнем;"));
     EXPECT_TRUE(log.contains(";Получение накладных;Неверный контроль размера накладной;"));
     EXPECT_TRUE(log.contains(";Загрузка в базу документа накладной;Успешно;"));
-    EXPECT_TRUE(form->priceTab.GetBillButton->isEnabled());
+    EXPECT_TRUE(control<QPushButton>(*form, "GetBillButton")->isEnabled());
     EXPECT_EQ(form->statusText(), "");
-    EXPECT_EQ(form->priceTab.OperationProgress->value(), 0);
+    EXPECT_EQ(control<QProgressBar>(*form, "OperationProgress")->value(), 0);
 
     // The branch's invoice is fetched again, and replaces itself; ticked, the box lets it go.
     asked.clear();
     form->serviceTab.BillDeleteCheckBox->setChecked(true);
     direct.write("B.123", invoice({line("B-1", "20"), line("B-1", "21")})); // still one byte short
-    form->priceTab.GetBillButton->click();
+    control<QPushButton>(*form, "GetBillButton")->click();
     EXPECT_EQ(rows(*form, "Bills", "D-1"), 1);
     EXPECT_EQ(rows(*form, "BillList", "D-1"), 1);
     EXPECT_FALSE(direct.exists("D.123_2"));
@@ -131,7 +131,7 @@ TEST_F(InvoiceDownloadTest, SftpBranchLoadsItsOwnAndKeepsAFileThatFails)
     form->serviceTab.SFtpPortEdit->setText(QString::number(peer.port()));
     setClientCodes(*form, "123", 2);
 
-    form->priceTab.GetBillButton->click();
+    control<QPushButton>(*form, "GetBillButton")->click();
 
     EXPECT_EQ(rows(*form, "Bills", "A-1"), 1);
     EXPECT_EQ(rows(*form, "Bills", "C-1"), 1);
@@ -151,7 +151,7 @@ TEST_F(InvoiceDownloadTest, SftpBranchLoadsItsOwnAndKeepsAFileThatFails)
     // Nothing left of the branch's: the box of no use, then the end of the exchange.
     peer.write("B.123_2", "");
     QFile::remove(peer.path("B.123_2"));
-    form->priceTab.GetBillButton->click();
+    control<QPushButton>(*form, "GetBillButton")->click();
     EXPECT_EQ(asked, QStringList({"На сервере нет готовых накладных"}));
     EXPECT_EQ(messages.last(), "Обмен завершен");
 }
@@ -174,7 +174,7 @@ TEST_F(InvoiceDownloadTest, OneNumberFromTwoSuppliersArrivesAsTwoInvoices)
     auto form = startOn(false);
     setClientCodes(*form, "123", QVariant());
 
-    form->priceTab.GetBillButton->click();
+    control<QPushButton>(*form, "GetBillButton")->click();
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
     EXPECT_EQ(messages, QStringList({"Обмен завершен"}));
     EXPECT_FALSE(direct.exists("A.123"));
@@ -219,9 +219,9 @@ TEST_F(InvoiceDownloadTest, NoClientCodeNoExchange)
 {
     auto form = startOn(false);
     setClientCodes(*form, "", QVariant());
-    form->priceTab.GetBillButton->click();
+    control<QPushButton>(*form, "GetBillButton")->click();
     EXPECT_EQ(messages, QStringList({"Нет кода клиента"}));
-    EXPECT_TRUE(form->priceTab.GetBillButton->isEnabled());
+    EXPECT_TRUE(control<QPushButton>(*form, "GetBillButton")->isEnabled());
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "RoadTestFixture.h"
+#include "support/Controls.h"
 
 #include "platform/core/Numbers.h"
 #include "platform/gui/DataGrid.h"
@@ -21,10 +22,10 @@ TEST_F(PriceUpdateDemoTest, GeneratedServerTreeGivesAPriceListAndTakesAnOrder)
     useDirectFtp(peer);
     auto form = startClient(false, 0, "DEMO01");
 
-    form->priceTab.PriceUpdateButton->click();
+    control<QPushButton>(*form, "PriceUpdateButton")->click();
     ASSERT_EQ(messages, QStringList{"Обмен с сервером завершен!"}) << errors.join('\n').toStdString();
     EXPECT_EQ(count(*form, "price"), 20000);
-    EXPECT_EQ(form->priceTab.PriceTableEh->rowCount(), 20000);
+    EXPECT_EQ(control<DataGrid>(*form, "PriceTableEh")->rowCount(), 20000);
     EXPECT_EQ(count(*form, "price WHERE price_in_pharmacy IS NOT NULL"), 0) << "the demo client has no margin";
     EXPECT_EQ(peer.read("ClientUpdates/DEMO01").count("\r\n"), 1);
 
@@ -38,7 +39,7 @@ TEST_F(PriceUpdateDemoTest, GeneratedServerTreeGivesAPriceListAndTakesAnOrder)
 
     messages.clear();
     answers = {true};
-    form->priceTab.SendOrderButton->click();
+    control<QPushButton>(*form, "SendOrderButton")->click();
     EXPECT_EQ(messages, QStringList{"Обмен завершен"}) << errors.join('\n').toStdString();
     const QStringList sent = QDir(peer.root()).entryList({"DEMO01_*.zak"}, QDir::Files);
     ASSERT_EQ(sent.size(), 1);

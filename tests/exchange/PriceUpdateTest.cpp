@@ -1,4 +1,5 @@
 #include "RoadTestFixture.h"
+#include "support/Controls.h"
 
 #include "app/exchange/Connection.h"
 #include "app/exchange/PriceList.h"
@@ -69,7 +70,7 @@ TEST_F(PriceUpdateTest, FtpRefusesAStaleListThenLoadsTheFreshOneAndStampsIt)
     addOldList(*form);
     IniFile(configPath()).writeString("Price", "PriceLastUpdate", "01.09.2022 10:00:00");
 
-    form->priceTab.PriceUpdateButton->click();
+    control<QPushButton>(*form, "PriceUpdateButton")->click();
     const QDate today = QDate::currentDate();
     ASSERT_EQ(messages.size(), 1) << messages.join('\n').toStdString() << errors.join('\n').toStdString()
                                   << form->statusText().toStdString();
@@ -82,12 +83,12 @@ TEST_F(PriceUpdateTest, FtpRefusesAStaleListThenLoadsTheFreshOneAndStampsIt)
     EXPECT_FALSE(peer.exists("ClientUpdates/12345"));
     EXPECT_EQ(countOf(peer.commands(), "RETR PriceOb.abf"), 0);
     EXPECT_TRUE(form->FtpClientWWW->isConnected()) << "a refused list leaves the connection open";
-    EXPECT_TRUE(form->priceTab.PriceUpdateButton->isEnabled());
+    EXPECT_TRUE(control<QPushButton>(*form, "PriceUpdateButton")->isEnabled());
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 
     peer.setModified("PriceOb.abf", now);
     messages.clear();
-    form->priceTab.PriceUpdateButton->click();
+    control<QPushButton>(*form, "PriceUpdateButton")->click();
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
     EXPECT_EQ(messages, QStringList{"Обмен с сервером завершен!"});
     EXPECT_EQ(count(*form, "price"), 3);
@@ -101,7 +102,7 @@ TEST_F(PriceUpdateTest, FtpRefusesAStaleListThenLoadsTheFreshOneAndStampsIt)
     EXPECT_EQ(priceText(*form, "\"limit\"", "000101"), "5/integer");
     EXPECT_EQ(priceText(*form, "deficit", "000102"), "1/integer");
     EXPECT_EQ(priceText(*form, "price", "000103"), "76,95/text");
-    EXPECT_EQ(form->priceTab.PriceTableEh->rowCount(), 3);
+    EXPECT_EQ(control<DataGrid>(*form, "PriceTableEh")->rowCount(), 3);
 
     const QString status = form->statusText();
     ASSERT_TRUE(status.startsWith("Ваш прайс обновлен на ")) << status.toStdString();
@@ -112,13 +113,13 @@ TEST_F(PriceUpdateTest, FtpRefusesAStaleListThenLoadsTheFreshOneAndStampsIt)
     EXPECT_TRUE(localLog().contains(ansi(";Обновление Прайс-листа;Обновлено успешно;\r\n")));
     EXPECT_TRUE(peer.read("log/12345").contains(ansi(";Обновление Прайс-листа;Обновлено успешно;")));
     EXPECT_FALSE(form->FtpClientWWW->isConnected());
-    EXPECT_EQ(form->priceTab.OperationProgress->value(), 0);
+    EXPECT_EQ(control<QProgressBar>(*form, "OperationProgress")->value(), 0);
     for (const char* local : {"work/Price.abs", "work/Price.txt", "work/12345", "work/version"})
         EXPECT_FALSE(QFile::exists(dir.file(local))) << local;
 
     // The next update adds its line to the client's record on the server.
     messages.clear();
-    form->priceTab.PriceUpdateButton->click();
+    control<QPushButton>(*form, "PriceUpdateButton")->click();
     EXPECT_EQ(messages, QStringList{"Обмен с сервером завершен!"});
     EXPECT_EQ(peer.read("ClientUpdates/12345").count("\r\n"), 2);
     EXPECT_EQ(countOf(peer.commands(), "APPE"), 2) << "the stamp and the log line appended";
@@ -150,14 +151,14 @@ TEST_F(PriceUpdateTest, RepeatedUpdatesHoldOneListAtATime)
     std::vector<double> peaks;
     for (int i = 0; i < 4; ++i) {
         peak = 0;
-        form->priceTab.PriceUpdateButton->click();
-        EXPECT_EQ(form->priceTab.PriceTableEh->rowCount(), 20000);
+        control<QPushButton>(*form, "PriceUpdateButton")->click();
+        EXPECT_EQ(control<DataGrid>(*form, "PriceTableEh")->rowCount(), 20000);
         peaks.push_back(double(peak));
     }
     sqlite3_progress_handler(handle, 0, nullptr, nullptr);
     // What one list holds in the grid: what goes when the grid is emptied.
     const double held = double(heapBytes());
-    form->priceTab.PriceTableEh->model()->clear();
+    control<DataGrid>(*form, "PriceTableEh")->model()->clear();
     const double list = held - double(heapBytes());
     ASSERT_GT(list, 1e6);
     for (size_t i = 1; i < peaks.size(); ++i)
@@ -205,7 +206,7 @@ TEST_F(PriceUpdateTest, AListThatCannotBeTakenKeepsTheOldOneAndRecordsNoUpdate)
         peer.write("12345.ini", configLine(c.priceNumber));
         errors.clear();
         messages.clear();
-        form->priceTab.PriceUpdateButton->click();
+        control<QPushButton>(*form, "PriceUpdateButton")->click();
         if (c.errorBox) {
             ASSERT_EQ(errors.size(), 1) << messages.join('\n').toStdString();
             EXPECT_TRUE(errors[0].startsWith("Прайс-лист не обновлен, прежний прайс-лист сохранен.\n"));
@@ -224,7 +225,7 @@ TEST_F(PriceUpdateTest, AListThatCannotBeTakenKeepsTheOldOneAndRecordsNoUpdate)
         EXPECT_FALSE(localLog().contains(ansi("Обновлено успешно")));
         EXPECT_FALSE(QFile::exists(dir.file("work/Price.abs")));
         EXPECT_FALSE(QFile::exists(dir.file("work/Price.txt")));
-        EXPECT_TRUE(form->priceTab.PriceUpdateButton->isEnabled());
+        EXPECT_TRUE(control<QPushButton>(*form, "PriceUpdateButton")->isEnabled());
     }
 }
 
@@ -242,7 +243,7 @@ TEST_F(PriceUpdateTest, VersionMarkerAsksAndYesHandsOverToTheUpdater)
     bool enabledWhileAsked = true;
     questions::setQuestionSink([&](const QString& text) {
         asked << text;
-        enabledWhileAsked = form->priceTab.PriceUpdateButton->isEnabled();
+        enabledWhileAsked = control<QPushButton>(*form, "PriceUpdateButton")->isEnabled();
         return answers.isEmpty() ? false : answers.takeFirst();
     });
 
@@ -250,7 +251,7 @@ TEST_F(PriceUpdateTest, VersionMarkerAsksAndYesHandsOverToTheUpdater)
     peer.write("version", "1.9.81\r\n");
     form->serviceTab.UpdateCheck->setChecked(true);
     answers = {false};
-    form->priceTab.PriceUpdateButton->click();
+    control<QPushButton>(*form, "PriceUpdateButton")->click();
     EXPECT_EQ(asked, QStringList{question});
     EXPECT_FALSE(enabledWhileAsked) << "the button is disabled while its handler runs";
     EXPECT_TRUE(succeeded()) << "No goes on with the price update";
@@ -264,13 +265,13 @@ TEST_F(PriceUpdateTest, VersionMarkerAsksAndYesHandsOverToTheUpdater)
     const int priceReads = countOf(peer.commands(), "RETR PriceOb.abf");
     answers = {true};
     messages.clear();
-    form->priceTab.PriceUpdateButton->click();
+    control<QPushButton>(*form, "PriceUpdateButton")->click();
     ASSERT_TRUE(waitForFile(dir.file("exe/ran"))) << messages.join('\n').toStdString();
     EXPECT_TRUE(form->updaterStarted);
     EXPECT_EQ(countOf(peer.commands(), "RETR PriceOb.abf"), priceReads);
     EXPECT_EQ(QString::fromUtf8(dir.read("exe/ran")), QFileInfo(dir.file("exe/Update.exe")).absoluteFilePath() + "\n" +
                                                           QFileInfo(dir.file("exe")).absoluteFilePath() + "\n");
-    EXPECT_TRUE(form->priceTab.PriceUpdateButton->isEnabled());
+    EXPECT_TRUE(control<QPushButton>(*form, "PriceUpdateButton")->isEnabled());
 }
 
 TEST_F(PriceUpdateTest, SftpTestsTheFileTimeAndSendsNoStamp)
@@ -288,7 +289,7 @@ TEST_F(PriceUpdateTest, SftpTestsTheFileTimeAndSendsNoStamp)
     auto form = startClient(true, peer.port());
     addOldList(*form);
 
-    form->priceTab.PriceUpdateButton->click();
+    control<QPushButton>(*form, "PriceUpdateButton")->click();
     ASSERT_EQ(messages.size(), 1) << messages.join('\n').toStdString();
     EXPECT_TRUE(messages[0].startsWith("Прайс-лист на сервере не актуален, обновитесь позднее"));
     EXPECT_EQ(form->statusText(), "Ваш прайс не обновлялся!!!!");
@@ -296,7 +297,7 @@ TEST_F(PriceUpdateTest, SftpTestsTheFileTimeAndSendsNoStamp)
 
     touch(QDateTime::currentDateTime());
     messages.clear();
-    form->priceTab.PriceUpdateButton->click();
+    control<QPushButton>(*form, "PriceUpdateButton")->click();
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
     EXPECT_EQ(messages, QStringList{"Обмен с сервером завершен!"});
     EXPECT_EQ(count(*form, "price"), 3);

@@ -1,4 +1,5 @@
 #include "ConnectionTestFixture.h"
+#include "support/Controls.h"
 
 #include "app/exchange/Connection.h"
 #include "platform/core/CodePage.h"
@@ -66,9 +67,9 @@ class RejectionsButtonTest : public ExchangeFixture
         EXPECT_TRUE(
             lastLogLine(dir).endsWith(QStringLiteral(";Получение отказов;Получено успешно %1 отказов;").arg(loaded)))
             << lastLogLine(dir).toStdString();
-        EXPECT_TRUE(form.priceTab.GetRejectionButton->isEnabled());
+        EXPECT_TRUE(control<QPushButton>(form, "GetRejectionButton")->isEnabled());
         EXPECT_TRUE(form.statusText().isEmpty());
-        EXPECT_EQ(form.priceTab.OperationProgress->value(), 0);
+        EXPECT_EQ(control<QProgressBar>(form, "OperationProgress")->value(), 0);
         EXPECT_TRUE(rejectionFilesIn(paths.workDir).isEmpty());
     }
 };
@@ -87,7 +88,7 @@ TEST_F(RejectionsButtonTest, FtpLoadsTheClientsAndItsBranchesFilesThenRemovesThe
     peer.write("rejections/От_1.12345", rejectionFile("D4", 1));
     auto form = startOn(false);
 
-    form->priceTab.GetRejectionButton->click();
+    control<QPushButton>(*form, "GetRejectionButton")->click();
     ASSERT_EQ(errors.size(), 1) << "the file that does not load is reported";
     EXPECT_TRUE(errors[0].contains("OT_0.12345")) << errors[0].toStdString();
     expectCompleted(*form, 2);
@@ -104,7 +105,7 @@ TEST_F(RejectionsButtonTest, FtpLoadsTheClientsAndItsBranchesFilesThenRemovesThe
     errors.clear();
     messages.clear();
     peer.write("rejections/OT_1.12345", rejectionFile("D1", 2));
-    form->priceTab.GetRejectionButton->click();
+    control<QPushButton>(*form, "GetRejectionButton")->click();
     EXPECT_EQ(errors.size(), 1);
     expectCompleted(*form, 1);
     EXPECT_EQ(rows(*form, "SELECT count(*) FROM Rejection"), 3);
@@ -124,7 +125,7 @@ TEST_F(RejectionsButtonTest, SftpBranchTakesOnlyItsOwnFileUnderTheBaseDirectory)
     auto form = startOn(true);
     form->serviceTab.SFtpPortEdit->setText(QString::number(peer.port()));
 
-    form->priceTab.GetRejectionButton->click();
+    control<QPushButton>(*form, "GetRejectionButton")->click();
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
     expectCompleted(*form, 1);
     EXPECT_EQ(rows(*form, "SELECT count(*) FROM Rejection WHERE doc = 'D1' AND producer = 'ООО Зельвано'"), 2);
@@ -146,19 +147,19 @@ TEST_F(RejectionsButtonTest, NoClientCodeOrAFailedFetchEndTheProcessing)
     peer.write("rejections/OT_1.12345", rejectionFile("D1", 2));
     auto form = startOn(false);
 
-    form->priceTab.GetRejectionButton->click();
+    control<QPushButton>(*form, "GetRejectionButton")->click();
     EXPECT_EQ(messages, QStringList{"Нет кода клиента"});
     EXPECT_EQ(countOf(peer.commands(), "USER"), 0);
 
     messages.clear();
     setClientCodes(*form, "12345", QVariant());
     disableExchangeButtons(*form);
-    form->priceTab.GetRejectionButton->click();
+    control<QPushButton>(*form, "GetRejectionButton")->click();
     ASSERT_EQ(messages.size(), 1) << messages.join('\n').toStdString();
     EXPECT_TRUE(messages[0].startsWith("Ошибка полчучения файла отказов ")) << messages[0].toStdString();
     EXPECT_GT(messages[0].size(), QString("Ошибка полчучения файла отказов ").size());
     EXPECT_TRUE(exchangeButtonsEnabled(*form));
-    EXPECT_TRUE(form->priceTab.GetRejectionButton->isEnabled());
+    EXPECT_TRUE(control<QPushButton>(*form, "GetRejectionButton")->isEnabled());
     EXPECT_TRUE(peer.exists("rejections/OT_1.12345"));
     EXPECT_FALSE(lastLogLine(dir).contains("Получение отказов"));
     EXPECT_TRUE(rejectionFilesIn(paths.workDir).isEmpty());

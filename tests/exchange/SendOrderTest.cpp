@@ -86,10 +86,10 @@ TEST_F(SendOrderTest, FtpUploadsTheOrderFileThenArchivesItAndEmptiesTheSentLines
     useDirectFtp(peer);
     auto form = startClient(false);
     fillOrder(*form);
-    form->priceTab.MoreInfoMemo->setPlainText("Звонить;утром\nдо 10");
+    control<QPlainTextEdit>(*form, "MoreInfoMemo")->setPlainText("Звонить;утром\nдо 10");
 
     answers = {true};
-    form->priceTab.SendOrderButton->click();
+    control<QPushButton>(*form, "SendOrderButton")->click();
     EXPECT_EQ(asked, QStringList{"Текущий заказ будет отправлен! Продолжить?"});
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
     EXPECT_EQ(messages, QStringList{"Обмен завершен"});
@@ -116,9 +116,9 @@ TEST_F(SendOrderTest, FtpUploadsTheOrderFileThenArchivesItAndEmptiesTheSentLines
               (QStringList{"1|101|АСПИРИН|Завод|01.01.2030|95,00|3|285.0|7|10|0",
                            "1|102|БИНТ|Завод|01.01.2030|12,50|2|25.0|7|10|2"}));
     EXPECT_EQ(rows(*form, "SELECT code FROM ordernow"), QStringList{"999"}) << "a line without a product stays";
-    EXPECT_TRUE(form->priceTab.MoreInfoMemo->toPlainText().isEmpty());
+    EXPECT_TRUE(control<QPlainTextEdit>(*form, "MoreInfoMemo")->toPlainText().isEmpty());
     EXPECT_TRUE(zakFiles(paths.workDir).isEmpty());
-    EXPECT_TRUE(form->priceTab.SendOrderButton->isEnabled());
+    EXPECT_TRUE(control<QPushButton>(*form, "SendOrderButton")->isEnabled());
     EXPECT_FALSE(form->FtpClientWWW->isConnected());
     const QByteArray log = dir.read("work/Log.txt");
     EXPECT_TRUE(log.contains(ansi(";Отправка заказа;отправлено успешно;\r\n")));
@@ -127,7 +127,7 @@ TEST_F(SendOrderTest, FtpUploadsTheOrderFileThenArchivesItAndEmptiesTheSentLines
     // The next order takes the next id.
     addLine(*form, "102", 4, 50.0);
     answers = {true};
-    form->priceTab.SendOrderButton->click();
+    control<QPushButton>(*form, "SendOrderButton")->click();
     EXPECT_EQ(rows(*form, "SELECT id, quantity FROM orderlist ORDER BY id"), (QStringList{"1|2", "2|1"}));
     EXPECT_EQ(rows(*form, "SELECT code FROM ordernow"), QStringList{"999"});
 }
@@ -149,10 +149,10 @@ TEST_F(SendOrderTest, AServerThatStoresAnotherSizeGetsNothingAndTheOrderStays)
     useDirectFtp(peer);
     auto form = startClient(false);
     fillOrder(*form);
-    form->priceTab.MoreInfoMemo->setPlainText(comment);
+    control<QPlainTextEdit>(*form, "MoreInfoMemo")->setPlainText(comment);
 
     answers = {true};
-    form->priceTab.SendOrderButton->click();
+    control<QPushButton>(*form, "SendOrderButton")->click();
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
     EXPECT_EQ(messages, QStringList{kFailed});
     const QStringList commands = peer.commands();
@@ -163,9 +163,9 @@ TEST_F(SendOrderTest, AServerThatStoresAnotherSizeGetsNothingAndTheOrderStays)
     EXPECT_EQ(count(*form, "orders"), 0);
     EXPECT_EQ(count(*form, "orderlist"), 0);
     EXPECT_EQ(count(*form, "ordernow"), 3);
-    EXPECT_EQ(form->priceTab.MoreInfoMemo->toPlainText(), comment);
+    EXPECT_EQ(control<QPlainTextEdit>(*form, "MoreInfoMemo")->toPlainText(), comment);
     EXPECT_TRUE(dir.read("work/Log.txt").contains(ansi(";Отправка заказа;Отправка не удалась;\r\n")));
-    EXPECT_TRUE(form->priceTab.SendOrderButton->isEnabled());
+    EXPECT_TRUE(control<QPushButton>(*form, "SendOrderButton")->isEnabled());
 }
 
 TEST_F(SendOrderTest, RefusalsBeforeTheConnectionSendNothing)
@@ -176,15 +176,15 @@ TEST_F(SendOrderTest, RefusalsBeforeTheConnectionSendNothing)
         EXPECT_EQ(count(*form, "orders"), 0);
         EXPECT_EQ(count(*form, "orderlist"), 0);
         EXPECT_TRUE(zakFiles(paths.workDir).isEmpty());
-        EXPECT_TRUE(form->priceTab.SendOrderButton->isEnabled());
+        EXPECT_TRUE(control<QPushButton>(*form, "SendOrderButton")->isEnabled());
     };
 
     answers = {false};
-    form->priceTab.SendOrderButton->click();
+    control<QPushButton>(*form, "SendOrderButton")->click();
     EXPECT_TRUE(messages.isEmpty());
 
     answers = {true};
-    form->priceTab.SendOrderButton->click();
+    control<QPushButton>(*form, "SendOrderButton")->click();
     EXPECT_EQ(messages, QStringList{"Нет позиций для отправки!!!"});
 
     // Special goods: "Отмена" stops; the dialog names each product once.
@@ -196,7 +196,7 @@ TEST_F(SendOrderTest, RefusalsBeforeTheConnectionSendNothing)
     messages.clear();
     answers = {true};
     warningAnswers = {false};
-    form->priceTab.SendOrderButton->click();
+    control<QPushButton>(*form, "SendOrderButton")->click();
     const QStringList special{"Внимание!!!", "В заказе имеются особые позиции товара!!!",
                               "Уточняйте иформацию у вашего менеджера", "Список особых позиций ниже", "ОСОБЫЙ"};
     EXPECT_EQ(warnings, QList<QStringList>{special});
@@ -211,7 +211,7 @@ TEST_F(SendOrderTest, RefusalsBeforeTheConnectionSendNothing)
     warnings.clear();
     answers = {true};
     warningAnswers = {true, true};
-    form->priceTab.SendOrderButton->click();
+    control<QPushButton>(*form, "SendOrderButton")->click();
     EXPECT_EQ(warnings,
               (QList<QStringList>{special,
                                   {"Внимание!!!", "В заказе имеются позиции без указанного количества!!!",
@@ -223,7 +223,7 @@ TEST_F(SendOrderTest, RefusalsBeforeTheConnectionSendNothing)
     // Without a client code nothing is asked of the server.
     db::exec(*form->DataBase, "UPDATE config SET RegistrationCode = ''");
     answers = {true};
-    form->priceTab.SendOrderButton->click();
+    control<QPushButton>(*form, "SendOrderButton")->click();
     EXPECT_EQ(messages, QStringList{"Нет кода клиента"});
 }
 
@@ -243,7 +243,7 @@ TEST_F(SendOrderTest, AServerThatCannotBeReachedEndsTheExchangeAndKeepsTheOrder)
         const int lines = count(*form, "ordernow");
         messages.clear();
         answers = {true};
-        form->priceTab.SendOrderButton->click();
+        control<QPushButton>(*form, "SendOrderButton")->click();
         ASSERT_EQ(messages.size(), 2) << messages.join('\n').toStdString();
         EXPECT_TRUE(messages[0].startsWith(sftp ? "Sftp connection failed with message ["
                                                 : "Нет интернет подключения или ошибка связи: "))
@@ -255,7 +255,7 @@ TEST_F(SendOrderTest, AServerThatCannotBeReachedEndsTheExchangeAndKeepsTheOrder)
         EXPECT_TRUE(zakFiles(paths.workDir).isEmpty());
         EXPECT_FALSE(form->FtpClientWWW->isConnected());
         EXPECT_FALSE(form->SFTPClient->isOpen());
-        EXPECT_TRUE(form->priceTab.SendOrderButton->isEnabled());
+        EXPECT_TRUE(control<QPushButton>(*form, "SendOrderButton")->isEnabled());
     }
 }
 
@@ -274,7 +274,7 @@ TEST_F(SendOrderTest, SftpSendsBelowTheServersBaseAndResendsIntoTheLoginDirector
     fillOrder(*form);
 
     answers = {true};
-    form->priceTab.SendOrderButton->click();
+    control<QPushButton>(*form, "SendOrderButton")->click();
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
     EXPECT_EQ(messages, QStringList{"Обмен завершен"});
     const QStringList sent = zakFiles(peer.path(home));
@@ -307,7 +307,7 @@ TEST_F(SendOrderTest, FtpResendCarriesTheArchivedOrderWithTodaysBasePriceAndMark
     auto form = startClient(false);
     fillOrder(*form);
     answers = {true};
-    form->priceTab.SendOrderButton->click();
+    control<QPushButton>(*form, "SendOrderButton")->click();
     ASSERT_EQ(messages, QStringList{"Обмен завершен"});
     const QString guid = rows(*form, "SELECT guid FROM orderlist").value(0);
     // Today's base price goes into the file; a product that left the list is left out.
@@ -357,14 +357,14 @@ TEST_F(SendOrderTest, AnOrderSettledAtTheNextPressIsLoggedAsAConfirmedSending)
     fillOrder(*form);
 
     answers = {true};
-    form->priceTab.SendOrderButton->click();
+    control<QPushButton>(*form, "SendOrderButton")->click();
     EXPECT_EQ(messages, QStringList{ordersending::kUnconfirmed});
     EXPECT_FALSE(dir.read("work/Log.txt").contains(ansi("Отправка не удалась")));
     ASSERT_EQ(zakFiles(peer.root()).size(), 1);
 
     messages.clear();
     answers = {true};
-    form->priceTab.SendOrderButton->click();
+    control<QPushButton>(*form, "SendOrderButton")->click();
     EXPECT_EQ(messages, (QStringList{ordersending::kSettled, "Нет позиций для отправки!!!"}));
     EXPECT_EQ(rows(*form, "SELECT Code, quantity FROM orders ORDER BY Code"), (QStringList{"101|3", "102|2"}));
     const QByteArray sent = ansi(";Отправка заказа;отправлено успешно;\r\n");

@@ -1,4 +1,5 @@
 #include "ClientFixture.h"
+#include "support/Controls.h"
 
 #include "app/shell/About.h"
 #include "app/shell/ConfigLine.h"
@@ -255,10 +256,10 @@ TEST_F(RemoteHelpWindowTest, ManualAndWebSite)
     auto form = start();
     form->createDialogs();
 
-    EXPECT_EQ(form->priceTab.Label2->text(), "https://www.example.org/");
-    EXPECT_EQ(form->priceTab.Label2->toolTip(), "https://www.example.org/");
-    QTest::mouseClick(form->priceTab.Label2, Qt::LeftButton);
-    form->Label2Click(form->serviceTab.HelpButton); // not a label: nothing
+    EXPECT_EQ(control<QLabel>(*form, "Label2")->text(), "https://www.example.org/");
+    EXPECT_EQ(control<QLabel>(*form, "Label2")->toolTip(), "https://www.example.org/");
+    QTest::mouseClick(control<QLabel>(*form, "Label2"), Qt::LeftButton);
+    form->priceTab().Label2Click(form->serviceTab.HelpButton); // not a label: nothing
     ASSERT_EQ(opened.urls.size(), 1);
     EXPECT_EQ(opened.urls[0], QUrl("https://www.example.org/"));
 

@@ -121,9 +121,9 @@ TEST_F(MainWindowTest, OutlineHasEveryNamedControl)
     EXPECT_EQ(control<QComboBox>(*form, "PriceTypeCombo")->itemText(9), "Все - ПРОИЗбезНДС*НАЦ+ПОСТсНДС");
     EXPECT_EQ(itemsOf(form->serviceTab.ImportType),
               QStringList({"Текстовый формат (*.txt)", "Табличный формат (*.dbf)", "Таблица Excel (*.xls)"}));
-    ASSERT_EQ(form->priceTab.TypeOfGoodsList->count(), 13);
-    EXPECT_EQ(form->priceTab.TypeOfGoodsList->item(12)->text(), "ЖНВЛ");
-    EXPECT_EQ(form->priceTab.TypeOfGoodsList->item(0)->checkState(), Qt::Unchecked);
+    ASSERT_EQ(control<QListWidget>(*form, "TypeOfGoodsList")->count(), 13);
+    EXPECT_EQ(control<QListWidget>(*form, "TypeOfGoodsList")->item(12)->text(), "ЖНВЛ");
+    EXPECT_EQ(control<QListWidget>(*form, "TypeOfGoodsList")->item(0)->checkState(), Qt::Unchecked);
 
     EXPECT_EQ(form->serviceTab.FontSize->minimum(), 4);
     EXPECT_EQ(form->serviceTab.FontSize->maximum(), 18);
@@ -132,8 +132,8 @@ TEST_F(MainWindowTest, OutlineHasEveryNamedControl)
     EXPECT_EQ(control<QTimer>(*form, "Timer2")->interval(), 300000);
     EXPECT_EQ(control<QTimer>(*form, "Timer3")->interval(), 2000);
     EXPECT_FALSE(control<QTimer>(*form, "Timer3")->isActive());
-    EXPECT_TRUE(form->priceTab.TypeGoodsPanel->isCollapsed());
-    EXPECT_FALSE(form->priceTab.ControlPanel->isCollapsed());
+    EXPECT_TRUE(control<CategoryPanel>(*form, "TypeGoodsPanel")->isCollapsed());
+    EXPECT_FALSE(control<CategoryPanel>(*form, "ControlPanel")->isCollapsed());
 }
 
 TEST_F(MainWindowTest, TabChangeStoresTheProxyExceptOnTheAnnouncementsTab)
@@ -145,13 +145,13 @@ TEST_F(MainWindowTest, TabChangeStoresTheProxyExceptOnTheAnnouncementsTab)
     control<QTabWidget>(*form, "PageControl1")->setCurrentIndex(4);
     EXPECT_EQ(ini().readString("Proxy", "server", "?"), "");
 
-    form->priceTab.Label12->setText("У Вас есть отказы по заказам!");
+    control<QLabel>(*form, "Label12")->setText("У Вас есть отказы по заказам!");
     control<QTabWidget>(*form, "PageControl1")->setCurrentIndex(3);
     EXPECT_EQ(ini().readString("Proxy", "server", "?"), "proxy.local");
     EXPECT_EQ(ini().readInteger("Proxy", "enable", -1), 1);
     EXPECT_EQ(ini().readInteger("Proxy", "Type", -1), 4);
     EXPECT_EQ(ini().readInteger("Proxy", "auth", -1), 1);
-    EXPECT_TRUE(form->priceTab.Label12->text().isEmpty());
+    EXPECT_TRUE(control<QLabel>(*form, "Label12")->text().isEmpty());
 
     // A switch made by the program itself is no operator's choice.
     form->serviceTab.ProxyServerEdit->setText("other.local");
@@ -228,14 +228,14 @@ TEST_F(MainWindowTest, WindowWideHandlers)
 {
     auto form = start();
 
-    form->priceTab.ControlPanel->collapse();
-    EXPECT_FALSE(form->priceTab.ControlPanel->isCollapsed());
-    form->priceTab.TypeGoodsPanel->expand();
-    EXPECT_FALSE(form->priceTab.TypeGoodsPanel->isCollapsed());
+    control<CategoryPanel>(*form, "ControlPanel")->collapse();
+    EXPECT_FALSE(control<CategoryPanel>(*form, "ControlPanel")->isCollapsed());
+    control<CategoryPanel>(*form, "TypeGoodsPanel")->expand();
+    EXPECT_FALSE(control<CategoryPanel>(*form, "TypeGoodsPanel")->isCollapsed());
 
     form->serviceTab.FontSize->setValue(14);
     EXPECT_EQ(form->serviceTab.Label3->text(), "-14");
-    EXPECT_EQ(form->priceTab.PriceTableEh->fontPointSize(), 14);
+    EXPECT_EQ(control<DataGrid>(*form, "PriceTableEh")->fontPointSize(), 14);
 
     form->resize(form->width(), form->height() + 50);
     QCoreApplication::processEvents();
@@ -311,7 +311,7 @@ TEST_F(MainWindowTest, ASettingThatCannotBeWrittenIsShownNotThrownThroughTheSign
 TEST_F(MainWindowTest, PriceGridLayoutFollowsThePharmacyMargin)
 {
     auto form = start();
-    GridModel* model = form->priceTab.PriceTableEh->model();
+    GridModel* model = control<DataGrid>(*form, "PriceTableEh")->model();
     const auto fill = [&] {
         model->setRows({"Код", "Наименование", "pack", "deficit"},
                        {{QVariant("1"), QVariant("Аспирин"), QVariant("10"), QVariant(0)}});
@@ -324,16 +324,18 @@ TEST_F(MainWindowTest, PriceGridLayoutFollowsThePharmacyMargin)
     // Null counts as a margin: the pharmacy-price layout.
     fill();
     relayout();
-    EXPECT_TRUE(form->priceTab.PriceTableEh->isColumnHidden(0));
-    EXPECT_TRUE(form->priceTab.PriceTableEh->isColumnHidden(2));
-    EXPECT_NEAR(form->priceTab.PriceTableEh->columnWidth(1), 0.36 * form->priceTab.PriceTableEh->layoutWidth(), 1.0);
+    EXPECT_TRUE(control<DataGrid>(*form, "PriceTableEh")->isColumnHidden(0));
+    EXPECT_TRUE(control<DataGrid>(*form, "PriceTableEh")->isColumnHidden(2));
+    EXPECT_NEAR(control<DataGrid>(*form, "PriceTableEh")->columnWidth(1),
+                0.36 * control<DataGrid>(*form, "PriceTableEh")->layoutWidth(), 1.0);
 
     db::exec(*form->DataBase, "UPDATE config SET Pharmacy_margin = -1");
     fill();
     relayout();
-    EXPECT_TRUE(form->priceTab.PriceTableEh->isColumnHidden(0));
-    EXPECT_TRUE(form->priceTab.PriceTableEh->isColumnHidden(3));
-    EXPECT_NEAR(form->priceTab.PriceTableEh->columnWidth(1), 0.40 * form->priceTab.PriceTableEh->layoutWidth(), 1.0);
+    EXPECT_TRUE(control<DataGrid>(*form, "PriceTableEh")->isColumnHidden(0));
+    EXPECT_TRUE(control<DataGrid>(*form, "PriceTableEh")->isColumnHidden(3));
+    EXPECT_NEAR(control<DataGrid>(*form, "PriceTableEh")->columnWidth(1),
+                0.40 * control<DataGrid>(*form, "PriceTableEh")->layoutWidth(), 1.0);
 }
 
 // Every control of every tab, at the window's default size in the window's Tahoma 8, shows its whole text; the
@@ -360,9 +362,9 @@ TEST_F(MainWindowTest, EveryControlShowsItsWholeCaptionAtTheDefaultSize)
     }
 
     form->setActiveTab(0);
-    form->priceTab.TypeGoodsPanel->expand();
+    control<CategoryPanel>(*form, "TypeGoodsPanel")->expand();
     QCoreApplication::processEvents();
-    QListWidget* groups = form->priceTab.TypeOfGoodsList;
+    QListWidget* groups = control<QListWidget>(*form, "TypeOfGoodsList");
     const QRect last = groups->visualItemRect(groups->item(groups->count() - 1));
     EXPECT_LE(last.bottom(), groups->viewport()->rect().bottom()) << "every group is in sight";
     EXPECT_LE(groups->sizeHintForColumn(0), groups->viewport()->width()) << "the longest group is whole";
@@ -428,17 +430,19 @@ TEST_F(MainWindowTest, QuickSearchShowsBelowThePriceGrid)
 {
     auto form = start();
     ASSERT_TRUE(becomesActive(form.get()));
-    form->priceTab.PriceTableEh->model()->setRows({"Код", "Наименование"}, {{QVariant("1"), QVariant("Аспирин")}});
-    ASSERT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(form->priceTab.PriceTableEh->view()));
+    control<DataGrid>(*form, "PriceTableEh")
+        ->model()
+        ->setRows({"Код", "Наименование"}, {{QVariant("1"), QVariant("Аспирин")}});
+    ASSERT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(control<DataGrid>(*form, "PriceTableEh")->view()));
     QTest::keyClicks(QApplication::focusWidget(), "a");
     ASSERT_TRUE(control<QLineEdit>(*form, "FiltrTuneEdit")->isVisible());
     const auto inWindow = [&](QWidget* w) { return QRect(w->mapTo(form.get(), QPoint(0, 0)), w->size()); };
     const QRect edit = control<QLineEdit>(*form, "FiltrTuneEdit")->geometry();
-    const QRect grid = inWindow(form->priceTab.PriceTableEh);
+    const QRect grid = inWindow(control<DataGrid>(*form, "PriceTableEh"));
     EXPECT_GE(edit.top(), grid.bottom()) << "below the grid";
     EXPECT_GE(edit.left(), grid.left());
     EXPECT_LE(edit.right(), grid.right());
-    EXPECT_FALSE(edit.intersects(inWindow(form->priceTab.CategoryPanelGroup1)));
+    EXPECT_FALSE(edit.intersects(inWindow(control<CategoryPanelGroup>(*form, "CategoryPanelGroup1"))));
     EXPECT_LE(edit.bottom(), inWindow(control<MainStatusBar>(*form, "StatusBar")).top());
 }
 

@@ -457,7 +457,7 @@ TEST_F(OrderImportWindowTest, ATextOrderIsImportedShownAndItsFileRemoved)
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
     EXPECT_EQ(orderRows(*form), (QStringList{"100:2:25"}));
     EXPECT_FALSE(QFile::exists(file));
-    EXPECT_TRUE(form->priceTab.MoreInfoMemo->toPlainText().startsWith(QStringLiteral("Импорт от ")));
+    EXPECT_TRUE(control<QPlainTextEdit>(*form, "MoreInfoMemo")->toPlainText().startsWith(QStringLiteral("Импорт от ")));
     EXPECT_EQ(messages, (QStringList{"Заявка импортированна!!!"}));
     EXPECT_TRUE(orderShown);
 }
@@ -476,8 +476,9 @@ TEST_F(OrderImportWindowTest, AnExcelOrderNotesTheImportInTheDescriptionAndABadO
     }
     EXPECT_EQ(orderRows(*form), (QStringList{"200:3:9"}));
     EXPECT_FALSE(QFile::exists(file));
-    EXPECT_TRUE(form->priceTab.GoodsDescriptionMemo->toPlainText().startsWith(QStringLiteral("Импорт от ")));
-    EXPECT_TRUE(form->priceTab.MoreInfoMemo->toPlainText().isEmpty());
+    EXPECT_TRUE(
+        control<QPlainTextEdit>(*form, "GoodsDescriptionMemo")->toPlainText().startsWith(QStringLiteral("Импорт от ")));
+    EXPECT_TRUE(control<QPlainTextEdit>(*form, "MoreInfoMemo")->toPlainText().isEmpty());
     EXPECT_TRUE(orderShown);
 
     messages.clear();
@@ -565,7 +566,7 @@ TEST_F(OrderImportWindowTest, TheTableFormatDoesNothing)
 TEST_F(OrderImportWindowTest, StagedImportFromFileThroughChoiceToTheCurrentOrder)
 {
     auto form = startWithDialogs();
-    form->priceTab.LoadOrderBtn->click();
+    control<QPushButton>(*form, "LoadOrderBtn")->click();
     ASSERT_NE(form->dialogs.LoadOrderForm, nullptr);
     ASSERT_TRUE(form->dialogs.LoadOrderForm->isVisible());
     const QString file = dir.file("staged.txt");

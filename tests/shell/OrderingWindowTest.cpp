@@ -142,7 +142,7 @@ TEST_F(OrderingWindowTest, StartAppliesTheWaitingLineAndBuildsTheCaption)
     EXPECT_EQ(form->MainCaption, form->windowTitle());
     EXPECT_FALSE(QFile::exists(dir.file("work/config.inf")));
     // Pharmacy margin -1: the plain variant, without the pharmacy price.
-    EXPECT_EQ(form->priceTab.PriceTableEh->model()->column("Аптечная_цена"), -1);
+    EXPECT_EQ(control<DataGrid>(*form, "PriceTableEh")->model()->column("Аптечная_цена"), -1);
     form->close();
 
     dir.write("work/config.inf", "../../x;2;Юг;10;20;30;Аптека;3;Центр;0;ООО\r\n");
@@ -157,48 +157,51 @@ TEST_F(OrderingWindowTest, StartAppliesTheWaitingLineAndBuildsTheCaption)
 TEST_F(OrderingWindowTest, TitleClicksGroupsFilterAndQuickSearch)
 {
     auto form = open();
-    DataGrid* grid = form->priceTab.PriceTableEh;
+    DataGrid* grid = control<DataGrid>(*form, "PriceTableEh");
     ASSERT_EQ(grid->rowCount(), 5);
     EXPECT_TRUE(grid->isColumnHidden(grid->model()->column("Код")));
 
     grid->setCurrentRow(grid->model()->findText(0, "12"));
     const int name = grid->model()->column("Наименование");
     for (const char* expected : {"Наименование", "Наименование V", "Наименование"}) {
-        form->PriceTableEhTitleClick(name);
+        form->priceTab().PriceTableEhTitleClick(name);
         EXPECT_EQ(current(grid, "Код"), "12");
         EXPECT_EQ(grid->model()->shownTitle(name), expected);
         EXPECT_TRUE(grid->model()->isTitleBold(name));
     }
     EXPECT_EQ(column(grid, "Код"), QStringList({"123", "12", "7", "8", "9"}));
 
-    form->priceTab.TypeOfGoodsList->item(4)->setCheckState(Qt::Checked);
+    control<QListWidget>(*form, "TypeOfGoodsList")->item(4)->setCheckState(Qt::Checked);
     EXPECT_EQ(column(grid, "Код"), QStringList({"7", "8"}));
     EXPECT_FALSE(grid->model()->isTitleBold(name));
-    form->priceTab.TypeOfGoodsList->item(4)->setCheckState(Qt::Unchecked);
+    control<QListWidget>(*form, "TypeOfGoodsList")->item(4)->setCheckState(Qt::Unchecked);
 
-    form->priceTab.FiltrEdit->setText("АСКОР");
+    control<QLineEdit>(*form, "FiltrEdit")->setText("АСКОР");
     EXPECT_EQ(column(grid, "Код"), QStringList({"123"}));
-    form->priceTab.FiltrEdit->setText("");
+    control<QLineEdit>(*form, "FiltrEdit")->setText("");
     EXPECT_EQ(grid->rowCount(), 5);
 
     grid->setCurrentRow(4);
-    form->PriceTableEhKeyPress(QChar(u'а'));
-    form->PriceTableEhKeyPress(QChar(u'С'));
+    form->priceTab().PriceTableEhKeyPress(QChar(u'а'));
+    form->priceTab().PriceTableEhKeyPress(QChar(u'С'));
     EXPECT_EQ(current(grid, "Код"), "12");
     EXPECT_TRUE(control<QLineEdit>(*form, "FiltrTuneEdit")->isVisible());
     EXPECT_TRUE(control<QTimer>(*form, "Timer3")->isActive());
-    form->PriceTableEhKeyPress(QChar(u' '));
+    form->priceTab().PriceTableEhKeyPress(QChar(u' '));
     EXPECT_EQ(control<QLineEdit>(*form, "FiltrTuneEdit")->text(), "аС");
-    form->PriceTableEhKeyPress(QChar(8));
+    form->priceTab().PriceTableEhKeyPress(QChar(8));
     EXPECT_EQ(control<QLineEdit>(*form, "FiltrTuneEdit")->text(), "а");
-    form->Timer3Timer();
+    form->priceTab().Timer3Timer();
     EXPECT_FALSE(control<QLineEdit>(*form, "FiltrTuneEdit")->isVisible());
     EXPECT_EQ(control<QLineEdit>(*form, "FiltrTuneEdit")->text(), "");
 
     grid->setCurrentRow(grid->model()->findText(0, "8"));
-    form->PriceTableEhKeyUp();
-    EXPECT_TRUE(form->priceTab.GoodsDescriptionMemo->toPlainText().startsWith("Код: 8\nПроизводитель: Завод"));
-    EXPECT_EQ(form->priceTab.MoreDescriptionMemo->toPlainText(), "Дополнительная информация:\nХранить");
+    form->priceTab().PriceTableEhKeyUp();
+    EXPECT_TRUE(control<QPlainTextEdit>(*form, "GoodsDescriptionMemo")
+                    ->toPlainText()
+                    .startsWith("Код: 8\nПроизводитель: Завод"));
+    EXPECT_EQ(control<QPlainTextEdit>(*form, "MoreDescriptionMemo")->toPlainText(),
+              "Дополнительная информация:\nХранить");
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 }
 
@@ -208,35 +211,35 @@ TEST_F(OrderingWindowTest, TitleClicksGroupsFilterAndQuickSearch)
 TEST_F(OrderingWindowTest, TitleClickReloadsOnlyRowsThatMayHaveChanged)
 {
     auto form = open();
-    DataGrid* grid = form->priceTab.PriceTableEh;
+    DataGrid* grid = control<DataGrid>(*form, "PriceTableEh");
     const int price = grid->model()->column("Цена");
-    const quint64 loads = form->priceLoads;
-    form->PriceTableEhTitleClick(price);
-    form->PriceTableEhTitleClick(price);
-    EXPECT_EQ(form->priceLoads, loads) << "unchanged rows are sorted where they are";
+    const quint64 loads = form->priceTab().priceLoads;
+    form->priceTab().PriceTableEhTitleClick(price);
+    form->priceTab().PriceTableEhTitleClick(price);
+    EXPECT_EQ(form->priceTab().priceLoads, loads) << "unchanged rows are sorted where they are";
     EXPECT_EQ(column(grid, "Код"), QStringList({"7", "12", "9", "123", "8"}));
     EXPECT_EQ(grid->model()->shownTitle(price), "Цена V");
 
     insertRow(*form->DataBase, "price", {{"code", "50"}, {"name", "Новый"}, {"price", "15,00"}});
-    form->PriceTableEhTitleClick(price);
-    EXPECT_EQ(form->priceLoads, loads + 1);
+    form->priceTab().PriceTableEhTitleClick(price);
+    EXPECT_EQ(form->priceTab().priceLoads, loads + 1);
     EXPECT_EQ(column(grid, "Код"), QStringList({"8", "123", "9", "12", "50", "7"}));
 
     {
         auto other = db::open(dir.file("work/base.abs"));
         db::exec(*other, "UPDATE price SET price = '1,00' WHERE code = '7'");
     }
-    form->PriceTableEhTitleClick(price);
-    EXPECT_EQ(form->priceLoads, loads + 2);
+    form->priceTab().PriceTableEhTitleClick(price);
+    EXPECT_EQ(form->priceTab().priceLoads, loads + 2);
     EXPECT_EQ(column(grid, "Код"), QStringList({"50", "12", "9", "123", "8", "7"}));
     EXPECT_EQ(grid->model()->shownTitle(price), "Цена V");
 
     // A change of goods groups always reloads; the sort marker goes with it.
-    form->priceTab.TypeOfGoodsList->item(0)->setCheckState(Qt::Checked);
-    EXPECT_EQ(form->priceLoads, loads + 3);
+    control<QListWidget>(*form, "TypeOfGoodsList")->item(0)->setCheckState(Qt::Checked);
+    EXPECT_EQ(form->priceTab().priceLoads, loads + 3);
     EXPECT_EQ(column(grid, "Код"), QStringList({"12", "123"}));
-    form->priceTab.TypeOfGoodsList->item(0)->setCheckState(Qt::Unchecked);
-    EXPECT_EQ(form->priceLoads, loads + 4);
+    control<QListWidget>(*form, "TypeOfGoodsList")->item(0)->setCheckState(Qt::Unchecked);
+    EXPECT_EQ(form->priceTab().priceLoads, loads + 4);
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 }
 
@@ -246,18 +249,18 @@ TEST_F(OrderingWindowTest, TitleClickReloadsOnlyRowsThatMayHaveChanged)
 TEST_F(OrderingWindowTest, TitleClickAfterWritesBesideThePriceListSortsWhereTheRowsAre)
 {
     auto form = open();
-    DataGrid* grid = form->priceTab.PriceTableEh;
+    DataGrid* grid = control<DataGrid>(*form, "PriceTableEh");
     const int name = grid->model()->column("Наименование");
-    form->priceTab.FiltrEdit->setText("и");
-    form->PriceTableEhTitleClick(name);
+    control<QLineEdit>(*form, "FiltrEdit")->setText("и");
+    form->priceTab().PriceTableEhTitleClick(name);
     ASSERT_EQ(column(grid, "Код"), QStringList({"123", "12", "7"}));
-    const quint64 loads = form->priceLoads;
+    const quint64 loads = form->priceTab().priceLoads;
     const std::vector<std::pair<const char*, std::function<void()>>> writes = {
         {"a product put into the order",
          [&] {
              grid->setCurrentRow(grid->model()->findText(0, "7"));
              closeNextModal();
-             form->PriceTableEhDblClick();
+             form->priceTab().PriceTableEhDblClick();
          }},
         {"an order in the archive",
          [&] {
@@ -274,8 +277,8 @@ TEST_F(OrderingWindowTest, TitleClickAfterWritesBesideThePriceListSortsWhereTheR
     bool descending = true;
     for (const auto& [what, write] : writes) {
         write();
-        form->PriceTableEhTitleClick(name);
-        EXPECT_EQ(form->priceLoads, loads) << what;
+        form->priceTab().PriceTableEhTitleClick(name);
+        EXPECT_EQ(form->priceTab().priceLoads, loads) << what;
         EXPECT_EQ(column(grid, "Код"), descending ? QStringList({"7", "12", "123"}) : QStringList({"123", "12", "7"}))
             << what;
         EXPECT_EQ(grid->model()->shownTitle(name), descending ? "Наименование V" : "Наименование") << what;
@@ -290,39 +293,40 @@ TEST_F(OrderingWindowTest, AFailedPriceQueryStartsThePriceUpdateOnceThenShowsThe
     auto form = open();
     db::exec(*form->DataBase, "DROP TABLE price");
     // The price update itself stands in for the real one, which would go to the server.
-    QObject::disconnect(form->priceTab.PriceUpdateButton, &QPushButton::clicked, nullptr, nullptr);
+    QObject::disconnect(control<QPushButton>(*form, "PriceUpdateButton"), &QPushButton::clicked, nullptr, nullptr);
     int clicks = 0;
-    auto connection = QObject::connect(form->priceTab.PriceUpdateButton, &QPushButton::clicked, [&] {
+    auto connection = QObject::connect(control<QPushButton>(*form, "PriceUpdateButton"), &QPushButton::clicked, [&] {
         ++clicks;
-        runShowingErrors([&] { form->GeneratePrice(QString()); });
+        runShowingErrors([&] { form->priceTab().GeneratePrice(QString()); });
     });
-    form->GeneratePrice(QString());
+    form->priceTab().GeneratePrice(QString());
     EXPECT_EQ(clicks, 1);
     EXPECT_EQ(messages, QStringList({"Поменялась структура базы данных необходимо обновить прайс лист"}));
     EXPECT_EQ(errors, QStringList({"no such table: price"}));
 
     // An update that loads nothing: the failure is shown by the caller's guard.
     QObject::disconnect(connection);
-    connection = QObject::connect(form->priceTab.PriceUpdateButton, &QPushButton::clicked, [&] { ++clicks; });
-    EXPECT_THROW(form->GeneratePrice(QString()), SQLite::Exception);
+    connection =
+        QObject::connect(control<QPushButton>(*form, "PriceUpdateButton"), &QPushButton::clicked, [&] { ++clicks; });
+    EXPECT_THROW(form->priceTab().GeneratePrice(QString()), SQLite::Exception);
     EXPECT_EQ(clicks, 2);
 
     QObject::disconnect(connection);
-    connection = QObject::connect(form->priceTab.PriceUpdateButton, &QPushButton::clicked, [&] {
+    connection = QObject::connect(control<QPushButton>(*form, "PriceUpdateButton"), &QPushButton::clicked, [&] {
         ++clicks;
         schema::createPriceTable(*form->DataBase);
-        form->GeneratePrice(QString());
+        form->priceTab().GeneratePrice(QString());
     });
-    form->GeneratePrice(QString());
+    form->priceTab().GeneratePrice(QString());
     EXPECT_EQ(clicks, 3);
     EXPECT_EQ(errors.size(), 1);
-    EXPECT_EQ(form->priceTab.PriceTableEh->model()->columnCount(), 20);
+    EXPECT_EQ(control<DataGrid>(*form, "PriceTableEh")->model()->columnCount(), 20);
 }
 
 TEST_F(OrderingWindowTest, PuttingAProductInOpensTheOrderWhereDigitsAreTyped)
 {
     auto form = open();
-    DataGrid* grid = form->priceTab.PriceTableEh;
+    DataGrid* grid = control<DataGrid>(*form, "PriceTableEh");
     grid->setCurrentRow(grid->model()->findText(0, "7"));
     onNextModal([&](QWidget* w) {
         EXPECT_EQ(w, form->dialogs.OrderForm);
@@ -336,14 +340,14 @@ TEST_F(OrderingWindowTest, PuttingAProductInOpensTheOrderWhereDigitsAreTyped)
         EXPECT_TRUE(form->dialogs.OrderForm->Timer1->isActive());
         QTest::keyClick(view, Qt::Key_Escape);
     });
-    form->PriceTableEhDblClick();
+    form->priceTab().PriceTableEhDblClick();
     EXPECT_FALSE(form->dialogs.OrderForm->isVisible());
     EXPECT_EQ(orderRows(*form->DataBase), QStringList({"7:12"}));
     EXPECT_EQ(form->PriceRecNo, grid->currentRow());
 
     // A product already in the order keeps its quantity.
     closeNextModal();
-    form->PriceTableEhDblClick();
+    form->priceTab().PriceTableEhDblClick();
     EXPECT_EQ(orderRows(*form->DataBase), QStringList({"7:12"}));
 
     // A line whose product left the price list is not listed; "Очистить все" removes it with the others.
@@ -361,7 +365,7 @@ TEST_F(OrderingWindowTest, PuttingAProductInOpensTheOrderWhereDigitsAreTyped)
         form->dialogs.OrderForm->close();
     });
     form->setActiveTab(1);
-    form->OrderNowButtonClick();
+    form->priceTab().OrderNowButtonClick();
     EXPECT_TRUE(orderRows(*form->DataBase).isEmpty());
     EXPECT_EQ(control<QTabWidget>(*form, "PageControl1")->currentIndex(), 0);
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
@@ -381,7 +385,7 @@ TEST_F(OrderingWindowTest, TheOrderWindowTakesTheKeyboardAsItOpens)
     } ways[] = {
         {"Enter on a price row",
          [](TMainForm& form) {
-             DataGrid* grid = form.priceTab.PriceTableEh;
+             DataGrid* grid = control<DataGrid>(form, "PriceTableEh");
              grid->setCurrentRow(grid->model()->findText(0, "7"));
              ASSERT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(grid->view()));
              QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
@@ -389,7 +393,7 @@ TEST_F(OrderingWindowTest, TheOrderWindowTakesTheKeyboardAsItOpens)
          "7", Qt::Key_Up, "12"},
         {"Enter on \"Текущий заказ\"",
          [](TMainForm& form) {
-             form.priceTab.OrderNowButton->setFocus();
+             control<QPushButton>(form, "OrderNowButton")->setFocus();
              QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
          },
          "12", Qt::Key_Down, "9"},
@@ -453,19 +457,19 @@ TEST_F(OrderingWindowTest, TabThroughThePriceTabLeavesTheCommentEmpty)
 {
     auto form = open();
     ASSERT_TRUE(becomesActive(form.get()));
-    QPlainTextEdit* comment = form->priceTab.MoreInfoMemo;
-    form->priceTab.PriceUpdateButton->setFocus();
+    QPlainTextEdit* comment = control<QPlainTextEdit>(*form, "MoreInfoMemo");
+    control<QPushButton>(*form, "PriceUpdateButton")->setFocus();
     QList<QWidget*> visited;
     for (int i = 0; i < 100 && QApplication::focusWidget(); ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         visited << QApplication::focusWidget();
-        if (QApplication::focusWidget() == form->priceTab.PriceUpdateButton)
+        if (QApplication::focusWidget() == control<QPushButton>(*form, "PriceUpdateButton"))
             break;
     }
-    EXPECT_EQ(visited.last(), form->priceTab.PriceUpdateButton) << "Tab came round again";
+    EXPECT_EQ(visited.last(), control<QPushButton>(*form, "PriceUpdateButton")) << "Tab came round again";
     EXPECT_TRUE(visited.contains(comment));
-    EXPECT_TRUE(visited.contains(form->priceTab.OrderNowButton));
-    EXPECT_TRUE(visited.contains(form->priceTab.FiltrEdit));
+    EXPECT_TRUE(visited.contains(control<QPushButton>(*form, "OrderNowButton")));
+    EXPECT_TRUE(visited.contains(control<QLineEdit>(*form, "FiltrEdit")));
     EXPECT_EQ(comment->toPlainText(), "");
 
     comment->setFocus();
@@ -484,7 +488,7 @@ TEST_F(OrderingWindowTest, TheFilterBoxAndTheFilterRowBothApply)
 {
     auto form = open();
     ASSERT_TRUE(becomesActive(form.get()));
-    DataGrid* grid = form->priceTab.PriceTableEh;
+    DataGrid* grid = control<DataGrid>(*form, "PriceTableEh");
     QLineEdit* cell = grid->filterEdit(grid->model()->column("Наименование"));
     ASSERT_NE(cell, nullptr);
     const auto typeInto = [](QWidget* edit, const QString& text) {
@@ -498,23 +502,23 @@ TEST_F(OrderingWindowTest, TheFilterBoxAndTheFilterRowBothApply)
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
     };
 
-    typeInto(form->priceTab.FiltrEdit, "ас");
+    typeInto(control<QLineEdit>(*form, "FiltrEdit"), "ас");
     EXPECT_EQ(column(grid, "Код"), QStringList({"12", "123"}));
     EXPECT_EQ(cell->text(), "") << "the row's cell is not the box";
     typeInto(cell, "кор");
     EXPECT_EQ(column(grid, "Код"), QStringList({"123"}));
-    EXPECT_EQ(form->priceTab.FiltrEdit->text(), "ас");
+    EXPECT_EQ(control<QLineEdit>(*form, "FiltrEdit")->text(), "ас");
     erase(cell);
     EXPECT_EQ(column(grid, "Код"), QStringList({"12", "123"})) << "the box's filter stays in force";
 
     typeInto(cell, "н");
     EXPECT_EQ(column(grid, "Код"), QStringList({"12", "123"}));
-    erase(form->priceTab.FiltrEdit);
+    erase(control<QLineEdit>(*form, "FiltrEdit"));
     EXPECT_EQ(column(grid, "Код"), QStringList({"12", "123", "7", "9"})) << "the row's filter stays in force";
     // Both survive the rebuild of a goods-group change.
-    typeInto(form->priceTab.FiltrEdit, "б");
+    typeInto(control<QLineEdit>(*form, "FiltrEdit"), "б");
     EXPECT_EQ(column(grid, "Код"), QStringList({"123", "7", "9"}));
-    form->priceTab.TypeOfGoodsList->item(4)->setCheckState(Qt::Checked);
+    control<QListWidget>(*form, "TypeOfGoodsList")->item(4)->setCheckState(Qt::Checked);
     EXPECT_EQ(column(grid, "Код"), QStringList({"7"}));
     EXPECT_EQ(cell->text(), "н");
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
@@ -527,7 +531,7 @@ TEST_F(OrderingWindowTest, TheOrderWindowCountsWhatItShowsAndPrints)
     auto form = open();
     insertRows(*form->DataBase, "ordernow", {"code", "quantity", "summ"},
                {{"7", 2, 40.0}, {"gone", 4, 100.0}, {"12", 1, 10.0}});
-    form->Order("0");
+    form->priceTab().Order("0");
     GridModel* model = form->dialogs.OrderForm->ZakazNowEh->model();
     EXPECT_EQ(column(form->dialogs.OrderForm->ZakazNowEh, "Код"), QStringList({"12", "7"}));
     EXPECT_EQ(model->footerText(model->column("Колво")), "3");
@@ -548,7 +552,7 @@ TEST_F(OrderingWindowTest, PrintoutListsThePricedLines)
     insertRows(*form->DataBase, "ordernow", {"code", "quantity", "summ"}, {{"7", 2, 40.0}, {"12", 1, 10.0}});
     std::vector<ReportDocument> shown;
     ReportPreview::setInterceptor([&](const ReportDocument& d) { shown.push_back(d); });
-    form->Order("0");
+    form->priceTab().Order("0");
     form->dialogs.OrderForm->OrderNowPrintButtonClick();
     ReportPreview::setInterceptor({});
     ASSERT_EQ(shown.size(), 1u);
