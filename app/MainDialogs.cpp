@@ -35,7 +35,6 @@ void TMainForm::connectDocumentHandlers()
 {
     connectInvoiceHandlers();
     connectPricingHandlers();
-    connectDocuments1Handlers();
     connectDocuments2Handlers();
     connectExportHandlers();
 }

@@ -9,7 +9,6 @@
 #include "platform/formats/XlsReader.h"
 #include "platform/gui/Application.h"
 
-#include <QComboBox>
 #include <QDateTime>
 #include <QFile>
 #include <QFileDialog>
@@ -56,7 +55,7 @@ void TMainForm::LoadOrderBtnClick()
 
 void TMainForm::ImportOrderButtonClick()
 {
-    const int format = serviceTab.ImportType->currentIndex();
+    const int format = service_->importFormat();
     if ((format != 0 && format != 2) || !DataBase || !chooseImportFile)
         return;
     const QString file = chooseImportFile();
