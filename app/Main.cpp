@@ -16,9 +16,7 @@
 #include "platform/gui/Application.h"
 #include "platform/gui/DataGrid.h"
 
-#include <QCheckBox>
 #include <QCloseEvent>
-#include <QComboBox>
 #include <QCoreApplication>
 #include <QDateEdit>
 #include <QDateTime>
@@ -26,43 +24,16 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
-#include <QSignalBlocker>
-#include <QSlider>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QThread>
 #include <QTimer>
-#include <algorithm>
 #include <stdexcept>
 
 namespace
 {
 
 const QString kNoPriceUpdate = QStringLiteral("Ваш прайс не обновлялся!!!!");
-
-struct BandKey {
-    QLineEdit* TMainForm::ServiceTab::*edit;
-    const char* key;
-};
-constexpr BandKey kBands[] = {
-    {&TMainForm::ServiceTab::MarginBefore50Edit, configini::calculate::kBandKeys[0]},
-    {&TMainForm::ServiceTab::MarginOver50Before500Edit, configini::calculate::kBandKeys[1]},
-    {&TMainForm::ServiceTab::MarginOver500Before1000Edit, configini::calculate::kBandKeys[2]},
-    {&TMainForm::ServiceTab::MarginOver1000Before3000Edit, configini::calculate::kBandKeys[3]},
-    {&TMainForm::ServiceTab::MarginOver3000Before7000Edit, configini::calculate::kBandKeys[4]},
-    {&TMainForm::ServiceTab::MarginOver10000Edit, configini::calculate::kBandKeys[5]},
-};
-constexpr BandKey kCaps[] = {
-    {&TMainForm::ServiceTab::MarginJVBefore50Edit, configini::calculate::kCapKeys[0]},
-    {&TMainForm::ServiceTab::MarginJVOver50Before500Edit, configini::calculate::kCapKeys[1]},
-    {&TMainForm::ServiceTab::MarginJVOver500Edit, configini::calculate::kCapKeys[2]},
-};
-
-int clampFontSize(int size)
-{
-    return std::clamp(size, 4, 18);
-}
-
 } // namespace
 
 TMainForm::TMainForm(const AppPaths& appPaths, QWidget* parent) : QMainWindow(parent), MainContext(appPaths)
@@ -82,7 +53,6 @@ TMainForm::TMainForm(const AppPaths& appPaths, QWidget* parent) : QMainWindow(pa
     });
     frame.PageControl1->installEventFilter(this);
     connect(frame.Timer1, &QTimer::timeout, this, guardHandler(this, &TMainForm::Timer1Timer));
-    connect(serviceTab.FontSize, &QSlider::valueChanged, this, guardHandler(this, &TMainForm::FontSizeChange));
 
     // Start-up changes controls the way the operator would, so every area's handlers are in place first.
     connectShellHandlers();
@@ -121,6 +91,21 @@ void TMainForm::GeneratePrice(const QString& FiledName)
     price_->GeneratePrice(FiledName);
 }
 
+void TMainForm::readServicePricing(pricing::Settings& settings) const
+{
+    service_->readServicePricing(settings);
+}
+
+void TMainForm::applyPriceFontSize(int size)
+{
+    price_->setGridFontSize(size);
+}
+
+void TMainForm::enableMarginPercent(bool enabled)
+{
+    invoices_->enableMarginPercent(enabled);
+}
+
 // ---------------------------------------------------------------------------------------------------------
 // Start-up
 
@@ -133,10 +118,10 @@ void TMainForm::writeDefaults()
     ini.writeInteger(configini::kFormInfo, configini::forminfo::kHeight, height());
     ini.writeInteger(configini::kFont, configini::font::kFontSize, 8);
     ini.writeBool(configini::kCalculate, configini::calculate::kRascen, false);
-    for (const BandKey& band : kBands)
-        ini.writeString(configini::kCalculate, QLatin1String(band.key), QStringLiteral("20"));
-    for (const BandKey& cap : kCaps)
-        ini.writeString(configini::kCalculate, QLatin1String(cap.key), QString());
+    for (const char* band : configini::calculate::kBandKeys)
+        ini.writeString(configini::kCalculate, QLatin1String(band), QStringLiteral("20"));
+    for (const char* cap : configini::calculate::kCapKeys)
+        ini.writeString(configini::kCalculate, QLatin1String(cap), QString());
     ini.writeBool(configini::kCalculate, configini::calculate::kJvAuto, true);
     ini.writeString(configini::kPrice, configini::price::kPriceLastUpdate, QString());
     ini.writeInteger(configini::kDataBase, configini::database::kModifyPrice, 0);
@@ -177,8 +162,7 @@ void TMainForm::FormCreate()
         const int h = ConfigFile->readInteger(configini::kFormInfo, configini::forminfo::kHeight, height());
         move(left, top);
         resize(w, h);
-        serviceTab.FontSize->setValue(
-            clampFontSize(ConfigFile->readInteger(configini::kFont, configini::font::kFontSize, 8)));
+        service_->loadFontSize();
 
         const QString databasePath = paths.inWorkDir(QStringLiteral("base.abs"));
         // A damaged database is explained once, and nothing touches it afterwards.
@@ -230,14 +214,7 @@ void TMainForm::FormCreate()
 void TMainForm::applyConfigRowToControls()
 {
     const configrow::ConfigRow row = configrow::read(*DataBase);
-    const auto indexOr = [](const configrow::Value& v, int def) {
-        return v.isNull() ? def : int(v.value.toLongLong());
-    };
-    {
-        // Choosing an item by code runs none of the combo boxes' handlers.
-        const QSignalBlocker blocker(serviceTab.PriceTypeForJV);
-        serviceTab.PriceTypeForJV->setCurrentIndex(indexOr(row.jvtype, 0));
-    }
+    service_->applyConfigRow(row);
     invoices_->applyConfigRow(row);
 }
 
@@ -257,101 +234,14 @@ void TMainForm::FormShow()
     if (!ConfigFile)
         return;
 
-    QVariant autojv;
-    if (DataBase) {
-        const configrow::ConfigRow row = configrow::read(*DataBase);
-        const std::pair<QLineEdit*, const configrow::Value*> serverCaps[] = {
-            {serviceTab.MarginJVBefore50Edit, &row.m50},
-            {serviceTab.MarginJVOver50Before500Edit, &row.o50d500},
-            {serviceTab.MarginJVOver500Edit, &row.o500}};
-        for (const auto& [edit, cap] : serverCaps) {
-            if (!cap->isNull())
-                edit->setText(QString::number(cap->value.toLongLong()));
-        }
-        if (!row.Region.isNull())
-            serviceTab.Region->setText(QStringLiteral("Регион: ") + row.Region.value.toString());
-        autojv = row.autojv.value;
-    }
-    if (!ConfigFile->readBool(configini::kCalculate, configini::calculate::kJvAuto, true))
-        for (const BandKey& cap : kCaps)
-            (serviceTab.*cap.edit)
-                ->setText(ConfigFile->readString(configini::kCalculate, QLatin1String(cap.key), QString()));
-
-    if (ConfigFile->readInteger(configini::kVersion, configini::version::kConfigVesion, 0) < 1) {
-        ConfigFile->writeBool(configini::kConnection, configini::connection::kSftp, true);
-        ConfigFile->writeBool(configini::kConnection, configini::connection::kDirectConnection, true);
-        ConfigFile->writeInteger(configini::kVersion, configini::version::kConfigVesion, 1);
-    }
-
-    serviceTab.CheckBox1->setChecked(
-        ConfigFile->readBool(configini::kConnection, configini::connection::kDirectConnection, true));
-    serviceTab.CheckBox2->setChecked(
-        ConfigFile->readBool(configini::kConnection, configini::connection::kTestConnection, false));
-    serviceTab.CheckBox3->setChecked(
-        ConfigFile->readBool(configini::kConnection, configini::connection::kFtpActive, false));
-    serviceTab.SFTPCheckBox->setChecked(
-        ConfigFile->readBool(configini::kConnection, configini::connection::kSftp, true));
-    serviceTab.JVControl->setChecked(!autojv.isNull() && autojv.toLongLong() != 0);
-    serviceTab.BillDeleteCheckBox->setChecked(
-        ConfigFile->readBool(configini::kConnection, configini::connection::kBillDelete, false));
-    serviceTab.JVControl->setChecked(ConfigFile->readBool(configini::kCalculate, configini::calculate::kJvAuto, true));
-
-    const bool typedCaps = !serviceTab.JVControl->isChecked();
-    for (const BandKey& cap : kCaps)
-        (serviceTab.*cap.edit)->setEnabled(typedCaps);
-    serviceTab.PriceTypeForJV->setEnabled(typedCaps);
-    capsLoaded_ = true;
+    service_->loadCapsAndConnection();
 
     const QString lastUpdate = ConfigFile->readString(configini::kPrice, configini::price::kPriceLastUpdate, QString());
     setStatusText(lastUpdate.isEmpty() ? kNoPriceUpdate : QStringLiteral("Дата Вашего прайса ") + lastUpdate);
 
     StartingUp = false;
 
-    {
-        const QSignalBlocker blocker(serviceTab.KindOfPrice);
-        serviceTab.KindOfPrice->setCurrentIndex(
-            ConfigFile->readInteger(configini::kCalculate, configini::calculate::kKindOfPrice, 3));
-    }
-    loadBandsIntoControls();
-    bandsLoaded_ = true;
-
-    loadProxyIntoControls();
-    proxyLoaded_ = true;
-}
-
-void TMainForm::loadBandsIntoControls()
-{
-    const auto fill = [this] {
-        for (const BandKey& band : kBands)
-            (serviceTab.*band.edit)
-                ->setText(ConfigFile->readString(configini::kCalculate, QLatin1String(band.key), QStringLiteral("20")));
-    };
-    if (ConfigFile->readBool(configini::kCalculate, configini::calculate::kRascen, false)) {
-        serviceTab.MarginControl->setChecked(true);
-        fill();
-    } else {
-        fill();
-        serviceTab.MarginControl->setChecked(false);
-    }
-}
-
-void TMainForm::loadProxyIntoControls()
-{
-    // The edits and the authentication kind are filled for every kind, so that a kind which fills fewer
-    // fields cannot make the next save wipe the stored ones.
-    serviceTab.ProxyServerEdit->setText(
-        ConfigFile->readString(configini::kProxy, configini::proxy::kServer, QString()));
-    serviceTab.ProxyPortEdit->setText(ConfigFile->readString(configini::kProxy, configini::proxy::kPort, QString()));
-    serviceTab.ProxyLoginEdit->setText(ConfigFile->readString(configini::kProxy, configini::proxy::kLogin, QString()));
-    serviceTab.ProxyPasswordEdit->setText(ConfigFile->readSecret(configini::kProxy, configini::proxy::kPassword));
-    {
-        const QSignalBlocker b1(serviceTab.ProxyType), b2(serviceTab.ProxyAuthType);
-        serviceTab.ProxyType->setCurrentIndex(ConfigFile->readInteger(configini::kProxy, configini::proxy::kType, 0));
-        serviceTab.ProxyAuthType->setCurrentIndex(
-            ConfigFile->readInteger(configini::kProxy, configini::proxy::kAuth, 1));
-    }
-    if (ConfigFile->readBool(configini::kProxy, configini::proxy::kEnable, false))
-        ProxyTypeChange();
+    service_->loadBandsAndProxy();
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -366,42 +256,13 @@ void TMainForm::FormClose()
     ini.writeInteger(configini::kFormInfo, configini::forminfo::kTop, y());
     ini.writeInteger(configini::kFormInfo, configini::forminfo::kWidth, width());
     ini.writeInteger(configini::kFormInfo, configini::forminfo::kHeight, height());
-    ini.writeInteger(configini::kFont, configini::font::kFontSize, serviceTab.FontSize->value());
-    if (capsLoaded_ && !serviceTab.JVControl->isChecked())
-        for (const BandKey& cap : kCaps)
-            ini.writeString(configini::kCalculate, QLatin1String(cap.key), (serviceTab.*cap.edit)->text());
-    if (bandsLoaded_) {
-        ini.writeBool(configini::kCalculate, configini::calculate::kRascen, serviceTab.MarginControl->isChecked());
-        for (const BandKey& band : kBands)
-            ini.writeString(configini::kCalculate, QLatin1String(band.key), (serviceTab.*band.edit)->text());
-        ini.writeInteger(configini::kCalculate, configini::calculate::kKindOfPrice,
-                         serviceTab.KindOfPrice->currentIndex());
-    }
-    if (capsLoaded_)
-        ini.writeBool(configini::kCalculate, configini::calculate::kJvAuto, serviceTab.JVControl->isChecked());
-    if (proxyLoaded_)
-        saveProxySettings();
-}
-
-void TMainForm::saveProxySettings()
-{
-    IniFile& ini = *ConfigFile;
-    ini.writeString(configini::kProxy, configini::proxy::kServer, serviceTab.ProxyServerEdit->text());
-    ini.writeString(configini::kProxy, configini::proxy::kPort, serviceTab.ProxyPortEdit->text());
-    ini.writeString(configini::kProxy, configini::proxy::kLogin, serviceTab.ProxyLoginEdit->text());
-    // The protected form differs at every write; an unchanged password leaves the file alone.
-    if (ini.readSecret(configini::kProxy, configini::proxy::kPassword) != serviceTab.ProxyPasswordEdit->text() ||
-        !ini.hasKey(configini::kProxy, configini::proxy::kPassword))
-        ini.writeSecret(configini::kProxy, configini::proxy::kPassword, serviceTab.ProxyPasswordEdit->text());
-    ini.writeBool(configini::kProxy, configini::proxy::kEnable, serviceTab.ProxyType->currentIndex() != 0);
-    ini.writeInteger(configini::kProxy, configini::proxy::kType, serviceTab.ProxyType->currentIndex());
-    ini.writeInteger(configini::kProxy, configini::proxy::kAuth, serviceTab.ProxyAuthType->currentIndex());
+    service_->saveSettings();
 }
 
 void TMainForm::PageControl1Change(int index)
 {
-    if (index != 4 && ConfigFile && proxyLoaded_)
-        saveProxySettings();
+    if (index != 4)
+        service_->saveProxySettings();
     if (index == 3)
         price_->clearRejectionNotice();
 }
@@ -467,7 +328,7 @@ void TMainForm::PageControl1Resize()
 }
 
 // ---------------------------------------------------------------------------------------------------------
-// Status bar, clock, font
+// Status bar and clock
 
 int TMainForm::CompareVersion(const QString& s1, const QString& s2) const
 {
@@ -502,12 +363,6 @@ void TMainForm::Timer1Timer()
 {
     const QDateTime now = QDateTime::currentDateTime();
     frame.StatusBar->setPanelText(0, num::showDate(now.date()) + QStringLiteral("  ") + num::showTime(now.time()));
-}
-
-void TMainForm::FontSizeChange()
-{
-    serviceTab.Label3->setText(QStringLiteral("-") + QString::number(serviceTab.FontSize->value()));
-    price_->setGridFontSize(serviceTab.FontSize->value());
 }
 
 // ---------------------------------------------------------------------------------------------------------

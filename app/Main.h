@@ -9,6 +9,7 @@
 #include "app/shell/ConfigLine.h"
 #include "app/shell/OrdersTab.h"
 #include "app/shell/PriceTab.h"
+#include "app/shell/ServiceTab.h"
 
 #include <QMainWindow>
 #include <QString>
@@ -63,10 +64,9 @@ class PercentTyping;
 using configline::ProgramVersion;
 
 // The main window. It composes the tabs (each a class that owns its controls and handlers), the menu, the status
-// bar and the timers, and holds as its MainContext base the state the tabs share, which it hands to every tab. The
-// service tab is not a class of its own yet: its controls are still grouped here, with the handlers of their
-// controls, area by area, and the operations other code calls; so are the exchange handlers of the price tab's
-// buttons. A member function is defined in the file of the area it belongs to.
+// bar and the timers, and holds as its MainContext base the state the tabs share, which it hands to every tab.
+// The exchange handlers of the tabs' buttons are still the window's. A member function is defined in the file of
+// the area it belongs to.
 class TMainForm : public QMainWindow, public MainContext
 {
     Q_OBJECT
@@ -77,6 +77,7 @@ class TMainForm : public QMainWindow, public MainContext
     InvoicesTab& invoicesTab() { return *invoices_; }
     RejectionsTab& rejectionsTab() { return *rejections_; }
     AnnouncementsTab& announcementsTab() { return *announcements_; }
+    ServiceTab& serviceTab() { return *service_; }
 
     // Builds the window and runs the whole start-up (FormCreate). A failing start-up step has shown the error
     // box and ended the start-up there; the window still exists, see startupCompleted().
@@ -114,59 +115,10 @@ class TMainForm : public QMainWindow, public MainContext
     void PageControl1Resize();
     void StatusBarDrawPanel(QPainter& painter, int panel, const QRect& rect);
     void Timer1Timer();
-    void FontSizeChange();
     void N2Click(); // "Выход": ends at once, nothing is saved
     void N4Click(); // "Справка": the About box (app/shell/MainService.cpp)
 
     // --- Controls, one group per tab; every control keeps its objectName ---
-    // Tab 5 "Сервис".
-    struct ServiceTab {
-        QWidget* TabSheet4 = nullptr;
-        // connection panel
-        QCheckBox* CheckBox1 = nullptr; // "Использовать прямой сервер"
-        QCheckBox* CheckBox2 = nullptr; // "Проверка связи"
-        QCheckBox* CheckBox3 = nullptr; // "Активный режим"
-        QCheckBox* SFTPCheckBox = nullptr;
-        QLineEdit* SFtpPortEdit = nullptr;
-        QLineEdit* SFtpAddressEdit = nullptr;
-        QComboBox* ProxyType = nullptr;
-        QComboBox* ProxyAuthType = nullptr;
-        QLineEdit* ProxyServerEdit = nullptr;
-        QLineEdit* ProxyPortEdit = nullptr;
-        QLineEdit* ProxyLoginEdit = nullptr;
-        QLineEdit* ProxyPasswordEdit = nullptr;
-        // client panel
-        QPushButton* ProgrammUpdateButton = nullptr; // "Обновление"
-        QPushButton* HelpButton = nullptr;           // "Помощь"
-        QPushButton* InstructionButton = nullptr;    // "Инструкция"
-        QPushButton* BitBtn1 = nullptr;              // "О клиенте"
-        QPushButton* BitBtn3 = nullptr;              // "База данных"
-        QCheckBox* UpdateCheck = nullptr;
-        QCheckBox* HelpCheck = nullptr;
-        QCheckBox* BillDeleteCheckBox = nullptr;
-        // vital-drug caps panel
-        QLineEdit* MarginJVBefore50Edit = nullptr;
-        QLineEdit* MarginJVOver50Before500Edit = nullptr;
-        QLineEdit* MarginJVOver500Edit = nullptr;
-        QComboBox* PriceTypeForJV = nullptr; // editable: a typed text that matches no item counts
-        QCheckBox* JVControl = nullptr;      // "Автоматический контроль"
-        QLabel* Region = nullptr;            // "Регион:"
-        // import panel
-        QComboBox* ImportType = nullptr;
-        // font panel
-        QSlider* FontSize = nullptr; // 4 to 18
-        QLabel* Label3 = nullptr;    // "-" + the font size
-        // markup panel
-        QLineEdit* MarginBefore50Edit = nullptr;
-        QLineEdit* MarginOver50Before500Edit = nullptr;
-        QLineEdit* MarginOver500Before1000Edit = nullptr;
-        QLineEdit* MarginOver1000Before3000Edit = nullptr;
-        QLineEdit* MarginOver3000Before7000Edit = nullptr;
-        QLineEdit* MarginOver10000Edit = nullptr;
-        QCheckBox* MarginControl = nullptr; // "Включить"
-        QComboBox* KindOfPrice = nullptr;
-    };
-    ServiceTab serviceTab;
 
     // Makes the dialogs that live beside the window until the program ends, each once; the program's entry calls
     // it after the constructor (the price archive, certificate progress, price and tag-count prompts come with
@@ -182,9 +134,6 @@ class TMainForm : public QMainWindow, public MainContext
     void Configuration();
 
     // --- Migration, database service, About box and remote help (app/shell/MainService.cpp) ---
-    void BitBtn3Click();           // "База данных": the database service window, modal
-    void HelpButtonClick();        // "Помощь": remote support
-    void InstructionButtonClick(); // "Инструкция": the manual
     void DataBaseRepairProgress();
     void DataBaseCompactProgress();
 
@@ -226,7 +175,7 @@ class TMainForm : public QMainWindow, public MainContext
         std::function<void(bool)> enableButton_; // none: no button
         bool active_ = false;
     };
-    bool exchangeRunning() const { return exchangeRunning_; }
+    bool exchangeRunning() const override { return exchangeRunning_; }
     // `server` "" connects FtpClientWWW to the chosen server and refreshes the configuration; "home" connects
     // FtpClientHome to the direct server. An open connection is kept. False after a failure, whose message
     // was shown; the three exchange buttons are enabled then (not after a failed link test).
@@ -249,12 +198,6 @@ class TMainForm : public QMainWindow, public MainContext
     void enableExchangeButtons();
     // Start-up: the client's codes from the installation settings into a `config` row that has none.
     void adoptInstalledClientCodes();
-    void SFTPCheckBoxClick();
-    void CheckBox1Click();
-    void CheckBox2Click();
-    void CheckBox3Click();
-    void BillDeleteCheckBoxClick();
-    void ProxyAuthTypeChange();
     void FtpClientWWWDisplay(const QString& line);
     void FtpClientWWWProgress64(qint64 position);
     void FtpClientWWWRequestDone();
@@ -288,8 +231,6 @@ class TMainForm : public QMainWindow, public MainContext
     void LoadPrintSert(const QStringList& code) override;
     void HttpCliHeaderEnd(const HttpReplyHead& head);
     void HttpCliDocData(qint64 Len);
-    // Enables and fills the proxy fields for the chosen proxy kind.
-    void ProxyTypeChange();
 
     // Price update, order sending, program update
     // (app/exchange/MainPriceUpdate.cpp, MainSendOrder.cpp, MainProgramUpdate.cpp, MainExchangeButtons.cpp)
@@ -315,14 +256,6 @@ class TMainForm : public QMainWindow, public MainContext
     // Invoices and documents
     // ===================================================================================================
 
-    // --- Pricing (app/documents/MainPricing.cpp) ---
-    void PriceTypeForJVChange();
-    void JVControlClick();
-    void MarginControlClick();
-
-    // --- Buyers editor, consignment note, pricing sheet (app/documents/MainInvoiceDocuments.cpp) ---
-    void BitBtn1Click(); // "О клиенте": the buyers editor, modal
-
     // --- Price tags, order sheet, rejections and announcements tabs (app/documents/MainPrintsAndMessages.cpp) ---
 
   Q_SIGNALS:
@@ -335,6 +268,8 @@ class TMainForm : public QMainWindow, public MainContext
     void readServicePricing(pricing::Settings& settings) const override;
     void clearAnnouncementNotice() override;
     void GeneratePrice(const QString& FiledName) override;
+    void applyPriceFontSize(int size) override;
+    void enableMarginPercent(bool enabled) override;
 
     // The window itself: menu, tabs, status bar, timers.
     struct Frame {
@@ -351,6 +286,7 @@ class TMainForm : public QMainWindow, public MainContext
     std::unique_ptr<InvoicesTab> invoices_;
     std::unique_ptr<RejectionsTab> rejections_;
     std::unique_ptr<AnnouncementsTab> announcements_;
+    std::unique_ptr<ServiceTab> service_;
 
     // --- Qt's events, passed on to the handlers ---
     void showEvent(QShowEvent* event) override;
@@ -372,17 +308,15 @@ class TMainForm : public QMainWindow, public MainContext
     // Connects the pricing controls, the lines grid's keys and cell clicks, and creates the price and tag-count
     // dialogs; called by connectDocumentHandlers.
     void connectPricingHandlers();
-    // Connects "О клиенте", "Печать" and "Расценки"; called by connectDocumentHandlers.
-    void connectDocuments1Handlers();
     // Connects these handlers and the two tabs' show handlers; called by connectDocumentHandlers.
     void connectDocuments2Handlers();
 
     // --- Dialogs made by createDialogs ---
-    // Creates the About box and the database service window and connects "Помощь", "Инструкция",
-    // "База данных" and the web-site label; called by createDialogs.
+    // Creates the About box and the database service window, connects the web-site label and has the service tab
+    // connect "Помощь", "Инструкция" and "База данных"; called by createDialogs.
     void createServiceDialogs();
     // The database service window, acting on this window through narrow hooks.
-    TDbServiceForm* makeDbServiceForm();
+    TDbServiceForm* makeDbServiceForm() override;
     // Creates the staged import window and its quantity dialog and connects both import buttons, once.
     void createImportDialogs();
 
@@ -415,13 +349,9 @@ class TMainForm : public QMainWindow, public MainContext
 
     // --- Controls and settings ---
     void buildControls();
-    QWidget* buildServiceTab();
 
     void writeDefaults();
     void applyConfigRowToControls();
-    void loadBandsIntoControls();
-    void loadProxyIntoControls();
-    void saveProxySettings();
     void applyColumnLayoutOfActiveTab();
 
     bool startupCompleted_ = false;
@@ -430,9 +360,4 @@ class TMainForm : public QMainWindow, public MainContext
     bool shown_ = false;
     bool exitWithoutSaving_ = false;
     bool changingTabByCode_ = false;
-    // Groups of settings that the show step put into the controls; only those are written back, so that a
-    // failed start never overwrites stored values with empty controls.
-    bool capsLoaded_ = false;
-    bool bandsLoaded_ = false;
-    bool proxyLoaded_ = false;
 };

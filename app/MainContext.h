@@ -15,6 +15,7 @@ class Database;
 }
 
 class QWidget;
+class TDbServiceForm;
 namespace pricing
 {
 struct Settings;
@@ -58,6 +59,10 @@ struct MainContext {
     virtual bool executeSaveDialog(const QString& filter, QString& fileName) = 0;
     // Fetches the certificate pictures of the product codes and shows them, one page each.
     virtual void LoadPrintSert(const QStringList& code) = 0;
+    // An exchange with the server runs (a handler's, see the window's ExchangeGuard).
+    virtual bool exchangeRunning() const = 0;
+    // A new database service window, a child of the main window, acting on it through narrow hooks.
+    virtual TDbServiceForm* makeDbServiceForm() = 0;
 
     // --- What one tab asks of another ---
     // Rebuilds the price grid's query; `FiledName` empty or a field name with " ASC" / " DESC".
@@ -68,4 +73,8 @@ struct MainContext {
     virtual void readServicePricing(pricing::Settings& settings) const = 0;
     // The price tab's notice of a new announcement goes away (the announcements were shown).
     virtual void clearAnnouncementNotice() = 0;
+    // The price grid's font takes the service tab's size (points).
+    virtual void applyPriceFontSize(int size) = 0;
+    // The invoices tab's percent is typed only while no markup bands apply.
+    virtual void enableMarginPercent(bool enabled) = 0;
 };

@@ -49,13 +49,13 @@ void TMainForm::buildControls()
     invoices_ = std::make_unique<InvoicesTab>(*this);
     rejections_ = std::make_unique<RejectionsTab>(*this);
     announcements_ = std::make_unique<AnnouncementsTab>(*this);
-    serviceTab.TabSheet4 = named(buildServiceTab(), "TabSheet4");
+    service_ = std::make_unique<ServiceTab>(*this);
     frame.PageControl1->addTab(price_->page(), QStringLiteral("Прайс"));
     frame.PageControl1->addTab(orders_->page(), QStringLiteral("Заказы"));
     frame.PageControl1->addTab(invoices_->page(), QStringLiteral("Электронные накладные"));
     frame.PageControl1->addTab(rejections_->page(), QStringLiteral("Отказы по заказам"));
     frame.PageControl1->addTab(announcements_->page(), QStringLiteral("Объявления"));
-    frame.PageControl1->addTab(serviceTab.TabSheet4, QStringLiteral("Сервис"));
+    frame.PageControl1->addTab(service_->page(), QStringLiteral("Сервис"));
 
     frame.StatusBar = named(new MainStatusBar(this), "StatusBar");
     setStatusBar(frame.StatusBar);
@@ -308,7 +308,7 @@ QWidget* AnnouncementsTab::build()
     return tab;
 }
 
-QWidget* TMainForm::buildServiceTab()
+QWidget* ServiceTab::build()
 {
     auto* tab = new QWidget;
     auto* layout = new QGridLayout(tab);
@@ -316,52 +316,51 @@ QWidget* TMainForm::buildServiceTab()
     // Connection panel
     auto* connection = new QGroupBox(QStringLiteral("Соединение"), tab);
     auto* c = new QGridLayout(connection);
-    serviceTab.CheckBox1 = checkBox(connection, "CheckBox1", QStringLiteral("Использовать прямой сервер"), true);
-    serviceTab.CheckBox2 = checkBox(connection, "CheckBox2", QStringLiteral("Проверка связи"));
-    serviceTab.CheckBox3 = checkBox(connection, "CheckBox3", QStringLiteral("Активный режим"));
-    serviceTab.SFTPCheckBox = checkBox(connection, "SFTPCheckBox", QStringLiteral("SFTP"), true);
-    serviceTab.SFtpPortEdit = lineEdit(connection, "SFtpPortEdit", QStringLiteral("2222"));
-    serviceTab.SFtpAddressEdit = lineEdit(connection, "SFtpAddressEdit");
-    spoken(serviceTab.SFtpPortEdit, QStringLiteral("SFTP-порт"));
-    spoken(serviceTab.SFtpAddressEdit, QStringLiteral("Адрес SFTP-сервера"));
-    serviceTab.ProxyType =
+    CheckBox1 = checkBox(connection, "CheckBox1", QStringLiteral("Использовать прямой сервер"), true);
+    CheckBox2 = checkBox(connection, "CheckBox2", QStringLiteral("Проверка связи"));
+    CheckBox3 = checkBox(connection, "CheckBox3", QStringLiteral("Активный режим"));
+    SFTPCheckBox = checkBox(connection, "SFTPCheckBox", QStringLiteral("SFTP"), true);
+    SFtpPortEdit = lineEdit(connection, "SFtpPortEdit", QStringLiteral("2222"));
+    SFtpAddressEdit = lineEdit(connection, "SFtpAddressEdit");
+    spoken(SFtpPortEdit, QStringLiteral("SFTP-порт"));
+    spoken(SFtpAddressEdit, QStringLiteral("Адрес SFTP-сервера"));
+    ProxyType =
         combo(connection, "ProxyType",
               {QStringLiteral("Прямое"), QStringLiteral("Proxy"), QStringLiteral("Socks4"), QStringLiteral("Socks4A"),
                QStringLiteral("Socks5"), QStringLiteral("HttpProxy"), QStringLiteral("Свой Сервер")},
               0);
-    serviceTab.ProxyAuthType = combo(connection, "ProxyAuthType",
-                                     {QStringLiteral("Опреляется"), QStringLiteral("Нет"), QStringLiteral("Базовая"),
-                                      QStringLiteral("Цифровая"), QStringLiteral("NTLM")},
-                                     1);
-    serviceTab.ProxyAuthType->setEnabled(false);
-    spoken(serviceTab.ProxyType, QStringLiteral("Тип прокси-сервера"));
-    spoken(serviceTab.ProxyAuthType, QStringLiteral("Авторизация на прокси-сервере"));
-    serviceTab.ProxyServerEdit = lineEdit(connection, "ProxyServerEdit");
-    serviceTab.ProxyPortEdit = lineEdit(connection, "ProxyPortEdit");
-    serviceTab.ProxyLoginEdit = lineEdit(connection, "ProxyLoginEdit");
-    serviceTab.ProxyPasswordEdit = lineEdit(connection, "ProxyPasswordEdit");
-    serviceTab.ProxyPasswordEdit->setEchoMode(QLineEdit::Password);
-    for (QLineEdit* e : {serviceTab.ProxyServerEdit, serviceTab.ProxyPortEdit, serviceTab.ProxyLoginEdit,
-                         serviceTab.ProxyPasswordEdit})
+    ProxyAuthType = combo(connection, "ProxyAuthType",
+                          {QStringLiteral("Опреляется"), QStringLiteral("Нет"), QStringLiteral("Базовая"),
+                           QStringLiteral("Цифровая"), QStringLiteral("NTLM")},
+                          1);
+    ProxyAuthType->setEnabled(false);
+    spoken(ProxyType, QStringLiteral("Тип прокси-сервера"));
+    spoken(ProxyAuthType, QStringLiteral("Авторизация на прокси-сервере"));
+    ProxyServerEdit = lineEdit(connection, "ProxyServerEdit");
+    ProxyPortEdit = lineEdit(connection, "ProxyPortEdit");
+    ProxyLoginEdit = lineEdit(connection, "ProxyLoginEdit");
+    ProxyPasswordEdit = lineEdit(connection, "ProxyPasswordEdit");
+    ProxyPasswordEdit->setEchoMode(QLineEdit::Password);
+    for (QLineEdit* e : {ProxyServerEdit, ProxyPortEdit, ProxyLoginEdit, ProxyPasswordEdit})
         e->setEnabled(false);
-    c->addWidget(serviceTab.CheckBox1, 0, 0, 1, 2);
-    c->addWidget(serviceTab.CheckBox2, 1, 0, 1, 2);
-    c->addWidget(serviceTab.CheckBox3, 2, 0, 1, 2);
-    c->addWidget(serviceTab.SFTPCheckBox, 3, 0, 1, 2);
+    c->addWidget(CheckBox1, 0, 0, 1, 2);
+    c->addWidget(CheckBox2, 1, 0, 1, 2);
+    c->addWidget(CheckBox3, 2, 0, 1, 2);
+    c->addWidget(SFTPCheckBox, 3, 0, 1, 2);
     c->addWidget(label(QStringLiteral("SFTP-порт"), connection), 4, 0);
-    c->addWidget(serviceTab.SFtpPortEdit, 4, 1);
+    c->addWidget(SFtpPortEdit, 4, 1);
     c->addWidget(label(QStringLiteral("Адрес"), connection), 5, 0);
-    c->addWidget(serviceTab.SFtpAddressEdit, 5, 1);
-    c->addWidget(serviceTab.ProxyType, 0, 2, 1, 2);
-    c->addWidget(serviceTab.ProxyAuthType, 1, 2, 1, 2);
+    c->addWidget(SFtpAddressEdit, 5, 1);
+    c->addWidget(ProxyType, 0, 2, 1, 2);
+    c->addWidget(ProxyAuthType, 1, 2, 1, 2);
     const struct {
         const char* caption;
         const char* spokenName;
         QLineEdit* edit;
-    } proxyFields[] = {{"Сервер", "Прокси-сервер", serviceTab.ProxyServerEdit},
-                       {"Порт", "Порт прокси-сервера", serviceTab.ProxyPortEdit},
-                       {"Логин", "Логин прокси-сервера", serviceTab.ProxyLoginEdit},
-                       {"Пароль", "Пароль прокси-сервера", serviceTab.ProxyPasswordEdit}};
+    } proxyFields[] = {{"Сервер", "Прокси-сервер", ProxyServerEdit},
+                       {"Порт", "Порт прокси-сервера", ProxyPortEdit},
+                       {"Логин", "Логин прокси-сервера", ProxyLoginEdit},
+                       {"Пароль", "Пароль прокси-сервера", ProxyPasswordEdit}};
     int r = 2;
     for (const auto& field : proxyFields) {
         c->addWidget(label(QString::fromUtf8(field.caption), connection), r, 2);
@@ -374,65 +373,62 @@ QWidget* TMainForm::buildServiceTab()
     auto* cl = new QGridLayout(client);
     cl->addWidget(label(QStringLiteral("Клиент"), client), 0, 0);
     cl->addWidget(label(QStringLiteral("Филиал"), client), 0, 1);
-    serviceTab.ProgrammUpdateButton = button(client, "ProgrammUpdateButton", QStringLiteral("Обновление"));
-    serviceTab.HelpButton = button(client, "HelpButton", QStringLiteral("Помощь"));
-    serviceTab.InstructionButton = button(client, "InstructionButton", QStringLiteral("Инструкция"));
-    serviceTab.BitBtn1 = button(client, "BitBtn1", QStringLiteral("О клиенте"));
-    serviceTab.BitBtn3 = button(client, "BitBtn3", QStringLiteral("База данных"));
+    ProgrammUpdateButton = button(client, "ProgrammUpdateButton", QStringLiteral("Обновление"));
+    HelpButton = button(client, "HelpButton", QStringLiteral("Помощь"));
+    InstructionButton = button(client, "InstructionButton", QStringLiteral("Инструкция"));
+    BitBtn1 = button(client, "BitBtn1", QStringLiteral("О клиенте"));
+    BitBtn3 = button(client, "BitBtn3", QStringLiteral("База данных"));
     int column = 0;
-    for (QPushButton* b : {serviceTab.ProgrammUpdateButton, serviceTab.HelpButton, serviceTab.InstructionButton,
-                           serviceTab.BitBtn1, serviceTab.BitBtn3})
+    for (QPushButton* b : {ProgrammUpdateButton, HelpButton, InstructionButton, BitBtn1, BitBtn3})
         cl->addWidget(b, 1, column++);
-    serviceTab.UpdateCheck = checkBox(client, "UpdateCheck", QStringLiteral("Автоматическое обновление"));
-    serviceTab.HelpCheck = checkBox(client, "HelpCheck", QStringLiteral("Альтернативная помощь"));
-    serviceTab.BillDeleteCheckBox =
-        checkBox(client, "BillDeleteCheckBox", QStringLiteral("Удалять накладные филиалов"));
-    cl->addWidget(serviceTab.UpdateCheck, 2, 0, 1, 5);
-    cl->addWidget(serviceTab.HelpCheck, 3, 0, 1, 5);
-    cl->addWidget(serviceTab.BillDeleteCheckBox, 4, 0, 1, 5);
+    UpdateCheck = checkBox(client, "UpdateCheck", QStringLiteral("Автоматическое обновление"));
+    HelpCheck = checkBox(client, "HelpCheck", QStringLiteral("Альтернативная помощь"));
+    BillDeleteCheckBox = checkBox(client, "BillDeleteCheckBox", QStringLiteral("Удалять накладные филиалов"));
+    cl->addWidget(UpdateCheck, 2, 0, 1, 5);
+    cl->addWidget(HelpCheck, 3, 0, 1, 5);
+    cl->addWidget(BillDeleteCheckBox, 4, 0, 1, 5);
     layout->addWidget(client, 0, 1);
 
     // Vital-drug caps panel
     auto* caps = new QGroupBox(QStringLiteral("Максимальные наценки на ЖНВЛС"), tab);
     auto* cp = new QGridLayout(caps);
-    serviceTab.MarginJVBefore50Edit = lineEdit(caps, "MarginJVBefore50Edit");
-    serviceTab.MarginJVOver50Before500Edit = lineEdit(caps, "MarginJVOver50Before500Edit");
-    serviceTab.MarginJVOver500Edit = lineEdit(caps, "MarginJVOver500Edit");
-    const std::pair<const char*, QLineEdit*> capFields[] = {
-        {"До 50 рублей", serviceTab.MarginJVBefore50Edit},
-        {"От 50 до 500 рублей", serviceTab.MarginJVOver50Before500Edit},
-        {"Свыше 500 рублей", serviceTab.MarginJVOver500Edit}};
+    MarginJVBefore50Edit = lineEdit(caps, "MarginJVBefore50Edit");
+    MarginJVOver50Before500Edit = lineEdit(caps, "MarginJVOver50Before500Edit");
+    MarginJVOver500Edit = lineEdit(caps, "MarginJVOver500Edit");
+    const std::pair<const char*, QLineEdit*> capFields[] = {{"До 50 рублей", MarginJVBefore50Edit},
+                                                            {"От 50 до 500 рублей", MarginJVOver50Before500Edit},
+                                                            {"Свыше 500 рублей", MarginJVOver500Edit}};
     r = 0;
     for (const auto& [text, edit] : capFields) {
         cp->addWidget(label(QString::fromUtf8(text), caps), r, 0);
         cp->addWidget(spoken(edit, caps->title() + QStringLiteral(": ") + QString::fromUtf8(text)), r++, 1);
     }
-    serviceTab.PriceTypeForJV =
+    PriceTypeForJV =
         combo(caps, "PriceTypeForJV",
               {QStringLiteral("от цены производителя без НДС"), QStringLiteral("от цены производителя с НДС"),
                QStringLiteral("от цены поставщика без НДС"), QStringLiteral("от цены поставщика с НДС")},
               0);
-    serviceTab.PriceTypeForJV->setEditable(true);
-    serviceTab.PriceTypeForJV->setInsertPolicy(QComboBox::NoInsert);
-    cp->addWidget(caption(QStringLiteral("Выбор расчета цены на ЖНВЛС"), serviceTab.PriceTypeForJV), 3, 0, 1, 2);
-    cp->addWidget(serviceTab.PriceTypeForJV, 4, 0, 1, 2);
-    serviceTab.JVControl = checkBox(caps, "JVControl", QStringLiteral("Автоматический контроль"), true);
-    cp->addWidget(serviceTab.JVControl, 5, 0, 1, 2);
-    serviceTab.Region = named(label(QStringLiteral("Регион:"), caps), "Region");
-    serviceTab.Region->setTextFormat(Qt::PlainText);
-    cp->addWidget(serviceTab.Region, 6, 0, 1, 2);
+    PriceTypeForJV->setEditable(true);
+    PriceTypeForJV->setInsertPolicy(QComboBox::NoInsert);
+    cp->addWidget(caption(QStringLiteral("Выбор расчета цены на ЖНВЛС"), PriceTypeForJV), 3, 0, 1, 2);
+    cp->addWidget(PriceTypeForJV, 4, 0, 1, 2);
+    JVControl = checkBox(caps, "JVControl", QStringLiteral("Автоматический контроль"), true);
+    cp->addWidget(JVControl, 5, 0, 1, 2);
+    Region = named(label(QStringLiteral("Регион:"), caps), "Region");
+    Region->setTextFormat(Qt::PlainText);
+    cp->addWidget(Region, 6, 0, 1, 2);
     layout->addWidget(caps, 1, 0);
 
     // Markup panel
     auto* bands = new QGroupBox(QStringLiteral("Наценки товаров"), tab);
     auto* bl = new QGridLayout(bands);
     const std::pair<const char*, QLineEdit**> bandFields[] = {
-        {"До 50 рублей", &serviceTab.MarginBefore50Edit},
-        {"От 50 до 500 рублей", &serviceTab.MarginOver50Before500Edit},
-        {"От 500 до 1000 рублей", &serviceTab.MarginOver500Before1000Edit},
-        {"От 1000 до 3000 рублей", &serviceTab.MarginOver1000Before3000Edit},
-        {"От 3000 до 7000 рублей", &serviceTab.MarginOver3000Before7000Edit},
-        {"Свыше 10000 рублей", &serviceTab.MarginOver10000Edit},
+        {"До 50 рублей", &MarginBefore50Edit},
+        {"От 50 до 500 рублей", &MarginOver50Before500Edit},
+        {"От 500 до 1000 рублей", &MarginOver500Before1000Edit},
+        {"От 1000 до 3000 рублей", &MarginOver1000Before3000Edit},
+        {"От 3000 до 7000 рублей", &MarginOver3000Before7000Edit},
+        {"Свыше 10000 рублей", &MarginOver10000Edit},
     };
     const char* bandNames[] = {"MarginBefore50Edit",           "MarginOver50Before500Edit",
                                "MarginOver500Before1000Edit",  "MarginOver1000Before3000Edit",
@@ -445,37 +441,38 @@ QWidget* TMainForm::buildServiceTab()
         bl->addWidget(spoken(*edit, bands->title() + QStringLiteral(": ") + QString::fromUtf8(caption)), r, 1);
         ++r;
     }
-    serviceTab.MarginControl = checkBox(bands, "MarginControl", QStringLiteral("Включить"));
-    bl->addWidget(serviceTab.MarginControl, r++, 0, 1, 2);
-    serviceTab.KindOfPrice = combo(bands, "KindOfPrice",
-                                   {QStringLiteral("ПроизводительБезНДС"), QStringLiteral("ПроизводительСНДС"),
-                                    QStringLiteral("ЦенаБезНДС"), QStringLiteral("ЦенаСНДС")},
-                                   3);
-    bl->addWidget(caption(QStringLiteral("Тип контроля цены"), serviceTab.KindOfPrice), r, 0);
-    serviceTab.KindOfPrice->setEnabled(false);
-    bl->addWidget(serviceTab.KindOfPrice, r, 1);
+    MarginControl = checkBox(bands, "MarginControl", QStringLiteral("Включить"));
+    bl->addWidget(MarginControl, r++, 0, 1, 2);
+    KindOfPrice = combo(bands, "KindOfPrice",
+                        {QStringLiteral("ПроизводительБезНДС"), QStringLiteral("ПроизводительСНДС"),
+                         QStringLiteral("ЦенаБезНДС"), QStringLiteral("ЦенаСНДС")},
+                        3);
+    bl->addWidget(caption(QStringLiteral("Тип контроля цены"), KindOfPrice), r, 0);
+    KindOfPrice->setEnabled(false);
+    bl->addWidget(KindOfPrice, r, 1);
     layout->addWidget(bands, 1, 1);
 
     // Import and font panels
     auto* import = new QGroupBox(QStringLiteral("Формат импорта заявок"), tab);
     auto* il = new QVBoxLayout(import);
-    serviceTab.ImportType = combo(import, "ImportType",
-                                  {QStringLiteral("Текстовый формат (*.txt)"),
-                                   QStringLiteral("Табличный формат (*.dbf)"), QStringLiteral("Таблица Excel (*.xls)")},
-                                  0);
-    il->addWidget(serviceTab.ImportType);
+    ImportType = combo(import, "ImportType",
+                       {QStringLiteral("Текстовый формат (*.txt)"), QStringLiteral("Табличный формат (*.dbf)"),
+                        QStringLiteral("Таблица Excel (*.xls)")},
+                       0);
+    il->addWidget(ImportType);
     layout->addWidget(import, 2, 0);
 
     auto* font = new QGroupBox(QStringLiteral("Размер шрифта прайса"), tab);
     auto* fl = new QHBoxLayout(font);
-    serviceTab.FontSize = named(new QSlider(Qt::Horizontal, font), "FontSize");
-    serviceTab.FontSize->setRange(4, 18);
-    serviceTab.FontSize->setValue(8);
-    serviceTab.Label3 = named(label(QStringLiteral("- 8"), font), "Label3");
-    fl->addWidget(serviceTab.FontSize, 1);
-    fl->addWidget(serviceTab.Label3);
+    FontSize = named(new QSlider(Qt::Horizontal, font), "FontSize");
+    FontSize->setRange(4, 18);
+    FontSize->setValue(8);
+    Label3 = named(label(QStringLiteral("- 8"), font), "Label3");
+    fl->addWidget(FontSize, 1);
+    fl->addWidget(Label3);
     layout->addWidget(font, 2, 1);
 
     layout->setRowStretch(3, 1);
+    TabSheet4 = named(tab, "TabSheet4");
     return tab;
 }

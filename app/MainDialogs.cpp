@@ -35,6 +35,5 @@ void TMainForm::connectDocumentHandlers()
 {
     connectInvoiceHandlers();
     connectPricingHandlers();
-    connectDocuments1Handlers();
     connectDocuments2Handlers();
 }

@@ -6,6 +6,7 @@
 #include "app/documents/ConsignmentNote.h"
 #include "app/documents/InvoiceKey.h"
 #include "app/documents/PricingSheet.h"
+#include "app/shell/ServiceTab.h"
 #include "platform/core/Database.h"
 #include "platform/core/Ini.h"
 #include "platform/core/InstallSettings.h"
@@ -13,18 +14,11 @@
 #include "platform/gui/DataGrid.h"
 #include "platform/gui/ReportPreview.h"
 
-#include <QPushButton>
-
-void TMainForm::connectDocuments1Handlers()
+void ServiceTab::BitBtn1Click()
 {
-    connect(serviceTab.BitBtn1, &QPushButton::clicked, this, guardHandler(this, &TMainForm::BitBtn1Click));
-}
-
-void TMainForm::BitBtn1Click()
-{
-    if (!dialogs.ClientInfoForm)
-        dialogs.ClientInfoForm = new TClientInfoForm(this, resources());
-    dialogs.ClientInfoForm->exec();
+    if (!ctx.dialogs.ClientInfoForm)
+        ctx.dialogs.ClientInfoForm = new TClientInfoForm(&ctx.mainWindow(), ctx.resources());
+    ctx.dialogs.ClientInfoForm->exec();
 }
 
 InvoiceKey InvoicesTab::printedInvoice() const

@@ -12,6 +12,7 @@
 #include "app/documents/PricingStore.h"
 #include "app/shell/ConfigIni.h"
 #include "app/shell/ConfigRow.h"
+#include "app/shell/ServiceTab.h"
 #include "platform/core/Ini.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/DataGrid.h"
@@ -53,19 +54,6 @@ class KeyWatcher : public QObject
     Handler handler_;
 };
 
-std::array<QLineEdit*, 6> bandEdits(const TMainForm& form)
-{
-    return {form.serviceTab.MarginBefore50Edit,           form.serviceTab.MarginOver50Before500Edit,
-            form.serviceTab.MarginOver500Before1000Edit,  form.serviceTab.MarginOver1000Before3000Edit,
-            form.serviceTab.MarginOver3000Before7000Edit, form.serviceTab.MarginOver10000Edit};
-}
-
-std::array<QLineEdit*, 3> capEdits(const TMainForm& form)
-{
-    return {form.serviceTab.MarginJVBefore50Edit, form.serviceTab.MarginJVOver50Before500Edit,
-            form.serviceTab.MarginJVOver500Edit};
-}
-
 template <std::size_t N> std::array<QString, N> textsOf(const std::array<QLineEdit*, N>& edits)
 {
     std::array<QString, N> texts;
@@ -89,25 +77,15 @@ void TMainForm::connectPricingHandlers()
 {
     dialogs.InputForm = new TInputForm(this);
     dialogs.CenCountForm = new TCenCountForm(this);
-
-    // The combo boxes' handlers belong to the operator's choice; start-up sets their items without them.
-    connect(serviceTab.PriceTypeForJV, &QComboBox::activated, this,
-            guardHandler(this, &TMainForm::PriceTypeForJVChange));
-    // Its typed text counts as well (start-up sets the item with the box's signals blocked).
-    connect(serviceTab.PriceTypeForJV, &QComboBox::editTextChanged, this,
-            guardHandler(this, &TMainForm::PriceTypeForJVChange));
-    // A check box's handler runs for every change of its state, also the start-up's.
-    connect(serviceTab.JVControl, &QCheckBox::toggled, this, guardHandler(this, &TMainForm::JVControlClick));
-    connect(serviceTab.MarginControl, &QCheckBox::toggled, this, guardHandler(this, &TMainForm::MarginControlClick));
 }
 
-void TMainForm::readServicePricing(pricing::Settings& settings) const
+void ServiceTab::readServicePricing(pricing::Settings& settings) const
 {
-    settings.bands = serviceTab.MarginControl->isChecked();
-    settings.bandTexts = textsOf(bandEdits(*this));
-    settings.bandColumn = serviceTab.KindOfPrice->currentIndex();
-    settings.autoCaps = serviceTab.JVControl->isChecked();
-    settings.capTexts = textsOf(capEdits(*this));
+    settings.bands = MarginControl->isChecked();
+    settings.bandTexts = textsOf(bandEdits());
+    settings.bandColumn = KindOfPrice->currentIndex();
+    settings.autoCaps = JVControl->isChecked();
+    settings.capTexts = textsOf(capEdits());
 }
 
 pricing::Settings InvoicesTab::pricingSettings() const
@@ -205,14 +183,13 @@ void InvoicesTab::MarginPercentSpinChange()
         pricing::saveConfigChoice(*ctx.DataBase, pricing::ConfigChoice::Percent, MarginPercentSpin->value());
 }
 
-void TMainForm::PriceTypeForJVChange()
+void ServiceTab::PriceTypeForJVChange()
 {
-    if (!DataBase)
+    if (!ctx.DataBase)
         return;
     // A typed text counts by the item it names; one that names none leaves no price column for the caps.
-    const int index =
-        serviceTab.PriceTypeForJV->findText(serviceTab.PriceTypeForJV->currentText(), Qt::MatchFixedString);
-    pricing::saveConfigChoice(*DataBase, pricing::ConfigChoice::CapColumn, index);
+    const int index = PriceTypeForJV->findText(PriceTypeForJV->currentText(), Qt::MatchFixedString);
+    pricing::saveConfigChoice(*ctx.DataBase, pricing::ConfigChoice::CapColumn, index);
 }
 
 void InvoicesTab::RoundTypeComboChange()
@@ -229,46 +206,46 @@ void InvoicesTab::PriceTypeComboChange()
     NakladnyeTableEh->model()->refreshStyles();
 }
 
-void TMainForm::JVControlClick()
+void ServiceTab::JVControlClick()
 {
-    const std::array<QLineEdit*, 3> edits = capEdits(*this);
-    const bool automatic = serviceTab.JVControl->isChecked();
+    const std::array<QLineEdit*, 3> edits = capEdits();
+    const bool automatic = JVControl->isChecked();
     if (automatic) {
         for (QLineEdit* edit : edits)
             edit->setEnabled(false);
-        serviceTab.PriceTypeForJV->setEnabled(false);
+        PriceTypeForJV->setEnabled(false);
         const std::array<QString, 3> typed = textsOf(edits);
         // At start-up the edits hold what the settings file holds already.
-        if (!StartingUp && ConfigFile)
-            pricing::writeCapTexts(*ConfigFile, typed);
+        if (!ctx.StartingUp && ctx.ConfigFile)
+            pricing::writeCapTexts(*ctx.ConfigFile, typed);
         pricing::Settings caps;
-        if (DataBase)
-            pricing::readConfigCaps(*DataBase, caps);
+        if (ctx.DataBase)
+            pricing::readConfigCaps(*ctx.DataBase, caps);
         showTexts(edits, pricing::capTextsShown(caps.configCaps, typed));
     } else {
-        if (ConfigFile)
-            showTexts(edits, pricing::readCapTexts(*ConfigFile));
+        if (ctx.ConfigFile)
+            showTexts(edits, pricing::readCapTexts(*ctx.ConfigFile));
         for (QLineEdit* edit : edits)
             edit->setEnabled(true);
-        serviceTab.PriceTypeForJV->setEnabled(true);
+        PriceTypeForJV->setEnabled(true);
     }
 }
 
-void TMainForm::MarginControlClick()
+void ServiceTab::MarginControlClick()
 {
-    const std::array<QLineEdit*, 6> edits = bandEdits(*this);
-    const bool bands = serviceTab.MarginControl->isChecked();
+    const std::array<QLineEdit*, 6> edits = bandEdits();
+    const bool bands = MarginControl->isChecked();
     for (QLineEdit* edit : edits)
         edit->setEnabled(bands);
-    serviceTab.KindOfPrice->setEnabled(bands);
-    if (ConfigFile) {
-        ConfigFile->writeBool(configini::kCalculate, configini::calculate::kRascen, bands);
+    KindOfPrice->setEnabled(bands);
+    if (ctx.ConfigFile) {
+        ctx.ConfigFile->writeBool(configini::kCalculate, configini::calculate::kRascen, bands);
         if (bands)
-            showTexts(edits, pricing::readBandTexts(*ConfigFile));
+            showTexts(edits, pricing::readBandTexts(*ctx.ConfigFile));
         else
-            pricing::writeBandTexts(*ConfigFile, textsOf(edits));
+            pricing::writeBandTexts(*ctx.ConfigFile, textsOf(edits));
     }
-    invoices_->enableMarginPercent(!bands);
+    ctx.enableMarginPercent(!bands);
 }
 
 // ---------------------------------------------------------------------------------------------------------

@@ -61,16 +61,16 @@ void TMainForm::Timer2Timer()
     try {
         copies.version = ProgramVersion;
         copies.client = servernames::readClientCodes(*DataBase);
-        copies.sftp = serviceTab.SFTPCheckBox->isChecked();
+        copies.sftp = service_->sftpChosen();
         if (copies.sftp) {
-            const std::optional<int> port = typedPort(serviceTab.SFtpPortEdit->text());
+            const std::optional<int> port = typedPort(service_->sftpPortText());
             if (!port)
                 return;
-            copies.sftpAddress = serviceTab.SFtpAddressEdit->text();
+            copies.sftpAddress = service_->sftpAddress();
             copies.sftpPort = *port;
         } else {
-            copies.directServer = serviceTab.CheckBox1->isChecked();
-            copies.activeMode = serviceTab.CheckBox3->isChecked();
+            copies.directServer = service_->directServerChosen();
+            copies.activeMode = service_->activeModeChosen();
             copies.proxy = exchange::proxyFromSettings(*ConfigFile);
         }
         copies.servers = exchange::ServerSettings::read(InstallSettings(paths.exeDir));

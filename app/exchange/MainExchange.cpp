@@ -2,6 +2,7 @@
 // transfer clients, the configuration download and the event log.
 
 #include "app/Main.h"
+#include "app/shell/ServiceTab.h"
 
 #include "app/exchange/AnnouncementLoader.h"
 #include "app/exchange/Callbacks.h"
@@ -72,15 +73,6 @@ void TMainForm::connectExchangeHandlers()
     SFTPClient->client().setTimeout(60000);
     SFTPClient->setPercentSink([this](int percent) { SFTPClientProgress(percent); });
 
-    // Each writes Config.ini, which may not be writable.
-    connect(serviceTab.SFTPCheckBox, &QCheckBox::toggled, this, guardHandler(this, &TMainForm::SFTPCheckBoxClick));
-    connect(serviceTab.CheckBox1, &QCheckBox::toggled, this, guardHandler(this, &TMainForm::CheckBox1Click));
-    connect(serviceTab.CheckBox2, &QCheckBox::toggled, this, guardHandler(this, &TMainForm::CheckBox2Click));
-    connect(serviceTab.CheckBox3, &QCheckBox::toggled, this, guardHandler(this, &TMainForm::CheckBox3Click));
-    connect(serviceTab.BillDeleteCheckBox, &QCheckBox::toggled, this,
-            guardHandler(this, &TMainForm::BillDeleteCheckBoxClick));
-    connect(serviceTab.ProxyType, &QComboBox::activated, this, guardHandler(this, &TMainForm::ProxyTypeChange));
-    connect(serviceTab.ProxyAuthType, &QComboBox::activated, this, guardHandler(this, &TMainForm::ProxyAuthTypeChange));
     connectBackgroundHandlers();
     connectRoadHandlers();
 }
@@ -88,81 +80,77 @@ void TMainForm::connectExchangeHandlers()
 // ---------------------------------------------------------------------------------------------------------
 // Connection panel
 
-void TMainForm::SFTPCheckBoxClick()
+void ServiceTab::storeConnectionChoice(const QString& key, const QCheckBox* box)
 {
-    if (ConfigFile)
-        ConfigFile->writeBool(configini::kConnection, configini::connection::kSftp,
-                              serviceTab.SFTPCheckBox->isChecked());
+    if (ctx.ConfigFile)
+        ctx.ConfigFile->writeBool(configini::kConnection, key, box->isChecked());
 }
 
-void TMainForm::CheckBox1Click()
+void ServiceTab::SFTPCheckBoxClick()
 {
-    if (ConfigFile)
-        ConfigFile->writeBool(configini::kConnection, configini::connection::kDirectConnection,
-                              serviceTab.CheckBox1->isChecked());
+    storeConnectionChoice(configini::connection::kSftp, SFTPCheckBox);
 }
 
-void TMainForm::CheckBox2Click()
+void ServiceTab::CheckBox1Click()
 {
-    if (ConfigFile)
-        ConfigFile->writeBool(configini::kConnection, configini::connection::kTestConnection,
-                              serviceTab.CheckBox2->isChecked());
+    storeConnectionChoice(configini::connection::kDirectConnection, CheckBox1);
 }
 
-void TMainForm::CheckBox3Click()
+void ServiceTab::CheckBox2Click()
 {
-    if (ConfigFile)
-        ConfigFile->writeBool(configini::kConnection, configini::connection::kFtpActive,
-                              serviceTab.CheckBox3->isChecked());
+    storeConnectionChoice(configini::connection::kTestConnection, CheckBox2);
 }
 
-void TMainForm::BillDeleteCheckBoxClick()
+void ServiceTab::CheckBox3Click()
 {
-    if (ConfigFile)
-        ConfigFile->writeBool(configini::kConnection, configini::connection::kBillDelete,
-                              serviceTab.BillDeleteCheckBox->isChecked());
+    storeConnectionChoice(configini::connection::kFtpActive, CheckBox3);
 }
 
-void TMainForm::ProxyTypeChange()
+void ServiceTab::BillDeleteCheckBoxClick()
 {
-    const int kind = serviceTab.ProxyType->currentIndex();
-    if (kind < 0 || kind > 5 || !ConfigFile)
+    storeConnectionChoice(configini::connection::kBillDelete, BillDeleteCheckBox);
+}
+
+void ServiceTab::ProxyTypeChange()
+{
+    const int kind = ProxyType->currentIndex();
+    if (kind < 0 || kind > 5 || !ctx.ConfigFile)
         return;
-    IniFile& ini = *ConfigFile;
+    IniFile& ini = *ctx.ConfigFile;
     const bool proxy = kind >= 1;
     const bool withPassword = kind == 4 || kind == 5;
-    serviceTab.ProxyServerEdit->setEnabled(proxy);
-    serviceTab.ProxyPortEdit->setEnabled(proxy);
-    serviceTab.ProxyLoginEdit->setEnabled(proxy);
-    serviceTab.ProxyPasswordEdit->setEnabled(withPassword);
-    serviceTab.ProxyAuthType->setEnabled(kind == 5);
+    ProxyServerEdit->setEnabled(proxy);
+    ProxyPortEdit->setEnabled(proxy);
+    ProxyLoginEdit->setEnabled(proxy);
+    ProxyPasswordEdit->setEnabled(withPassword);
+    ProxyAuthType->setEnabled(kind == 5);
     if (proxy) {
-        serviceTab.ProxyServerEdit->setText(ini.readString(configini::kProxy, configini::proxy::kServer, QString()));
-        serviceTab.ProxyPortEdit->setText(ini.readString(configini::kProxy, configini::proxy::kPort, QString()));
+        ProxyServerEdit->setText(ini.readString(configini::kProxy, configini::proxy::kServer, QString()));
+        ProxyPortEdit->setText(ini.readString(configini::kProxy, configini::proxy::kPort, QString()));
     }
     if (kind >= 2)
-        serviceTab.ProxyLoginEdit->setText(ini.readString(configini::kProxy, configini::proxy::kLogin, QString()));
+        ProxyLoginEdit->setText(ini.readString(configini::kProxy, configini::proxy::kLogin, QString()));
     if (withPassword)
-        serviceTab.ProxyPasswordEdit->setText(ini.readSecret(configini::kProxy, configini::proxy::kPassword));
+        ProxyPasswordEdit->setText(ini.readSecret(configini::kProxy, configini::proxy::kPassword));
     ini.writeBool(configini::kProxy, configini::proxy::kEnable, proxy);
     ini.writeInteger(configini::kProxy, configini::proxy::kType, kind);
     if (kind == 5) {
         {
-            const QSignalBlocker blocker(serviceTab.ProxyAuthType);
-            serviceTab.ProxyAuthType->setCurrentIndex(ini.readInteger(configini::kProxy, configini::proxy::kAuth, 1));
+            const QSignalBlocker blocker(ProxyAuthType);
+            ProxyAuthType->setCurrentIndex(ini.readInteger(configini::kProxy, configini::proxy::kAuth, 1));
         }
         ProxyAuthTypeChange();
     }
 }
 
-void TMainForm::ProxyAuthTypeChange()
+void ServiceTab::ProxyAuthTypeChange()
 {
-    const int auth = serviceTab.ProxyAuthType->currentIndex();
+    const int auth = ProxyAuthType->currentIndex();
     const bool credentials = auth != 1;
-    serviceTab.ProxyLoginEdit->setEnabled(credentials);
-    serviceTab.ProxyPasswordEdit->setEnabled(credentials);
-    if (ConfigFile)
-        ConfigFile->writeInteger(configini::kProxy, configini::proxy::kAuth, auth);
+    ProxyLoginEdit->setEnabled(credentials);
+    ProxyPasswordEdit->setEnabled(credentials);
+    if (ctx.ConfigFile)
+        ctx.ConfigFile->writeInteger(configini::kProxy, configini::proxy::kAuth, auth);
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -228,8 +216,8 @@ TMainForm::ExchangeGuard::~ExchangeGuard()
 
 void TMainForm::checkSftpPort() const
 {
-    const QString port = serviceTab.SFtpPortEdit->text().trimmed();
-    if (serviceTab.SFTPCheckBox->isChecked() && serviceTab.CheckBox1->isChecked() && !port.isEmpty())
+    const QString port = service_->sftpPortText().trimmed();
+    if (service_->sftpChosen() && service_->directServerChosen() && !port.isEmpty())
         num::toInt(port);
 }
 
@@ -259,7 +247,7 @@ exchange::Callbacks TMainForm::exchangeCallbacks()
 exchange::MainRoads TMainForm::mainRoads()
 {
     exchange::MainRoads::Window w;
-    w.sftpChosen = [this] { return serviceTab.SFTPCheckBox->isChecked(); };
+    w.sftpChosen = [this] { return service_->sftpChosen(); };
     w.prepareFtp = [this] { return PrepareConnection(); };
     w.prepareSftp = [this] { return PrepareSFTPConnection(); };
     w.sftpHome = [this] { return sftp_home; };
@@ -273,7 +261,7 @@ exchange::MainRoads TMainForm::mainRoads()
 bool TMainForm::PrepareConnection(const QString& server)
 {
     const exchange::ServerSettings servers = exchange::ServerSettings::read(InstallSettings(paths.exeDir));
-    const bool passive = !serviceTab.CheckBox3->isChecked();
+    const bool passive = !service_->activeModeChosen();
     const ProxySettings proxy = exchange::proxyFromSettings(*ConfigFile);
 
     if (server == QLatin1String("home")) {
@@ -292,8 +280,8 @@ bool TMainForm::PrepareConnection(const QString& server)
         runWhileResponsive([&] { ok = exchange::pingHost(host); });
         return ok;
     };
-    const std::optional<exchange::Server> chosen = exchange::chooseFtpServer(
-        serviceTab.CheckBox2->isChecked(), serviceTab.CheckBox1->isChecked(), servers, responsivePing);
+    const std::optional<exchange::Server> chosen =
+        exchange::chooseFtpServer(service_->linkCheckChosen(), service_->directServerChosen(), servers, responsivePing);
     setStatusText(QStringLiteral("Соединяемся с сервером...."));
     if (!chosen) {
         showMessage(QStringLiteral("Нет интернет соединения или не доступен сервер"));
@@ -317,11 +305,11 @@ bool TMainForm::PrepareSFTPConnection()
     const exchange::ServerSettings servers = exchange::ServerSettings::read(InstallSettings(paths.exeDir));
     exchange::Account account;
     SftpClient::Authentication authentication = SftpClient::Authentication::Password;
-    if (serviceTab.CheckBox1->isChecked()) {
+    if (service_->directServerChosen()) {
         setStatusText(QStringLiteral("Подключаемся к серверу"));
-        const QString portText = serviceTab.SFtpPortEdit->text().trimmed();
+        const QString portText = service_->sftpPortText().trimmed();
         const int port = portText.isEmpty() ? 2222 : num::toInt(portText);
-        account = servers.directSftpAccount(serviceTab.SFtpAddressEdit->text(), port);
+        account = servers.directSftpAccount(service_->sftpAddress(), port);
         sftp_home = exchange::sftpHome(exchange::Server::Direct);
     } else {
         account = servers.hostingSftpAccount();

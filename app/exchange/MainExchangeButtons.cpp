@@ -12,6 +12,6 @@ void TMainForm::connectRoadHandlers()
     connect(price_.get(), &PriceTab::sendOrderClicked, this, guardHandler(this, &TMainForm::SendOrderButtonClick));
     connect(orders_.get(), &OrdersTab::reSendOrderClicked, this,
             guardHandler(this, &TMainForm::ReSendOrderButtonClick));
-    connect(serviceTab.ProgrammUpdateButton, &QPushButton::clicked, this,
+    connect(service_.get(), &ServiceTab::programUpdateClicked, this,
             guardHandler(this, &TMainForm::ProgrammUpdateButtonClick));
 }

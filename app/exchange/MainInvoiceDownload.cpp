@@ -101,6 +101,5 @@ void TMainForm::GetBill(const QStringList& FileList, FtpSession* ftp)
         road = std::make_unique<FtpRoadOver<FtpSession>>(*ftp);
     else
         road = mainRoads().chosen();
-    invoicedownload::GetBill(*DataBase, FileList, codes, serviceTab.BillDeleteCheckBox->isChecked(), paths.workDir,
-                             *road, window);
+    invoicedownload::GetBill(*DataBase, FileList, codes, service_->billDeleteChosen(), paths.workDir, *road, window);
 }

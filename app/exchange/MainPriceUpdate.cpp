@@ -77,7 +77,7 @@ void TMainForm::PriceUpdateButtonClick()
         });
     });
     priceupdate::Settings settings{
-        servernames::readClientCodes(*DataBase), serviceTab.UpdateCheck->isChecked(), ProgramVersion,
+        servernames::readClientCodes(*DataBase), service_->autoUpdateChosen(), ProgramVersion,
         ConfigFile->readString(configini::kPrice, configini::price::kPriceLastUpdate, QString()), paths.workDir};
     if (settings.client.registrationCode.isEmpty()) {
         showMessage(QStringLiteral("Нет кода клиента"));

@@ -43,7 +43,7 @@ void TMainForm::launchUpdater()
 
 void TMainForm::ProgrammUpdateButtonClick()
 {
-    ExchangeGuard guard(*this, serviceTab.ProgrammUpdateButton);
+    ExchangeGuard guard(*this, service_->programUpdateButton());
     if (!guard)
         return;
     launchUpdater();

@@ -10,7 +10,6 @@
 #include "platform/formats/XlsReader.h"
 #include "platform/gui/Application.h"
 
-#include <QComboBox>
 #include <QDateTime>
 #include <QFile>
 #include <QFileDialog>
@@ -61,7 +60,7 @@ void PriceTab::LoadOrderBtnClick()
 
 void TMainForm::ImportOrderButtonClick()
 {
-    const int format = serviceTab.ImportType->currentIndex();
+    const int format = service_->importFormat();
     if ((format != 0 && format != 2) || !DataBase || !chooseImportFile)
         return;
     const QString file = chooseImportFile();

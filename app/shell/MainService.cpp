@@ -7,6 +7,7 @@
 #include "app/shell/DbService.h"
 #include "app/shell/Migration.h"
 #include "app/shell/PriceTab.h"
+#include "app/shell/ServiceTab.h"
 #include "platform/core/Database.h"
 #include "platform/core/InstallSettings.h"
 #include "platform/core/Shell.h"
@@ -16,7 +17,6 @@
 #include <QEvent>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QPushButton>
 #include <functional>
 
 namespace
@@ -85,10 +85,7 @@ void TMainForm::createServiceDialogs()
     const QString site = InstallSettings(paths.exeDir).value(installini::kWebSiteAddress);
     price_->showWebSite(site);
 
-    connect(serviceTab.BitBtn3, &QPushButton::clicked, this, guardHandler(this, &TMainForm::BitBtn3Click));
-    connect(serviceTab.HelpButton, &QPushButton::clicked, this, guardHandler(this, &TMainForm::HelpButtonClick));
-    connect(serviceTab.InstructionButton, &QPushButton::clicked, this,
-            guardHandler(this, &TMainForm::InstructionButtonClick));
+    service_->connectDialogButtons();
 }
 
 void TMainForm::N4Click()
@@ -98,15 +95,15 @@ void TMainForm::N4Click()
     dialogs.InformationForm->exec();
 }
 
-void TMainForm::BitBtn3Click()
+void ServiceTab::BitBtn3Click()
 {
-    if (exchangeRunning()) {
+    if (ctx.exchangeRunning()) {
         showMessage(QStringLiteral("Дождитесь окончания обмена с сервером."));
         return;
     }
-    if (!dialogs.DbServiceForm)
-        dialogs.DbServiceForm = makeDbServiceForm();
-    dialogs.DbServiceForm->exec();
+    if (!ctx.dialogs.DbServiceForm)
+        ctx.dialogs.DbServiceForm = ctx.makeDbServiceForm();
+    ctx.dialogs.DbServiceForm->exec();
 }
 
 void TMainForm::DataBaseRepairProgress()
@@ -135,11 +132,11 @@ TDbServiceForm* TMainForm::makeDbServiceForm()
     return new TDbServiceForm(this, resources(), std::move(hooks));
 }
 
-void TMainForm::HelpButtonClick()
+void ServiceTab::HelpButtonClick()
 {
     const about::HelpLaunch launch = about::planHelp(
-        serviceTab.HelpCheck->isChecked(), paths.exeDir, paths.workDir, registrationCode(DataBase.get()),
-        InstallSettings(paths.exeDir).value(installini::kSupportRepeaterHost));
+        HelpCheck->isChecked(), ctx.paths.exeDir, ctx.paths.workDir, registrationCode(ctx.DataBase.get()),
+        InstallSettings(ctx.paths.exeDir).value(installini::kSupportRepeaterHost));
     if (!launch.error.isEmpty()) {
         showMessage(launch.error);
         return;
@@ -150,9 +147,9 @@ void TMainForm::HelpButtonClick()
         showMessage(launch.message);
 }
 
-void TMainForm::InstructionButtonClick()
+void ServiceTab::InstructionButtonClick()
 {
-    about::openDocument(shell::findIgnoringCase(paths.workDir, about::kManualName));
+    about::openDocument(shell::findIgnoringCase(ctx.paths.workDir, about::kManualName));
 }
 
 void PriceTab::showWebSite(const QString& site)

@@ -175,57 +175,57 @@ TEST_F(MainPricingTest, SwitchingCapsAndBandsKeepsTheTypedValues)
 {
     auto form = start();
     setConfig(*form, "m50 = 30, o50d500 = 25, o500 = 15");
-    ASSERT_TRUE(form->serviceTab.JVControl->isChecked());
+    ASSERT_TRUE(control<QCheckBox>(*form, "JVControl")->isChecked());
 
-    form->serviceTab.JVControl->setChecked(false);
-    EXPECT_TRUE(form->serviceTab.MarginJVBefore50Edit->isEnabled());
-    EXPECT_TRUE(form->serviceTab.PriceTypeForJV->isEnabled());
-    EXPECT_EQ(form->serviceTab.MarginJVBefore50Edit->text(), "");
-    form->serviceTab.MarginJVBefore50Edit->setText("35");
-    form->serviceTab.MarginJVOver50Before500Edit->setText("28");
-    form->serviceTab.MarginJVOver500Edit->setText("12,5");
+    control<QCheckBox>(*form, "JVControl")->setChecked(false);
+    EXPECT_TRUE(control<QLineEdit>(*form, "MarginJVBefore50Edit")->isEnabled());
+    EXPECT_TRUE(control<QComboBox>(*form, "PriceTypeForJV")->isEnabled());
+    EXPECT_EQ(control<QLineEdit>(*form, "MarginJVBefore50Edit")->text(), "");
+    control<QLineEdit>(*form, "MarginJVBefore50Edit")->setText("35");
+    control<QLineEdit>(*form, "MarginJVOver50Before500Edit")->setText("28");
+    control<QLineEdit>(*form, "MarginJVOver500Edit")->setText("12,5");
 
-    form->serviceTab.JVControl->setChecked(true);
+    control<QCheckBox>(*form, "JVControl")->setChecked(true);
     EXPECT_EQ(ini().readString("Calculate", "max_b50", "?"), "35");
     EXPECT_EQ(ini().readString("Calculate", "max_f500", "?"), "12,5");
-    EXPECT_FALSE(form->serviceTab.MarginJVOver500Edit->isEnabled());
-    EXPECT_FALSE(form->serviceTab.PriceTypeForJV->isEnabled());
-    EXPECT_EQ(form->serviceTab.MarginJVBefore50Edit->text(), "30");
-    EXPECT_EQ(form->serviceTab.MarginJVOver500Edit->text(), "15");
+    EXPECT_FALSE(control<QLineEdit>(*form, "MarginJVOver500Edit")->isEnabled());
+    EXPECT_FALSE(control<QComboBox>(*form, "PriceTypeForJV")->isEnabled());
+    EXPECT_EQ(control<QLineEdit>(*form, "MarginJVBefore50Edit")->text(), "30");
+    EXPECT_EQ(control<QLineEdit>(*form, "MarginJVOver500Edit")->text(), "15");
 
-    form->serviceTab.JVControl->setChecked(false);
-    EXPECT_EQ(form->serviceTab.MarginJVBefore50Edit->text(), "35");
-    EXPECT_EQ(form->serviceTab.MarginJVOver50Before500Edit->text(), "28");
-    EXPECT_EQ(form->serviceTab.MarginJVOver500Edit->text(), "12,5");
+    control<QCheckBox>(*form, "JVControl")->setChecked(false);
+    EXPECT_EQ(control<QLineEdit>(*form, "MarginJVBefore50Edit")->text(), "35");
+    EXPECT_EQ(control<QLineEdit>(*form, "MarginJVOver50Before500Edit")->text(), "28");
+    EXPECT_EQ(control<QLineEdit>(*form, "MarginJVOver500Edit")->text(), "12,5");
 
     // While the program starts, the edits hold what the file holds: ticking writes nothing.
-    form->serviceTab.MarginJVBefore50Edit->setText("99");
+    control<QLineEdit>(*form, "MarginJVBefore50Edit")->setText("99");
     form->StartingUp = true;
-    form->serviceTab.JVControl->setChecked(true);
+    control<QCheckBox>(*form, "JVControl")->setChecked(true);
     form->StartingUp = false;
     EXPECT_EQ(ini().readString("Calculate", "max_b50", "?"), "35");
 
-    ASSERT_FALSE(form->serviceTab.MarginControl->isChecked());
-    form->serviceTab.MarginControl->setChecked(true);
+    ASSERT_FALSE(control<QCheckBox>(*form, "MarginControl")->isChecked());
+    control<QCheckBox>(*form, "MarginControl")->setChecked(true);
     EXPECT_EQ(ini().readString("Calculate", "rascen", "?"), "1");
-    EXPECT_TRUE(form->serviceTab.MarginBefore50Edit->isEnabled());
-    EXPECT_TRUE(form->serviceTab.KindOfPrice->isEnabled());
+    EXPECT_TRUE(control<QLineEdit>(*form, "MarginBefore50Edit")->isEnabled());
+    EXPECT_TRUE(control<QComboBox>(*form, "KindOfPrice")->isEnabled());
     EXPECT_FALSE(control<QSpinBox>(*form, "MarginPercentSpin")->isEnabled());
-    form->serviceTab.MarginBefore50Edit->setText("7");
-    form->serviceTab.MarginOver10000Edit->setText("3,5");
+    control<QLineEdit>(*form, "MarginBefore50Edit")->setText("7");
+    control<QLineEdit>(*form, "MarginOver10000Edit")->setText("3,5");
 
-    form->serviceTab.MarginControl->setChecked(false);
+    control<QCheckBox>(*form, "MarginControl")->setChecked(false);
     EXPECT_EQ(ini().readString("Calculate", "rascen", "?"), "0");
     EXPECT_EQ(ini().readString("Calculate", "b50", "?"), "7");
     EXPECT_EQ(ini().readString("Calculate", "f10000", "?"), "3,5");
-    EXPECT_FALSE(form->serviceTab.MarginBefore50Edit->isEnabled());
-    EXPECT_FALSE(form->serviceTab.KindOfPrice->isEnabled());
+    EXPECT_FALSE(control<QLineEdit>(*form, "MarginBefore50Edit")->isEnabled());
+    EXPECT_FALSE(control<QComboBox>(*form, "KindOfPrice")->isEnabled());
     EXPECT_TRUE(control<QSpinBox>(*form, "MarginPercentSpin")->isEnabled());
 
-    form->serviceTab.MarginBefore50Edit->setText("");
-    form->serviceTab.MarginControl->setChecked(true);
-    EXPECT_EQ(form->serviceTab.MarginBefore50Edit->text(), "7");
-    EXPECT_EQ(form->serviceTab.MarginOver10000Edit->text(), "3,5");
+    control<QLineEdit>(*form, "MarginBefore50Edit")->setText("");
+    control<QCheckBox>(*form, "MarginControl")->setChecked(true);
+    EXPECT_EQ(control<QLineEdit>(*form, "MarginBefore50Edit")->text(), "7");
+    EXPECT_EQ(control<QLineEdit>(*form, "MarginOver10000Edit")->text(), "3,5");
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 }
 
@@ -241,10 +241,10 @@ TEST_F(MainPricingTest, EverySettingSurvivesARestart)
         choose(control<QComboBox>(*form, "PriceTypeCombo"), 7);
         EXPECT_EQ(configValue(*form, "rprice").toInt(), 7);
 
-        form->serviceTab.JVControl->setChecked(false);
-        form->serviceTab.MarginJVOver50Before500Edit->setText("21");
-        QLineEdit* capColumn = form->serviceTab.PriceTypeForJV->lineEdit();
-        choose(form->serviceTab.PriceTypeForJV, 1);
+        control<QCheckBox>(*form, "JVControl")->setChecked(false);
+        control<QLineEdit>(*form, "MarginJVOver50Before500Edit")->setText("21");
+        QLineEdit* capColumn = control<QComboBox>(*form, "PriceTypeForJV")->lineEdit();
+        choose(control<QComboBox>(*form, "PriceTypeForJV"), 1);
         EXPECT_EQ(configValue(*form, "jvtype").toInt(), 1);
         capColumn->selectAll();
         typeText(capColumn, "своя цена");
@@ -253,22 +253,22 @@ TEST_F(MainPricingTest, EverySettingSurvivesARestart)
         typeText(capColumn, "от цены поставщика без НДС");
         EXPECT_EQ(configValue(*form, "jvtype").toInt(), 2);
 
-        form->serviceTab.MarginControl->setChecked(true);
-        form->serviceTab.MarginOver500Before1000Edit->setText("14");
+        control<QCheckBox>(*form, "MarginControl")->setChecked(true);
+        control<QLineEdit>(*form, "MarginOver500Before1000Edit")->setText("14");
         form->close();
     }
     auto form = start();
     EXPECT_EQ(control<QSpinBox>(*form, "MarginPercentSpin")->value(), -7);
     EXPECT_EQ(control<QComboBox>(*form, "RoundTypeCombo")->currentIndex(), 2);
     EXPECT_EQ(control<QComboBox>(*form, "PriceTypeCombo")->currentIndex(), 7);
-    EXPECT_EQ(form->serviceTab.PriceTypeForJV->currentIndex(), 2);
-    EXPECT_FALSE(form->serviceTab.JVControl->isChecked());
-    EXPECT_TRUE(form->serviceTab.MarginJVOver50Before500Edit->isEnabled());
-    EXPECT_EQ(form->serviceTab.MarginJVOver50Before500Edit->text(), "21");
-    EXPECT_TRUE(form->serviceTab.MarginControl->isChecked());
-    EXPECT_TRUE(form->serviceTab.MarginOver500Before1000Edit->isEnabled());
+    EXPECT_EQ(control<QComboBox>(*form, "PriceTypeForJV")->currentIndex(), 2);
+    EXPECT_FALSE(control<QCheckBox>(*form, "JVControl")->isChecked());
+    EXPECT_TRUE(control<QLineEdit>(*form, "MarginJVOver50Before500Edit")->isEnabled());
+    EXPECT_EQ(control<QLineEdit>(*form, "MarginJVOver50Before500Edit")->text(), "21");
+    EXPECT_TRUE(control<QCheckBox>(*form, "MarginControl")->isChecked());
+    EXPECT_TRUE(control<QLineEdit>(*form, "MarginOver500Before1000Edit")->isEnabled());
     EXPECT_FALSE(control<QSpinBox>(*form, "MarginPercentSpin")->isEnabled());
-    EXPECT_EQ(form->serviceTab.MarginOver500Before1000Edit->text(), "14");
+    EXPECT_EQ(control<QLineEdit>(*form, "MarginOver500Before1000Edit")->text(), "14");
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 }
 
@@ -300,9 +300,9 @@ TEST_F(MainPricingTest, PricingTheInvoiceStoresEveryLine)
     EXPECT_EQ(model->footerText(model->column("Наименование")), "Итого:");
 
     // Bands: 20 under 50 roubles; pricing again adds no second storage row.
-    form->serviceTab.MarginControl->setChecked(true);
-    form->serviceTab.MarginBefore50Edit->setText("20");
-    form->serviceTab.MarginOver50Before500Edit->setText("20");
+    control<QCheckBox>(*form, "MarginControl")->setChecked(true);
+    control<QLineEdit>(*form, "MarginBefore50Edit")->setText("20");
+    control<QLineEdit>(*form, "MarginOver50Before500Edit")->setText("20");
     control<QPushButton>(*form, "MarginButton")->click();
     EXPECT_EQ(marginOf(*form, "100"), "20|24,69|148,14|49,38|296,28");
     EXPECT_EQ(marginOf(*form, "200"), "20|2,01|12,04|2,01|12,04");
@@ -315,8 +315,8 @@ TEST_F(MainPricingTest, AFailingValueLeavesTheInvoiceUnpriced)
 {
     auto form = start();
     openInvoice(*form, {plain, vital});
-    form->serviceTab.MarginControl->setChecked(true);
-    form->serviceTab.MarginOver50Before500Edit->setText("двадцать");
+    control<QCheckBox>(*form, "MarginControl")->setChecked(true);
+    control<QLineEdit>(*form, "MarginOver50Before500Edit")->setText("двадцать");
     control<QPushButton>(*form, "MarginButton")->click();
     ASSERT_EQ(errors.size(), 1);
     EXPECT_TRUE(errors[0].contains("двадцать")) << errors[0].toStdString();
@@ -326,7 +326,7 @@ TEST_F(MainPricingTest, AFailingValueLeavesTheInvoiceUnpriced)
     // The view was not reopened: it still has the tag count column.
     EXPECT_GE(control<DataGrid>(*form, "NakladnyeTableEh")->model()->column("КолЦенников"), 0);
 
-    form->serviceTab.MarginOver50Before500Edit->setText("20");
+    control<QLineEdit>(*form, "MarginOver50Before500Edit")->setText("20");
     control<QComboBox>(*form, "PriceTypeCombo")->setCurrentIndex(-1);
     control<QPushButton>(*form, "MarginButton")->click();
     EXPECT_EQ(messages, QStringList{"Необходимо выбрать тип округления и наценки"});
@@ -337,7 +337,7 @@ TEST_F(MainPricingTest, AFailingValueLeavesTheInvoiceUnpriced)
     control<QPushButton>(*form, "BillBackButton")->click();
     ASSERT_FALSE(control<QPushButton>(*form, "MarginButton")->isEnabled());
     control<QComboBox>(*form, "PriceTypeCombo")->setCurrentIndex(4);
-    form->serviceTab.MarginControl->setChecked(false);
+    control<QCheckBox>(*form, "MarginControl")->setChecked(false);
     QTest::keyClick(control<QSpinBox>(*form, "MarginPercentSpin"), Qt::Key_Return);
     EXPECT_EQ(marginOf(*form, "100"), "-|-|-|-|-");
 }

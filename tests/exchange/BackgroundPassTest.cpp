@@ -96,7 +96,7 @@ class BackgroundPassTest : public ExchangeFixture
     {
         useDirectSftp(peer);
         auto form = startOn(true, direct);
-        form->serviceTab.SFtpPortEdit->setText(QString::number(peer.port()));
+        control<QLineEdit>(*form, "SFtpPortEdit")->setText(QString::number(peer.port()));
         return form;
     }
 };
@@ -197,12 +197,12 @@ TEST_F(BackgroundPassTest, ServersThatAreDownAPortThatIsNoneAndAFailedUpdateLeav
     const QString caption = form->windowTitle();
     for (const bool sftp : {true, false}) {
         SCOPED_TRACE(sftp);
-        form->serviceTab.SFTPCheckBox->setChecked(sftp);
-        form->serviceTab.SFtpPortEdit->setText(QString::number(port));
+        control<QCheckBox>(*form, "SFTPCheckBox")->setChecked(sftp);
+        control<QLineEdit>(*form, "SFtpPortEdit")->setText(QString::number(port));
         ASSERT_TRUE(runPass(*form));
     }
-    form->serviceTab.SFTPCheckBox->setChecked(true);
-    form->serviceTab.SFtpPortEdit->setText("22a");
+    control<QCheckBox>(*form, "SFTPCheckBox")->setChecked(true);
+    control<QLineEdit>(*form, "SFtpPortEdit")->setText("22a");
     form->Timer2Timer();
     EXPECT_EQ(form->backgroundPass->startedPasses(), 2) << "a typed text that is no port starts no pass";
     EXPECT_FALSE(form->backgroundPass->running());
@@ -210,7 +210,7 @@ TEST_F(BackgroundPassTest, ServersThatAreDownAPortThatIsNoneAndAFailedUpdateLeav
     // The server holds a receipt, but the status cannot be stored: the receipt stays.
     SshPeer peer;
     peer.write(kGuid1 + ".otk", "");
-    form->serviceTab.SFtpPortEdit->setText(QString::number(peer.port()));
+    control<QLineEdit>(*form, "SFtpPortEdit")->setText(QString::number(peer.port()));
     install(installini::kDirectServerUser, peer.user());
     install(installini::kDirectServerPassword, peer.password());
     db::exec(*form->DataBase, "CREATE TRIGGER refuse BEFORE UPDATE ON orderlist BEGIN SELECT RAISE(ABORT, 'no'); END");
@@ -285,7 +285,7 @@ TEST_F(BackgroundPassTest, ClosingDuringAStalledTransferEndsQuickly)
         useDirectFtp(ftp);
         useDirectSftp(ssh);
         auto form = startOn(sftp);
-        form->serviceTab.SFtpPortEdit->setText(QString::number(ssh.port()));
+        control<QLineEdit>(*form, "SFtpPortEdit")->setText(QString::number(ssh.port()));
 
         form->Timer2Timer();
         // The notice comes just before the download that never gets an answer.

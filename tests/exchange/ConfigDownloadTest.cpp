@@ -109,7 +109,7 @@ TEST_F(ConfigDownloadTest, SftpRefreshesSuppliersConfigurationAndAnnouncements)
     peer.write("123_7.ini", ansi(kConfigLine));
     peer.write("announcement/123_7", ansi(kAnnouncements));
     auto form = startOn(true);
-    form->serviceTab.SFtpPortEdit->setText(QString::number(peer.port()));
+    control<QLineEdit>(*form, "SFtpPortEdit")->setText(QString::number(peer.port()));
 
     ASSERT_TRUE(form->PrepareSFTPConnection());
     expectRefreshed(*form);
@@ -160,7 +160,7 @@ TEST_F(ConfigDownloadTest, MissingFilesShowTheirTextsAndLeaveTheButtonsToTheHand
     messages.clear();
     SshPeer sshPeer;
     useDirectSftp(sshPeer);
-    form->serviceTab.SFtpPortEdit->setText(QString::number(sshPeer.port()));
+    control<QLineEdit>(*form, "SFtpPortEdit")->setText(QString::number(sshPeer.port()));
     EXPECT_FALSE(form->PrepareSFTPConnection());
     ASSERT_EQ(messages.size(), 2) << messages.join('\n').toStdString();
     EXPECT_TRUE(messages[0].startsWith("Ошибка полчучения файла Contractor.abf ")) << messages[0].toStdString();

@@ -192,7 +192,7 @@ TEST_F(ConnectionTest, FtpLogsInPassiveOrActiveAndKeepsTheSession)
         peer.write("Contractors.abf", "");
         useDirectFtp(peer);
         auto form = startOn(false);
-        form->serviceTab.CheckBox3->setChecked(active);
+        control<QCheckBox>(*form, "CheckBox3")->setChecked(active);
 
         ASSERT_TRUE(form->PrepareConnection()) << messages.join('\n').toStdString();
         EXPECT_TRUE(form->FtpClientWWW->isConnected());
@@ -221,7 +221,7 @@ TEST_F(ConnectionTest, LinkTestAndTheReserveClient)
     useDirectFtp(direct);
     useHostingFtp(hosting);
     auto form = startOn(false, true);
-    form->serviceTab.CheckBox2->setChecked(true);
+    control<QCheckBox>(*form, "CheckBox2")->setChecked(true);
 
     // Both answer the echo: the hosting server, although the direct one is ticked.
     ASSERT_TRUE(form->PrepareConnection()) << messages.join('\n').toStdString();
@@ -241,13 +241,13 @@ TEST_F(ConnectionTest, FailuresShowTheirTextsAndEnableTheButtons)
     auto form = startOn(false);
 
     // No server answers the link test: nothing is connected, the caller enables its own button.
-    form->serviceTab.CheckBox2->setChecked(true);
+    control<QCheckBox>(*form, "CheckBox2")->setChecked(true);
     disableExchangeButtons(*form);
     EXPECT_FALSE(form->PrepareConnection());
     EXPECT_EQ(messages, QStringList{"Нет интернет соединения или не доступен сервер"});
     EXPECT_EQ(form->statusText(), "Соединяемся с сервером....");
     EXPECT_FALSE(control<QPushButton>(*form, "PriceUpdateButton")->isEnabled());
-    form->serviceTab.CheckBox2->setChecked(false);
+    control<QCheckBox>(*form, "CheckBox2")->setChecked(false);
 
     // A refused login and a server that is down.
     install(installini::kDirectFtpHost, hostPort(peer.port()));
@@ -268,8 +268,8 @@ TEST_F(ConnectionTest, FailuresShowTheirTextsAndEnableTheButtons)
     // An SFTP server that is down.
     messages.clear();
     disableExchangeButtons(*form);
-    form->serviceTab.SFtpAddressEdit->setText("127.0.0.1");
-    form->serviceTab.SFtpPortEdit->setText(QString::number(peer.port()));
+    control<QLineEdit>(*form, "SFtpAddressEdit")->setText("127.0.0.1");
+    control<QLineEdit>(*form, "SFtpPortEdit")->setText(QString::number(peer.port()));
     EXPECT_FALSE(form->PrepareSFTPConnection());
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].startsWith("Sftp connection failed with message [")) << messages[0].toStdString();
@@ -290,7 +290,8 @@ TEST_F(ConnectionTest, ProxiesGetTheStoredUserAndPassword)
         socks = std::make_unique<SocksPeer>(password);
 
     auto form = startOn(false);
-    form->serviceTab.CheckBox3->setChecked(true); // active mode cannot pass a tunnel: the client works passively
+    control<QCheckBox>(*form, "CheckBox3")
+        ->setChecked(true); // active mode cannot pass a tunnel: the client works passively
     const auto useProxy = [&](int type, int port, const QString& login) {
         IniFile config = ini();
         config.writeBool("Proxy", "enable", true);
@@ -330,7 +331,7 @@ TEST_F(ConnectionTest, SftpHostKeyIsStoredThenARotatedKeyIsRefused)
     peer.write("Contractors.abf", "");
     useDirectSftp(peer);
     auto form = startOn(true);
-    form->serviceTab.SFtpPortEdit->setText(QString::number(peer.port()));
+    control<QLineEdit>(*form, "SFtpPortEdit")->setText(QString::number(peer.port()));
 
     ASSERT_TRUE(form->PrepareSFTPConnection()) << messages.join('\n').toStdString();
     EXPECT_TRUE(form->SFTPClient->isOpen());
@@ -356,7 +357,7 @@ TEST_F(ConnectionTest, SftpHostingServerAnswersKeyboardInteractivePrompts)
     peer.write("ftp/prog/Contractors.abf", "");
     useHostingSftp(peer);
     auto form = startOn(true, false);
-    form->serviceTab.SFtpPortEdit->setText("not used on the hosting server");
+    control<QLineEdit>(*form, "SFtpPortEdit")->setText("not used on the hosting server");
 
     ASSERT_TRUE(form->PrepareSFTPConnection()) << messages.join('\n').toStdString();
     EXPECT_EQ(form->sftp_home, "ftp/prog/");
@@ -379,13 +380,13 @@ TEST_F(ConnectionTest, OneExchangeAtATimeAndAPortThatIsNoNumber)
     EXPECT_TRUE(control<QPushButton>(*form, "PriceUpdateButton")->isEnabled());
     EXPECT_FALSE(form->exchangeRunning());
 
-    form->serviceTab.SFtpPortEdit->setText("22x");
+    control<QLineEdit>(*form, "SFtpPortEdit")->setText("22x");
     EXPECT_THROW({ TMainForm::ExchangeGuard refused(*form, control<QPushButton>(*form, "PriceUpdateButton")); },
                  num::ConversionError);
     EXPECT_TRUE(control<QPushButton>(*form, "PriceUpdateButton")->isEnabled());
     EXPECT_FALSE(form->exchangeRunning());
     EXPECT_THROW(form->PrepareSFTPConnection(), num::ConversionError);
-    form->serviceTab.CheckBox1->setChecked(false); // the hosting server takes no typed port
+    control<QCheckBox>(*form, "CheckBox1")->setChecked(false); // the hosting server takes no typed port
     TMainForm::ExchangeGuard hosting(*form, control<QPushButton>(*form, "PriceUpdateButton"));
     EXPECT_TRUE(hosting);
 }
@@ -394,17 +395,17 @@ TEST_F(ConnectionTest, PanelHandlersWriteTheSettingsAtOnce)
 {
     auto form = startOn(true);
     const struct {
-        QCheckBox* TMainForm::ServiceTab::*box;
+        const char* box; // object name
         const char* key;
-    } boxes[] = {{&TMainForm::ServiceTab::SFTPCheckBox, "SFTP"},
-                 {&TMainForm::ServiceTab::CheckBox1, "DirectConnection"},
-                 {&TMainForm::ServiceTab::CheckBox2, "TestConnection"},
-                 {&TMainForm::ServiceTab::CheckBox3, "FTPActive"},
-                 {&TMainForm::ServiceTab::BillDeleteCheckBox, "BillDelete"}};
+    } boxes[] = {{"SFTPCheckBox", "SFTP"},
+                 {"CheckBox1", "DirectConnection"},
+                 {"CheckBox2", "TestConnection"},
+                 {"CheckBox3", "FTPActive"},
+                 {"BillDeleteCheckBox", "BillDelete"}};
     for (const auto& b : boxes) {
         SCOPED_TRACE(b.key);
         for (const bool on : {true, false, true}) {
-            (form->serviceTab.*b.box)->setChecked(on);
+            control<QCheckBox>(*form, b.box)->setChecked(on);
             EXPECT_EQ(ini().readString("Connection", b.key, "?"), on ? "1" : "0");
         }
     }
@@ -424,35 +425,37 @@ TEST_F(ConnectionTest, PanelHandlersWriteTheSettingsAtOnce)
                  {3, "SPL--", "SPL--"}, {4, "SPLW-", "SPLW-"}, {5, "SP--A", "SPLWA"}};
     for (const auto& k : kinds) {
         SCOPED_TRACE(k.item);
-        for (QLineEdit* e : {form->serviceTab.ProxyServerEdit, form->serviceTab.ProxyPortEdit,
-                             form->serviceTab.ProxyLoginEdit, form->serviceTab.ProxyPasswordEdit})
+        for (QLineEdit* e :
+             {control<QLineEdit>(*form, "ProxyServerEdit"), control<QLineEdit>(*form, "ProxyPortEdit"),
+              control<QLineEdit>(*form, "ProxyLoginEdit"), control<QLineEdit>(*form, "ProxyPasswordEdit")})
             e->setText("typed");
-        form->serviceTab.ProxyType->setCurrentIndex(k.item);
-        form->ProxyTypeChange();
-        const QLineEdit* edits[] = {form->serviceTab.ProxyServerEdit, form->serviceTab.ProxyPortEdit,
-                                    form->serviceTab.ProxyLoginEdit, form->serviceTab.ProxyPasswordEdit};
+        control<QComboBox>(*form, "ProxyType")->setCurrentIndex(k.item);
+        form->serviceTab().ProxyTypeChange();
+        const QLineEdit* edits[] = {
+            control<QLineEdit>(*form, "ProxyServerEdit"), control<QLineEdit>(*form, "ProxyPortEdit"),
+            control<QLineEdit>(*form, "ProxyLoginEdit"), control<QLineEdit>(*form, "ProxyPasswordEdit")};
         const char* stored[] = {"px", "3128", "stored", "pw"};
         for (int i = 0; i < 4; ++i) {
             EXPECT_EQ(edits[i]->isEnabled(), k.enabled[i] != '-') << i;
             EXPECT_EQ(edits[i]->text(), k.filled[i] != '-' ? stored[i] : "typed") << i;
         }
-        EXPECT_EQ(form->serviceTab.ProxyAuthType->isEnabled(), k.enabled[4] != '-');
+        EXPECT_EQ(control<QComboBox>(*form, "ProxyAuthType")->isEnabled(), k.enabled[4] != '-');
         EXPECT_EQ(ini().readInteger("Proxy", "enable", -1), k.item == 0 ? 0 : 1);
         EXPECT_EQ(ini().readInteger("Proxy", "Type", -1), k.item);
     }
-    EXPECT_EQ(form->serviceTab.ProxyAuthType->currentIndex(), 1) << "from [Proxy] auth";
+    EXPECT_EQ(control<QComboBox>(*form, "ProxyAuthType")->currentIndex(), 1) << "from [Proxy] auth";
 
     // "Свой Сервер" changes neither the controls nor the settings.
     const QByteArray before = configBytes();
-    form->serviceTab.ProxyType->setCurrentIndex(6);
-    form->ProxyTypeChange();
+    control<QComboBox>(*form, "ProxyType")->setCurrentIndex(6);
+    form->serviceTab().ProxyTypeChange();
     EXPECT_EQ(configBytes(), before);
-    EXPECT_TRUE(form->serviceTab.ProxyAuthType->isEnabled());
+    EXPECT_TRUE(control<QComboBox>(*form, "ProxyAuthType")->isEnabled());
 
-    form->serviceTab.ProxyAuthType->setCurrentIndex(3);
-    form->ProxyAuthTypeChange();
-    EXPECT_TRUE(form->serviceTab.ProxyLoginEdit->isEnabled());
-    EXPECT_TRUE(form->serviceTab.ProxyPasswordEdit->isEnabled());
+    control<QComboBox>(*form, "ProxyAuthType")->setCurrentIndex(3);
+    form->serviceTab().ProxyAuthTypeChange();
+    EXPECT_TRUE(control<QLineEdit>(*form, "ProxyLoginEdit")->isEnabled());
+    EXPECT_TRUE(control<QLineEdit>(*form, "ProxyPasswordEdit")->isEnabled());
     EXPECT_EQ(ini().readInteger("Proxy", "auth", -1), 3);
 }
 

@@ -52,8 +52,8 @@ class ExchangeFixture : public ClientFixture
     std::unique_ptr<TMainForm> startOn(bool sftp, bool direct = true)
     {
         auto form = start();
-        form->serviceTab.SFTPCheckBox->setChecked(sftp);
-        form->serviceTab.CheckBox1->setChecked(direct);
+        control<QCheckBox>(*form, "SFTPCheckBox")->setChecked(sftp);
+        control<QCheckBox>(*form, "CheckBox1")->setChecked(direct);
         return form;
     }
 

@@ -106,7 +106,7 @@ TEST_F(InvoiceDownloadTest, EmptyMainServerThenTheReserveOneFilesThatFailStayThe
 
     // The branch's invoice is fetched again, and replaces itself; ticked, the box lets it go.
     asked.clear();
-    form->serviceTab.BillDeleteCheckBox->setChecked(true);
+    control<QCheckBox>(*form, "BillDeleteCheckBox")->setChecked(true);
     direct.write("B.123", invoice({line("B-1", "20"), line("B-1", "21")})); // still one byte short
     control<QPushButton>(*form, "GetBillButton")->click();
     EXPECT_EQ(rows(*form, "Bills", "D-1"), 1);
@@ -128,7 +128,7 @@ TEST_F(InvoiceDownloadTest, SftpBranchLoadsItsOwnAndKeepsAFileThatFails)
     peer.write("D.123", invoice({line("D-1", "40")}));
     useDirectSftp(peer);
     auto form = startOn(true);
-    form->serviceTab.SFtpPortEdit->setText(QString::number(peer.port()));
+    control<QLineEdit>(*form, "SFtpPortEdit")->setText(QString::number(peer.port()));
     setClientCodes(*form, "123", 2);
 
     control<QPushButton>(*form, "GetBillButton")->click();

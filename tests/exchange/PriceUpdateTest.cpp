@@ -249,7 +249,7 @@ TEST_F(PriceUpdateTest, VersionMarkerAsksAndYesHandsOverToTheUpdater)
 
     // Which versions ask and which do not: PriceUpdateSequence. Here the window's side of it.
     peer.write("version", "1.9.81\r\n");
-    form->serviceTab.UpdateCheck->setChecked(true);
+    control<QCheckBox>(*form, "UpdateCheck")->setChecked(true);
     answers = {false};
     control<QPushButton>(*form, "PriceUpdateButton")->click();
     EXPECT_EQ(asked, QStringList{question});
@@ -261,7 +261,7 @@ TEST_F(PriceUpdateTest, VersionMarkerAsksAndYesHandsOverToTheUpdater)
     dir.write("exe/Update.exe", "#!/bin/sh\nprintf '%s\\n%s\\n' \"$0\" \"$(pwd)\" > ran.part && mv ran.part ran\n");
     QFile::setPermissions(dir.file("exe/Update.exe"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     peer.write("version", "1.9.81\r\n");
-    form->serviceTab.UpdateCheck->setChecked(true);
+    control<QCheckBox>(*form, "UpdateCheck")->setChecked(true);
     const int priceReads = countOf(peer.commands(), "RETR PriceOb.abf");
     answers = {true};
     messages.clear();

@@ -1,4 +1,5 @@
 #include "RoadTestFixture.h"
+#include "support/Controls.h"
 
 #include "app/exchange/Connection.h"
 
@@ -56,7 +57,7 @@ TEST_F(ProgramUpdateTest, DatabaseFlagsAreTakenAndTheInstalledUpdaterStartsInIts
     const int savedWidth = config.readInteger("Form info", "Width", -1);
     form->resize(savedWidth + 40, form->height());
 
-    form->serviceTab.ProgrammUpdateButton->click();
+    control<QPushButton>(*form, "ProgrammUpdateButton")->click();
     EXPECT_EQ(ran(), (QStringList{"installed", exePath("Update.exe"), exeDir()}));
     EXPECT_TRUE(form->updaterStarted);
     EXPECT_TRUE(asked.isEmpty()) << "no updateU, no question";
@@ -67,7 +68,7 @@ TEST_F(ProgramUpdateTest, DatabaseFlagsAreTakenAndTheInstalledUpdaterStartsInIts
     EXPECT_FALSE(QFile::exists(dir.file("work/DbModify.abf")));
     EXPECT_EQ(peer.read("DbModify.abf"), flags) << "the list stays on the server";
     EXPECT_FALSE(loggedLaunch());
-    EXPECT_TRUE(form->serviceTab.ProgrammUpdateButton->isEnabled());
+    EXPECT_TRUE(control<QPushButton>(*form, "ProgrammUpdateButton")->isEnabled());
     // The client ends as by "Выход": its window's state is not saved.
     form->close();
     EXPECT_EQ(config.readInteger("Form info", "Width", -1), savedWidth);
@@ -85,7 +86,7 @@ TEST_F(ProgramUpdateTest, OfferedUpdaterIsTakenOnYesAndLeftOnNo)
     auto form = startClient(false);
 
     answers = {false};
-    form->serviceTab.ProgrammUpdateButton->click();
+    control<QPushButton>(*form, "ProgrammUpdateButton")->click();
     EXPECT_EQ(asked, QStringList{kQuestion});
     EXPECT_EQ(ran().value(0), "installed");
     EXPECT_EQ(countOf(peer.commands(), "RETR Update.exe"), 0);
@@ -94,7 +95,7 @@ TEST_F(ProgramUpdateTest, OfferedUpdaterIsTakenOnYesAndLeftOnNo)
     QFile::remove(dir.file("exe/ran"));
     asked.clear();
     answers = {true};
-    form->serviceTab.ProgrammUpdateButton->click();
+    control<QPushButton>(*form, "ProgrammUpdateButton")->click();
     EXPECT_EQ(asked, QStringList{kQuestion});
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
     EXPECT_EQ(ran(), (QStringList{"fetched", exePath("update.exe"), exeDir()}));
@@ -128,7 +129,7 @@ TEST_F(ProgramUpdateTest, AnUpdaterThatArrivesShortLeavesTheInstalledOne)
         auto form = startClient(false);
 
         answers = {true};
-        form->serviceTab.ProgrammUpdateButton->click();
+        control<QPushButton>(*form, "ProgrammUpdateButton")->click();
         ASSERT_EQ(messages.size(), 1);
         EXPECT_TRUE(messages[0].startsWith("Ошибка ")) << messages[0].toStdString();
         EXPECT_EQ(dir.read("exe/Update.exe"), standIn("installed"));
@@ -146,16 +147,16 @@ TEST_F(ProgramUpdateTest, WithoutAnUpdaterOrAConnectionTheClientStays)
     useDirectFtp(peer);
     auto form = startClient(false);
 
-    form->serviceTab.ProgrammUpdateButton->click();
+    control<QPushButton>(*form, "ProgrammUpdateButton")->click();
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].startsWith("Модуль обновления не найден")) << messages[0].toStdString();
     EXPECT_FALSE(form->updaterStarted);
-    EXPECT_TRUE(form->serviceTab.ProgrammUpdateButton->isEnabled());
+    EXPECT_TRUE(control<QPushButton>(*form, "ProgrammUpdateButton")->isEnabled());
 
     // An updater that cannot run is reported, and the client goes on.
     dir.write("exe/Update.exe", "not a program");
     messages.clear();
-    form->serviceTab.ProgrammUpdateButton->click();
+    control<QPushButton>(*form, "ProgrammUpdateButton")->click();
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].startsWith("Модуль обновления не запущен.")) << messages[0].toStdString();
     EXPECT_FALSE(form->updaterStarted);
@@ -165,7 +166,7 @@ TEST_F(ProgramUpdateTest, WithoutAnUpdaterOrAConnectionTheClientStays)
     peer.stop();
     form->FtpClientWWW->quit();
     messages.clear();
-    form->serviceTab.ProgrammUpdateButton->click();
+    control<QPushButton>(*form, "ProgrammUpdateButton")->click();
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].startsWith("Нет интернет подключения или ошибка связи: ")) << messages[0].toStdString();
     EXPECT_FALSE(form->updaterStarted);

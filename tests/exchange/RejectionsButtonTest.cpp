@@ -123,7 +123,7 @@ TEST_F(RejectionsButtonTest, SftpBranchTakesOnlyItsOwnFileUnderTheBaseDirectory)
     peer.write("rejections/OT_1.12345", rejectionFile("D2", 1));
     peer.write("rejections/OT_1.12345_21", rejectionFile("D3", 1));
     auto form = startOn(true);
-    form->serviceTab.SFtpPortEdit->setText(QString::number(peer.port()));
+    control<QLineEdit>(*form, "SFtpPortEdit")->setText(QString::number(peer.port()));
 
     control<QPushButton>(*form, "GetRejectionButton")->click();
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ConnectionTestFixture.h"
+#include "support/Controls.h"
 
 #include "app/exchange/Questions.h"
 #include "app/shell/Attention.h"
@@ -54,7 +55,7 @@ class RoadFixture : public ExchangeFixture
         form->createOrderForm();
         form->dialogs.AttentionForm = new TAttentionForm(form.get());
         if (sftp)
-            form->serviceTab.SFtpPortEdit->setText(QString::number(sftpPort));
+            control<QLineEdit>(*form, "SFtpPortEdit")->setText(QString::number(sftpPort));
         return form;
     }
 

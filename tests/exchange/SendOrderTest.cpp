@@ -270,7 +270,7 @@ TEST_F(SendOrderTest, SftpSendsBelowTheServersBaseAndResendsIntoTheLoginDirector
     peer.write(home + "12345.ini", configLine("0"));
     useHostingSftp(peer);
     auto form = startClient(true);
-    form->serviceTab.CheckBox1->setChecked(false);
+    control<QCheckBox>(*form, "CheckBox1")->setChecked(false);
     fillOrder(*form);
 
     answers = {true};

@@ -223,15 +223,15 @@ TEST_F(RemoteHelpWindowTest, HelpButtonStartsTheInstalledProgramWithTheClientCod
     form->createDialogs();
     form->DataBase->exec("UPDATE config SET RegistrationCode = 'A123'");
 
-    form->serviceTab.HelpCheck->setChecked(true);
-    form->serviceTab.HelpButton->click();
+    control<QCheckBox>(*form, "HelpCheck")->setChecked(true);
+    control<QPushButton>(*form, "HelpButton")->click();
     EXPECT_EQ(waitFor(dir.file("vnc-args")), "-sc_prompt\n-sc_exit\n-id:A123\n-connect\nhelp.example.org:5500\n-run\n");
     EXPECT_EQ(messages, QStringList{"Сообщите оператору код сеанса: id:A123"});
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 
     messages.clear();
-    form->serviceTab.HelpCheck->setChecked(false);
-    form->serviceTab.HelpButton->click();
+    control<QCheckBox>(*form, "HelpCheck")->setChecked(false);
+    control<QPushButton>(*form, "HelpButton")->click();
     EXPECT_EQ(waitFor(dir.file("installer-args")), "\n"); // started with no arguments
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
     form->close();
@@ -259,15 +259,15 @@ TEST_F(RemoteHelpWindowTest, ManualAndWebSite)
     EXPECT_EQ(control<QLabel>(*form, "Label2")->text(), "https://www.example.org/");
     EXPECT_EQ(control<QLabel>(*form, "Label2")->toolTip(), "https://www.example.org/");
     QTest::mouseClick(control<QLabel>(*form, "Label2"), Qt::LeftButton);
-    form->priceTab().Label2Click(form->serviceTab.HelpButton); // not a label: nothing
+    form->priceTab().Label2Click(control<QPushButton>(*form, "HelpButton")); // not a label: nothing
     ASSERT_EQ(opened.urls.size(), 1);
     EXPECT_EQ(opened.urls[0], QUrl("https://www.example.org/"));
 
     opened.urls.clear();
-    form->serviceTab.InstructionButton->click(); // no manual in the working directory: nothing
+    control<QPushButton>(*form, "InstructionButton")->click(); // no manual in the working directory: nothing
     EXPECT_TRUE(opened.urls.isEmpty());
     dir.write("work/instruction.doc", "manual");
-    form->serviceTab.InstructionButton->click();
+    control<QPushButton>(*form, "InstructionButton")->click();
     ASSERT_EQ(opened.urls.size(), 1);
     EXPECT_EQ(opened.urls[0], QUrl::fromLocalFile(dir.file("work/instruction.doc")));
 

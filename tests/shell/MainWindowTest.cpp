@@ -103,30 +103,30 @@ TEST_F(MainWindowTest, OutlineHasEveryNamedControl)
     for (const char* name : {"FiltrEdit", "FiltrTuneEdit", "SFtpAddressEdit", "ProxyServerEdit", "ProxyPortEdit",
                              "ProxyLoginEdit", "MarginJVOver50Before500Edit", "MarginOver500Before1000Edit"})
         EXPECT_NE(form->findChild<QLineEdit*>(name), nullptr) << name;
-    EXPECT_EQ(form->serviceTab.SFtpPortEdit->text(), "2222");
+    EXPECT_EQ(control<QLineEdit>(*form, "SFtpPortEdit")->text(), "2222");
     EXPECT_TRUE(control<QLineEdit>(*form, "FiltrTuneEdit")->isHidden());
 
-    EXPECT_EQ(itemsOf(form->serviceTab.ProxyType),
+    EXPECT_EQ(itemsOf(control<QComboBox>(*form, "ProxyType")),
               QStringList({"Прямое", "Proxy", "Socks4", "Socks4A", "Socks5", "HttpProxy", "Свой Сервер"}));
-    EXPECT_EQ(itemsOf(form->serviceTab.ProxyAuthType),
+    EXPECT_EQ(itemsOf(control<QComboBox>(*form, "ProxyAuthType")),
               QStringList({"Опреляется", "Нет", "Базовая", "Цифровая", "NTLM"}));
-    EXPECT_EQ(itemsOf(form->serviceTab.KindOfPrice),
+    EXPECT_EQ(itemsOf(control<QComboBox>(*form, "KindOfPrice")),
               QStringList({"ПроизводительБезНДС", "ПроизводительСНДС", "ЦенаБезНДС", "ЦенаСНДС"}));
-    EXPECT_EQ(itemsOf(form->serviceTab.PriceTypeForJV),
+    EXPECT_EQ(itemsOf(control<QComboBox>(*form, "PriceTypeForJV")),
               QStringList({"от цены производителя без НДС", "от цены производителя с НДС", "от цены поставщика без НДС",
                            "от цены поставщика с НДС"}));
     EXPECT_EQ(itemsOf(control<QComboBox>(*form, "RoundTypeCombo")),
               QStringList({"До сотых рубля", "До десятичных рубля", "До одного рубля"}));
     EXPECT_EQ(control<QComboBox>(*form, "PriceTypeCombo")->count(), 10);
     EXPECT_EQ(control<QComboBox>(*form, "PriceTypeCombo")->itemText(9), "Все - ПРОИЗбезНДС*НАЦ+ПОСТсНДС");
-    EXPECT_EQ(itemsOf(form->serviceTab.ImportType),
+    EXPECT_EQ(itemsOf(control<QComboBox>(*form, "ImportType")),
               QStringList({"Текстовый формат (*.txt)", "Табличный формат (*.dbf)", "Таблица Excel (*.xls)"}));
     ASSERT_EQ(control<QListWidget>(*form, "TypeOfGoodsList")->count(), 13);
     EXPECT_EQ(control<QListWidget>(*form, "TypeOfGoodsList")->item(12)->text(), "ЖНВЛ");
     EXPECT_EQ(control<QListWidget>(*form, "TypeOfGoodsList")->item(0)->checkState(), Qt::Unchecked);
 
-    EXPECT_EQ(form->serviceTab.FontSize->minimum(), 4);
-    EXPECT_EQ(form->serviceTab.FontSize->maximum(), 18);
+    EXPECT_EQ(control<QSlider>(*form, "FontSize")->minimum(), 4);
+    EXPECT_EQ(control<QSlider>(*form, "FontSize")->maximum(), 18);
     EXPECT_EQ(control<QTimer>(*form, "Timer1")->interval(), 1000);
     EXPECT_TRUE(control<QTimer>(*form, "Timer1")->isActive());
     EXPECT_EQ(control<QTimer>(*form, "Timer2")->interval(), 300000);
@@ -139,8 +139,8 @@ TEST_F(MainWindowTest, OutlineHasEveryNamedControl)
 TEST_F(MainWindowTest, TabChangeStoresTheProxyExceptOnTheAnnouncementsTab)
 {
     auto form = start();
-    form->serviceTab.ProxyServerEdit->setText("proxy.local");
-    form->serviceTab.ProxyType->setCurrentIndex(4);
+    control<QLineEdit>(*form, "ProxyServerEdit")->setText("proxy.local");
+    control<QComboBox>(*form, "ProxyType")->setCurrentIndex(4);
 
     control<QTabWidget>(*form, "PageControl1")->setCurrentIndex(4);
     EXPECT_EQ(ini().readString("Proxy", "server", "?"), "");
@@ -154,7 +154,7 @@ TEST_F(MainWindowTest, TabChangeStoresTheProxyExceptOnTheAnnouncementsTab)
     EXPECT_TRUE(control<QLabel>(*form, "Label12")->text().isEmpty());
 
     // A switch made by the program itself is no operator's choice.
-    form->serviceTab.ProxyServerEdit->setText("other.local");
+    control<QLineEdit>(*form, "ProxyServerEdit")->setText("other.local");
     form->setActiveTab(0);
     EXPECT_EQ(control<QTabWidget>(*form, "PageControl1")->currentIndex(), 0);
     EXPECT_EQ(ini().readString("Proxy", "server", "?"), "proxy.local");
@@ -167,7 +167,7 @@ TEST_F(MainWindowTest, ExitSavesNothingButTheCloseBoxDoes)
     {
         auto form = start();
         form->resize(savedWidth + 40, form->height());
-        form->serviceTab.FontSize->setValue(12);
+        control<QSlider>(*form, "FontSize")->setValue(12);
         form->N2Click();
         form->close();
     }
@@ -177,7 +177,7 @@ TEST_F(MainWindowTest, ExitSavesNothingButTheCloseBoxDoes)
         auto form = start();
         EXPECT_EQ(form->width(), savedWidth);
         form->resize(savedWidth + 40, form->height());
-        form->serviceTab.FontSize->setValue(12);
+        control<QSlider>(*form, "FontSize")->setValue(12);
         form->close();
     }
     EXPECT_EQ(ini().readInteger("Form info", "Width", -1), savedWidth + 40);
@@ -233,8 +233,8 @@ TEST_F(MainWindowTest, WindowWideHandlers)
     control<CategoryPanel>(*form, "TypeGoodsPanel")->expand();
     EXPECT_FALSE(control<CategoryPanel>(*form, "TypeGoodsPanel")->isCollapsed());
 
-    form->serviceTab.FontSize->setValue(14);
-    EXPECT_EQ(form->serviceTab.Label3->text(), "-14");
+    control<QSlider>(*form, "FontSize")->setValue(14);
+    EXPECT_EQ(control<QLabel>(*form, "Label3")->text(), "-14");
     EXPECT_EQ(control<DataGrid>(*form, "PriceTableEh")->fontPointSize(), 14);
 
     form->resize(form->width(), form->height() + 50);
@@ -289,8 +289,9 @@ TEST_F(MainWindowTest, ASettingThatCannotBeWrittenIsShownNotThrownThroughTheSign
     ASSERT_TRUE(QDir().rename(dir.file("exe"), dir.file("exe.away")));
     dir.write("exe", "not a folder");
 
-    QCheckBox* const boxes[] = {form->serviceTab.SFTPCheckBox, form->serviceTab.CheckBox1, form->serviceTab.CheckBox2,
-                                form->serviceTab.CheckBox3, form->serviceTab.BillDeleteCheckBox};
+    QCheckBox* const boxes[] = {control<QCheckBox>(*form, "SFTPCheckBox"), control<QCheckBox>(*form, "CheckBox1"),
+                                control<QCheckBox>(*form, "CheckBox2"), control<QCheckBox>(*form, "CheckBox3"),
+                                control<QCheckBox>(*form, "BillDeleteCheckBox")};
     for (QCheckBox* box : boxes) {
         SCOPED_TRACE(box->objectName().toStdString());
         errors.clear();
@@ -299,7 +300,7 @@ TEST_F(MainWindowTest, ASettingThatCannotBeWrittenIsShownNotThrownThroughTheSign
         ASSERT_EQ(errors.size(), 1);
         EXPECT_TRUE(errors[0].startsWith("Cannot write")) << errors[0].toStdString();
     }
-    for (QComboBox* combo : {form->serviceTab.ProxyType, form->serviceTab.ProxyAuthType}) {
+    for (QComboBox* combo : {control<QComboBox>(*form, "ProxyType"), control<QComboBox>(*form, "ProxyAuthType")}) {
         SCOPED_TRACE(combo->objectName().toStdString());
         errors.clear();
         combo->setCurrentIndex(1);

@@ -465,7 +465,7 @@ TEST_F(OrderImportWindowTest, ATextOrderIsImportedShownAndItsFileRemoved)
 TEST_F(OrderImportWindowTest, AnExcelOrderNotesTheImportInTheDescriptionAndABadOneStaysWithItsFile)
 {
     auto form = startWithDialogs();
-    form->serviceTab.ImportType->setCurrentIndex(2);
+    control<QComboBox>(*form, "ImportType")->setCurrentIndex(2);
     const QString file = dir.file("order.xls");
     makeXls(file, QJsonArray{QJsonArray{"Код", "", "Кол"}, QJsonArray{"D-200", "", 3}});
     bool orderShown = false;
@@ -501,7 +501,7 @@ TEST_F(OrderImportWindowTest, AnOrderSavedByLibreOfficeStopsAtTheFirstQuantityTh
         insertProduct(*database, "123", "00123", "1,00");
     }
     auto form = startWithDialogs();
-    form->serviceTab.ImportType->setCurrentIndex(2);
+    control<QComboBox>(*form, "ImportType")->setCurrentIndex(2);
     form->chooseImportFile = [file] { return file; };
     const ModalDialogs none; // the order window of an import that ran through fails the test
     control<QPushButton>(*form, "ImportOrderButton")->click();
@@ -532,7 +532,7 @@ TEST_F(OrderImportWindowTest, AFileThatGivesNoLineStaysWhereItWas)
     const QString sheet = dir.file("other.xls");
     makeXls(sheet, QJsonArray{QJsonArray{"Код", "", "Кол"}, QJsonArray{"нет", "", 1}});
     for (const auto& [index, file] : {std::pair{0, text}, std::pair{2, sheet}}) {
-        form->serviceTab.ImportType->setCurrentIndex(index);
+        control<QComboBox>(*form, "ImportType")->setCurrentIndex(index);
         form->chooseImportFile = [file] { return file; };
         bool orderShown = false;
         messages.clear();
@@ -551,7 +551,7 @@ TEST_F(OrderImportWindowTest, AFileThatGivesNoLineStaysWhereItWas)
 TEST_F(OrderImportWindowTest, TheTableFormatDoesNothing)
 {
     auto form = startWithDialogs();
-    form->serviceTab.ImportType->setCurrentIndex(1);
+    control<QComboBox>(*form, "ImportType")->setCurrentIndex(1);
     bool asked = false;
     form->chooseImportFile = [&] {
         asked = true;

@@ -66,13 +66,13 @@ TEST_F(StartupTest, FirstStartInAnEmptyDirectory)
     EXPECT_EQ(form->MainCaption, "MainForm");
     EXPECT_EQ(form->statusText(), "Ваш прайс не обновлялся!!!!");
     EXPECT_FALSE(form->StartingUp);
-    EXPECT_EQ(form->serviceTab.PriceTypeForJV->currentIndex(), 3);
+    EXPECT_EQ(control<QComboBox>(*form, "PriceTypeForJV")->currentIndex(), 3);
     EXPECT_EQ(control<QComboBox>(*form, "RoundTypeCombo")->currentIndex(), 0);
     EXPECT_EQ(control<QComboBox>(*form, "PriceTypeCombo")->currentIndex(), 3);
     EXPECT_EQ(control<QSpinBox>(*form, "MarginPercentSpin")->value(), 20);
-    EXPECT_EQ(form->serviceTab.KindOfPrice->currentIndex(), 3);
-    EXPECT_TRUE(form->serviceTab.JVControl->isChecked());
-    EXPECT_FALSE(form->serviceTab.MarginJVBefore50Edit->isEnabled());
+    EXPECT_EQ(control<QComboBox>(*form, "KindOfPrice")->currentIndex(), 3);
+    EXPECT_TRUE(control<QCheckBox>(*form, "JVControl")->isChecked());
+    EXPECT_FALSE(control<QLineEdit>(*form, "MarginJVBefore50Edit")->isEnabled());
 }
 
 // What start-up shows for a given settings file (which exists, so no defaults are written).
@@ -84,62 +84,62 @@ TEST_F(StartupTest, SettingsAreReadWithTheirDefaults)
         std::function<void(TMainForm&)> check;
     } cases[] = {
         {"proxy kind in lower case", "[proxy]\r\ntype=4\r\n",
-         [](TMainForm& f) { EXPECT_EQ(f.serviceTab.ProxyType->currentText(), "Socks5"); }},
+         [](TMainForm& f) { EXPECT_EQ(control<QComboBox>(f, "ProxyType")->currentText(), "Socks5"); }},
         {"empty file", "",
          [](TMainForm& f) {
-             EXPECT_EQ(f.serviceTab.FontSize->value(), 8);
-             EXPECT_EQ(f.serviceTab.Label3->text(), "- 8");
-             EXPECT_EQ(f.serviceTab.KindOfPrice->currentIndex(), 3);
-             EXPECT_EQ(f.serviceTab.MarginBefore50Edit->text(), "20");
-             EXPECT_FALSE(f.serviceTab.MarginControl->isChecked());
-             EXPECT_TRUE(f.serviceTab.JVControl->isChecked());
-             EXPECT_TRUE(f.serviceTab.CheckBox1->isChecked());
-             EXPECT_FALSE(f.serviceTab.CheckBox2->isChecked());
-             EXPECT_FALSE(f.serviceTab.CheckBox3->isChecked());
-             EXPECT_TRUE(f.serviceTab.SFTPCheckBox->isChecked());
-             EXPECT_FALSE(f.serviceTab.BillDeleteCheckBox->isChecked());
-             EXPECT_EQ(f.serviceTab.ProxyType->currentIndex(), 0);
-             EXPECT_EQ(f.serviceTab.ProxyAuthType->currentIndex(), 1);
+             EXPECT_EQ(control<QSlider>(f, "FontSize")->value(), 8);
+             EXPECT_EQ(control<QLabel>(f, "Label3")->text(), "- 8");
+             EXPECT_EQ(control<QComboBox>(f, "KindOfPrice")->currentIndex(), 3);
+             EXPECT_EQ(control<QLineEdit>(f, "MarginBefore50Edit")->text(), "20");
+             EXPECT_FALSE(control<QCheckBox>(f, "MarginControl")->isChecked());
+             EXPECT_TRUE(control<QCheckBox>(f, "JVControl")->isChecked());
+             EXPECT_TRUE(control<QCheckBox>(f, "CheckBox1")->isChecked());
+             EXPECT_FALSE(control<QCheckBox>(f, "CheckBox2")->isChecked());
+             EXPECT_FALSE(control<QCheckBox>(f, "CheckBox3")->isChecked());
+             EXPECT_TRUE(control<QCheckBox>(f, "SFTPCheckBox")->isChecked());
+             EXPECT_FALSE(control<QCheckBox>(f, "BillDeleteCheckBox")->isChecked());
+             EXPECT_EQ(control<QComboBox>(f, "ProxyType")->currentIndex(), 0);
+             EXPECT_EQ(control<QComboBox>(f, "ProxyAuthType")->currentIndex(), 1);
          }},
         {"font size above the range", "[Font]\r\nFontSize=30\r\n",
          [](TMainForm& f) {
-             EXPECT_EQ(f.serviceTab.FontSize->value(), 18);
-             EXPECT_EQ(f.serviceTab.Label3->text(), "-18");
+             EXPECT_EQ(control<QSlider>(f, "FontSize")->value(), 18);
+             EXPECT_EQ(control<QLabel>(f, "Label3")->text(), "-18");
          }},
         {"font size below the range", "[Font]\r\nFontSize=2\r\n",
-         [](TMainForm& f) { EXPECT_EQ(f.serviceTab.FontSize->value(), 4); }},
+         [](TMainForm& f) { EXPECT_EQ(control<QSlider>(f, "FontSize")->value(), 4); }},
         {"font size not a number", "[Font]\r\nFontSize=abc\r\n",
-         [](TMainForm& f) { EXPECT_EQ(f.serviceTab.FontSize->value(), 8); }},
+         [](TMainForm& f) { EXPECT_EQ(control<QSlider>(f, "FontSize")->value(), 8); }},
         {"typed caps", "[Calculate]\r\njv_auto=0\r\nmax_b50=35\r\nmax_f500=12\r\n",
          [](TMainForm& f) {
-             EXPECT_FALSE(f.serviceTab.JVControl->isChecked());
-             EXPECT_EQ(f.serviceTab.MarginJVBefore50Edit->text(), "35");
-             EXPECT_EQ(f.serviceTab.MarginJVOver50Before500Edit->text(), "");
-             EXPECT_EQ(f.serviceTab.MarginJVOver500Edit->text(), "12");
-             EXPECT_TRUE(f.serviceTab.MarginJVBefore50Edit->isEnabled());
-             EXPECT_TRUE(f.serviceTab.PriceTypeForJV->isEnabled());
+             EXPECT_FALSE(control<QCheckBox>(f, "JVControl")->isChecked());
+             EXPECT_EQ(control<QLineEdit>(f, "MarginJVBefore50Edit")->text(), "35");
+             EXPECT_EQ(control<QLineEdit>(f, "MarginJVOver50Before500Edit")->text(), "");
+             EXPECT_EQ(control<QLineEdit>(f, "MarginJVOver500Edit")->text(), "12");
+             EXPECT_TRUE(control<QLineEdit>(f, "MarginJVBefore50Edit")->isEnabled());
+             EXPECT_TRUE(control<QComboBox>(f, "PriceTypeForJV")->isEnabled());
          }},
         {"bands switched on", "[Calculate]\r\nrascen=1\r\nKindOfPrice=1\r\nb50=7\r\n",
          [](TMainForm& f) {
-             EXPECT_TRUE(f.serviceTab.MarginControl->isChecked());
-             EXPECT_EQ(f.serviceTab.MarginBefore50Edit->text(), "7");
-             EXPECT_EQ(f.serviceTab.MarginOver10000Edit->text(), "20");
-             EXPECT_EQ(f.serviceTab.KindOfPrice->currentIndex(), 1);
+             EXPECT_TRUE(control<QCheckBox>(f, "MarginControl")->isChecked());
+             EXPECT_EQ(control<QLineEdit>(f, "MarginBefore50Edit")->text(), "7");
+             EXPECT_EQ(control<QLineEdit>(f, "MarginOver10000Edit")->text(), "20");
+             EXPECT_EQ(control<QComboBox>(f, "KindOfPrice")->currentIndex(), 1);
          }},
         {"last price load", "[Price]\r\nPriceLastUpdate=01.02.2024 10:00:00\r\n",
          [](TMainForm& f) { EXPECT_EQ(f.statusText(), "Дата Вашего прайса 01.02.2024 10:00:00"); }},
         {"connection switches", "[Connection]\r\nTestConnection=1\r\nFTPActive=1\r\nBillDelete=1\r\n",
          [](TMainForm& f) {
-             EXPECT_TRUE(f.serviceTab.CheckBox2->isChecked());
-             EXPECT_TRUE(f.serviceTab.CheckBox3->isChecked());
-             EXPECT_TRUE(f.serviceTab.BillDeleteCheckBox->isChecked());
+             EXPECT_TRUE(control<QCheckBox>(f, "CheckBox2")->isChecked());
+             EXPECT_TRUE(control<QCheckBox>(f, "CheckBox3")->isChecked());
+             EXPECT_TRUE(control<QCheckBox>(f, "BillDeleteCheckBox")->isChecked());
          }},
         {"proxy fields", "[Proxy]\r\nserver=10.0.0.1\r\nport=3128\r\nlogin=ivan\r\nauth=2\r\n",
          [](TMainForm& f) {
-             EXPECT_EQ(f.serviceTab.ProxyServerEdit->text(), "10.0.0.1");
-             EXPECT_EQ(f.serviceTab.ProxyPortEdit->text(), "3128");
-             EXPECT_EQ(f.serviceTab.ProxyLoginEdit->text(), "ivan");
-             EXPECT_EQ(f.serviceTab.ProxyAuthType->currentIndex(), 2);
+             EXPECT_EQ(control<QLineEdit>(f, "ProxyServerEdit")->text(), "10.0.0.1");
+             EXPECT_EQ(control<QLineEdit>(f, "ProxyPortEdit")->text(), "3128");
+             EXPECT_EQ(control<QLineEdit>(f, "ProxyLoginEdit")->text(), "ivan");
+             EXPECT_EQ(control<QComboBox>(f, "ProxyAuthType")->currentIndex(), 2);
          }},
     };
     for (const auto& c : cases) {
@@ -155,13 +155,13 @@ TEST_F(StartupTest, ProxyPasswordIsKeptProtected)
 {
     {
         auto form = start();
-        form->serviceTab.ProxyPasswordEdit->setText("тайный пароль");
+        control<QLineEdit>(*form, "ProxyPasswordEdit")->setText("тайный пароль");
         form->close();
     }
     EXPECT_FALSE(QString::fromUtf8(configBytes()).contains("тайный"));
     auto form = start();
-    EXPECT_EQ(form->serviceTab.ProxyPasswordEdit->text(), "тайный пароль");
-    EXPECT_EQ(form->serviceTab.ProxyPasswordEdit->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(control<QLineEdit>(*form, "ProxyPasswordEdit")->text(), "тайный пароль");
+    EXPECT_EQ(control<QLineEdit>(*form, "ProxyPasswordEdit")->echoMode(), QLineEdit::Password);
 }
 
 TEST_F(StartupTest, BandsSurviveShowAndClose)
@@ -169,13 +169,13 @@ TEST_F(StartupTest, BandsSurviveShowAndClose)
     writeConfig("[Calculate]\r\nf3000to7000=15\r\nf1000to3000=10\r\n");
     {
         auto form = start();
-        EXPECT_EQ(form->serviceTab.MarginOver3000Before7000Edit->text(), "15");
-        EXPECT_EQ(form->serviceTab.MarginOver1000Before3000Edit->text(), "10");
+        EXPECT_EQ(control<QLineEdit>(*form, "MarginOver3000Before7000Edit")->text(), "15");
+        EXPECT_EQ(control<QLineEdit>(*form, "MarginOver1000Before3000Edit")->text(), "10");
         form->close();
     }
     auto form = start();
-    EXPECT_EQ(form->serviceTab.MarginOver3000Before7000Edit->text(), "15");
-    EXPECT_EQ(form->serviceTab.MarginOver1000Before3000Edit->text(), "10");
+    EXPECT_EQ(control<QLineEdit>(*form, "MarginOver3000Before7000Edit")->text(), "15");
+    EXPECT_EQ(control<QLineEdit>(*form, "MarginOver1000Before3000Edit")->text(), "10");
     EXPECT_EQ(ini().readString("Calculate", "f3000to7000", ""), "15");
 }
 
@@ -214,8 +214,8 @@ TEST_F(StartupTest, AnOldWindows1251SettingsFileIsReadAndLeftAsItWas)
     writeConfig(old);
     {
         auto form = start();
-        EXPECT_EQ(form->serviceTab.ProxyLoginEdit->text(), QStringLiteral("Аптекарь"));
-        EXPECT_EQ(form->serviceTab.ProxyServerEdit->text(), QStringLiteral("прокси.аптека"));
+        EXPECT_EQ(control<QLineEdit>(*form, "ProxyLoginEdit")->text(), QStringLiteral("Аптекарь"));
+        EXPECT_EQ(control<QLineEdit>(*form, "ProxyServerEdit")->text(), QStringLiteral("прокси.аптека"));
         form->close();
     }
     EXPECT_EQ(configBytes(), old);
@@ -251,9 +251,9 @@ TEST_F(StartupTest, AUnicodeSettingsFileIsReadAndStaysUnicode)
         {
             auto form = start();
             EXPECT_TRUE(form->startupCompleted());
-            EXPECT_EQ(form->serviceTab.FontSize->value(), 11);
-            EXPECT_EQ(form->serviceTab.MarginOver500Before1000Edit->text(), "17");
-            EXPECT_EQ(form->serviceTab.ProxyServerEdit->text(), QStringLiteral("прокси.аптека.рф"));
+            EXPECT_EQ(control<QSlider>(*form, "FontSize")->value(), 11);
+            EXPECT_EQ(control<QLineEdit>(*form, "MarginOver500Before1000Edit")->text(), "17");
+            EXPECT_EQ(control<QLineEdit>(*form, "ProxyServerEdit")->text(), QStringLiteral("прокси.аптека.рф"));
             form->close();
         }
         EXPECT_EQ(priceRows(dir.file("work/base.abs")), 1) << "big endian " << bigEndian;
@@ -306,8 +306,8 @@ TEST_F(StartupTest, SettingsMigrationRunsOnce)
     writeConfig("[Connection]\r\nSFTP=0\r\nDirectConnection=0\r\n");
     {
         auto form = start();
-        EXPECT_TRUE(form->serviceTab.SFTPCheckBox->isChecked());
-        EXPECT_TRUE(form->serviceTab.CheckBox1->isChecked());
+        EXPECT_TRUE(control<QCheckBox>(*form, "SFTPCheckBox")->isChecked());
+        EXPECT_TRUE(control<QCheckBox>(*form, "CheckBox1")->isChecked());
     }
     EXPECT_EQ(ini().readInteger("Version", "ConfigVesion", -1), 1);
     EXPECT_EQ(ini().readInteger("Connection", "SFTP", -1), 1);
@@ -315,7 +315,7 @@ TEST_F(StartupTest, SettingsMigrationRunsOnce)
 
     ini().writeBool("Connection", "SFTP", false);
     auto form = start();
-    EXPECT_FALSE(form->serviceTab.SFTPCheckBox->isChecked());
+    EXPECT_FALSE(control<QCheckBox>(*form, "SFTPCheckBox")->isChecked());
     EXPECT_EQ(ini().readInteger("Connection", "SFTP", -1), 0);
 }
 
@@ -402,8 +402,8 @@ TEST_F(StartupTest, OldDatabaseIsUpgradedByTheStart)
     EXPECT_TRUE(db::hasColumn(*form->DataBase, "bills", "cennik_counts"));
     EXPECT_TRUE(db::hasColumn(*form->DataBase, "price", "deficit"));
     EXPECT_EQ(control<QSpinBox>(*form, "MarginPercentSpin")->value(), 25);
-    EXPECT_EQ(form->serviceTab.MarginJVBefore50Edit->text(), "30");
-    EXPECT_EQ(form->serviceTab.Region->text(), "Регион: Север");
+    EXPECT_EQ(control<QLineEdit>(*form, "MarginJVBefore50Edit")->text(), "30");
+    EXPECT_EQ(control<QLabel>(*form, "Region")->text(), "Регион: Север");
     EXPECT_EQ(form->windowTitle(), "Зельвано-Клиент: " + configline::ProgramVersion + " Клиент: Аптека Регион: Север");
     EXPECT_EQ(form->MainCaption, form->windowTitle());
 }
@@ -484,7 +484,7 @@ TEST_F(StartupTest, ADamagedDatabaseIsExplainedOnceAndLeftAsItIs)
             service->Button3->click();
             service->reject();
         }};
-        form->serviceTab.BitBtn3->click();
+        control<QPushButton>(*form, "BitBtn3")->click();
         EXPECT_EQ(messages.value(messages.size() - 1), QStringLiteral("Восстановлена копиия из ") + backup)
             << errors.join(u'\n').toStdString();
     }
