@@ -11,6 +11,10 @@ void configureSortKinds(GridModel& model)
 {
     for (const auto& [alias, width] : mainlayouts::priceOnLoad(true))
         model.setSortKind(alias, sortKindOf(alias));
+    // The operator sorts the list by name and by price: their orders come with each load, not with the first
+    // title click after it.
+    model.setOrderAtLoad(QStringLiteral("Наименование"));
+    model.setOrderAtLoad(QStringLiteral("Цена"));
 }
 
 void applySort(GridModel& model, const QString& FiledName, int tag)

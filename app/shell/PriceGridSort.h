@@ -8,7 +8,8 @@ class GridModel;
 namespace price
 {
 
-// Sets each price column's sort kind (sortKindOf) on the model, which keeps them by column name across loads.
+// Sets each price column's sort kind (sortKindOf) on the model, and has the orders by name and by price made with
+// each load; the model keeps both by column name across loads.
 void configureSortKinds(GridModel& model);
 
 // Sorts the model by the argument's field and marks the title of column `tag` (bold, " V" when descending)

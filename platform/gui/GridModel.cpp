@@ -1115,9 +1115,13 @@ void GridModel::afterLoad()
     // Both are made on a column's first sort or filter, once per load, unless a column asks for its keys now.
     folded_.assign(columns_.size(), {});
     sortKeys_.assign(columns_.size(), {});
-    for (int c = 0; c < int(columns_.size()); ++c)
-        if (const Preset* p = preset(c); p && p->keysAtLoad)
+    for (int c = 0; c < int(columns_.size()); ++c) {
+        const Preset* p = preset(c);
+        if (p && p->keysAtLoad)
             foldedColumn(c);
+        if (p && p->orderAtLoad)
+            orderRows(c, const_cast<SortKeys&>(sortKeys(c)));
+    }
     sums_.assign(columns_.size(), std::nullopt);
     // Like the data-aware grids: numbers to the right; the first non-null value of a column decides.
     numericColumn_.assign(columns_.size(), 0);
@@ -1208,6 +1212,11 @@ void GridModel::setSortKind(const QString& columnName, SortKind kind)
 void GridModel::setKeysAtLoad(const QString& columnName, bool atLoad)
 {
     presets_[foldedName(columnName)].keysAtLoad = atLoad;
+}
+
+void GridModel::setOrderAtLoad(const QString& columnName, bool atLoad)
+{
+    presets_[foldedName(columnName)].orderAtLoad = atLoad;
 }
 
 void GridModel::setAlignment(const QString& columnName, Qt::Alignment alignment)

@@ -60,8 +60,8 @@ CellFormatter decimalsFormat(int decimals);
 //
 // Row numbers in this interface are rows as shown (after filter and sort), 0-based, unless a name says "source".
 // Column settings: the title, visibility, footers and the title marker belong to one load and are reset by the
-// next (the columns are rebuilt from the new statement); formatters, sort kinds, alignments, filters and keys made
-// with the load are kept by column name across loads.
+// next (the columns are rebuilt from the new statement); formatters, sort kinds, alignments, filters, and keys and
+// orders made with the load are kept by column name across loads.
 class GridModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -100,6 +100,9 @@ class GridModel : public QAbstractTableModel
     // The column's folded keys (what its filter, quick search and text sort compare) are made with each load,
     // not at their first use: the first keystroke after a load then waits no longer than any later one.
     void setKeysAtLoad(const QString& columnName, bool atLoad = true);
+    // The column's ascending order (what its first sort after a load makes, with the keys it sorts by) is made
+    // with each load instead: the first title click after a load then waits no longer than any later one.
+    void setOrderAtLoad(const QString& columnName, bool atLoad = true);
     // Right for numbers, left for everything else, unless set.
     Qt::Alignment alignment(int column) const;
 
@@ -209,6 +212,7 @@ class GridModel : public QAbstractTableModel
         SortKind sortKind = SortKind::Auto;
         std::optional<Qt::Alignment> alignment;
         bool keysAtLoad = false;
+        bool orderAtLoad = false;
     };
     struct Filter {
         QString text;   // as given

@@ -623,7 +623,9 @@ TEST(GridModel, SortsEachKindByValueWithUnparsableTextsLast)
 
 // Sorting many rows gives exactly what a stable sort of them by their keys gives, in both directions and after
 // any number of clicks: texts that agree on long prefixes, differ in case, hold zero units or end early, with
-// nulls among them; numbers with repeats, -0 and 0, nulls. Enough rows for every way the sort takes.
+// nulls among them; numbers with repeats, -0 and 0, nulls. Enough rows for every way the sort takes. The same
+// with the orders made by the load (the sort kinds set before the rows come, or changed after the load), whose
+// first sort then makes nothing of its own.
 TEST(GridModel, ManyRowsSortAsAStableSortOfTheirKeys)
 {
     std::mt19937 random(20240521);
@@ -649,45 +651,63 @@ TEST(GridModel, ManyRowsSortAsAStableSortOfTheirKeys)
             rows.push_back({random() % 17 == 0 ? QVariant() : QVariant(text()),
                             random() % 13 == 0 ? QVariant() : QVariant(n == 0 && random() % 2 ? -0.0 : n * 0.5)});
         }
-        GridModel m;
-        m.setRows({"t", "n"}, rows);
-        m.setSortKind("t", SortKind::Text);
-        m.setSortKind("n", SortKind::Number);
-        // The keys: group (null first), then the folded text or the number.
-        std::vector<QString> folded;
-        for (const auto& row : rows)
-            folded.push_back(db::foldKey(row[0].toString()));
-        std::map<std::pair<int, int>, std::vector<int>> wanted;
-        const auto expected = [&](int c, Qt::SortOrder order) -> const std::vector<int>& {
-            std::vector<int>& index = wanted[{c, int(order)}];
-            if (!index.empty())
+        enum class Order { AtFirstSort, AtLoad, AtLoadKindsAfter };
+        for (const Order made : {Order::AtFirstSort, Order::AtLoad, Order::AtLoadKindsAfter}) {
+            GridModel m;
+            if (made == Order::AtLoad) {
+                m.setSortKind("t", SortKind::Text);
+                m.setSortKind("n", SortKind::Number);
+            }
+            if (made != Order::AtFirstSort) {
+                m.setOrderAtLoad("t");
+                m.setOrderAtLoad("n");
+            }
+            m.setRows({"t", "n"}, rows);
+            m.setSortKind("t", SortKind::Text);
+            m.setSortKind("n", SortKind::Number);
+            const int label = int(made);
+            // The keys: group (null first), then the folded text or the number.
+            std::vector<QString> folded;
+            for (const auto& row : rows)
+                folded.push_back(db::foldKey(row[0].toString()));
+            std::map<std::pair<int, int>, std::vector<int>> wanted;
+            const auto expected = [&](int c, Qt::SortOrder order) -> const std::vector<int>& {
+                std::vector<int>& index = wanted[{c, int(order)}];
+                if (!index.empty())
+                    return index;
+                index.resize(size_t(count));
+                std::iota(index.begin(), index.end(), 0);
+                const auto less = [&](int a, int b) {
+                    const QVariant& x = rows[size_t(a)][size_t(c)];
+                    const QVariant& y = rows[size_t(b)][size_t(c)];
+                    if (x.isNull() || y.isNull())
+                        return x.isNull() && !y.isNull();
+                    if (c == 1)
+                        return x.toDouble() < y.toDouble();
+                    return folded[size_t(a)].compare(folded[size_t(b)]) < 0;
+                };
+                if (order == Qt::AscendingOrder)
+                    std::stable_sort(index.begin(), index.end(), less);
+                else
+                    std::stable_sort(index.begin(), index.end(), [&](int a, int b) { return less(b, a); });
                 return index;
-            index.resize(size_t(count));
-            std::iota(index.begin(), index.end(), 0);
-            const auto less = [&](int a, int b) {
-                const QVariant& x = rows[size_t(a)][size_t(c)];
-                const QVariant& y = rows[size_t(b)][size_t(c)];
-                if (x.isNull() || y.isNull())
-                    return x.isNull() && !y.isNull();
-                if (c == 1)
-                    return x.toDouble() < y.toDouble();
-                return folded[size_t(a)].compare(folded[size_t(b)]) < 0;
             };
-            if (order == Qt::AscendingOrder)
-                std::stable_sort(index.begin(), index.end(), less);
-            else
-                std::stable_sort(index.begin(), index.end(), [&](int a, int b) { return less(b, a); });
-            return index;
-        };
-        for (const int c : {0, 1, 0, 1}) {
-            for (const Qt::SortOrder order :
-                 {Qt::AscendingOrder, Qt::DescendingOrder, Qt::DescendingOrder, Qt::AscendingOrder}) {
-                m.sort(c, order);
-                const std::vector<int> want = expected(c, order);
-                std::vector<int> got;
-                for (int r = 0; r < m.rowCount(); ++r)
-                    got.push_back(m.sourceRow(r));
-                ASSERT_EQ(got, want) << count << " rows, column " << c << (order ? ", descending" : ", ascending");
+            for (const int c : {0, 1, 0, 1}) {
+                for (const Qt::SortOrder order :
+                     {Qt::AscendingOrder, Qt::DescendingOrder, Qt::DescendingOrder, Qt::AscendingOrder}) {
+                    const size_t before = heapBytes();
+                    m.sort(c, order);
+                    const double made = double(heapBytes()) - double(before);
+                    if (label == int(Order::AtLoad) && count == 80000) {
+                        EXPECT_LT(made, count) << "column " << c << ": its order came with the load";
+                    }
+                    const std::vector<int> want = expected(c, order);
+                    std::vector<int> got;
+                    for (int r = 0; r < m.rowCount(); ++r)
+                        got.push_back(m.sourceRow(r));
+                    ASSERT_EQ(got, want) << count << " rows, column " << c << (order ? ", descending" : ", ascending")
+                                         << ", orders made " << label;
+                }
             }
         }
     }
