@@ -14,9 +14,18 @@
 #include <QTemporaryDir>
 #include <cstdio>
 #include <memory>
+#include <stdexcept>
 
 namespace bench
 {
+
+// The main window's control named `name` (its objectName), as a test finds it; raises when there is none.
+template <typename T> T* control(const QWidget& window, const char* name)
+{
+    if (T* found = window.findChild<T*>(QString::fromLatin1(name)))
+        return found;
+    throw std::logic_error(std::string("the window has no control ") + name);
+}
 
 struct Installation {
     QTemporaryDir dir;

@@ -86,7 +86,7 @@ int main(int argc, char** argv)
     }
     QDir::setCurrent(installation.paths.workDir); // where the client runs
     auto form = bench::startClient(installation.paths);
-    DataGrid* grid = form->priceTab.PriceTableEh;
+    DataGrid* grid = bench::control<DataGrid>(*form, "PriceTableEh");
     GridModel* model = grid->model();
     if (model->rowCount() != rows) {
         std::fprintf(stderr, "the grid shows %d rows, not %d\n", model->rowCount(), rows);
@@ -125,7 +125,7 @@ int main(int argc, char** argv)
         std::printf("INFO repaint after %s: %.1f ms\n", label, bench::median(times));
     };
     const auto reload = [&] {
-        form->GeneratePrice(QString());
+        form->priceTab().GeneratePrice(QString());
         QCoreApplication::processEvents();
     };
     // A product put into the current order as the operator does it: a double click, its window closed at once.
@@ -136,7 +136,7 @@ int main(int argc, char** argv)
             if (QWidget* window = QApplication::activeModalWidget())
                 window->close();
         });
-        form->PriceTableEhDblClick();
+        form->priceTab().PriceTableEhDblClick();
         QCoreApplication::processEvents();
     };
 
@@ -144,10 +144,10 @@ int main(int argc, char** argv)
         const QString what = QString::fromUtf8(label);
         // Later clicks: the column is sorted once before, so that each click only turns its direction.
         reload();
-        form->PriceTableEhTitleClick(column);
+        form->priceTab().PriceTableEhTitleClick(column);
         bool ascending = false;
         const bench::Timing later = bench::alternate(
-            8, [&] { form->PriceTableEhTitleClick(column); },
+            8, [&] { form->priceTab().PriceTableEhTitleClick(column); },
             [&] {
                 bareSort(order, keys, ascending);
                 ascending = !ascending;
@@ -160,26 +160,26 @@ int main(int argc, char** argv)
         // The first click after a load: the grid makes its keys for the column (unless the load made them), the
         // reference makes its own.
         const bench::Timing first = bench::alternate(
-            5, [&] { form->PriceTableEhTitleClick(column); }, [&] { bareSort(order, makeKeys(), true); }, reload,
-            std::function<void()>());
+            5, [&] { form->priceTab().PriceTableEhTitleClick(column); }, [&] { bareSort(order, makeKeys(), true); },
+            reload, std::function<void()>());
         agree(label);
         bench::result(QStringLiteral("first %1 after a load").arg(what), first, 1.2);
 
         // After a product was put into the order: nothing in the price list changed.
         reload();
-        form->PriceTableEhTitleClick(column);
+        form->priceTab().PriceTableEhTitleClick(column);
         ascending = false;
-        const quint64 loads = form->priceLoads;
+        const quint64 loads = form->priceTab().priceLoads;
         const bench::Timing afterOrder = bench::alternate(
-            5, [&] { form->PriceTableEhTitleClick(column); },
+            5, [&] { form->priceTab().PriceTableEhTitleClick(column); },
             [&] {
                 bareSort(order, keys, ascending);
                 ascending = !ascending;
             },
             addProduct, std::function<void()>());
-        if (form->priceLoads != loads)
+        if (form->priceTab().priceLoads != loads)
             std::fprintf(stderr, "%s after an order change loaded the list %llu times\n", label,
-                         static_cast<unsigned long long>(form->priceLoads - loads));
+                         static_cast<unsigned long long>(form->priceTab().priceLoads - loads));
         agree(label);
         bench::result(QStringLiteral("%1 after adding a product").arg(what), afterOrder, 1.2);
     };
@@ -193,11 +193,12 @@ int main(int argc, char** argv)
     const QString needle = QStringLiteral("рин");
     const QString folded = db::foldKey(needle);
     int hits = 0;
+    QLineEdit* filter = bench::control<QLineEdit>(*form, "FiltrEdit");
     const auto clearFilter = [&] {
-        form->priceTab.FiltrEdit->setText(QString());
+        filter->setText(QString());
         QCoreApplication::processEvents();
     };
-    const auto keystroke = [&] { form->priceTab.FiltrEdit->setText(needle); };
+    const auto keystroke = [&] { filter->setText(needle); };
     const auto scan = [&] { hits = bareScan(names, folded); };
     const auto checkHits = [&] {
         if (hits != grid->rowCount())

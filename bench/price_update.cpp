@@ -184,9 +184,9 @@ std::pair<double, double> childLoad(const QStringList& arguments)
 // The client's window as the operator sets it for the update: FTP, the link check on, no version check.
 void setUpForTheUpdate(TMainForm& form)
 {
-    form.serviceTab.SFTPCheckBox->setChecked(false);
-    form.serviceTab.CheckBox1->setChecked(true);
-    form.serviceTab.UpdateCheck->setChecked(false);
+    bench::control<QCheckBox>(form, "SFTPCheckBox")->setChecked(false);
+    bench::control<QCheckBox>(form, "CheckBox1")->setChecked(true);
+    bench::control<QCheckBox>(form, "UpdateCheck")->setChecked(false);
 }
 
 // `presses` updates in one running window, started on the installation as the operator starts the client: the
@@ -201,9 +201,10 @@ int pressInChild(int argc, char** argv, int presses, const AppPaths& paths)
     QDir::setCurrent(paths.workDir);
     auto form = bench::startClient(paths);
     setUpForTheUpdate(*form);
+    QPushButton* update = bench::control<QPushButton>(*form, "PriceUpdateButton");
     for (int i = 1; i <= presses; ++i) {
         const double before = bench::residentMb();
-        const double growth = bench::peakGrowthMb([&] { form->priceTab.PriceUpdateButton->click(); });
+        const double growth = bench::peakGrowthMb([&] { update->click(); });
         std::printf("PEAK %d %.1f\n", i, before + growth);
         std::fflush(stdout);
     }
@@ -271,10 +272,12 @@ int main(int argc, char** argv)
     QDir::setCurrent(installation.paths.workDir); // where the client runs
     auto form = bench::startClient(installation.paths);
     setUpForTheUpdate(*form);
+    QPushButton* updateButton = bench::control<QPushButton>(*form, "PriceUpdateButton");
+    const DataGrid* grid = bench::control<DataGrid>(*form, "PriceTableEh");
 
     // One press before the clock: what the server then logs is the list of commands of a press.
     const qsizetype logged = peer.commands().size();
-    form->priceTab.PriceUpdateButton->click();
+    updateButton->click();
     const QStringList commands = peer.commands().mid(logged);
     if (bench::flag(argc, argv, "--commands")) {
         for (const QString& c : commands)
@@ -306,10 +309,10 @@ int main(int argc, char** argv)
     // Nine presses against nine references: a whole press spans disk, network and the window, and five of each
     // left the medians apart by a tenth of the ratio from one run to the next.
     const bench::Timing update = bench::alternate(
-        9, [&] { form->priceTab.PriceUpdateButton->click(); }, reference);
-    if (form->priceTab.PriceTableEh->rowCount() != rows || bareLines != rows || bareRows != rows || !replayed)
+        9, [&] { updateButton->click(); }, reference);
+    if (grid->rowCount() != rows || bareLines != rows || bareRows != rows || !replayed)
         std::fprintf(stderr, "the update shows %d rows, the bare load took %d lines and read %d, of %d%s\n",
-                     form->priceTab.PriceTableEh->rowCount(), bareLines, bareRows, rows,
+                     grid->rowCount(), bareLines, bareRows, rows,
                      replayed ? "" : "; the replay of the commands failed");
     bench::result(QStringLiteral("Обновить прайс"), update, 1.2);
     std::printf("INFO server commands of a press: %lld\n", static_cast<long long>(commands.size()));

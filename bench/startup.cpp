@@ -36,7 +36,7 @@ int projectStart(int argc, char** argv, const AppPaths& paths, std::chrono::stea
     setMessageSink([](const QString&) {});
     auto form = bench::startClient(paths);
     const double ms = sinceStart(start);
-    std::printf("MS %.3f %d\n", ms, form->priceTab.PriceTableEh->rowCount());
+    std::printf("MS %.3f %d\n", ms, bench::control<DataGrid>(*form, "PriceTableEh")->rowCount());
     return 0;
 }
 
