@@ -1,30 +1,25 @@
-#include "app/Main.h"
-#include "app/ControlMakers.h"
+// The main window: its construction, start-up, show and close, its events, the tab change, the status bar and the
+// clock. Its controls are built and connected in MainControls.cpp, its dialogs made in MainDialogs.cpp.
 
-#include "app/MainColumnLayouts.h"
+#include "app/Main.h"
+
 #include "app/MainPanels.h"
 #include "app/exchange/Leftovers.h"
 #include "app/exchange/ServerNames.h"
 #include "app/shell/ConfigIni.h"
 #include "app/shell/ConfigRow.h"
 #include "app/shell/DbMaintenance.h"
-#include "app/shell/Order.h"
 #include "app/shell/Schema.h"
 #include "platform/core/Database.h"
 #include "platform/core/Ini.h"
 #include "platform/core/Numbers.h"
 #include "platform/gui/Application.h"
-#include "platform/gui/DataGrid.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QDateEdit>
 #include <QDateTime>
 #include <QFile>
-#include <QLabel>
-#include <QLineEdit>
 #include <QPainter>
-#include <QSpinBox>
 #include <QTabWidget>
 #include <QThread>
 #include <QTimer>

@@ -230,7 +230,9 @@ class TMainForm : public QMainWindow, public MainContext
     void exchangeFinished();
 
   private:
+    // --- The window's services to the tabs (MainContext) ---
     QWidget& mainWindow() override { return *this; }
+    bool executeSaveDialog(const QString& filter, QString& fileName) override;
 
     // The window itself: menu, tabs, status bar, timers.
     struct Frame {
@@ -299,9 +301,6 @@ class TMainForm : public QMainWindow, public MainContext
     QString FtpResponse; // FtpClientWWW's reply lines, gathered while FtpResponseFlag is set
     bool FtpResponseFlag = false;
     std::shared_ptr<HttpClient> HttpCli;
-
-    // --- Window services of the context (MainContext) ---
-    bool executeSaveDialog(const QString& filter, QString& fileName) override;
 
     // --- Settings ---
     void writeDefaults();
