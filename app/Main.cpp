@@ -1,30 +1,25 @@
-#include "app/Main.h"
-#include "app/ControlMakers.h"
+// The main window: its construction, start-up, show and close, its events, the tab change, the status bar and the
+// clock. Its controls are built and connected in MainControls.cpp, its dialogs made in MainDialogs.cpp.
 
-#include "app/MainColumnLayouts.h"
+#include "app/Main.h"
+
 #include "app/MainPanels.h"
 #include "app/exchange/Leftovers.h"
 #include "app/exchange/ServerNames.h"
 #include "app/shell/ConfigIni.h"
 #include "app/shell/ConfigRow.h"
 #include "app/shell/DbMaintenance.h"
-#include "app/shell/Order.h"
 #include "app/shell/Schema.h"
 #include "platform/core/Database.h"
 #include "platform/core/Ini.h"
 #include "platform/core/Numbers.h"
 #include "platform/gui/Application.h"
-#include "platform/gui/DataGrid.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QDateEdit>
 #include <QDateTime>
 #include <QFile>
-#include <QLabel>
-#include <QLineEdit>
 #include <QPainter>
-#include <QSpinBox>
 #include <QTabWidget>
 #include <QThread>
 #include <QTimer>
@@ -42,22 +37,10 @@ TMainForm::TMainForm(const AppPaths& appPaths, QWidget* parent) : QMainWindow(pa
     setWindowTitle(QStringLiteral("MainForm"));
     setFont(QFont(QStringLiteral("Tahoma"), 8));
     buildControls();
-
-    frame.StatusBar->setDrawPanel(
-        [this](QPainter& painter, int panel, const QRect& rect) { StatusBarDrawPanel(painter, panel, rect); });
-    connect(frame.N2, &QAction::triggered, this, guardHandler(this, &TMainForm::N2Click));
-    connect(frame.N4, &QAction::triggered, this, guardHandler(this, &TMainForm::N4Click));
-    connect(frame.PageControl1, &QTabWidget::currentChanged, this, [this](int index) {
-        if (!changingTabByCode_)
-            guardHandler(this, &TMainForm::PageControl1Change)(index);
-    });
-    frame.PageControl1->installEventFilter(this);
-    connect(frame.Timer1, &QTimer::timeout, this, guardHandler(this, &TMainForm::Timer1Timer));
-
-    // Start-up changes controls the way the operator would, so every area's handlers are in place first.
-    connectShellHandlers();
+    // Start-up changes controls the way the operator would, so every handler is in place first.
+    connectWindowHandlers();
     connectExchangeHandlers();
-    connectDocumentHandlers();
+    createWindowDialogs();
 
     Timer1Timer();
     frame.Timer1->start();
@@ -73,38 +56,6 @@ TMainForm::~TMainForm()
 MainContext::MainContext(const AppPaths& appPaths) : paths(appPaths) {}
 
 MainContext::~MainContext() = default;
-
-void TMainForm::showCurrentOrder()
-{
-    price_->Order(QStringLiteral("0"));
-    if (dialogs.OrderForm)
-        dialogs.OrderForm->exec();
-}
-
-void TMainForm::clearAnnouncementNotice()
-{
-    price_->clearAnnouncementNotice();
-}
-
-void TMainForm::GeneratePrice(const QString& FiledName)
-{
-    price_->GeneratePrice(FiledName);
-}
-
-void TMainForm::readServicePricing(pricing::Settings& settings) const
-{
-    service_->readServicePricing(settings);
-}
-
-void TMainForm::applyPriceFontSize(int size)
-{
-    price_->setGridFontSize(size);
-}
-
-void TMainForm::enableMarginPercent(bool enabled)
-{
-    invoices_->enableMarginPercent(enabled);
-}
 
 // ---------------------------------------------------------------------------------------------------------
 // Start-up
@@ -223,7 +174,7 @@ void TMainForm::FormShow()
     setActiveTab(0);
     price_->focusGrid();
     if (DataBase)
-        GeneratePrice(QString());
+        price_->GeneratePrice(QString());
 
     const QDate today = QDate::currentDate();
     const QDate monthStart(today.year(), today.month(), 1);

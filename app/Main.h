@@ -13,31 +13,16 @@
 
 #include <QMainWindow>
 #include <QString>
-#include <QVariant>
 #include <functional>
 #include <memory>
-#include <optional>
 
-class IniFile;
-namespace SQLite
-{
-class Database;
-}
 class QAction;
-class QCheckBox;
-class QComboBox;
-class QDateEdit;
-class QLabel;
-class QLineEdit;
 class QPainter;
 class QPushButton;
-class QSlider;
-class QSpinBox;
 class QTabWidget;
 class QTimer;
 class MainStatusBar;
 class FtpSession;
-struct InvoiceKey;
 class Road;
 namespace exchange
 {
@@ -50,14 +35,6 @@ namespace background
 {
 class BackgroundPass;
 }
-namespace pricing
-{
-struct InvoiceLine;
-}
-namespace pricing
-{
-class PercentTyping;
-}
 
 // The client's version, shown in the caption and the About box, stored in `config` and compared with the
 // server's "version" file.
@@ -65,19 +42,21 @@ using configline::ProgramVersion;
 
 // The main window. It composes the tabs (each a class that owns its controls and handlers), the menu, the status
 // bar and the timers, and holds as its MainContext base the state the tabs share, which it hands to every tab.
-// The exchange handlers of the tabs' buttons are still the window's. A member function is defined in the file of
-// the area it belongs to.
+// The exchange handlers of the tabs' buttons are still the window's. Its own members are defined in app/Main.cpp
+// (the window, its events, start-up, show and close), app/MainControls.cpp (building and connecting it),
+// app/MainDialogs.cpp (the dialogs beside it) and app/shell/MainService.cpp (migration, the configuration line,
+// the database service, the About box); the exchange's in app/exchange.
 class TMainForm : public QMainWindow, public MainContext
 {
     Q_OBJECT
   public:
     // The tabs, each with its controls and handlers.
-    PriceTab& priceTab() { return *price_; }
+    PriceTab& priceTab() override { return *price_; }
     OrdersTab& ordersTab() { return *orders_; }
-    InvoicesTab& invoicesTab() { return *invoices_; }
+    InvoicesTab& invoicesTab() override { return *invoices_; }
     RejectionsTab& rejectionsTab() { return *rejections_; }
     AnnouncementsTab& announcementsTab() { return *announcements_; }
-    ServiceTab& serviceTab() { return *service_; }
+    ServiceTab& serviceTab() override { return *service_; }
 
     // Builds the window and runs the whole start-up (FormCreate). A failing start-up step has shown the error
     // box and ended the start-up there; the window still exists, see startupCompleted().
@@ -116,9 +95,7 @@ class TMainForm : public QMainWindow, public MainContext
     void StatusBarDrawPanel(QPainter& painter, int panel, const QRect& rect);
     void Timer1Timer();
     void N2Click(); // "Выход": ends at once, nothing is saved
-    void N4Click(); // "Справка": the About box (app/shell/MainService.cpp)
-
-    // --- Controls, one group per tab; every control keeps its objectName ---
+    void N4Click(); // "Справка": the About box
 
     // Makes the dialogs that live beside the window until the program ends, each once; the program's entry calls
     // it after the constructor (the price archive, certificate progress, price and tag-count prompts come with
@@ -127,13 +104,9 @@ class TMainForm : public QMainWindow, public MainContext
     // Makes the current-order window anew; `clock` as TOrderForm takes it. Closing it shows the price tab.
     TOrderForm* createOrderForm(std::function<qint64()> clock = {});
 
-    // ===================================================================================================
-    // Shell: configuration
-    // ===================================================================================================
     // Applies a waiting configuration line and builds the caption; sets MainCaption.
     void Configuration();
-
-    // --- Migration, database service, About box and remote help (app/shell/MainService.cpp) ---
+    // The database service window's progress.
     void DataBaseRepairProgress();
     void DataBaseCompactProgress();
 
@@ -252,24 +225,14 @@ class TMainForm : public QMainWindow, public MainContext
     void ProgrammUpdateButtonClick();
     bool updaterStarted = false; // the updater was started and the client is ending
 
-    // ===================================================================================================
-    // Invoices and documents
-    // ===================================================================================================
-
-    // --- Price tags, order sheet, rejections and announcements tabs (app/documents/MainPrintsAndMessages.cpp) ---
-
   Q_SIGNALS:
     // An exchange handler has ended (see ExchangeGuard).
     void exchangeFinished();
 
   private:
+    // --- The window's services to the tabs (MainContext) ---
     QWidget& mainWindow() override { return *this; }
-    void showCurrentOrder() override;
-    void readServicePricing(pricing::Settings& settings) const override;
-    void clearAnnouncementNotice() override;
-    void GeneratePrice(const QString& FiledName) override;
-    void applyPriceFontSize(int size) override;
-    void enableMarginPercent(bool enabled) override;
+    bool executeSaveDialog(const QString& filter, QString& fileName) override;
 
     // The window itself: menu, tabs, status bar, timers.
     struct Frame {
@@ -294,22 +257,19 @@ class TMainForm : public QMainWindow, public MainContext
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-    // --- Construction: each area connects its handlers; called by the constructor before FormCreate, so that
-    // start-up's changes of check boxes and spin edits run them as the operator's would ---
-    void connectShellHandlers();
+    // --- Construction, before FormCreate, so that start-up's changes of controls run their handlers as the
+    // operator's would ---
+    void buildControls();
+    // The menu, the tab change (PageControl1Change, then the tab's own show handler), the status bar and the clock.
+    void connectWindowHandlers();
     void connectExchangeHandlers();
     // Connects "Отказы" and Timer2 and makes the background pass; called by connectExchangeHandlers.
     void connectBackgroundHandlers();
     // Connects the four buttons; called by connectExchangeHandlers.
     void connectRoadHandlers();
-    void connectDocumentHandlers();
-    // Connects the invoices tab's handlers and creates its dialogs; called by connectDocumentHandlers.
-    void connectInvoiceHandlers();
-    // Connects the pricing controls, the lines grid's keys and cell clicks, and creates the price and tag-count
-    // dialogs; called by connectDocumentHandlers.
-    void connectPricingHandlers();
-    // Connects these handlers and the two tabs' show handlers; called by connectDocumentHandlers.
-    void connectDocuments2Handlers();
+    // The dialogs that come with the window: the price archive, certificate progress, price and tag-count prompts
+    // (and the certificates' HTTP client).
+    void createWindowDialogs();
 
     // --- Dialogs made by createDialogs ---
     // Creates the About box and the database service window, connects the web-site label and has the service tab
@@ -342,14 +302,7 @@ class TMainForm : public QMainWindow, public MainContext
     bool FtpResponseFlag = false;
     std::shared_ptr<HttpClient> HttpCli;
 
-    // --- Invoices and documents ---
-    // Shows SaveDialog1 with `filter` ("text|mask|text|mask..."), starting at saveDialogFilterIndex and
-    // `fileName`; on confirmation both take the operator's choice. False when cancelled.
-    bool executeSaveDialog(const QString& filter, QString& fileName) override;
-
-    // --- Controls and settings ---
-    void buildControls();
-
+    // --- Settings ---
     void writeDefaults();
     void applyConfigRowToControls();
     void applyColumnLayoutOfActiveTab();

@@ -16,15 +16,14 @@ class Database;
 
 class QWidget;
 class TDbServiceForm;
-namespace pricing
-{
-struct Settings;
-}
+class PriceTab;
+class InvoicesTab;
+class ServiceTab;
 
 // What the main window's tabs share: the paths, the settings file, the database and the states that several
 // handlers read, and the few services of the window itself that a tab asks for. The window holds one and hands
-// it to every tab by reference; a tab keeps its own controls and state to itself and reaches another tab only
-// through the functions here.
+// it to every tab by reference; a tab keeps its own controls and state to itself and reaches another tab through
+// the accessors here, calling only what that tab offers.
 struct MainContext {
     explicit MainContext(const AppPaths& appPaths);
     virtual ~MainContext();
@@ -64,17 +63,8 @@ struct MainContext {
     // A new database service window, a child of the main window, acting on it through narrow hooks.
     virtual TDbServiceForm* makeDbServiceForm() = 0;
 
-    // --- What one tab asks of another ---
-    // Rebuilds the price grid's query; `FiledName` empty or a field name with " ASC" / " DESC".
-    virtual void GeneratePrice(const QString& FiledName) = 0;
-    // Rebuilds the current order's lines and shows its window, modal.
-    virtual void showCurrentOrder() = 0;
-    // The service tab's part of the pricing settings: the markup bands and the vital-drug caps.
-    virtual void readServicePricing(pricing::Settings& settings) const = 0;
-    // The price tab's notice of a new announcement goes away (the announcements were shown).
-    virtual void clearAnnouncementNotice() = 0;
-    // The price grid's font takes the service tab's size (points).
-    virtual void applyPriceFontSize(int size) = 0;
-    // The invoices tab's percent is typed only while no markup bands apply.
-    virtual void enableMarginPercent(bool enabled) = 0;
+    // --- The tabs that other tabs ask for something ---
+    virtual PriceTab& priceTab() = 0;
+    virtual InvoicesTab& invoicesTab() = 0;
+    virtual ServiceTab& serviceTab() = 0;
 };

@@ -1,11 +1,12 @@
 // The main window's controls: the menu, the tabs with their controls, the control panel and the status bar, built
-// once by the constructor.
+// once by the constructor, and the connections of the window's own controls.
 
 #include "app/ControlMakers.h"
 #include "app/Main.h"
 #include "app/MainPanels.h"
 #include "app/documents/AnnouncementsTab.h"
 #include "app/shell/PriceTab.h"
+#include "platform/gui/Application.h"
 #include "platform/gui/DataGrid.h"
 
 #include <QCheckBox>
@@ -67,6 +68,34 @@ void TMainForm::buildControls()
 
     resize(1044, 581 + menuBar()->sizeHint().height());
     setMinimumSize(1000, 560);
+}
+
+void TMainForm::connectWindowHandlers()
+{
+    frame.StatusBar->setDrawPanel(
+        [this](QPainter& painter, int panel, const QRect& rect) { StatusBarDrawPanel(painter, panel, rect); });
+    connect(frame.N2, &QAction::triggered, this, guardHandler(this, &TMainForm::N2Click));
+    connect(frame.N4, &QAction::triggered, this, guardHandler(this, &TMainForm::N4Click));
+    connect(frame.PageControl1, &QTabWidget::currentChanged, this, [this](int index) {
+        if (!changingTabByCode_)
+            guardHandler(this, &TMainForm::PageControl1Change)(index);
+    });
+    // After PageControl1Change: the tab made current, by the operator or by code, shows itself.
+    connect(frame.PageControl1, &QTabWidget::currentChanged, this, [this](int index) {
+        QWidget* tab = frame.PageControl1->widget(index);
+        if (tab == orders_->page())
+            guardHandler(orders_.get(), &OrdersTab::TabSheet2Show)();
+        else if (tab == invoices_->page())
+            guardHandler(invoices_.get(), &InvoicesTab::TabSheet3Show)();
+        else if (tab == rejections_->page())
+            guardHandler(rejections_.get(), &RejectionsTab::TabSheet6Show)();
+        else if (tab == announcements_->page())
+            guardHandler(announcements_.get(), &AnnouncementsTab::TabSheet5Show)();
+    });
+    frame.PageControl1->installEventFilter(this);
+    connect(frame.Timer1, &QTimer::timeout, this, guardHandler(this, &TMainForm::Timer1Timer));
+    // The invoice download, whose handler is the window's exchange.
+    connect(price_.get(), &PriceTab::getBillClicked, this, guardHandler(this, &TMainForm::GetBillButtonClick));
 }
 
 QWidget* PriceTab::build()

@@ -1,10 +1,11 @@
 // The buyers editor's button and the two documents printed from the invoices tab: the consignment note and the
 // pricing sheet.
 
-#include "app/Main.h"
+#include "app/MainContext.h"
 #include "app/documents/ClientForm.h"
 #include "app/documents/ConsignmentNote.h"
 #include "app/documents/InvoiceKey.h"
+#include "app/documents/InvoicesTab.h"
 #include "app/documents/PricingSheet.h"
 #include "app/shell/ServiceTab.h"
 #include "platform/core/Database.h"

@@ -2,30 +2,25 @@
 // product, deleting an invoice and asking for certificates.
 
 #include "app/ControlMakers.h"
-#include "app/Main.h"
 #include "app/MainColumnLayouts.h"
+#include "app/MainContext.h"
 #include "app/documents/ArchiveCen.h"
 #include "app/documents/InvoiceView.h"
 #include "app/documents/InvoicesTab.h"
 #include "app/documents/Pricing.h"
-#include "app/exchange/ProcessCert.h"
 #include "app/exchange/Questions.h"
 #include "platform/core/Database.h"
 #include "platform/core/Numbers.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/DataGrid.h"
-#include "platform/transfer/HttpClient.h"
 
 #include <QComboBox>
 #include <QDateEdit>
 #include <QPushButton>
-#include <QTabWidget>
 #include <functional>
 
 namespace
 {
-
-constexpr int kBillsTab = 2;
 
 // A Boolean column as the operator reads it.
 QString flagShown(const QVariant& value)
@@ -36,20 +31,6 @@ QString flagShown(const QVariant& value)
 }
 
 } // namespace
-
-void TMainForm::connectInvoiceHandlers()
-{
-    dialogs.Arhive = new TArhive(this, resources(), [this] { return invoices_->billLineValue(QStringLiteral("Код")); });
-    dialogs.ProgressSertForm = new TProgressSertForm(this);
-    HttpCli = std::make_shared<HttpClient>();
-    dialogs.Arhive->ArhiveGrid->model()->setFormatter(QStringLiteral("Дата"), isoDateFormat());
-
-    connect(frame.PageControl1, &QTabWidget::currentChanged, this, [this](int index) {
-        if (index == kBillsTab)
-            runShowingErrors([this] { invoices_->TabSheet3Show(); });
-    });
-    connect(price_.get(), &PriceTab::getBillClicked, this, guardHandler(this, &TMainForm::GetBillButtonClick));
-}
 
 InvoicesTab::InvoicesTab(MainContext& context) : ctx(context)
 {

@@ -2,7 +2,6 @@
 // a whole invoice, and pricing single lines of the open invoice from its grid (a typed percent, a typed retail
 // price, the number of price tags).
 
-#include "app/Main.h"
 #include "app/MainContext.h"
 #include "app/documents/CenCount.h"
 #include "app/documents/InputCen.h"
@@ -73,12 +72,6 @@ const QString kRetailColumn = QStringLiteral("Розница");
 
 } // namespace
 
-void TMainForm::connectPricingHandlers()
-{
-    dialogs.InputForm = new TInputForm(this);
-    dialogs.CenCountForm = new TCenCountForm(this);
-}
-
 void ServiceTab::readServicePricing(pricing::Settings& settings) const
 {
     settings.bands = MarginControl->isChecked();
@@ -94,7 +87,7 @@ pricing::Settings InvoicesTab::pricingSettings() const
     settings.rounding = RoundTypeCombo->currentIndex();
     settings.formula = PriceTypeCombo->currentIndex();
     settings.percent = MarginPercentSpin->value();
-    ctx.readServicePricing(settings);
+    ctx.serviceTab().readServicePricing(settings);
     pricing::readConfigCaps(*ctx.DataBase, settings);
     return settings;
 }
@@ -245,7 +238,7 @@ void ServiceTab::MarginControlClick()
         else
             pricing::writeBandTexts(*ctx.ConfigFile, textsOf(edits));
     }
-    ctx.enableMarginPercent(!bands);
+    ctx.invoicesTab().enableMarginPercent(!bands);
 }
 
 // ---------------------------------------------------------------------------------------------------------

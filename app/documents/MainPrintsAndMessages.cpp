@@ -2,18 +2,19 @@
 // announcements tabs.
 
 #include "app/ControlMakers.h"
-#include "app/Main.h"
 #include "app/MainColumnLayouts.h"
 #include "app/MainContext.h"
 #include "app/documents/AnnouncementView.h"
 #include "app/documents/AnnouncementsTab.h"
 #include "app/documents/InvoiceKey.h"
+#include "app/documents/InvoicesTab.h"
 #include "app/documents/OrderSheet.h"
 #include "app/documents/PriceTags.h"
 #include "app/documents/RejectionView.h"
 #include "app/documents/RejectionsTab.h"
 #include "app/exchange/AnnouncementLoader.h"
 #include "app/shell/OrdersTab.h"
+#include "app/shell/PriceTab.h"
 #include "platform/core/Database.h"
 #include "platform/core/Numbers.h"
 #include "platform/gui/Application.h"
@@ -25,7 +26,6 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTabWidget>
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <functional>
 
@@ -35,17 +35,6 @@ namespace
 const QString kNumber = QStringLiteral("№");
 
 } // namespace
-
-void TMainForm::connectDocuments2Handlers()
-{
-    connect(frame.PageControl1, &QTabWidget::currentChanged, this, [this](int index) {
-        QWidget* tab = frame.PageControl1->widget(index);
-        if (tab == rejections_->page())
-            runShowingErrors([this] { rejections_->TabSheet6Show(); });
-        else if (tab == announcements_->page())
-            runShowingErrors([this] { announcements_->TabSheet5Show(); });
-    });
-}
 
 // ---------------------------------------------------------------------------------------------------------
 // Price tags
@@ -233,7 +222,7 @@ void AnnouncementsTab::TabSheet5Show()
     announcementGridEh->setColumnLayout(announcementview::listLayout());
     ctx.mainWindow().setWindowTitle(
         announcements::unreadCaption(ctx.MainCaption, announcements::unreadCount(*ctx.DataBase)));
-    ctx.clearAnnouncementNotice();
+    ctx.priceTab().clearAnnouncementNotice();
 }
 
 void AnnouncementsTab::AnnouncementDateStartChange()

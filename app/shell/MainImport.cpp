@@ -2,7 +2,6 @@
 // and the staged import window ("Импорт заказа" of the price tab).
 
 #include "app/Main.h"
-#include "app/shell/ChangeQnt.h"
 #include "app/shell/LoadOrder.h"
 #include "app/shell/Order.h"
 #include "app/shell/OrderImport.h"
@@ -12,38 +11,10 @@
 
 #include <QDateTime>
 #include <QFile>
-#include <QFileDialog>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScopeGuard>
-
-void TMainForm::createImportDialogs()
-{
-    if (importDialogsCreated)
-        return;
-    importDialogsCreated = true;
-    if (!chooseImportFile)
-        chooseImportFile = [this] { return chosenFile(fileDialog(dialogs.OpenDialog1, this, "OpenDialog1")); };
-    if (!dialogs.LoadOrderForm) {
-        TLoadOrderForm::Hooks hooks;
-        hooks.loadedIntoOrder = [this] {
-            price_->Order(QStringLiteral("0"));
-            if (dialogs.OrderForm)
-                dialogs.OrderForm->show();
-        };
-        hooks.chooseQuantity = [this] {
-            if (dialogs.ChangeQntForm)
-                dialogs.ChangeQntForm->exec();
-        };
-        dialogs.LoadOrderForm = new TLoadOrderForm(this, resources(), std::move(hooks));
-    }
-    if (!dialogs.ChangeQntForm)
-        dialogs.ChangeQntForm = new TChangeQntForm(this, *dialogs.LoadOrderForm);
-    connect(orders_.get(), &OrdersTab::importOrderClicked, this,
-            [this] { runShowingErrors([this] { ImportOrderButtonClick(); }); });
-    price_->connectStagedImport();
-}
 
 void PriceTab::connectStagedImport()
 {
@@ -95,5 +66,5 @@ void TMainForm::ImportOrderButtonClick()
     showMessage(QStringLiteral("Заявка импортированна!!!"));
     if (dialogs.OrderForm)
         dialogs.OrderForm->exec();
-    GeneratePrice(QString());
+    price_->GeneratePrice(QString());
 }

@@ -1,15 +1,15 @@
-// The main window's handlers of the configuration line, the price grid, the current order and the order
-// archive. They read their controls, call the logic of app/shell and show the result.
+// The price and orders tabs' handlers of the price grid, the current order and the order archive. They read their
+// controls, call the logic of app/shell and show the result.
 
 #include "app/ControlMakers.h"
-#include "app/Main.h"
 #include "app/MainColumnLayouts.h"
+#include "app/MainContext.h"
 #include "app/MainPanels.h"
 #include "app/exchange/Questions.h"
-#include "app/shell/ConfigLine.h"
 #include "app/shell/CurrentOrder.h"
 #include "app/shell/Order.h"
 #include "app/shell/OrderArchive.h"
+#include "app/shell/OrdersTab.h"
 #include "app/shell/PriceGridSort.h"
 #include "app/shell/PriceQuery.h"
 #include "app/shell/PriceTab.h"
@@ -26,7 +26,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopeGuard>
-#include <QTabWidget>
 #include <QTimer>
 #include <SQLiteCpp/SQLiteCpp.h>
 
@@ -111,27 +110,6 @@ void PriceTab::connectHandlers()
     connect(GetBillButton, &QPushButton::clicked, this, &PriceTab::getBillClicked);
     connect(GetRejectionButton, &QPushButton::clicked, this, &PriceTab::getRejectionClicked);
     connect(SendOrderButton, &QPushButton::clicked, this, &PriceTab::sendOrderClicked);
-}
-
-void TMainForm::connectShellHandlers()
-{
-    connect(frame.PageControl1, &QTabWidget::currentChanged, this, [this](int index) {
-        if (frame.PageControl1->widget(index) == orders_->page())
-            guardHandler(orders_.get(), &OrdersTab::TabSheet2Show)();
-    });
-}
-
-// ---------------------------------------------------------------------------------------------------------
-// Configuration line and caption
-
-void TMainForm::Configuration()
-{
-    const auto result = configline::applyWaitingLine(*DataBase, paths.inWorkDir(QStringLiteral("config.inf")));
-    if (result.outcome == configline::LineOutcome::Refused)
-        showMessage(result.message);
-    if (const auto caption = configline::captionFromRow(*DataBase))
-        setWindowTitle(*caption);
-    MainCaption = windowTitle();
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -323,6 +301,11 @@ void PriceTab::Order(const QString& code)
 
 void PriceTab::OrderNowButtonClick()
 {
+    showCurrentOrder();
+}
+
+void PriceTab::showCurrentOrder()
+{
     Order(QStringLiteral("0"));
     if (ctx.dialogs.OrderForm)
         ctx.dialogs.OrderForm->exec();
@@ -473,9 +456,10 @@ void OrdersTab::ChangeOrderButtonClick()
                                            "для последующей отправки! Продолжить?"),
                             questions::cautious());
     // Whatever happens to the move, the price grid is rebuilt, as after every answer.
-    const auto regenerate = qScopeGuard([this] { runShowingErrors([this] { ctx.GeneratePrice(QString()); }); });
+    const auto regenerate =
+        qScopeGuard([this] { runShowingErrors([this] { ctx.priceTab().GeneratePrice(QString()); }); });
     if (!yes)
         return;
     archive::moveToCurrentOrder(*ctx.DataBase, id.toLongLong());
-    ctx.showCurrentOrder();
+    ctx.priceTab().showCurrentOrder();
 }

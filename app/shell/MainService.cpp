@@ -1,9 +1,10 @@
-// The main window's side of the old database's migration, the database service, the About box and the ways
-// out to support, the manual and the web site.
+// The main window's side of the old database's migration, the configuration line, the database service, the About
+// box and the ways out to support, the manual and the web site.
 
 #include "app/Main.h"
 #include "app/exchange/ServerNames.h"
 #include "app/shell/About.h"
+#include "app/shell/ConfigLine.h"
 #include "app/shell/DbService.h"
 #include "app/shell/Migration.h"
 #include "app/shell/PriceTab.h"
@@ -74,6 +75,16 @@ bool TMainForm::setAsideForeignOldDatabase()
     return true;
 }
 
+void TMainForm::Configuration()
+{
+    const auto result = configline::applyWaitingLine(*DataBase, paths.inWorkDir(QStringLiteral("config.inf")));
+    if (result.outcome == configline::LineOutcome::Refused)
+        showMessage(result.message);
+    if (const auto caption = configline::captionFromRow(*DataBase))
+        setWindowTitle(*caption);
+    MainCaption = windowTitle();
+}
+
 void TMainForm::createServiceDialogs()
 {
     if (dialogs.InformationForm)
@@ -124,7 +135,7 @@ TDbServiceForm* TMainForm::makeDbServiceForm()
     hooks.stopBackgroundPass = [this] { stopBackgroundPass(); };
     hooks.databaseDamaged = [this] { return databaseDamaged; };
     hooks.restored = [this] {
-        GeneratePrice(QString());
+        price_->GeneratePrice(QString());
         Configuration();
     };
     hooks.repairProgress = [this] { DataBaseRepairProgress(); };

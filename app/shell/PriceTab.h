@@ -54,6 +54,8 @@ class PriceTab : public QObject
     // --- Current order ---
     // Rebuilds the current-order window's lines and makes the line of `code` current ("0": no position).
     void Order(const QString& code);
+    // Rebuilds the current order's lines and shows its window, modal.
+    void showCurrentOrder();
     // The comment of the current order, sent with it.
     QString orderComment() const;
     void setOrderComment(const QString& text);

@@ -3,6 +3,7 @@
 #include "app/shell/ServiceTab.h"
 
 #include "app/MainContext.h"
+#include "app/shell/PriceTab.h"
 #include "platform/gui/Application.h"
 
 #include <QCheckBox>
@@ -109,5 +110,5 @@ std::array<QLineEdit*, 3> ServiceTab::capEdits() const
 void ServiceTab::FontSizeChange()
 {
     Label3->setText(QStringLiteral("-") + QString::number(FontSize->value()));
-    ctx.applyPriceFontSize(FontSize->value());
+    ctx.priceTab().setGridFontSize(FontSize->value());
 }
