@@ -48,7 +48,6 @@ void TMainForm::connectInvoiceHandlers()
         if (index == kBillsTab)
             runShowingErrors([this] { invoices_->TabSheet3Show(); });
     });
-    connect(price_.get(), &PriceTab::getBillClicked, this, guardHandler(this, &TMainForm::GetBillButtonClick));
 }
 
 InvoicesTab::InvoicesTab(MainContext& context) : ctx(context)

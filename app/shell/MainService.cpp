@@ -3,6 +3,7 @@
 
 #include "app/Main.h"
 #include "app/exchange/ServerNames.h"
+#include "app/exchange/WindowExchange.h"
 #include "app/shell/About.h"
 #include "app/shell/DbService.h"
 #include "app/shell/Migration.h"
@@ -97,7 +98,7 @@ void TMainForm::N4Click()
 
 void ServiceTab::BitBtn3Click()
 {
-    if (ctx.exchangeRunning()) {
+    if (ctx.exchange().exchangeRunning()) {
         showMessage(QStringLiteral("Дождитесь окончания обмена с сервером."));
         return;
     }
