@@ -11,10 +11,6 @@
 #include "platform/core/InstallSettings.h"
 #include "platform/gui/Application.h"
 
-#include <QCheckBox>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
 #include <QTimer>
 #include <exception>
 #include <optional>

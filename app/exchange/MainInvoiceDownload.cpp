@@ -17,10 +17,7 @@
 #include "platform/gui/Application.h"
 #include "platform/transfer/Road.h"
 
-#include <QCheckBox>
 #include <QCoreApplication>
-#include <QProgressBar>
-#include <QPushButton>
 #include <QScopeGuard>
 
 namespace

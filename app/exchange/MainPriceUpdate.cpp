@@ -20,12 +20,8 @@
 #include "platform/gui/DataGrid.h"
 #include "platform/transfer/Road.h"
 
-#include <QCheckBox>
 #include <QCoreApplication>
-#include <QProgressBar>
-#include <QPushButton>
 #include <QScopeGuard>
-#include <QTableView>
 #include <functional>
 
 namespace

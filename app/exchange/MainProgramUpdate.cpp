@@ -15,7 +15,6 @@
 #include "platform/transfer/Road.h"
 
 #include <QDir>
-#include <QPushButton>
 
 void WindowExchange::launchUpdater()
 {

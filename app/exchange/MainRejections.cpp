@@ -15,10 +15,6 @@
 #include "platform/gui/Application.h"
 #include "platform/transfer/Road.h"
 
-#include <QCheckBox>
-#include <QFile>
-#include <QProgressBar>
-#include <QPushButton>
 #include <QScopeGuard>
 
 void PriceTab::LoadRejection(const QString& FileName)

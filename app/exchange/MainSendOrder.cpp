@@ -17,12 +17,8 @@
 #include "platform/gui/Application.h"
 #include "platform/transfer/Road.h"
 
-#include <QCheckBox>
-#include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
-#include <QProgressBar>
-#include <QPushButton>
 #include <QScopeGuard>
 #include <exception>
 

@@ -69,7 +69,7 @@ class WindowExchange : public QObject
     exchange::Callbacks exchangeCallbacks();
     QString StrFromANSI(const QString& Src) const;
     QString StrToANSI(const QString& Src) const;
-    // Raise when the local database is not open.
+    // Each raises when the local database is not open.
     bool GetConfiguration(FtpSession& ftp);
     bool SFTPGetConfiguration();
     void GetAnnouncement();
