@@ -52,6 +52,8 @@ bool fromReserve(PriceTab& tab, MainContext& ctx, const QString& mask)
 
 void PriceTab::GetBillButtonClick()
 {
+    if (!ctx.DataBase)
+        return; // the start left no database; its error box has told why
     const servernames::ClientCodes codes = servernames::readClientCodes(*ctx.DataBase);
     if (codes.registrationCode.isEmpty()) {
         showMessage(QStringLiteral("Нет кода клиента"));

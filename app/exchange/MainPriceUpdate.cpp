@@ -64,6 +64,8 @@ void PriceTab::LoadPrice(const QString&)
 
 void PriceTab::PriceUpdateButtonClick()
 {
+    if (!ctx.DataBase)
+        return; // the start left no database; its error box has told why
     QCoreApplication::processEvents();
     WindowExchange& ex = ctx.exchange();
     WindowExchange::ExchangeGuard guard(ex, PriceUpdateButton);

@@ -26,6 +26,8 @@ void PriceTab::LoadRejection(const QString& FileName)
 
 void PriceTab::GetRejectionButtonClick()
 {
+    if (!ctx.DataBase)
+        return; // the start left no database; its error box has told why
     const servernames::ClientCodes client = servernames::readClientCodes(*ctx.DataBase);
     if (client.registrationCode.isEmpty()) {
         showMessage(QStringLiteral("Нет кода клиента"));

@@ -68,6 +68,8 @@ int PriceTab::GetFileSizes(const QString& FileName) const
 
 void PriceTab::SendOrderButtonClick()
 {
+    if (!ctx.DataBase)
+        return; // the start left no database; its error box has told why
     if (!ctx.dialogs.AttentionForm)
         ctx.dialogs.AttentionForm = new TAttentionForm(&ctx.mainWindow());
     TAttentionForm& attention = *ctx.dialogs.AttentionForm;

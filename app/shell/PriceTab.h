@@ -102,6 +102,7 @@ class PriceTab : public QObject
 
     // --- Exchange handlers (app/exchange/MainPriceUpdate.cpp, MainInvoiceDownload.cpp, MainRejections.cpp,
     // MainSendOrder.cpp) ---
+    // The four buttons' handlers do nothing while the start has left no database.
     // "Обновить прайс": replaces `price` with the server's current price list. A list that cannot be taken
     // (stale, short, corrupt, a line the table refuses) leaves the old one and records no update.
     void PriceUpdateButtonClick();
