@@ -6,6 +6,7 @@
 #include "app/MainPanels.h"
 #include "app/exchange/Leftovers.h"
 #include "app/exchange/ServerNames.h"
+#include "app/exchange/WindowExchange.h"
 #include "app/shell/ConfigIni.h"
 #include "app/shell/ConfigRow.h"
 #include "app/shell/DbMaintenance.h"
@@ -153,7 +154,7 @@ void TMainForm::FormCreate()
         unlessDamaged([&] {
             schema::applyUpgrades(*DataBase);
             schema::fillConfigDefaults(*DataBase, paths.exeDir + QLatin1Char('/'));
-            adoptInstalledClientCodes();
+            exchange_->adoptInstalledClientCodes();
             // No operation runs yet: whatever one left behind when it was killed goes.
             leftovers::removeLeftovers(paths.workDir, servernames::readClientCodes(*DataBase));
             applyConfigRowToControls();

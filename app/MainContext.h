@@ -19,6 +19,7 @@ class TDbServiceForm;
 class PriceTab;
 class InvoicesTab;
 class ServiceTab;
+class WindowExchange;
 
 // What the main window's tabs share: the paths, the settings file, the database and the states that several
 // handlers read, and the few services of the window itself that a tab asks for. The window holds one and hands
@@ -58,8 +59,14 @@ struct MainContext {
     virtual bool executeSaveDialog(const QString& filter, QString& fileName) = 0;
     // Fetches the certificate pictures of the product codes and shows them, one page each.
     virtual void LoadPrintSert(const QStringList& code) = 0;
-    // An exchange with the server runs (a handler's, see the window's ExchangeGuard).
-    virtual bool exchangeRunning() const = 0;
+    // The window's exchange with the server: transfer clients, one exchange at a time, connection, event log.
+    virtual WindowExchange& exchange() = 0;
+    // Applies a waiting configuration line and builds the caption; sets MainCaption.
+    virtual void Configuration() = 0;
+    // Switches the tab as code does: the tab's own show handlers run, not the window's tab change.
+    virtual void setActiveTab(int index) = 0;
+    // "Выход": the client ends at once, nothing is saved.
+    virtual void N2Click() = 0;
     // A new database service window, a child of the main window, acting on it through narrow hooks.
     virtual TDbServiceForm* makeDbServiceForm() = 0;
 

@@ -94,8 +94,6 @@ void TMainForm::connectWindowHandlers()
     });
     frame.PageControl1->installEventFilter(this);
     connect(frame.Timer1, &QTimer::timeout, this, guardHandler(this, &TMainForm::Timer1Timer));
-    // The invoice download, whose handler is the window's exchange.
-    connect(price_.get(), &PriceTab::getBillClicked, this, guardHandler(this, &TMainForm::GetBillButtonClick));
 }
 
 QWidget* PriceTab::build()

@@ -71,8 +71,6 @@ void TMainForm::createImportDialogs()
     if (importDialogsCreated)
         return;
     importDialogsCreated = true;
-    if (!chooseImportFile)
-        chooseImportFile = [this] { return chosenFile(fileDialog(dialogs.OpenDialog1, this, "OpenDialog1")); };
     if (!dialogs.LoadOrderForm) {
         TLoadOrderForm::Hooks hooks;
         hooks.loadedIntoOrder = [this] {
@@ -88,8 +86,7 @@ void TMainForm::createImportDialogs()
     }
     if (!dialogs.ChangeQntForm)
         dialogs.ChangeQntForm = new TChangeQntForm(this, *dialogs.LoadOrderForm);
-    connect(orders_.get(), &OrdersTab::importOrderClicked, this,
-            [this] { runShowingErrors([this] { ImportOrderButtonClick(); }); });
+    orders_->connectImport();
     price_->connectStagedImport();
 }
 

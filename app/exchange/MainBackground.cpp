@@ -1,19 +1,16 @@
-// The main window's side of the background pass: the timer that starts it with copies of the settings, the
-// calls it makes onto the main thread, and its end when the window goes.
+// The main window's side of the exchange: it makes the exchange, and owns the background pass: the timer that
+// starts it with copies of the settings, the calls it makes onto the main thread, and its end when the window goes.
 
 #include "app/Main.h"
 
 #include "app/exchange/BackgroundPass.h"
 #include "app/exchange/Connection.h"
 #include "app/exchange/ServerNames.h"
+#include "app/exchange/WindowExchange.h"
 #include "platform/core/Ini.h"
 #include "platform/core/InstallSettings.h"
 #include "platform/gui/Application.h"
 
-#include <QCheckBox>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
 #include <QTimer>
 #include <exception>
 #include <optional>
@@ -39,18 +36,22 @@ std::optional<int> typedPort(const QString& text)
 
 } // namespace
 
+void TMainForm::connectExchangeHandlers()
+{
+    exchange_ = std::make_unique<WindowExchange>(*this);
+    connectBackgroundHandlers();
+}
+
 void TMainForm::connectBackgroundHandlers()
 {
     background::MainThreadTargets targets;
     targets.showNewVersion = [this](const QString& newest) { SyncShowNewVersion(newest); };
     targets.showRejectionNotice = [this] { SyncShowRejectionNotice(); };
     targets.loadRejection = [this](const QString& file) { SyncLoadRejection(file); };
-    targets.exchangeRunning = [this] { return exchangeRunning(); };
+    targets.exchangeRunning = [this] { return exchange_->exchangeRunning(); };
     backgroundPass = new background::BackgroundPass(std::move(targets), this);
 
     connect(frame.Timer2, &QTimer::timeout, this, guardHandler(this, &TMainForm::Timer2Timer));
-    connect(price_.get(), &PriceTab::getRejectionClicked, this,
-            [this] { runShowingErrors([this] { GetRejectionButtonClick(); }); });
 }
 
 void TMainForm::Timer2Timer()
@@ -105,7 +106,7 @@ void TMainForm::SyncShowRejectionNotice()
 
 void TMainForm::SyncLoadRejection(const QString& FileName)
 {
-    LoadRejection(FileName);
+    price_->LoadRejection(FileName);
 }
 
 void TMainForm::stopBackgroundPass()

@@ -1,7 +1,9 @@
-// The main window's invoice download: the connection, the listing on the main server (or the reserve one),
+// The price tab's invoice download: the connection, the listing on the main server (or the reserve one),
 // and the files' download and load.
 
-#include "app/Main.h"
+#include "app/MainContext.h"
+#include "app/shell/PriceTab.h"
+#include "app/shell/ServiceTab.h"
 
 #include "app/exchange/Connection.h"
 #include "app/exchange/InvoiceDownload.h"
@@ -10,13 +12,12 @@
 #include "app/exchange/Questions.h"
 #include "app/exchange/RoadOpening.h"
 #include "app/exchange/RoadWays.h"
+#include "app/exchange/ServerNames.h"
+#include "app/exchange/WindowExchange.h"
 #include "platform/gui/Application.h"
 #include "platform/transfer/Road.h"
 
-#include <QCheckBox>
 #include <QCoreApplication>
-#include <QProgressBar>
-#include <QPushButton>
 #include <QScopeGuard>
 
 namespace
@@ -27,71 +28,77 @@ const QString kExchangeDone = QStringLiteral("Обмен завершен");
 
 // The reserve server, when the main one has no invoices and the operator agrees. False when the reserve
 // client could not be connected (its error was shown).
-bool fromReserve(TMainForm& form, const QString& mask)
+bool fromReserve(PriceTab& tab, MainContext& ctx, const QString& mask)
 {
-    form.Log(*form.FtpClientWWW, QString(), invoicedownload::kEvent,
-             QStringLiteral("На сервере нет готовых накладных, смотрим на домашнем"));
-    if (!questions::askYesNo(&form, QStringLiteral("На сервере нет готовых накладных, проверить на запасном?")) ||
-        !form.PrepareConnection(QStringLiteral("home")))
+    WindowExchange& ex = ctx.exchange();
+    ex.Log(*ex.FtpClientWWW, QString(), invoicedownload::kEvent,
+           QStringLiteral("На сервере нет готовых накладных, смотрим на домашнем"));
+    if (!questions::askYesNo(&ctx.mainWindow(),
+                             QStringLiteral("На сервере нет готовых накладных, проверить на запасном?")) ||
+        !ex.PrepareConnection(QStringLiteral("home")))
         return true;
-    if (!form.FtpClientHome->isConnected()) {
-        showMessage(form.FtpClientHome->errorText());
+    if (!ex.FtpClientHome->isConnected()) {
+        showMessage(ex.FtpClientHome->errorText());
         return false;
     }
-    FtpRoadOver<FtpSession> reserve(*form.FtpClientHome);
-    form.GetBill(reserve.list(QString(), mask), form.FtpClientHome);
-    form.priceTab().setProgress(0);
+    FtpRoadOver<FtpSession> reserve(*ex.FtpClientHome);
+    tab.GetBill(reserve.list(QString(), mask), ex.FtpClientHome);
+    tab.setProgress(0);
     reserve.close();
     return true;
 }
 
 } // namespace
 
-void TMainForm::GetBillButtonClick()
+void PriceTab::GetBillButtonClick()
 {
-    const servernames::ClientCodes codes = servernames::readClientCodes(*DataBase);
+    if (!ctx.DataBase)
+        return; // the start left no database; its error box has told why
+    const servernames::ClientCodes codes = servernames::readClientCodes(*ctx.DataBase);
     if (codes.registrationCode.isEmpty()) {
         showMessage(QStringLiteral("Нет кода клиента"));
         return;
     }
-    ExchangeGuard guard(*this, PriceTab::ExchangeButton::GetBill);
+    WindowExchange& ex = ctx.exchange();
+    WindowExchange::ExchangeGuard guard(ex, GetBillButton);
     if (!guard)
         return;
-    const auto clearStatus = qScopeGuard([this] { setStatusText(QString()); });
+    const auto clearStatus = qScopeGuard([this] { ctx.setStatusText(QString()); });
 
-    const exchange::OpenedRoad road = mainRoads().open(exchange::MainRoads::Loss::Told);
+    const exchange::OpenedRoad road = ex.mainRoads().open(exchange::MainRoads::Loss::Told);
     if (!road)
         return;
-    setStatusText(QStringLiteral("Загрузка накладных..."));
+    ctx.setStatusText(QStringLiteral("Загрузка накладных..."));
     const QString mask = invoices::invoiceMask(codes);
     const QStringList names = road->list(QString(), mask);
     if (!names.isEmpty()) {
         GetBill(names, nullptr);
-        price_->setProgress(0);
+        setProgress(0);
         road->close();
     } else if (!exchange::waysOf(*road).invoiceReserve) {
-        questions::askYesNo(this, kNoInvoices);
-    } else if (!fromReserve(*this, mask)) {
+        questions::askYesNo(&ctx.mainWindow(), kNoInvoices);
+    } else if (!fromReserve(*this, ctx, mask)) {
         return;
     }
     showMessage(kExchangeDone);
 }
 
-void TMainForm::GetBill(const QStringList& FileList, FtpSession* ftp)
+void PriceTab::GetBill(const QStringList& FileList, FtpSession* ftp)
 {
-    const servernames::ClientCodes codes = servernames::readClientCodes(*DataBase);
-    FtpSession& logClient = ftp ? *ftp : *FtpClientWWW;
+    const servernames::ClientCodes codes = servernames::readClientCodes(*ctx.DataBase);
+    WindowExchange& ex = ctx.exchange();
+    FtpSession& logClient = ftp ? *ftp : *ex.FtpClientWWW;
 
     invoicedownload::Window window;
     window.message = [](const QString& text) { showMessage(text); };
     window.error = [](const QString& text) { showErrorBox(text); };
-    window.log = [this, &logClient](const QString& type, const QString& text) {
-        Log(logClient, QString(), type, text);
+    window.log = [&ex, &logClient](const QString& type, const QString& text) {
+        ex.Log(logClient, QString(), type, text);
     };
-    window.progress = price_->progressSteps();
+    window.progress = progressSteps();
     window.loaded = [this] {
-        price_->setProgress(0);
-        price_->Order(QStringLiteral("0"));
+        setProgress(0);
+        Order(QStringLiteral("0"));
         QCoreApplication::processEvents();
     };
     window.transferFailed = [this] { enableExchangeButtons(); };
@@ -100,6 +107,7 @@ void TMainForm::GetBill(const QStringList& FileList, FtpSession* ftp)
     if (ftp)
         road = std::make_unique<FtpRoadOver<FtpSession>>(*ftp);
     else
-        road = mainRoads().chosen();
-    invoicedownload::GetBill(*DataBase, FileList, codes, service_->billDeleteChosen(), paths.workDir, *road, window);
+        road = ex.mainRoads().chosen();
+    invoicedownload::GetBill(*ctx.DataBase, FileList, codes, ctx.serviceTab().billDeleteChosen(), ctx.paths.workDir,
+                             *road, window);
 }

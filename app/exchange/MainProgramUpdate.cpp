@@ -1,7 +1,10 @@
 // The hand-over to the updater: the pending database changes from the server, a new updater when the server
 // offers one, the start of the updater and the end of the client.
 
-#include "app/Main.h"
+#include "app/exchange/WindowExchange.h"
+
+#include "app/MainContext.h"
+#include "app/shell/ServiceTab.h"
 
 #include "app/exchange/Callbacks.h"
 #include "app/exchange/Connection.h"
@@ -12,25 +15,24 @@
 #include "platform/transfer/Road.h"
 
 #include <QDir>
-#include <QPushButton>
 
-void TMainForm::launchUpdater()
+void WindowExchange::launchUpdater()
 {
     if (!PrepareConnection())
         return;
 
     // The program's update comes over FTP whatever the choice.
     FtpRoadOver<FtpSession> road(*FtpClientWWW);
-    programupdate::HandOver(road, *ConfigFile, paths.workDir, paths.exeDir, exchangeCallbacks());
+    programupdate::HandOver(road, *ctx.ConfigFile, ctx.paths.workDir, ctx.paths.exeDir, exchangeCallbacks());
 
-    const QString program = shell::findIgnoringCase(paths.exeDir, QStringLiteral("update.exe"));
+    const QString program = shell::findIgnoringCase(ctx.paths.exeDir, QStringLiteral("update.exe"));
     QString error;
     if (program.isEmpty()) {
         showMessage(QStringLiteral("Модуль обновления не найден в папке программы ") +
-                    QDir::toNativeSeparators(paths.exeDir));
+                    QDir::toNativeSeparators(ctx.paths.exeDir));
         return;
     }
-    if (!shell::startProgram(program, paths.exeDir, &error)) {
+    if (!shell::startProgram(program, ctx.paths.exeDir, &error)) {
         showMessage(QStringLiteral("Модуль обновления не запущен. ") + error);
         return;
     }
@@ -38,13 +40,13 @@ void TMainForm::launchUpdater()
     if (FtpClientWWW->isConnected())
         FtpClientWWW->quit();
     // The updater replaces this program's file: the client ends at once, as by "Выход".
-    N2Click();
+    ctx.N2Click();
 }
 
-void TMainForm::ProgrammUpdateButtonClick()
+void ServiceTab::ProgrammUpdateButtonClick()
 {
-    ExchangeGuard guard(*this, service_->programUpdateButton());
+    WindowExchange::ExchangeGuard guard(ctx.exchange(), ProgrammUpdateButton);
     if (!guard)
         return;
-    launchUpdater();
+    ctx.exchange().launchUpdater();
 }

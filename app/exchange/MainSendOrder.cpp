@@ -1,7 +1,9 @@
-// The main window's order sending and re-sending. The order file is uploaded first; the archive and the
-// current order change only once the server holds the whole file.
+// The order sending of the price tab and the re-sending of the orders tab. The order file is uploaded first; the
+// archive and the current order change only once the server holds the whole file.
 
-#include "app/Main.h"
+#include "app/MainContext.h"
+#include "app/shell/OrdersTab.h"
+#include "app/shell/PriceTab.h"
 
 #include "app/exchange/Callbacks.h"
 #include "app/exchange/Connection.h"
@@ -10,16 +12,13 @@
 #include "app/exchange/Questions.h"
 #include "app/exchange/RoadOpening.h"
 #include "app/exchange/ServerNames.h"
+#include "app/exchange/WindowExchange.h"
 #include "app/shell/Attention.h"
 #include "platform/gui/Application.h"
 #include "platform/transfer/Road.h"
 
-#include <QCheckBox>
-#include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
-#include <QProgressBar>
-#include <QPushButton>
 #include <QScopeGuard>
 #include <exception>
 
@@ -41,9 +40,9 @@ void warn(TAttentionForm& dialog, const QString& line2, const QString& line3, co
 }
 
 // Connects for the sending; a failed road (after its messages) when the sending cannot go on.
-exchange::OpenedRoad connectToSend(TMainForm& form)
+exchange::OpenedRoad connectToSend(WindowExchange& ex)
 {
-    exchange::OpenedRoad road = form.mainRoads().open(exchange::MainRoads::Loss::Told);
+    exchange::OpenedRoad road = ex.mainRoads().open(exchange::MainRoads::Loss::Told);
     if (road.unprepared()) {
         road.endSession();
         showMessage(QStringLiteral("Обмен завершен"));
@@ -52,74 +51,79 @@ exchange::OpenedRoad connectToSend(TMainForm& form)
 }
 
 // The current order shown anew after an earlier sending was settled; `sent` after this one.
-ordersending::Hooks sendingHooks(TMainForm& form, std::function<void()> sent)
+ordersending::Hooks sendingHooks(MainContext& ctx, std::function<void()> sent)
 {
     ordersending::Hooks hooks;
-    hooks.settled = [&form] { form.priceTab().Order(QStringLiteral("0")); };
+    hooks.settled = [&ctx] { ctx.priceTab().Order(QStringLiteral("0")); };
     hooks.sent = std::move(sent);
     return hooks;
 }
 
 } // namespace
 
-int TMainForm::GetFileSizes(const QString& FileName) const
+int PriceTab::GetFileSizes(const QString& FileName) const
 {
     return orderfile::GetFileSizes(FileName);
 }
 
-void TMainForm::SendOrderButtonClick()
+void PriceTab::SendOrderButtonClick()
 {
-    if (!dialogs.AttentionForm)
-        dialogs.AttentionForm = new TAttentionForm(this);
-    TAttentionForm& attention = *dialogs.AttentionForm;
+    if (!ctx.DataBase)
+        return; // the start left no database; its error box has told why
+    if (!ctx.dialogs.AttentionForm)
+        ctx.dialogs.AttentionForm = new TAttentionForm(&ctx.mainWindow());
+    TAttentionForm& attention = *ctx.dialogs.AttentionForm;
     attention.Accepted = 0;
-    if (!questions::askYesNo(this, QStringLiteral("Текущий заказ будет отправлен! Продолжить?")))
+    if (!questions::askYesNo(&ctx.mainWindow(), QStringLiteral("Текущий заказ будет отправлен! Продолжить?")))
         return;
-    const servernames::ClientCodes codes = servernames::readClientCodes(*DataBase);
+    const servernames::ClientCodes codes = servernames::readClientCodes(*ctx.DataBase);
     if (codes.registrationCode.isEmpty()) {
         showMessage(QStringLiteral("Нет кода клиента"));
         return;
     }
-    ExchangeGuard guard(*this, PriceTab::ExchangeButton::SendOrder);
+    WindowExchange& ex = ctx.exchange();
+    WindowExchange::ExchangeGuard guard(ex, SendOrderButton);
     if (!guard)
         return;
-    const auto atEnd = qScopeGuard([this] { price_->setProgress(0); });
-    const exchange::Callbacks callbacks = exchangeCallbacks();
+    const auto atEnd = qScopeGuard([this] { setProgress(0); });
+    const exchange::Callbacks callbacks = ex.exchangeCallbacks();
     const auto warning = [&](const QString& line2, const QString& line3, const QString& line4,
                              const QStringList& names) {
         warn(attention, line2, line3, line4, names);
         return attention.Accepted != 0;
     };
-    if (!ordersending::checkOrder(*DataBase, callbacks, warning))
+    if (!ordersending::checkOrder(*ctx.DataBase, callbacks, warning))
         return;
     attention.Accepted = 1;
-    const exchange::OpenedRoad road = connectToSend(*this);
+    const exchange::OpenedRoad road = connectToSend(ex);
     if (!road)
         return;
-    ordersending::SendOrder(*road, *DataBase, paths.workDir, codes.fileId(), price_->orderComment(), callbacks,
-                            sendingHooks(*this, [this] {
-                                price_->clearOrderComment();
-                                price_->Order(QStringLiteral("0"));
+    ordersending::SendOrder(*road, *ctx.DataBase, ctx.paths.workDir, codes.fileId(), orderComment(), callbacks,
+                            sendingHooks(ctx, [this] {
+                                clearOrderComment();
+                                Order(QStringLiteral("0"));
                             }));
 }
 
-void TMainForm::ReSendOrderButtonClick()
+void OrdersTab::ReSendOrderButtonClick()
 {
-    if (!questions::askYesNo(this, QStringLiteral("Вы действительно хотите повторно отправить текущий заказ?")))
+    if (!questions::askYesNo(&ctx.mainWindow(),
+                             QStringLiteral("Вы действительно хотите повторно отправить текущий заказ?")))
         return;
-    const QString number = orders_->currentArchivedOrder();
-    if (!orders_->orderListHasRows() || number.isEmpty())
+    const QString number = currentArchivedOrder();
+    if (!orderListHasRows() || number.isEmpty())
         return;
     // One exchange at a time; the re-sending has no button of its own to disable.
-    ExchangeGuard guard(*this, nullptr);
+    WindowExchange& ex = ctx.exchange();
+    WindowExchange::ExchangeGuard guard(ex, nullptr);
     if (!guard)
         return;
     const QDateTime moment = QDateTime::currentDateTime();
-    const QString fileId = servernames::readClientCodes(*DataBase).fileId();
+    const QString fileId = servernames::readClientCodes(*ctx.DataBase).fileId();
     // Relative to the SFTP login directory, not below sftp_home.
-    const exchange::OpenedRoad road = mainRoads().open(exchange::MainRoads::Loss::Silent, QStringLiteral("./"));
+    const exchange::OpenedRoad road = ex.mainRoads().open(exchange::MainRoads::Loss::Silent, QStringLiteral("./"));
     if (!road)
         return;
-    ordersending::ReSendOrder(*road, *DataBase, number.toLongLong(), paths.workDir, fileId, exchangeCallbacks(),
-                              sendingHooks(*this, [this] { orders_->OrderBase(); }), moment);
+    ordersending::ReSendOrder(*road, *ctx.DataBase, number.toLongLong(), ctx.paths.workDir, fileId,
+                              ex.exchangeCallbacks(), sendingHooks(ctx, [this] { OrderBase(); }), moment);
 }

@@ -5,7 +5,9 @@
 #include "app/shell/LoadOrder.h"
 #include "app/shell/Order.h"
 #include "app/shell/OrderImport.h"
+#include "app/shell/OrdersTab.h"
 #include "app/shell/PriceTab.h"
+#include "app/shell/ServiceTab.h"
 #include "platform/formats/XlsReader.h"
 #include "platform/gui/Application.h"
 
@@ -29,10 +31,20 @@ void PriceTab::LoadOrderBtnClick()
     }
 }
 
-void TMainForm::ImportOrderButtonClick()
+void OrdersTab::connectImport()
 {
-    const int format = service_->importFormat();
-    if ((format != 0 && format != 2) || !DataBase || !chooseImportFile)
+    if (!chooseImportFile)
+        chooseImportFile = [this] {
+            return chosenFile(fileDialog(ctx.dialogs.OpenDialog1, &ctx.mainWindow(), "OpenDialog1"));
+        };
+    connect(ImportOrderButton, &QPushButton::clicked, this,
+            [this] { runShowingErrors([this] { ImportOrderButtonClick(); }); });
+}
+
+void OrdersTab::ImportOrderButtonClick()
+{
+    const int format = ctx.serviceTab().importFormat();
+    if ((format != 0 && format != 2) || !ctx.DataBase || !chooseImportFile)
         return;
     const QString file = chooseImportFile();
     if (file.isEmpty())
@@ -41,30 +53,31 @@ void TMainForm::ImportOrderButtonClick()
 
     if (format == 0) {
         const QStringList lines = configline::readAnsiLines(file);
-        orderimport::stamp(*DataBase, now);
-        const int added = orderimport::addTextLines(*DataBase, lines);
-        price_->Order(QStringLiteral("0"));
+        orderimport::stamp(*ctx.DataBase, now);
+        const int added = orderimport::addTextLines(*ctx.DataBase, lines);
+        ctx.priceTab().Order(QStringLiteral("0"));
         // A file that gave no line (a wrong file, another format) is the operator's only copy of the order.
         if (added > 0)
             QFile::remove(file);
-        price_->setOrderComment(orderimport::importNote(now));
+        ctx.priceTab().setOrderComment(orderimport::importNote(now));
     } else {
-        orderimport::stamp(*DataBase, now);
+        orderimport::stamp(*ctx.DataBase, now);
         const xls::Sheet sheet = xls::readSheet(file, orderimport::kSheetColumns);
-        setActiveTab(0);
-        price_->setProgressMaximum(sheet.rows);
+        ctx.setActiveTab(0);
+        ctx.priceTab().setProgressMaximum(sheet.rows);
         int added = 0;
         {
-            const auto reset = qScopeGuard([this] { price_->setProgress(0); });
-            added = orderimport::addSheetRows(*DataBase, sheet, [this](int row) { price_->setProgress(row); });
+            const auto reset = qScopeGuard([this] { ctx.priceTab().setProgress(0); });
+            added =
+                orderimport::addSheetRows(*ctx.DataBase, sheet, [this](int row) { ctx.priceTab().setProgress(row); });
         }
         if (added > 0)
             QFile::remove(file);
-        price_->setGoodsDescription(orderimport::importNote(now));
-        price_->Order(QStringLiteral("0"));
+        ctx.priceTab().setGoodsDescription(orderimport::importNote(now));
+        ctx.priceTab().Order(QStringLiteral("0"));
     }
     showMessage(QStringLiteral("Заявка импортированна!!!"));
-    if (dialogs.OrderForm)
-        dialogs.OrderForm->exec();
-    price_->GeneratePrice(QString());
+    if (ctx.dialogs.OrderForm)
+        ctx.dialogs.OrderForm->exec();
+    ctx.priceTab().GeneratePrice(QString());
 }

@@ -106,10 +106,10 @@ void PriceTab::connectHandlers()
     connect(ControlPanel, &CategoryPanel::collapsed, this, guardHandler(this, &PriceTab::ControlPanelCollapse));
     connect(PriceExportButton, &QPushButton::clicked, this,
             [this] { runShowingErrors([this] { PriceExportButtonClick(); }); });
-    connect(PriceUpdateButton, &QPushButton::clicked, this, &PriceTab::priceUpdateClicked);
-    connect(GetBillButton, &QPushButton::clicked, this, &PriceTab::getBillClicked);
-    connect(GetRejectionButton, &QPushButton::clicked, this, &PriceTab::getRejectionClicked);
-    connect(SendOrderButton, &QPushButton::clicked, this, &PriceTab::sendOrderClicked);
+    connect(PriceUpdateButton, &QPushButton::clicked, this, guardHandler(this, &PriceTab::PriceUpdateButtonClick));
+    connect(GetBillButton, &QPushButton::clicked, this, guardHandler(this, &PriceTab::GetBillButtonClick));
+    connect(GetRejectionButton, &QPushButton::clicked, this, guardHandler(this, &PriceTab::GetRejectionButtonClick));
+    connect(SendOrderButton, &QPushButton::clicked, this, guardHandler(this, &PriceTab::SendOrderButtonClick));
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -343,8 +343,7 @@ void OrdersTab::connectHandlers()
     connect(DeleteOrderButton, &QPushButton::clicked, this, guardHandler(this, &OrdersTab::DeleteOrderButtonClick));
     connect(ChangeOrderButton, &QPushButton::clicked, this, guardHandler(this, &OrdersTab::ChangeOrderButtonClick));
     connect(PrintOrderButton, &QPushButton::clicked, this, guardHandler(this, &OrdersTab::PrintOrderButtonClick));
-    connect(ReSendOrderButton, &QPushButton::clicked, this, &OrdersTab::reSendOrderClicked);
-    connect(ImportOrderButton, &QPushButton::clicked, this, &OrdersTab::importOrderClicked);
+    connect(ReSendOrderButton, &QPushButton::clicked, this, guardHandler(this, &OrdersTab::ReSendOrderButtonClick));
 }
 
 void OrdersTab::OrderBase()

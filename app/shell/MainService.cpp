@@ -3,6 +3,7 @@
 
 #include "app/Main.h"
 #include "app/exchange/ServerNames.h"
+#include "app/exchange/WindowExchange.h"
 #include "app/shell/About.h"
 #include "app/shell/ConfigLine.h"
 #include "app/shell/DbService.h"
@@ -108,7 +109,7 @@ void TMainForm::N4Click()
 
 void ServiceTab::BitBtn3Click()
 {
-    if (ctx.exchangeRunning()) {
+    if (ctx.exchange().exchangeRunning()) {
         showMessage(QStringLiteral("Дождитесь окончания обмена с сервером."));
         return;
     }

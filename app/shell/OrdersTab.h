@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <optional>
 
 struct MainContext;
@@ -40,12 +41,17 @@ class OrdersTab : public QObject
     void DeleteOrderButtonClick();
     void ChangeOrderButtonClick();
     void PrintOrderButtonClick(); // "Печать": the order sheet of the current order
+    // "Отправить повторно": uploads the archived order the tab stands on again (app/exchange/MainSendOrder.cpp).
+    void ReSendOrderButtonClick();
 
-  Q_SIGNALS:
-    // "Отправить повторно" and "Импорт" were clicked; their handlers are the window's (they need its exchange and
-    // its import dialogs).
-    void reSendOrderClicked();
-    void importOrderClicked();
+    // --- Direct order import (app/shell/MainImport.cpp) ---
+    // "Импорт", in the format chosen on the service tab.
+    void ImportOrderButtonClick();
+    // The file chosen for the direct import, "" when cancelled; runs OpenDialog1 unless replaced (tests).
+    std::function<QString()> chooseImportFile;
+    // Connects "Импорт", choosing its file with OpenDialog1 unless chooseImportFile was set; the window calls it
+    // once, when it has made its import dialogs.
+    void connectImport();
 
   private:
     QWidget* build();

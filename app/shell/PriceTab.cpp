@@ -97,26 +97,6 @@ void PriceTab::clearRejectionNotice()
     Label12->clear();
 }
 
-QPushButton* PriceTab::exchangeButton(ExchangeButton button) const
-{
-    switch (button) {
-    case ExchangeButton::PriceUpdate:
-        return PriceUpdateButton;
-    case ExchangeButton::GetBill:
-        return GetBillButton;
-    case ExchangeButton::GetRejection:
-        return GetRejectionButton;
-    case ExchangeButton::SendOrder:
-        return SendOrderButton;
-    }
-    return nullptr;
-}
-
-void PriceTab::setExchangeButtonEnabled(ExchangeButton button, bool enabled)
-{
-    exchangeButton(button)->setEnabled(enabled);
-}
-
 void PriceTab::enableExchangeButtons()
 {
     PriceUpdateButton->setEnabled(true);

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 struct MainContext;
+class FtpSession;
 class CategoryPanel;
 class CategoryPanelGroup;
 class DataGrid;
@@ -24,7 +25,7 @@ class QWidget;
 // Tab 0 "Прайс": the price grid with its goods groups, filter and quick search, the product's description, the
 // notices, the current order's comment and window, the price export and the staged order import, and the buttons
 // of the daily exchange with their progress bar. Owns its controls (found by their object names) and their
-// handlers; the exchange buttons' handlers are the window's, which hears of their clicks by the signals below.
+// handlers; the exchange buttons' handlers talk to the server through the window's exchange (ctx.exchange()).
 class PriceTab : public QObject
 {
     Q_OBJECT
@@ -70,8 +71,6 @@ class PriceTab : public QObject
     void clearRejectionNotice();
 
     // --- Exchange buttons and progress ---
-    enum class ExchangeButton { PriceUpdate, GetBill, GetRejection, SendOrder };
-    void setExchangeButtonEnabled(ExchangeButton button, bool enabled);
     // "Обновить прайс", "Получить накладные", "Отправить заказ".
     void enableExchangeButtons();
     void setProgress(int position);
@@ -103,14 +102,32 @@ class PriceTab : public QObject
     void PriceExportButtonClick();     // the whole price list
     void Label2Click(QObject* Sender); // the web-site label: opens the address of its hint
 
-    quint64 priceLoads = 0; // successful loads of the price grid
+    // --- Exchange handlers (app/exchange/MainPriceUpdate.cpp, MainInvoiceDownload.cpp, MainRejections.cpp,
+    // MainSendOrder.cpp) ---
+    // The four buttons' handlers do nothing while the start has left no database.
+    // "Обновить прайс": replaces `price` with the server's current price list. A list that cannot be taken
+    // (stale, short, corrupt, a line the table refuses) leaves the old one and records no update.
+    void PriceUpdateButtonClick();
+    void UnpackStream(const QString& Price, const QString& Destin);
+    // Loads "Price.txt" of the working directory into `price` (all of it or nothing); `resut` is not used.
+    void LoadPrice(const QString& resut);
+    // "Получить накладные": downloads the client's invoices from the main server, else from the reserve one.
+    void GetBillButtonClick();
+    // `ftp`: the FTP client whose server listed the names; null: the main road.
+    void GetBill(const QStringList& FileList, FtpSession* ftp);
+    // "Отказы": fetches the client's rejection files, loads each into `Rejection` and then removes it on the
+    // server; a file that does not load stays there and is reported.
+    void GetRejectionButtonClick();
+    // Appends a downloaded rejection file to `Rejection` (all of it or nothing; a file loaded before is not
+    // added again) and rebuilds the current order. Raises when the file cannot be loaded.
+    void LoadRejection(const QString& FileName);
+    // "Отправить заказ": uploads the current order as one order file and, once the server holds all of it,
+    // records it in the archive and removes the sent lines from the current order.
+    void SendOrderButtonClick();
+    // Size of a local file in bytes (the low 32 bits, signed); -1 when it cannot be opened.
+    int GetFileSizes(const QString& FileName) const;
 
-  Q_SIGNALS:
-    // The exchange buttons were clicked; their handlers are the window's (they need its exchange).
-    void priceUpdateClicked();
-    void getBillClicked();
-    void getRejectionClicked();
-    void sendOrderClicked();
+    quint64 priceLoads = 0; // successful loads of the price grid
 
   private:
     QWidget* build();
@@ -119,7 +136,6 @@ class PriceTab : public QObject
     QList<bool> tickedGoodsGroups() const;
     void putCurrentProductIntoOrder();
     void showProductDescription();
-    QPushButton* exchangeButton(ExchangeButton button) const;
 
     MainContext& ctx;
     int PriceTableEhTag = 0;              // index of the price column whose title was clicked last

@@ -41,7 +41,8 @@ void ServiceTab::connectHandlers()
     connect(MarginControl, &QCheckBox::toggled, this, guardHandler(this, &ServiceTab::MarginControlClick));
 
     connect(BitBtn1, &QPushButton::clicked, this, guardHandler(this, &ServiceTab::BitBtn1Click));
-    connect(ProgrammUpdateButton, &QPushButton::clicked, this, &ServiceTab::programUpdateClicked);
+    connect(ProgrammUpdateButton, &QPushButton::clicked, this,
+            guardHandler(this, &ServiceTab::ProgrammUpdateButtonClick));
 }
 
 void ServiceTab::connectDialogButtons()

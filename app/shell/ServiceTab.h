@@ -67,13 +67,11 @@ class ServiceTab : public QObject
     int importFormat() const;      // 0 text, 1 DBF, 2 Excel
     // The markup bands and the vital-drug caps, as the pricing reads them.
     void readServicePricing(pricing::Settings& settings) const;
-    // "Обновление", for the exchange guard that disables it while the update runs.
-    QPushButton* programUpdateButton() const { return ProgrammUpdateButton; }
 
     // Connects "База данных", "Помощь" and "Инструкция"; the window calls it once, when it has made its dialogs.
     void connectDialogButtons();
 
-    // --- Connection panel (app/exchange/MainExchange.cpp); each writes the settings file at once ---
+    // --- Connection panel (app/shell/ServiceTabConnection.cpp); each writes the settings file at once ---
     void SFTPCheckBoxClick();
     void CheckBox1Click();
     void CheckBox2Click();
@@ -97,9 +95,9 @@ class ServiceTab : public QObject
     // The font size slider moved: its label, and the price grid's font.
     void FontSizeChange();
 
-  Q_SIGNALS:
-    // "Обновление" was clicked; its handler is the window's (it needs its exchange).
-    void programUpdateClicked();
+    // "Обновление": fetches the pending database changes, offers a new updater, starts the updater and ends
+    // the client. Always over FTP (app/exchange/MainProgramUpdate.cpp).
+    void ProgrammUpdateButtonClick();
 
   private:
     QWidget* build();

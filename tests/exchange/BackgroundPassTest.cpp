@@ -2,6 +2,7 @@
 #include "support/Controls.h"
 
 #include "app/exchange/BackgroundPass.h"
+#include "app/exchange/WindowExchange.h"
 #include "platform/core/CodePage.h"
 #include "support/ClosedPort.h"
 #include "support/Rows.h"
@@ -234,7 +235,7 @@ TEST_F(BackgroundPassTest, CallsWaitForARunningExchangeAndAStopDoesNotWaitForThe
     peer.write("rejections/От_1.12345", rejectionFile("D1", 1));
 
     {
-        TMainForm::ExchangeGuard guard(*form, control<QPushButton>(*form, "GetBillButton"));
+        WindowExchange::ExchangeGuard guard(form->exchange(), control<QPushButton>(*form, "GetBillButton"));
         ASSERT_TRUE(guard);
         form->Timer2Timer();
         ASSERT_TRUE(QTest::qWaitFor([&] { return form->backgroundPass->deferredCalls() >= 2; }, kPassTimeout))
@@ -253,7 +254,7 @@ TEST_F(BackgroundPassTest, CallsWaitForARunningExchangeAndAStopDoesNotWaitForThe
     peer.write(kGuid2 + ".otk", "");
     peer.write("rejections/От_2.12345", rejectionFile("D2", 1));
     {
-        TMainForm::ExchangeGuard guard(*form, control<QPushButton>(*form, "GetBillButton"));
+        WindowExchange::ExchangeGuard guard(form->exchange(), control<QPushButton>(*form, "GetBillButton"));
         form->Timer2Timer();
         ASSERT_TRUE(QTest::qWaitFor([&] { return form->backgroundPass->deferredCalls() >= 1; }, kPassTimeout));
         // A worker still waiting for its call would keep the stop waiting until its bound and be left behind.

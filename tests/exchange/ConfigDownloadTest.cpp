@@ -3,6 +3,7 @@
 
 #include "app/exchange/ConfigDownload.h"
 #include "app/exchange/Connection.h"
+#include "app/exchange/WindowExchange.h"
 #include "platform/core/CodePage.h"
 
 #include <QFile>
@@ -86,16 +87,16 @@ TEST_F(ConfigDownloadTest, FtpRefreshesSuppliersConfigurationAndAnnouncements)
     EXPECT_EQ(configValue(*form, "RegistrationCode").toString(), "123");
     EXPECT_EQ(configValue(*form, "CodFilial").toInt(), 7);
 
-    ASSERT_TRUE(form->PrepareConnection());
+    ASSERT_TRUE(form->exchange().PrepareConnection());
     expectRefreshed(*form);
     EXPECT_FALSE(peer.exists("announcement/123_7")) << "deleted once its messages are stored";
     EXPECT_TRUE(peer.exists("Contractors.abf"));
-    EXPECT_EQ(form->FtpClientWWW->currentDir(), "/");
+    EXPECT_EQ(form->exchange().FtpClientWWW->currentDir(), "/");
     EXPECT_EQ(control<QProgressBar>(*form, "OperationProgress")->value(), 0);
 
     // Next connection: no new messages, the caption is rebuilt with the count the table holds.
     form->setWindowTitle("changed");
-    ASSERT_TRUE(form->PrepareConnection());
+    ASSERT_TRUE(form->exchange().PrepareConnection());
     EXPECT_EQ(form->windowTitle(), form->MainCaption + " У Вас не прочитано 1 сообщений");
     EXPECT_EQ(rows(*form, "SELECT count(*) FROM contractors"), 2);
 }
@@ -111,7 +112,7 @@ TEST_F(ConfigDownloadTest, SftpRefreshesSuppliersConfigurationAndAnnouncements)
     auto form = startOn(true);
     control<QLineEdit>(*form, "SFtpPortEdit")->setText(QString::number(peer.port()));
 
-    ASSERT_TRUE(form->PrepareSFTPConnection());
+    ASSERT_TRUE(form->exchange().PrepareSFTPConnection());
     expectRefreshed(*form);
     EXPECT_FALSE(peer.exists("announcement/123_7"));
 }
@@ -130,10 +131,10 @@ TEST_F(ConfigDownloadTest, AnnouncementThatCannotBeLoadedStaysAndIsReportedOnce)
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         peer.write("123_7.ini", ansi(kConfigLine));
-        EXPECT_TRUE(form->PrepareConnection());
+        EXPECT_TRUE(form->exchange().PrepareConnection());
         EXPECT_EQ(peer.read("announcement/123_7"), broken);
         EXPECT_EQ(rows(*form, "SELECT count(*) FROM announcement"), 0);
-        EXPECT_EQ(form->FtpClientWWW->currentDir(), "/");
+        EXPECT_EQ(form->exchange().FtpClientWWW->currentDir(), "/");
     }
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].startsWith("Ошибка загрузки объявлений: ")) << messages[0].toStdString();
@@ -148,7 +149,7 @@ TEST_F(ConfigDownloadTest, MissingFilesShowTheirTextsAndLeaveTheButtonsToTheHand
     disableExchangeButtons(*form);
 
     // FTP: the connection stands although the configuration line is missing.
-    EXPECT_TRUE(form->PrepareConnection());
+    EXPECT_TRUE(form->exchange().PrepareConnection());
     ASSERT_EQ(messages.size(), 2) << messages.join('\n').toStdString();
     EXPECT_TRUE(messages[0].startsWith("Ошибка ")) << messages[0].toStdString();
     EXPECT_GT(messages[0].size(), 7);
@@ -161,7 +162,7 @@ TEST_F(ConfigDownloadTest, MissingFilesShowTheirTextsAndLeaveTheButtonsToTheHand
     SshPeer sshPeer;
     useDirectSftp(sshPeer);
     control<QLineEdit>(*form, "SFtpPortEdit")->setText(QString::number(sshPeer.port()));
-    EXPECT_FALSE(form->PrepareSFTPConnection());
+    EXPECT_FALSE(form->exchange().PrepareSFTPConnection());
     ASSERT_EQ(messages.size(), 2) << messages.join('\n').toStdString();
     EXPECT_TRUE(messages[0].startsWith("Ошибка полчучения файла Contractor.abf ")) << messages[0].toStdString();
     EXPECT_TRUE(messages[1].startsWith("Ошибка полчучения файла настроек ")) << messages[1].toStdString();
@@ -176,7 +177,7 @@ TEST_F(ConfigDownloadTest, WithoutAClientCodeOnlyTheSuppliersAreFetched)
     auto form = startOn(false);
     EXPECT_TRUE(configValue(*form, "RegistrationCode").isNull());
 
-    EXPECT_TRUE(form->PrepareConnection());
+    EXPECT_TRUE(form->exchange().PrepareConnection());
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
     EXPECT_EQ(rows(*form, "SELECT count(*) FROM contractors"), 2);
     EXPECT_EQ(countOf(peer.commands(), "RETR"), 1);

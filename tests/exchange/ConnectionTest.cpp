@@ -2,6 +2,7 @@
 #include "support/Controls.h"
 
 #include "app/exchange/Connection.h"
+#include "app/exchange/WindowExchange.h"
 #include "peers/ProxyPeers.h"
 #include "platform/core/CodePage.h"
 #include "platform/core/Numbers.h"
@@ -194,11 +195,11 @@ TEST_F(ConnectionTest, FtpLogsInPassiveOrActiveAndKeepsTheSession)
         auto form = startOn(false);
         control<QCheckBox>(*form, "CheckBox3")->setChecked(active);
 
-        ASSERT_TRUE(form->PrepareConnection()) << messages.join('\n').toStdString();
-        EXPECT_TRUE(form->FtpClientWWW->isConnected());
+        ASSERT_TRUE(form->exchange().PrepareConnection()) << messages.join('\n').toStdString();
+        EXPECT_TRUE(form->exchange().FtpClientWWW->isConnected());
         EXPECT_EQ(form->statusText(), "Получаем данные...");
         // A second call keeps the session but refreshes the configuration again.
-        ASSERT_TRUE(form->PrepareConnection());
+        ASSERT_TRUE(form->exchange().PrepareConnection());
         const QStringList commands = peer.commands();
         EXPECT_EQ(countOf(commands, "USER"), 1);
         EXPECT_EQ(countOf(commands, "RETR"), 2);
@@ -209,7 +210,7 @@ TEST_F(ConnectionTest, FtpLogsInPassiveOrActiveAndKeepsTheSession)
         const QByteArray trace = dir.read("work/ftp.log");
         EXPECT_TRUE(trace.contains("PASS ****"));
         EXPECT_FALSE(trace.contains(peer.password().toUtf8()));
-        form->FtpClientWWW->quit();
+        form->exchange().FtpClientWWW->quit();
     }
 }
 
@@ -224,13 +225,13 @@ TEST_F(ConnectionTest, LinkTestAndTheReserveClient)
     control<QCheckBox>(*form, "CheckBox2")->setChecked(true);
 
     // Both answer the echo: the hosting server, although the direct one is ticked.
-    ASSERT_TRUE(form->PrepareConnection()) << messages.join('\n').toStdString();
+    ASSERT_TRUE(form->exchange().PrepareConnection()) << messages.join('\n').toStdString();
     EXPECT_EQ(countOf(hosting.commands(), "USER"), 1);
     EXPECT_EQ(countOf(direct.commands(), "USER"), 0);
 
     // The reserve client always reaches the direct server, without a link test or a configuration refresh.
-    ASSERT_TRUE(form->PrepareConnection("home")) << messages.join('\n').toStdString();
-    EXPECT_TRUE(form->FtpClientHome->isConnected());
+    ASSERT_TRUE(form->exchange().PrepareConnection("home")) << messages.join('\n').toStdString();
+    EXPECT_TRUE(form->exchange().FtpClientHome->isConnected());
     EXPECT_EQ(countOf(direct.commands(), "USER"), 1);
     EXPECT_EQ(countOf(direct.commands(), "RETR"), 0);
 }
@@ -243,7 +244,7 @@ TEST_F(ConnectionTest, FailuresShowTheirTextsAndEnableTheButtons)
     // No server answers the link test: nothing is connected, the caller enables its own button.
     control<QCheckBox>(*form, "CheckBox2")->setChecked(true);
     disableExchangeButtons(*form);
-    EXPECT_FALSE(form->PrepareConnection());
+    EXPECT_FALSE(form->exchange().PrepareConnection());
     EXPECT_EQ(messages, QStringList{"Нет интернет соединения или не доступен сервер"});
     EXPECT_EQ(form->statusText(), "Соединяемся с сервером....");
     EXPECT_FALSE(control<QPushButton>(*form, "PriceUpdateButton")->isEnabled());
@@ -257,7 +258,7 @@ TEST_F(ConnectionTest, FailuresShowTheirTextsAndEnableTheButtons)
         SCOPED_TRACE(round);
         messages.clear();
         disableExchangeButtons(*form);
-        EXPECT_FALSE(form->PrepareConnection());
+        EXPECT_FALSE(form->exchange().PrepareConnection());
         ASSERT_EQ(messages.size(), 1);
         EXPECT_TRUE(messages[0].startsWith("Нет интернет подключения или ошибка связи: "));
         EXPECT_GT(messages[0].size(), QString("Нет интернет подключения или ошибка связи: ").size());
@@ -270,12 +271,12 @@ TEST_F(ConnectionTest, FailuresShowTheirTextsAndEnableTheButtons)
     disableExchangeButtons(*form);
     control<QLineEdit>(*form, "SFtpAddressEdit")->setText("127.0.0.1");
     control<QLineEdit>(*form, "SFtpPortEdit")->setText(QString::number(peer.port()));
-    EXPECT_FALSE(form->PrepareSFTPConnection());
+    EXPECT_FALSE(form->exchange().PrepareSFTPConnection());
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].startsWith("Sftp connection failed with message [")) << messages[0].toStdString();
     EXPECT_TRUE(messages[0].endsWith("]"));
     EXPECT_TRUE(exchangeButtonsEnabled(*form));
-    EXPECT_FALSE(form->SFTPClient->isOpen());
+    EXPECT_FALSE(form->exchange().SFTPClient->isOpen());
 }
 
 TEST_F(ConnectionTest, ProxiesGetTheStoredUserAndPassword)
@@ -304,14 +305,14 @@ TEST_F(ConnectionTest, ProxiesGetTheStoredUserAndPassword)
     };
 
     useProxy(5, http.port(), "proxyuser");
-    ASSERT_TRUE(form->PrepareConnection()) << messages.join('\n').toStdString();
+    ASSERT_TRUE(form->exchange().PrepareConnection()) << messages.join('\n').toStdString();
     EXPECT_TRUE(dir.read("work/ftp.log").contains(QStringLiteral("> CONNECT 127.0.0.1:%1").arg(peer.port()).toUtf8()));
-    form->FtpClientWWW->quit();
+    form->exchange().FtpClientWWW->quit();
     if (socks) {
         useProxy(4, socks->port(), socks->user());
-        ASSERT_TRUE(form->PrepareConnection()) << messages.join('\n').toStdString();
+        ASSERT_TRUE(form->exchange().PrepareConnection()) << messages.join('\n').toStdString();
         EXPECT_TRUE(socks->log().contains("pass(1): tcp/connect")) << socks->log().toStdString();
-        form->FtpClientWWW->quit();
+        form->exchange().FtpClientWWW->quit();
     }
     EXPECT_EQ(countOf(peer.commands(), "PORT"), 0);
     EXPECT_GT(countOf(peer.commands(), "PASV"), 0);
@@ -319,7 +320,7 @@ TEST_F(ConnectionTest, ProxiesGetTheStoredUserAndPassword)
 
     // A wrong password is refused by the proxy.
     IniFile(configPath()).writeSecret("Proxy", "password", "wrong");
-    EXPECT_FALSE(form->PrepareConnection());
+    EXPECT_FALSE(form->exchange().PrepareConnection());
     EXPECT_EQ(messages.size(), 1);
     if (!socks)
         GTEST_SKIP() << "SOCKS users need system accounts, which only root can make";
@@ -333,19 +334,19 @@ TEST_F(ConnectionTest, SftpHostKeyIsStoredThenARotatedKeyIsRefused)
     auto form = startOn(true);
     control<QLineEdit>(*form, "SFtpPortEdit")->setText(QString::number(peer.port()));
 
-    ASSERT_TRUE(form->PrepareSFTPConnection()) << messages.join('\n').toStdString();
-    EXPECT_TRUE(form->SFTPClient->isOpen());
-    EXPECT_EQ(form->sftp_home, "");
+    ASSERT_TRUE(form->exchange().PrepareSFTPConnection()) << messages.join('\n').toStdString();
+    EXPECT_TRUE(form->exchange().SFTPClient->isOpen());
+    EXPECT_EQ(form->exchange().sftp_home, "");
     EXPECT_EQ(form->statusText(), "Подключились...");
     EXPECT_TRUE(HostKeyStore(dir.file("exe/sftp_known_hosts")).contains(peer.host(), peer.port()));
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
 
     peer.restart(true);
     disableExchangeButtons(*form);
-    EXPECT_FALSE(form->PrepareSFTPConnection());
+    EXPECT_FALSE(form->exchange().PrepareSFTPConnection());
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].startsWith("Sftp connection failed with message [")) << messages[0].toStdString();
-    EXPECT_FALSE(form->SFTPClient->isOpen());
+    EXPECT_FALSE(form->exchange().SFTPClient->isOpen());
     EXPECT_TRUE(exchangeButtonsEnabled(*form));
 }
 
@@ -359,8 +360,8 @@ TEST_F(ConnectionTest, SftpHostingServerAnswersKeyboardInteractivePrompts)
     auto form = startOn(true, false);
     control<QLineEdit>(*form, "SFtpPortEdit")->setText("not used on the hosting server");
 
-    ASSERT_TRUE(form->PrepareSFTPConnection()) << messages.join('\n').toStdString();
-    EXPECT_EQ(form->sftp_home, "ftp/prog/");
+    ASSERT_TRUE(form->exchange().PrepareSFTPConnection()) << messages.join('\n').toStdString();
+    EXPECT_EQ(form->exchange().sftp_home, "ftp/prog/");
     EXPECT_TRUE(peer.authLog().contains("kbdint pharmacy ok"));
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
 }
@@ -369,25 +370,26 @@ TEST_F(ConnectionTest, OneExchangeAtATimeAndAPortThatIsNoNumber)
 {
     auto form = startOn(true);
     {
-        TMainForm::ExchangeGuard first(*form, control<QPushButton>(*form, "PriceUpdateButton"));
+        WindowExchange::ExchangeGuard first(form->exchange(), control<QPushButton>(*form, "PriceUpdateButton"));
         ASSERT_TRUE(first);
         EXPECT_FALSE(control<QPushButton>(*form, "PriceUpdateButton")->isEnabled());
-        EXPECT_TRUE(form->exchangeRunning());
-        TMainForm::ExchangeGuard second(*form, control<QPushButton>(*form, "GetBillButton"));
+        EXPECT_TRUE(form->exchange().exchangeRunning());
+        WindowExchange::ExchangeGuard second(form->exchange(), control<QPushButton>(*form, "GetBillButton"));
         EXPECT_FALSE(second);
         EXPECT_TRUE(control<QPushButton>(*form, "GetBillButton")->isEnabled());
     }
     EXPECT_TRUE(control<QPushButton>(*form, "PriceUpdateButton")->isEnabled());
-    EXPECT_FALSE(form->exchangeRunning());
+    EXPECT_FALSE(form->exchange().exchangeRunning());
 
     control<QLineEdit>(*form, "SFtpPortEdit")->setText("22x");
-    EXPECT_THROW({ TMainForm::ExchangeGuard refused(*form, control<QPushButton>(*form, "PriceUpdateButton")); },
-                 num::ConversionError);
+    EXPECT_THROW(
+        { WindowExchange::ExchangeGuard refused(form->exchange(), control<QPushButton>(*form, "PriceUpdateButton")); },
+        num::ConversionError);
     EXPECT_TRUE(control<QPushButton>(*form, "PriceUpdateButton")->isEnabled());
-    EXPECT_FALSE(form->exchangeRunning());
-    EXPECT_THROW(form->PrepareSFTPConnection(), num::ConversionError);
+    EXPECT_FALSE(form->exchange().exchangeRunning());
+    EXPECT_THROW(form->exchange().PrepareSFTPConnection(), num::ConversionError);
     control<QCheckBox>(*form, "CheckBox1")->setChecked(false); // the hosting server takes no typed port
-    TMainForm::ExchangeGuard hosting(*form, control<QPushButton>(*form, "PriceUpdateButton"));
+    WindowExchange::ExchangeGuard hosting(form->exchange(), control<QPushButton>(*form, "PriceUpdateButton"));
     EXPECT_TRUE(hosting);
 }
 

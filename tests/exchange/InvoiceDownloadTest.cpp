@@ -4,6 +4,7 @@
 
 #include "app/exchange/Connection.h"
 #include "app/exchange/Questions.h"
+#include "app/exchange/WindowExchange.h"
 #include "platform/core/CodePage.h"
 
 #include "platform/gui/DataGrid.h"
@@ -114,7 +115,7 @@ TEST_F(InvoiceDownloadTest, EmptyMainServerThenTheReserveOneFilesThatFailStayThe
     EXPECT_FALSE(direct.exists("D.123_2"));
     EXPECT_TRUE(direct.exists("B.123"));
     // The main client keeps its session after an empty listing; it ends here, before the window goes.
-    form->FtpClientWWW->quit();
+    form->exchange().FtpClientWWW->quit();
 }
 
 TEST_F(InvoiceDownloadTest, SftpBranchLoadsItsOwnAndKeepsAFileThatFails)
@@ -144,7 +145,7 @@ TEST_F(InvoiceDownloadTest, SftpBranchLoadsItsOwnAndKeepsAFileThatFails)
     ASSERT_EQ(errors.size(), 1) << errors.join('\n').toStdString();
     EXPECT_TRUE(errors[0].startsWith("B.123_2: "));
     EXPECT_EQ(messages, QStringList({"Обмен завершен"}));
-    EXPECT_FALSE(form->SFTPClient->isOpen());
+    EXPECT_FALSE(form->exchange().SFTPClient->isOpen());
     EXPECT_TRUE(workFiles().isEmpty());
     EXPECT_TRUE(asked.isEmpty());
 

@@ -3,6 +3,7 @@
 
 #include "app/exchange/Connection.h"
 #include "app/exchange/PriceList.h"
+#include "app/exchange/WindowExchange.h"
 #include "platform/core/Numbers.h"
 #include "platform/gui/DataGrid.h"
 #include "support/HeapBytes.h"
@@ -82,7 +83,7 @@ TEST_F(PriceUpdateTest, FtpRefusesAStaleListThenLoadsTheFreshOneAndStampsIt)
     EXPECT_EQ(lastUpdate(), "01.09.2022 10:00:00");
     EXPECT_FALSE(peer.exists("ClientUpdates/12345"));
     EXPECT_EQ(countOf(peer.commands(), "RETR PriceOb.abf"), 0);
-    EXPECT_TRUE(form->FtpClientWWW->isConnected()) << "a refused list leaves the connection open";
+    EXPECT_TRUE(form->exchange().FtpClientWWW->isConnected()) << "a refused list leaves the connection open";
     EXPECT_TRUE(control<QPushButton>(*form, "PriceUpdateButton")->isEnabled());
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 
@@ -112,7 +113,7 @@ TEST_F(PriceUpdateTest, FtpRefusesAStaleListThenLoadsTheFreshOneAndStampsIt)
     EXPECT_EQ(peer.read("ClientUpdates/12345"), ansi(stamp + "\r\n"));
     EXPECT_TRUE(localLog().contains(ansi(";Обновление Прайс-листа;Обновлено успешно;\r\n")));
     EXPECT_TRUE(peer.read("log/12345").contains(ansi(";Обновление Прайс-листа;Обновлено успешно;")));
-    EXPECT_FALSE(form->FtpClientWWW->isConnected());
+    EXPECT_FALSE(form->exchange().FtpClientWWW->isConnected());
     EXPECT_EQ(control<QProgressBar>(*form, "OperationProgress")->value(), 0);
     for (const char* local : {"work/Price.abs", "work/Price.txt", "work/12345", "work/version"})
         EXPECT_FALSE(QFile::exists(dir.file(local))) << local;
@@ -267,7 +268,7 @@ TEST_F(PriceUpdateTest, VersionMarkerAsksAndYesHandsOverToTheUpdater)
     messages.clear();
     control<QPushButton>(*form, "PriceUpdateButton")->click();
     ASSERT_TRUE(waitForFile(dir.file("exe/ran"))) << messages.join('\n').toStdString();
-    EXPECT_TRUE(form->updaterStarted);
+    EXPECT_TRUE(form->exchange().updaterStarted);
     EXPECT_EQ(countOf(peer.commands(), "RETR PriceOb.abf"), priceReads);
     EXPECT_EQ(QString::fromUtf8(dir.read("exe/ran")), QFileInfo(dir.file("exe/Update.exe")).absoluteFilePath() + "\n" +
                                                           QFileInfo(dir.file("exe")).absoluteFilePath() + "\n");
@@ -307,7 +308,7 @@ TEST_F(PriceUpdateTest, SftpTestsTheFileTimeAndSendsNoStamp)
     EXPECT_FALSE(peer.exists("ClientUpdates/12345")) << "the stamp is sent over FTP only";
     EXPECT_FALSE(QFile::exists(dir.file("work/12345")));
     EXPECT_TRUE(peer.read("log/12345").contains(ansi(";Обновление Прайс-листа;Обновлено успешно;")));
-    EXPECT_FALSE(form->SFTPClient->isOpen());
+    EXPECT_FALSE(form->exchange().SFTPClient->isOpen());
 }
 
 } // namespace

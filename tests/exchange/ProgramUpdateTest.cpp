@@ -2,6 +2,7 @@
 #include "support/Controls.h"
 
 #include "app/exchange/Connection.h"
+#include "app/exchange/WindowExchange.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -59,7 +60,7 @@ TEST_F(ProgramUpdateTest, DatabaseFlagsAreTakenAndTheInstalledUpdaterStartsInIts
 
     control<QPushButton>(*form, "ProgrammUpdateButton")->click();
     EXPECT_EQ(ran(), (QStringList{"installed", exePath("Update.exe"), exeDir()}));
-    EXPECT_TRUE(form->updaterStarted);
+    EXPECT_TRUE(form->exchange().updaterStarted);
     EXPECT_TRUE(asked.isEmpty()) << "no updateU, no question";
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
     EXPECT_EQ(config.readInteger("DataBase", "ModifyPrice", -1), 1);
@@ -136,7 +137,7 @@ TEST_F(ProgramUpdateTest, AnUpdaterThatArrivesShortLeavesTheInstalledOne)
         EXPECT_EQ(QDir(exeDir()).entryList(QDir::Files | QDir::Hidden).filter("Update"), QStringList{"Update.exe"})
             << "no partial copy is left";
         EXPECT_EQ(ran().value(0), "installed");
-        EXPECT_TRUE(form->updaterStarted);
+        EXPECT_TRUE(form->exchange().updaterStarted);
     }
 }
 
@@ -150,7 +151,7 @@ TEST_F(ProgramUpdateTest, WithoutAnUpdaterOrAConnectionTheClientStays)
     control<QPushButton>(*form, "ProgrammUpdateButton")->click();
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].startsWith("Модуль обновления не найден")) << messages[0].toStdString();
-    EXPECT_FALSE(form->updaterStarted);
+    EXPECT_FALSE(form->exchange().updaterStarted);
     EXPECT_TRUE(control<QPushButton>(*form, "ProgrammUpdateButton")->isEnabled());
 
     // An updater that cannot run is reported, and the client goes on.
@@ -159,17 +160,17 @@ TEST_F(ProgramUpdateTest, WithoutAnUpdaterOrAConnectionTheClientStays)
     control<QPushButton>(*form, "ProgrammUpdateButton")->click();
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].startsWith("Модуль обновления не запущен.")) << messages[0].toStdString();
-    EXPECT_FALSE(form->updaterStarted);
+    EXPECT_FALSE(form->exchange().updaterStarted);
 
     // No connection: nothing is started.
     installUpdater("Update.exe", "installed");
     peer.stop();
-    form->FtpClientWWW->quit();
+    form->exchange().FtpClientWWW->quit();
     messages.clear();
     control<QPushButton>(*form, "ProgrammUpdateButton")->click();
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].startsWith("Нет интернет подключения или ошибка связи: ")) << messages[0].toStdString();
-    EXPECT_FALSE(form->updaterStarted);
+    EXPECT_FALSE(form->exchange().updaterStarted);
     EXPECT_FALSE(QFile::exists(dir.file("exe/ran")));
 }
 

@@ -2,6 +2,7 @@
 #include "support/Controls.h"
 
 #include "app/exchange/Connection.h"
+#include "app/exchange/WindowExchange.h"
 #include "platform/core/CodePage.h"
 
 #include <QDir>
@@ -99,7 +100,7 @@ TEST_F(RejectionsButtonTest, FtpLoadsTheClientsAndItsBranchesFilesThenRemovesThe
     EXPECT_FALSE(peer.exists("rejections/OT_2.12345_2"));
     EXPECT_TRUE(peer.exists("rejections/OT_1.123456")) << "another client's";
     EXPECT_TRUE(peer.exists("rejections/От_1.12345")) << "the button lists with the Latin letters";
-    EXPECT_FALSE(form->FtpClientWWW->isConnected());
+    EXPECT_FALSE(form->exchange().FtpClientWWW->isConnected());
 
     // A file whose removal did not happen is taken off the server without adding its rows twice.
     errors.clear();
@@ -133,7 +134,7 @@ TEST_F(RejectionsButtonTest, SftpBranchTakesOnlyItsOwnFileUnderTheBaseDirectory)
     EXPECT_FALSE(peer.exists("rejections/OT_1.12345_2"));
     EXPECT_TRUE(peer.exists("rejections/OT_1.12345"));
     EXPECT_TRUE(peer.exists("rejections/OT_1.12345_21"));
-    EXPECT_FALSE(form->SFTPClient->isOpen());
+    EXPECT_FALSE(form->exchange().SFTPClient->isOpen());
 }
 
 TEST_F(RejectionsButtonTest, NoClientCodeOrAFailedFetchEndTheProcessing)

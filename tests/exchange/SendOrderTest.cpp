@@ -4,6 +4,7 @@
 
 #include "app/exchange/Connection.h"
 #include "app/exchange/OrderSending.h"
+#include "app/exchange/WindowExchange.h"
 #include "platform/core/Numbers.h"
 #include "platform/gui/DataGrid.h"
 #include "platform/gui/GridModel.h"
@@ -119,7 +120,7 @@ TEST_F(SendOrderTest, FtpUploadsTheOrderFileThenArchivesItAndEmptiesTheSentLines
     EXPECT_TRUE(control<QPlainTextEdit>(*form, "MoreInfoMemo")->toPlainText().isEmpty());
     EXPECT_TRUE(zakFiles(paths.workDir).isEmpty());
     EXPECT_TRUE(control<QPushButton>(*form, "SendOrderButton")->isEnabled());
-    EXPECT_FALSE(form->FtpClientWWW->isConnected());
+    EXPECT_FALSE(form->exchange().FtpClientWWW->isConnected());
     const QByteArray log = dir.read("work/Log.txt");
     EXPECT_TRUE(log.contains(ansi(";Отправка заказа;отправлено успешно;\r\n")));
     EXPECT_TRUE(log.contains(ansi(";Отправка заказа;Добавление заказа в БД успешно;\r\n")));
@@ -253,8 +254,8 @@ TEST_F(SendOrderTest, AServerThatCannotBeReachedEndsTheExchangeAndKeepsTheOrder)
         EXPECT_EQ(count(*form, "orderlist"), 0);
         EXPECT_EQ(count(*form, "outbox"), 0);
         EXPECT_TRUE(zakFiles(paths.workDir).isEmpty());
-        EXPECT_FALSE(form->FtpClientWWW->isConnected());
-        EXPECT_FALSE(form->SFTPClient->isOpen());
+        EXPECT_FALSE(form->exchange().FtpClientWWW->isConnected());
+        EXPECT_FALSE(form->exchange().SFTPClient->isOpen());
         EXPECT_TRUE(control<QPushButton>(*form, "SendOrderButton")->isEnabled());
     }
 }
@@ -281,7 +282,7 @@ TEST_F(SendOrderTest, SftpSendsBelowTheServersBaseAndResendsIntoTheLoginDirector
     ASSERT_EQ(sent.size(), 1);
     EXPECT_TRUE(kSentName.match(sent[0]).hasMatch()) << sent[0].toStdString();
     EXPECT_EQ(count(*form, "orderlist"), 1);
-    EXPECT_FALSE(form->SFTPClient->isOpen());
+    EXPECT_FALSE(form->exchange().SFTPClient->isOpen());
     EXPECT_TRUE(dir.read("work/Log.txt").contains(ansi(";Отправка заказа;Добавление заказа в БД успешно;")));
     EXPECT_FALSE(dir.read("work/Log.txt").contains(ansi("отправлено успешно"))) << "that line is FTP's";
 
@@ -353,7 +354,7 @@ TEST_F(SendOrderTest, AnOrderSettledAtTheNextPressIsLoggedAsAConfirmedSending)
     layOutServer(peer);
     useDirectFtp(peer);
     auto form = startClient(false);
-    form->FtpClientWWW->client().setTimeout(3000);
+    form->exchange().FtpClientWWW->client().setTimeout(3000);
     fillOrder(*form);
 
     answers = {true};

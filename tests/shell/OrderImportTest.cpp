@@ -449,7 +449,7 @@ TEST_F(OrderImportWindowTest, ATextOrderIsImportedShownAndItsFileRemoved)
     dir.write("order.txt", codepage::toCp1251(u"100;2\r\n555;1\r\n"));
     bool orderShown = false;
     {
-        form->chooseImportFile = [file] { return file; };
+        form->ordersTab().chooseImportFile = [file] { return file; };
         ModalDialogs dialogs{closeOrder(*form, &orderShown)};
         control<QPushButton>(*form, "ImportOrderButton")->click();
     }
@@ -469,7 +469,7 @@ TEST_F(OrderImportWindowTest, AnExcelOrderNotesTheImportInTheDescriptionAndABadO
     const QString file = dir.file("order.xls");
     makeXls(file, QJsonArray{QJsonArray{"Код", "", "Кол"}, QJsonArray{"D-200", "", 3}});
     bool orderShown = false;
-    form->chooseImportFile = [file] { return file; };
+    form->ordersTab().chooseImportFile = [file] { return file; };
     {
         ModalDialogs dialogs{closeOrder(*form, &orderShown)};
         control<QPushButton>(*form, "ImportOrderButton")->click();
@@ -502,7 +502,7 @@ TEST_F(OrderImportWindowTest, AnOrderSavedByLibreOfficeStopsAtTheFirstQuantityTh
     }
     auto form = startWithDialogs();
     control<QComboBox>(*form, "ImportType")->setCurrentIndex(2);
-    form->chooseImportFile = [file] { return file; };
+    form->ordersTab().chooseImportFile = [file] { return file; };
     const ModalDialogs none; // the order window of an import that ran through fails the test
     control<QPushButton>(*form, "ImportOrderButton")->click();
     EXPECT_EQ(orderRows(*form), (QStringList{"100:3:37,5"}));
@@ -533,7 +533,7 @@ TEST_F(OrderImportWindowTest, AFileThatGivesNoLineStaysWhereItWas)
     makeXls(sheet, QJsonArray{QJsonArray{"Код", "", "Кол"}, QJsonArray{"нет", "", 1}});
     for (const auto& [index, file] : {std::pair{0, text}, std::pair{2, sheet}}) {
         control<QComboBox>(*form, "ImportType")->setCurrentIndex(index);
-        form->chooseImportFile = [file] { return file; };
+        form->ordersTab().chooseImportFile = [file] { return file; };
         bool orderShown = false;
         messages.clear();
         {
@@ -553,7 +553,7 @@ TEST_F(OrderImportWindowTest, TheTableFormatDoesNothing)
     auto form = startWithDialogs();
     control<QComboBox>(*form, "ImportType")->setCurrentIndex(1);
     bool asked = false;
-    form->chooseImportFile = [&] {
+    form->ordersTab().chooseImportFile = [&] {
         asked = true;
         return QString();
     };

@@ -1,4 +1,5 @@
 #include "ClientFixture.h"
+#include "app/exchange/WindowExchange.h"
 #include "app/shell/ConfigLine.h"
 #include "app/shell/DbService.h"
 #include "platform/core/CodePage.h"
@@ -369,6 +370,26 @@ TEST_F(StartupTest, ForeignDatabaseFileIsLeftAloneAndStopsTheStart)
     EXPECT_EQ(errors.size(), 1);
     EXPECT_EQ(dir.read("work/base.abs"), foreign);
     EXPECT_EQ(ini().readString("Calculate", "f500to1000", ""), "17");
+}
+
+// A start that left no database (here a foreign file) still shows the window; its exchange buttons then have
+// nothing to read or load into and do nothing, they neither crash nor reach the server.
+TEST_F(StartupTest, ExchangeButtonsDoNothingWithoutADatabase)
+{
+    dir.write("work/base.abs", QByteArray("ABS database file of another engine\0\1\2", 38));
+    auto form = start();
+    ASSERT_EQ(form->DataBase, nullptr);
+    errors.clear();
+    for (const char* name : {"PriceUpdateButton", "GetBillButton", "GetRejectionButton", "SendOrderButton"}) {
+        SCOPED_TRACE(name);
+        QPushButton* button = control<QPushButton>(*form, name);
+        button->click();
+        EXPECT_TRUE(button->isEnabled());
+        EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+        EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+    }
+    EXPECT_FALSE(form->exchange().exchangeRunning());
+    form->close();
 }
 
 TEST_F(StartupTest, OldDatabaseIsUpgradedByTheStart)
