@@ -1120,7 +1120,7 @@ void GridModel::afterLoad()
         if (p && p->keysAtLoad)
             foldedColumn(c);
         if (p && p->orderAtLoad)
-            orderRows(c, const_cast<SortKeys&>(sortKeys(c)));
+            orderedKeys(c);
     }
     sums_.assign(columns_.size(), std::nullopt);
     // Like the data-aware grids: numbers to the right; the first non-null value of a column decides.
@@ -1656,14 +1656,21 @@ void GridModel::orderRows(int column, SortKeys& keys) const
     keys.ordered = true;
 }
 
+const GridModel::SortKeys& GridModel::orderedKeys(int column) const
+{
+    sortKeys(column);
+    SortKeys& keys = sortKeys_[size_t(column)];
+    if (!keys.ordered)
+        orderRows(column, keys);
+    return keys;
+}
+
 void GridModel::sort(int column, Qt::SortOrder order)
 {
     if (column < 0 || column >= columnCount())
         return;
     // The column's rows in ascending order are made once per load; either direction is then one pass over them.
-    SortKeys& keys = const_cast<SortKeys&>(sortKeys(column));
-    if (!keys.ordered)
-        orderRows(column, keys);
+    const SortKeys& keys = orderedKeys(column);
     beginResetModel();
     if (order == Qt::AscendingOrder) {
         order_ = keys.ascending;

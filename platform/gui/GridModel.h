@@ -266,6 +266,8 @@ class GridModel : public QAbstractTableModel
     SortKind requestedSortKind(int column) const;
     const SortKeys& sortKeys(int column) const;
     void orderRows(int column, SortKeys& keys) const;
+    // The column's keys with their ascending order, made once per load and sort kind.
+    const SortKeys& orderedKeys(int column) const;
     template <class Buffer> static qsizetype appendFolded(Buffer& out, qsizetype at, QStringView text);
     // Per row: its key contains the needle.
     static largememory::Vector<char> containing(const FoldedKeys& keys, QStringView needle, int rows);
