@@ -22,6 +22,7 @@
 #include <QWidget>
 #include <exception>
 #include <stdexcept>
+#include <utility>
 
 namespace
 {
@@ -131,9 +132,6 @@ namespace
 
 configdownload::Window downloadWindow(MainContext& ctx, WindowExchange& exchange)
 {
-    // A start-up that could not open the database leaves nothing to refresh into.
-    if (!ctx.DataBase)
-        throw std::runtime_error("The local database is not open");
     configdownload::Window w;
     w.status = [&ctx](const QString& text) { ctx.setStatusText(text); };
     w.message = [](const QString& text) { showMessage(text); };
@@ -152,13 +150,21 @@ configdownload::Window downloadWindow(MainContext& ctx, WindowExchange& exchange
     return w;
 }
 
+configdownload::ConfigDownload downloadInto(MainContext& ctx, configdownload::Window window, bool& failureReported)
+{
+    // A start-up that could not open the database leaves nothing to refresh into.
+    if (!ctx.DataBase)
+        throw std::runtime_error("The local database is not open");
+    return {*ctx.DataBase, ctx.paths.workDir, std::move(window), failureReported};
+}
+
 } // namespace
 
 bool WindowExchange::GetConfiguration(FtpSession& ftp)
 {
     configdownload::Window window = downloadWindow(ctx, *this);
     window.log = [this, &ftp](const QString& type, const QString& text) { Log(ftp, QString(), type, text); };
-    configdownload::ConfigDownload download(*ctx.DataBase, ctx.paths.workDir, window, announcementFailureReported_);
+    configdownload::ConfigDownload download = downloadInto(ctx, std::move(window), announcementFailureReported_);
     ftp.client().setBinary(true);
     // The road names every file by its absolute path: the session stays in the directory it was in.
     FtpRoadOver<FtpSession> road(ftp);
@@ -167,15 +173,15 @@ bool WindowExchange::GetConfiguration(FtpSession& ftp)
 
 bool WindowExchange::SFTPGetConfiguration()
 {
-    configdownload::ConfigDownload download(*ctx.DataBase, ctx.paths.workDir, downloadWindow(ctx, *this),
-                                            announcementFailureReported_);
+    configdownload::ConfigDownload download =
+        downloadInto(ctx, downloadWindow(ctx, *this), announcementFailureReported_);
     return download.GetConfiguration(*mainRoads().sftpRoad());
 }
 
 void WindowExchange::GetAnnouncement()
 {
-    configdownload::ConfigDownload download(*ctx.DataBase, ctx.paths.workDir, downloadWindow(ctx, *this),
-                                            announcementFailureReported_);
+    configdownload::ConfigDownload download =
+        downloadInto(ctx, downloadWindow(ctx, *this), announcementFailureReported_);
     download.GetAnnouncement(mainRoads().current().get());
 }
 
